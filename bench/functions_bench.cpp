@@ -165,6 +165,7 @@ void BM_PrescottCall1999(benchmark::State& state) { runHandler(state, atprescott
 // Pairs of quantities and prices (700 unless said) over `periods` periods.
 struct Pairs {
     std::vector<std::vector<float>> q, p, v;
+    std::vector<const float*> qs, ps, vs;  // the kernels' pointers to them
     explicit Pairs(int periods, int count = 700) : q(count), p(count), v(count) {
         for (int k = 0; k < count; ++k) {
             q[k].resize(static_cast<std::size_t>(periods));
@@ -175,6 +176,9 @@ struct Pairs {
                 p[k][t] = 1.0f + 0.01f * static_cast<float>((k * 5 + t * 11) % 37) + 0.002f * t;
                 v[k][t] = p[k][t] * q[k][t];
             }
+            qs.push_back(q[k].data());
+            ps.push_back(p[k].data());
+            vs.push_back(v[k].data());
         }
     }
 };
@@ -182,9 +186,9 @@ struct Pairs {
 void BM_FisherChain700(benchmark::State& state) {
     const int periods = static_cast<int>(state.range(0));
     Pairs data(periods);
-    std::vector<float> qi, pi;
+    std::vector<float> qi(static_cast<std::size_t>(periods)), pi(qi.size());
     for (auto _ : state) {
-        if (chainkernel(data.q, data.p, periods, 0, qi, pi) != 0) state.SkipWithError("chain failed");
+        if (chainkernel(data.qs, data.ps, periods, 0, qi.data(), pi.data()) != 0) state.SkipWithError("chain failed");
         benchmark::DoNotOptimize(qi.data());
     }
     state.SetItemsProcessed(state.iterations() * 700 * periods);
@@ -195,7 +199,7 @@ void BM_FisherChwt700(benchmark::State& state) {
     Pairs data(periods);
     std::vector<double> Q, N;
     for (auto _ : state) {
-        if (chwtkernel(data.v, data.q, periods, 0, false, 1000, Q, N) != 0) state.SkipWithError("chwt failed");
+        if (chwtkernel(data.vs, data.qs, periods, 0, false, 1000, Q, N) != 0) state.SkipWithError("chwt failed");
         benchmark::DoNotOptimize(Q.data());
     }
     state.SetItemsProcessed(state.iterations() * 700 * periods);
@@ -205,9 +209,9 @@ void BM_FisherChwt700(benchmark::State& state) {
 void BM_FisherChain2(benchmark::State& state) {
     const int periods = static_cast<int>(state.range(0));
     Pairs data(periods, 2);
-    std::vector<float> qi, pi;
+    std::vector<float> qi(static_cast<std::size_t>(periods)), pi(qi.size());
     for (auto _ : state) {
-        if (chainkernel(data.q, data.p, periods, 0, qi, pi) != 0) state.SkipWithError("chain failed");
+        if (chainkernel(data.qs, data.ps, periods, 0, qi.data(), pi.data()) != 0) state.SkipWithError("chain failed");
         benchmark::DoNotOptimize(qi.data());
     }
     state.SetItemsProcessed(state.iterations() * 2 * periods);
@@ -220,7 +224,7 @@ void BM_FisherChwt2(benchmark::State& state) {
     Pairs data(periods, 2);
     std::vector<double> Q, N;
     for (auto _ : state) {
-        if (chwtkernel(data.v, data.q, periods, 0, false, 1000, Q, N) != 0) state.SkipWithError("chwt failed");
+        if (chwtkernel(data.vs, data.qs, periods, 0, false, 1000, Q, N) != 0) state.SkipWithError("chwt failed");
         benchmark::DoNotOptimize(Q.data());
     }
     state.SetItemsProcessed(state.iterations() * 2 * periods);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,8 @@ constexpr std::size_t pairsInRegisters = 8;
 // one block while the divisions and roots of the next go on (the products follow the links in
 // the order of the instructions, and the chain would otherwise wait for each block's roots).
 template <int N>
-[[gnu::always_inline]] inline void chainlinkslanes(const std::vector<std::vector<float>>& q,
-                                                   const std::vector<std::vector<float>>& p, int w, ChainLinks& r,
+[[gnu::always_inline]] inline void chainlinkslanes(SeriesList q,
+                                                   SeriesList p, int w, ChainLinks& r,
                                                    float* __restrict quantityIndex, float* __restrict priceIndex) {
     const std::size_t pairs = q.size();
     const bool inRegisters = pairs <= pairsInRegisters;
@@ -140,8 +141,8 @@ template <int N>
     double* __restrict D = r.D.data();
     if (!inRegisters) {
         for (std::size_t k = 0; k < pairs; ++k) {
-            const float* __restrict qk = q[k].data();
-            const float* __restrict pk = p[k].data();
+            const float* __restrict qk = q[k];
+            const float* __restrict pk = p[k];
             for (int t = 1; t < w; ++t) {
                 const double q0 = qk[t - 1], q1 = qk[t], p0 = pk[t - 1], p1 = pk[t];
                 A[t] += p0 * q1;
@@ -168,8 +169,8 @@ template <int N>
         if (inRegisters) {
             a = b = c = d = zero;
             for (std::size_t k = 0; k < pairs; ++k) {
-                const float* qk = q[k].data();
-                const float* pk = p[k].data();
+                const float* qk = q[k];
+                const float* pk = p[k];
                 const V q0 = L::widen(qk + t - 1), q1 = L::widen(qk + t);
                 const V p0 = L::widen(pk + t - 1), p1 = L::widen(pk + t);
                 a = a + p0 * q1;
@@ -252,7 +253,7 @@ template <int N>
     }
 }
 LANES_VERSIONS(chainlinks, chainlinkslanes,
-               (const std::vector<std::vector<float>>& q, const std::vector<std::vector<float>>& p, int w, ChainLinks& r,
+               (SeriesList q, SeriesList p, int w, ChainLinks& r,
                 float* quantityIndex, float* priceIndex),
                (q, p, w, r, quantityIndex, priceIndex))
 
@@ -274,8 +275,8 @@ LANES_VERSIONS(chainlinks, chainlinkslanes,
 // two running products share one vector (quantity, price): widened, multiplied by the links and
 // rounded to float lane by lane, which are the operations of the rule on each.
 template <int N>
-[[gnu::always_inline]] inline bool chainplainlanes(const std::vector<std::vector<float>>& q,
-                                                   const std::vector<std::vector<float>>& p, int w,
+[[gnu::always_inline]] inline bool chainplainlanes(SeriesList q,
+                                                   SeriesList p, int w,
                                                    float* __restrict quantityIndex, float* __restrict priceIndex) {
     constexpr int M = 2;
     typedef DoubleLanes<M> L;
@@ -284,8 +285,8 @@ template <int N>
     const float* qs[pairsInRegisters];
     const float* ps[pairsInRegisters];
     for (std::size_t k = 0; k < pairs; ++k) {
-        qs[k] = q[k].data();
-        ps[k] = p[k].data();
+        qs[k] = q[k];
+        ps[k] = p[k];
     }
     struct Sums {
         V a, b, c, d;
@@ -352,24 +353,21 @@ template <int N>
     }
     return std::isfinite(runningQuantity) && std::isfinite(runningPrice);
 }
-__attribute__((target("avx2,fma"))) bool chainplain8(const std::vector<std::vector<float>>& q,
-                                                     const std::vector<std::vector<float>>& p, int w,
+__attribute__((target("avx2,fma"))) bool chainplain8(SeriesList q,
+                                                     SeriesList p, int w,
                                                      float* quantityIndex, float* priceIndex) {
     return chainplainlanes<8>(q, p, w, quantityIndex, priceIndex);
 }
-bool chainplain4(const std::vector<std::vector<float>>& q, const std::vector<std::vector<float>>& p, int w,
+bool chainplain4(SeriesList q, SeriesList p, int w,
                  float* quantityIndex, float* priceIndex) {
     return chainplainlanes<4>(q, p, w, quantityIndex, priceIndex);
 }
 
 }  // namespace
 
-int chainkernel(const std::vector<std::vector<float>>& q, const std::vector<std::vector<float>>& p, int w, int u,
-                std::vector<float>& quantity, std::vector<float>& price) {
+int chainkernel(SeriesList q, SeriesList p, int w, int u, float* quantity, float* price) {
     const std::size_t pairs = q.size();
     // Every index but the first is written by chainlinks.
-    quantity.resize(static_cast<std::size_t>(w));
-    price.resize(static_cast<std::size_t>(w));
     quantity[0] = price[0] = 1.0f;
     static ChainLinks links;
     const std::size_t width = static_cast<std::size_t>(w);
@@ -381,8 +379,7 @@ int chainkernel(const std::vector<std::vector<float>>& q, const std::vector<std:
     if (pairs <= pairsInRegisters && lanes::width < 16) {
         std::fexcept_t flags;
         std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-        plain = lanes::width >= 8 ? chainplain8(q, p, w, quantity.data(), price.data())
-                                  : chainplain4(q, p, w, quantity.data(), price.data());
+        plain = lanes::width >= 8 ? chainplain8(q, p, w, quantity, price) : chainplain4(q, p, w, quantity, price);
         if (!plain) std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
     }
     if (!plain) {
@@ -390,7 +387,7 @@ int chainkernel(const std::vector<std::vector<float>>& q, const std::vector<std:
         if (pairs > pairsInRegisters)
             for (std::vector<double>* sums : {&links.A, &links.B, &links.C, &links.D}) sums->assign(width, 0.0);
         links.status.assign(width, 0);
-        chainlinks(q, p, w, links, quantity.data(), price.data());
+        chainlinks(q, p, w, links, quantity, price);
     }
     for (int t = 1; links.flagged && t < w; ++t) {
         const std::size_t s = static_cast<std::size_t>(t);
@@ -405,8 +402,13 @@ int chainkernel(const std::vector<std::vector<float>>& q, const std::vector<std:
         printout("Error in chain function!\r\n");
         return -1;
     }
+    // A base price of exactly 1 (always so when the base is the first period) leaves every
+    // price as it is, so the division is not made: x / 1 is x, raising no flag, for every
+    // value but a signalling NaN, and the chain makes none (each price is 1 or the result of
+    // an operation, and operations give quiet NaNs). The test is a quiet comparison.
     const float priceBase = price[b];
-    for (float& x : price) x /= priceBase;
+    if (priceBase != 1.0f)
+        for (int t = 0; t < w; ++t) price[t] /= priceBase;
     if (std::fabs(quantity[b]) < 0.0000001f) {
         printout("Error, quantity is zero in base year!\r\n");
         printout("Error in chain function!\r\n");
@@ -415,7 +417,7 @@ int chainkernel(const std::vector<std::vector<float>>& q, const std::vector<std:
     double total = 0.0;
     for (std::size_t k = 0; k < pairs; ++k) total += q[k][b];
     const double factor = total / quantity[b];
-    for (float& x : quantity) x = static_cast<float>(x * factor);
+    for (int t = 0; t < w; ++t) quantity[t] = static_cast<float>(quantity[t] * factor);
     return 0;
 }
 
@@ -424,14 +426,14 @@ namespace {
 // One period's sums as the rule reads them: E, the values of period t deflated to the
 // quantities of t - 1, and (for a period that is no break) the product of the Laspeyres and
 // Paasche sums L and P.
-double periodE(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q, std::size_t t) {
+double periodE(SeriesList v, SeriesList q, std::size_t t) {
     double E = 0.0;
     for (std::size_t k = 0; k < v.size(); ++k) {
         if (std::fabs(q[k][t]) > 0.000001f) E += static_cast<double>(v[k][t]) / q[k][t] * q[k][t - 1];
     }
     return E;
 }
-double periodLP(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q, std::size_t t,
+double periodLP(SeriesList v, SeriesList q, std::size_t t,
                 double previous, double E) {
     double L = 0.0;
     double P = 0.0;
@@ -464,7 +466,7 @@ struct ChwtSums {
 constexpr std::size_t keptQuotients = 32;
 
 // The periods from t on one at a time, as the rule reads (the last periods of the batches).
-void chwtsumstail(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q,
+void chwtsumstail(SeriesList v, SeriesList q,
                   const double* nominal, int t, int W, ChwtSums& r) {
     for (; t < W; ++t) {
         const std::size_t s = static_cast<std::size_t>(t);
@@ -479,8 +481,8 @@ void chwtsumstail(const std::vector<std::vector<float>>& v, const std::vector<st
 }
 
 template <int N>
-[[gnu::always_inline]] inline int chwtsumslanes(const std::vector<std::vector<float>>& v,
-                                                 const std::vector<std::vector<float>>& q, const double* nominal,
+[[gnu::always_inline]] inline int chwtsumslanes(SeriesList v,
+                                                 SeriesList q, const double* nominal,
                                                  int W, ChwtSums& r) {
     typedef DoubleLanes<comparedLanes<N>> L;
     constexpr int M = comparedLanes<N>;
@@ -503,7 +505,7 @@ template <int N>
     const std::uint32_t leastBits = lanes::bitsof(least);
     bool clean = true;
     for (std::size_t k = 0; clean && k < pairs; ++k) {
-        const float* x = q[k].data();
+        const float* x = q[k];
         std::uint32_t below = 0;
         for (int t = 0; t < W; ++t) below |= (lanes::bitsof(x[t]) & 0x7FFFFFFFu) < leastBits;
         clean = below == 0;
@@ -515,7 +517,7 @@ template <int N>
             V perQuantity[keptQuotients];
             V E = zero;
             for (std::size_t k = 0; k < pairs; ++k) {
-                const V v1 = load(v[k].data() + t), q1 = load(q[k].data() + t), q0 = load(q[k].data() + t - 1);
+                const V v1 = load(v[k] + t), q1 = load(q[k] + t), q0 = load(q[k] + t - 1);
                 const V quotient = v1 / q1;
                 if (k < keptQuotients) perQuantity[k] = quotient;
                 E = E + quotient * q0;
@@ -528,11 +530,11 @@ template <int N>
             }
             V L = zero, P = zero;
             for (std::size_t k = 0; k < pairs; ++k) {
-                const V v0 = load(v[k].data() + t - 1);
-                const V q0 = load(q[k].data() + t - 1), q1 = load(q[k].data() + t);
+                const V v0 = load(v[k] + t - 1);
+                const V q0 = load(q[k] + t - 1), q1 = load(q[k] + t);
                 const V ratio = q1 / q0;
                 L = L + v0 / byPrevious * ratio;
-                const V quotient = k < keptQuotients ? perQuantity[k] : load(v[k].data() + t) / q1;
+                const V quotient = k < keptQuotients ? perQuantity[k] : load(v[k] + t) / q1;
                 const V weight = quotient * q0 / byE;
                 P = P + weight * ratio;
             }
@@ -557,7 +559,7 @@ template <int N>
         V perQuantity[keptQuotients];
         V E = zero;
         for (std::size_t k = 0; k < pairs; ++k) {
-            const V v1 = load(v[k].data() + t), q1 = load(q[k].data() + t), q0 = load(q[k].data() + t - 1);
+            const V v1 = load(v[k] + t), q1 = load(q[k] + t), q0 = load(q[k] + t - 1);
             const V quotient = v1 / (magnitude(q1) > 0.0000001 ? q1 : one);
             if (k < keptQuotients) perQuantity[k] = quotient;
             const Q take = magnitude(q1) > static_cast<double>(0.000001f);
@@ -567,13 +569,13 @@ template <int N>
         const V byPrevious = reported ? one : previous, byE = reported ? one : E;
         V L = zero, P = zero;
         for (std::size_t k = 0; k < pairs; ++k) {
-            const V v0 = load(v[k].data() + t - 1);
-            const V q0 = load(q[k].data() + t - 1), q1 = load(q[k].data() + t);
+            const V v0 = load(v[k] + t - 1);
+            const V q0 = load(q[k] + t - 1), q1 = load(q[k] + t);
             const Q use = magnitude(q0) > 0.000001;
             const V ratio = q1 / (use ? q0 : one);
             L = use ? L + v0 / byPrevious * ratio : L;
             const Q weighted = use & (magnitude(q1) > 0.0000001);
-            const V quotient = k < keptQuotients ? perQuantity[k] : load(v[k].data() + t) / (weighted ? q1 : one);
+            const V quotient = k < keptQuotients ? perQuantity[k] : load(v[k] + t) / (weighted ? q1 : one);
             const V weight = quotient * q0 / byE;
             P = weighted ? P + weight * ratio : P;
         }
@@ -591,8 +593,8 @@ template <int N>
 // lanes, so each operation is written as its instruction. Every lane makes the operations
 // of chwtsumslanes in the same order (no multiply and add fused), so the bits and the flags
 // are the same.
-__attribute__((target("avx512f"))) int chwtsums16(const std::vector<std::vector<float>>& v,
-                                                   const std::vector<std::vector<float>>& q,
+__attribute__((target("avx512f"))) int chwtsums16(SeriesList v,
+                                                   SeriesList q,
                                                    const double* nominal, int W, ChwtSums& r) {
     const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
     const __m512d tiny = _mm512_set1_pd(0.0000001), small = _mm512_set1_pd(0.000001);
@@ -613,7 +615,7 @@ __attribute__((target("avx512f"))) int chwtsums16(const std::vector<std::vector<
         __m512d perQuantity[keptQuotients];
         __m512d E = zero;
         for (std::size_t k = 0; k < pairs; ++k) {
-            const __m512d v1 = widen(v[k].data() + t), q1 = widen(q[k].data() + t), q0 = widen(q[k].data() + t - 1);
+            const __m512d v1 = widen(v[k] + t), q1 = widen(q[k] + t), q0 = widen(q[k] + t - 1);
             const __m512d quotient = _mm512_div_pd(v1, _mm512_mask_blend_pd(above(q1, tiny), one, q1));
             if (k < keptQuotients) perQuantity[k] = quotient;
             E = _mm512_mask_blend_pd(above(q1, smallFloat), E, _mm512_add_pd(E, _mm512_mul_pd(quotient, q0)));
@@ -625,14 +627,14 @@ __attribute__((target("avx512f"))) int chwtsums16(const std::vector<std::vector<
         const __m512d byE = _mm512_mask_blend_pd(reported, E, one);
         __m512d L = zero, P = zero;
         for (std::size_t k = 0; k < pairs; ++k) {
-            const __m512d v0 = widen(v[k].data() + t - 1);
-            const __m512d q0 = widen(q[k].data() + t - 1), q1 = widen(q[k].data() + t);
+            const __m512d v0 = widen(v[k] + t - 1);
+            const __m512d q0 = widen(q[k] + t - 1), q1 = widen(q[k] + t);
             const __mmask8 use = above(q0, small);
             const __m512d ratio = _mm512_div_pd(q1, _mm512_mask_blend_pd(use, one, q0));
             L = _mm512_mask_blend_pd(use, L, _mm512_add_pd(L, _mm512_mul_pd(_mm512_div_pd(v0, byPrevious), ratio)));
             const __mmask8 weighted = static_cast<__mmask8>(use & above(q1, tiny));
             const __m512d quotient = k < keptQuotients ? perQuantity[k]
-                                              : _mm512_div_pd(widen(v[k].data() + t), _mm512_mask_blend_pd(weighted, one, q1));
+                                              : _mm512_div_pd(widen(v[k] + t), _mm512_mask_blend_pd(weighted, one, q1));
             const __m512d weight = _mm512_div_pd(_mm512_mul_pd(quotient, q0), byE);
             P = _mm512_mask_blend_pd(weighted, P, _mm512_add_pd(P, _mm512_mul_pd(weight, ratio)));
         }
@@ -644,12 +646,12 @@ __attribute__((target("avx512f"))) int chwtsums16(const std::vector<std::vector<
     }
     return t;
 }
-__attribute__((target("avx2"))) int chwtsums8(const std::vector<std::vector<float>>& v,
-                                              const std::vector<std::vector<float>>& q, const double* nominal,
+__attribute__((target("avx2"))) int chwtsums8(SeriesList v,
+                                              SeriesList q, const double* nominal,
                                               int W, ChwtSums& r) {
     return chwtsumslanes<8>(v, q, nominal, W, r);
 }
-int chwtsums4(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q,
+int chwtsums4(SeriesList v, SeriesList q,
               const double* nominal, int W, ChwtSums& r) {
     return chwtsumslanes<4>(v, q, nominal, W, r);
 }
@@ -658,7 +660,7 @@ int chwtsums4(const std::vector<std::vector<float>>& v, const std::vector<std::v
 // it through a jump that skips the clearing of the vector registers' upper halves (then each
 // scalar load of a double into a register waits for that register's last value, and the
 // chain of the index below runs several times slower).
-void chwtsums(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q,
+void chwtsums(SeriesList v, SeriesList q,
               const double* nominal, int W, ChwtSums& r) {
     const int t = lanes::width >= 16  ? chwtsums16(v, q, nominal, W, r)
                   : lanes::width >= 8 ? chwtsums8(v, q, nominal, W, r)
@@ -666,10 +668,10 @@ void chwtsums(const std::vector<std::vector<float>>& v, const std::vector<std::v
     chwtsumstail(v, q, nominal, t, W, r);
 }
 
-// Whether every value of every series is finite (no infinity, no NaN).
-bool allfinite(const std::vector<std::vector<float>>& series) {
-    for (const std::vector<float>& x : series)
-        if (!lanes::allfinite(x.data(), static_cast<int>(x.size()))) return false;
+// Whether every value of every series (n values each) is finite (no infinity, no NaN).
+bool allfinite(SeriesList series, int n) {
+    for (const float* x : series)
+        if (!lanes::allfinite(x, n)) return false;
     return true;
 }
 
@@ -677,11 +679,10 @@ bool allfinite(const std::vector<std::vector<float>>& series) {
 // order, M periods at a time. The missing test is the comparison in double that ismissing
 // makes (a NaN raises the invalid flag in both).
 template <int N>
-[[gnu::always_inline]] inline void nominalsumslanes(const std::vector<std::vector<float>>& v, int W, double* sums) {
+[[gnu::always_inline]] inline void nominalsumslanes(SeriesList v, int W, double* sums) {
     constexpr int M = comparedLanes<N>;
     typedef DoubleLanes<M> L;
-    for (const std::vector<float>& values : v) {
-        const float* x = values.data();
+    for (const float* x : v) {
         int t = 0;
         for (; t + M <= W; t += M) {
             const typename L::V d = L::widen(x + t);
@@ -695,7 +696,7 @@ template <int N>
         }
     }
 }
-LANES_VERSIONS(nominalsums, nominalsumslanes, (const std::vector<std::vector<float>>& v, int W, double* sums),
+LANES_VERSIONS(nominalsums, nominalsumslanes, (SeriesList v, int W, double* sums),
                (v, W, sums))
 
 // Every value of x that is not a gap divided by factor (a finite number, not 0); the gaps'
@@ -795,7 +796,7 @@ void chwtresults(const double* Q, const double* nominal, int n, float* qi, float
 
 }  // namespace
 
-int chwtkernel(const std::vector<std::vector<float>>& v, const std::vector<std::vector<float>>& q, int W, int u,
+int chwtkernel(SeriesList v, SeriesList q, int W, int u,
                bool zero, float firstDate, std::vector<double>& Q, std::vector<double>& N) {
     const double missing = MISSING;
     auto isgap = [](double x) { return ismissing(static_cast<float>(x)); };
@@ -814,7 +815,7 @@ int chwtkernel(const std::vector<std::vector<float>>& v, const std::vector<std::
     // raised by a period the rule would not reach); else each period's as the rule reads,
     // below.
     static ChwtSums sums;
-    const bool batched = allfinite(v) && allfinite(q);
+    const bool batched = allfinite(v, W) && allfinite(q, W);
     if (batched) {
         for (std::vector<double>* x : {&sums.E, &sums.LP, &sums.root}) x->resize(static_cast<std::size_t>(W));
         chwtsums(v, q, N.data(), W, sums);
@@ -1056,10 +1057,11 @@ int chainsetup(const ChainList& list, bool nominal, char mode, int& v, int& w) {
     return 0;
 }
 
-// Fetches the series into scratch; -1 after the message when it is not found.
-int fetchchain(const std::string& name, float* scratch, std::FILE* in, const char* failure) {
+// Fetches the series into array (fnArrayLength floats); -1 after the message when it is not
+// found. fetchseries writes every observation of the array, so it needs no clearing first.
+int fetchchain(const std::string& name, float* array, std::FILE* in, const char* failure) {
     char* none = nullptr;
-    if (fetchseries(name.c_str(), scratch, none, in, 0) < 0) {
+    if (fetchseries(name.c_str(), array, none, in, 0) < 0) {
         printout("\n%s can't be found.\n", name.c_str());
         printout("%s", failure);
         return -1;
@@ -1067,17 +1069,29 @@ int fetchchain(const std::string& name, float* scratch, std::FILE* in, const cha
     return 0;
 }
 
-// Stores values (w of them from index v, MISSING elsewhere) under name.
-int storechain(const char* name, const std::vector<float>& values, int v, int frequency) {
-    HeldArray<float> all;
-    // MISSING before and after the values (v + w never passes the array's length).
-    const std::size_t first = static_cast<std::size_t>(v), end = first + values.size();
-    std::fill_n(all.data(), first, MISSING);
-    std::copy(values.begin(), values.end(), all.data() + first);
-    std::fill(all.data() + end, all.data() + fnArrayLength, MISSING);
+// Array k of the arrays that hold the fetched series (fnArrayLength floats each), kept
+// between calls. The kernels read the series where they were fetched, from the first
+// observation of the working range; a series is rewritten there only where it has a missing
+// value. Nothing that runs while they are in use calls rhs, so no nested call of a chain
+// function can use them meanwhile.
+float* heldseries(std::size_t k) {
+    static std::vector<std::unique_ptr<float[]>> arrays;
+    while (arrays.size() <= k) arrays.push_back(std::make_unique<float[]>(fnArrayLength));
+    return arrays[k].get();
+}
+
+// MISSING before index v and from v + w on (v + w never passes the array's length): the
+// kernels write the results of the range between.
+void missingaround(float* all, int v, int w) {
+    std::fill_n(all, v, MISSING);
+    std::fill(all + v + w, all + fnArrayLength, MISSING);
+}
+
+// Stores all (fnArrayLength values) under name.
+int storechain(const char* name, const float* all, int frequency) {
     if (workspaceBank == nullptr) return -1;
     workspaceBank->setFreq(frequency);
-    return workspaceBank->addser(name, all.data(), 'y', -1) < 0 ? -1 : 0;
+    return workspaceBank->addser(name, all, 'y', -1) < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -1103,34 +1117,33 @@ int atchain(float* out, std::FILE* in, char*& text, char mode) {
         return -1;
     }
     const std::size_t half = list.names.size() / 2;
-    // The arrays of the pairs and the results, held between calls (nothing below calls rhs,
-    // so no nested call can use them meanwhile).
-    static std::vector<std::vector<float>> q, p;
-    static std::vector<float> quantity, price;
+    // The pairs' values from the first observation of the f range (held between calls).
+    static std::vector<const float*> q, p;
     q.resize(half);
     p.resize(half);
-    // fetchseries writes every observation of the array, so it needs no clearing first.
-    HeldArray<float> scratch;
     for (std::size_t k = 0; k < 2 * half; ++k) {
-        if (fetchchain(list.names[k], scratch.data(), in, failure) != 0) return -1;
-        std::vector<float>& target = k < half ? q[k] : p[k - half];
-        target.resize(static_cast<std::size_t>(w));
-        // A series without a missing value or a NaN (whose missing test would raise the invalid
-        // flag) is copied as it is, in the same pass that looks for them.
-        if (!lanes::copymissingornan(scratch.data() + v, w, target.data())) continue;
-        for (int t = 0; t < w; ++t) {
-            const float x = scratch[static_cast<std::size_t>(v + t)];
-            target[static_cast<std::size_t>(t)] = ismissing(x) ? 0.0f : x;
-        }
+        float* array = heldseries(k);
+        if (fetchchain(list.names[k], array, in, failure) != 0) return -1;
+        float* x = array + v;
+        (k < half ? q[k] : p[k - half]) = x;
+        // A missing value is taken as 0. The scan reads the bits (it raises no flag); only a
+        // series with a missing value or a NaN (whose missing test raises the invalid flag)
+        // meets the test.
+        if (!lanes::anymissingornan(x, w)) continue;
+        for (int t = 0; t < w; ++t)
+            if (ismissing(x[t])) x[t] = 0.0f;
     }
     const int frequency = currentFrequency;
-    if (chainkernel(q, p, w, u, quantity, price) != 0) return -1;
-    if (storechain("chwqi", quantity, v, frequency) != 0 || storechain("chwpi", price, v, frequency) != 0) {
+    HeldArray<float> quantity, price;
+    missingaround(quantity.data(), v, w);
+    missingaround(price.data(), v, w);
+    if (chainkernel(q, p, w, u, quantity.data() + v, price.data() + v) != 0) return -1;
+    if (storechain("chwqi", quantity.data(), frequency) != 0 || storechain("chwpi", price.data(), frequency) != 0) {
         printout("%s", failure);
         return -1;
     }
-    const std::vector<float>& result = mode == 'p' ? price : quantity;
-    for (int t = 0; t < w; ++t) out[v + t] = result[static_cast<std::size_t>(t)];
+    const float* result = mode == 'p' ? price.data() : quantity.data();
+    std::copy_n(result + v, w, out + v);
     currentFrequency = static_cast<std::int16_t>(frequency);
     return 0;
 }
@@ -1163,34 +1176,29 @@ int atchwt(float* out, std::FILE* in, char*& text, char mode) {
     const float startDate = (fdate1Date - (v - start)).toFloat();
 
     const std::size_t half = list.names.size() / 2;
-    // The arrays of the pairs and the results, held between calls (nothing below calls rhs,
-    // so no nested call can use them meanwhile).
-    static std::vector<std::vector<float>> values, quantities;
+    // The pairs' values from the first observation of the working range, and the kernel's
+    // index and sums (held between calls).
+    static std::vector<const float*> values, quantities;
     static std::vector<double> Q, N;
-    static std::vector<float> qi, pi, ni;
     values.resize(half);
     quantities.resize(half);
-    // fetchseries writes every observation of the array, so it needs no clearing first.
-    HeldArray<float> scratch;
     for (std::size_t k = 0; k < 2 * half; ++k) {
-        if (fetchchain(list.names[k], scratch.data(), in, failure) != 0) return -1;
-        std::vector<float>& target = k < half ? values[k] : quantities[k - half];
-        target.resize(static_cast<std::size_t>(W));
-        // A series without a missing value or a NaN (which the missing test below would meet
-        // with a comparison that raises the invalid flag) is copied as it is, in the same pass
-        // that looks for them.
-        if (!lanes::copymissingornan(scratch.data() + start, W, target.data())) continue;
+        float* array = heldseries(k);
+        if (fetchchain(list.names[k], array, in, failure) != 0) return -1;
+        float* x = array + start;
+        (k < half ? values[k] : quantities[k - half]) = x;
+        // A missing value fails, or with z is taken as 0. The scan reads the bits (it raises
+        // no flag); only a series with a missing value or a NaN (whose missing test raises the
+        // invalid flag) meets the test.
+        if (!lanes::anymissingornan(x, W)) continue;
         for (int t = 0; t < W; ++t) {
-            float x = scratch[static_cast<std::size_t>(start + t)];
-            if (ismissing(x)) {
-                if (!list.zero) {
-                    printout("Error:  in chwt command, there is a missing value in %s in %f.\r\n",
-                             list.names[k].c_str(), static_cast<double>((JexDate(startDate) + t).toFloat()));
-                    return -1;
-                }
-                x = 0.0f;
+            if (!ismissing(x[t])) continue;
+            if (!list.zero) {
+                printout("Error:  in chwt command, there is a missing value in %s in %f.\r\n", list.names[k].c_str(),
+                         static_cast<double>((JexDate(startDate) + t).toFloat()));
+                return -1;
             }
-            target[static_cast<std::size_t>(t)] = x;
+            x[t] = 0.0f;
         }
     }
     const int frequency = currentFrequency;
@@ -1198,19 +1206,20 @@ int atchwt(float* out, std::FILE* in, char*& text, char mode) {
         printout("%s", failure);
         return -1;
     }
-    // Over the f range only.
-    qi.resize(static_cast<std::size_t>(w));
-    pi.resize(qi.size());
-    ni.resize(qi.size());
+    // Over the f range only, written where they are stored.
+    HeldArray<float> qi, pi, ni;
+    missingaround(qi.data(), v, w);
+    missingaround(pi.data(), v, w);
+    missingaround(ni.data(), v, w);
     const std::size_t first = static_cast<std::size_t>(v - start);
-    chwtresults(Q.data() + first, N.data() + first, w, qi.data(), pi.data(), ni.data());
-    if (storechain("chwqi", qi, v, frequency) != 0 || storechain("chwpi", pi, v, frequency) != 0 ||
-        storechain("chwni", ni, v, frequency) != 0) {
+    chwtresults(Q.data() + first, N.data() + first, w, qi.data() + v, pi.data() + v, ni.data() + v);
+    if (storechain("chwqi", qi.data(), frequency) != 0 || storechain("chwpi", pi.data(), frequency) != 0 ||
+        storechain("chwni", ni.data(), frequency) != 0) {
         printout("%s", failure);
         return -1;
     }
-    const std::vector<float>& result = mode == 'p' ? pi : qi;
-    for (int t = 0; t < w; ++t) out[v + t] = result[static_cast<std::size_t>(t)];
+    const float* result = mode == 'p' ? pi.data() : qi.data();
+    std::copy_n(result + v, w, out + v);
     currentFrequency = static_cast<std::int16_t>(frequency);
     return 0;
 }

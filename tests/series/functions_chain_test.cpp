@@ -24,6 +24,23 @@ namespace {
 
 using Table = std::vector<std::vector<float>>;
 
+// The kernels read each series through a pointer to its first value.
+std::vector<const float*> pointers(const Table& series) {
+    std::vector<const float*> r;
+    for (const std::vector<float>& x : series) r.push_back(x.data());
+    return r;
+}
+// chainkernel on the pairs of q and p, its indexes in quantity and price (w values each).
+int chain(const Table& q, const Table& p, int w, int u, std::vector<float>& quantity, std::vector<float>& price) {
+    quantity.assign(static_cast<std::size_t>(w), 0.0f);
+    price.assign(static_cast<std::size_t>(w), 0.0f);
+    return chainkernel(pointers(q), pointers(p), w, u, quantity.data(), price.data());
+}
+int chwt(const Table& v, const Table& q, int W, int u, bool zero, float firstDate, std::vector<double>& Q,
+         std::vector<double>& N) {
+    return chwtkernel(pointers(v), pointers(q), W, u, zero, firstDate, Q, N);
+}
+
 // Three goods over six periods with prices and quantities moving apart.
 const Table quantities = {{10, 12, 13, 15, 14, 18}, {5, 5, 6, 4, 7, 8}, {20, 18, 22, 25, 24, 30}};
 const Table prices = {{1.0f, 1.1f, 1.3f, 1.2f, 1.5f, 1.6f}, {4, 3.8f, 4.2f, 5, 4.4f, 4.1f}, {0.5f, 0.6f, 0.55f, 0.7f, 0.8f, 0.75f}};
@@ -38,7 +55,7 @@ TEST(ChainKernels, FisherChainAgainstTheTextbookFormula) {
     const int w = 6;
     const int u = 2;
     std::vector<float> qi, pi;
-    ASSERT_EQ(chainkernel(quantities, prices, w, u, qi, pi), 0);
+    ASSERT_EQ(chain(quantities, prices, w, u, qi, pi), 0);
     // Textbook Fisher links: the geometric mean of the Laspeyres and Paasche links.
     std::vector<double> Q(w, 1.0), P(w, 1.0);
     for (int t = 1; t < w; ++t) {
@@ -63,15 +80,15 @@ TEST(ChainKernels, UnitPricesAndZeroBases) {
     const Table q = {{1, 2, 3}, {4, 4, 5}};
     const Table ones = {{1, 1, 1}, {1, 1, 1}};
     std::vector<float> qi, pi;
-    ASSERT_EQ(chainkernel(q, ones, 3, 0, qi, pi), 0);
+    ASSERT_EQ(chain(q, ones, 3, 0, qi, pi), 0);
     expectSeries(pi, {1, 1, 1}, "price");
     expectSeries(qi, {5, 6, 8}, "quantity = sum of quantities");
     // Both links 0 in period 1 (every value there is 0 in one of its sums): a base there
     // has no price level.
     const Table q2 = {{1, 0}, {1, 1}};
     const Table p2 = {{1, 1}, {1, 0}};
-    EXPECT_EQ(chainkernel(q2, p2, 2, 1, qi, pi), -1);
-    EXPECT_EQ(chainkernel(q2, p2, 2, 0, qi, pi), 0);
+    EXPECT_EQ(chain(q2, p2, 2, 1, qi, pi), -1);
+    EXPECT_EQ(chain(q2, p2, 2, 0, qi, pi), 0);
 }
 
 TEST(ChainKernels, NominalFormMatchesTheChainForm) {
@@ -81,9 +98,9 @@ TEST(ChainKernels, NominalFormMatchesTheChainForm) {
     for (int k = 0; k < 3; ++k)
         for (int t = 0; t < w; ++t) values[k][t] = prices[k][t] * quantities[k][t];
     std::vector<double> Q, N;
-    ASSERT_EQ(chwtkernel(values, quantities, w, u, false, 1990, Q, N), 0);
+    ASSERT_EQ(chwt(values, quantities, w, u, false, 1990, Q, N), 0);
     std::vector<float> qi, pi;
-    ASSERT_EQ(chainkernel(quantities, prices, w, u, qi, pi), 0);
+    ASSERT_EQ(chain(quantities, prices, w, u, qi, pi), 0);
     const double total = quantities[0][u] + quantities[1][u] + quantities[2][u];
     EXPECT_NEAR(Q[u], N[u], 1e-9 * N[u]);
     for (int t = 0; t < w; ++t) {
@@ -99,8 +116,8 @@ TEST(ChainKernels, NominalBreaksFailOrRestartWithZ) {
     const Table v = {{10, 11, 0, 12, 13}, {5, 6, 0, 6, 7}};
     const Table q = {{10, 10, 0, 11, 12}, {5, 5, 0, 5, 6}};
     std::vector<double> Q, N;
-    EXPECT_EQ(chwtkernel(v, q, 5, 0, false, 1990, Q, N), -1);
-    ASSERT_EQ(chwtkernel(v, q, 5, 0, true, 1990, Q, N), 0);
+    EXPECT_EQ(chwt(v, q, 5, 0, false, 1990, Q, N), -1);
+    ASSERT_EQ(chwt(v, q, 5, 0, true, 1990, Q, N), 0);
     EXPECT_TRUE(ismissing(static_cast<float>(Q[2])));
     EXPECT_NEAR(Q[0], N[0], 1e-9);
     EXPECT_FALSE(ismissing(static_cast<float>(Q[3])));
@@ -116,7 +133,7 @@ TEST(ChainKernels, NominalFormByHand) {
     const Table v = {{10, 12, 0, 15}, {5, 6, 7, 8}};
     const Table q = {{10, 11, 12, 12}, {5, 5, 6, 6}};
     std::vector<double> Q, N;
-    ASSERT_EQ(chwtkernel(v, q, 4, 1, true, 1990, Q, N), 0);
+    ASSERT_EQ(chwt(v, q, 4, 1, true, 1990, Q, N), 0);
     const double E1 = 12.0 / 11 * 10 + 6;
     const double link1 = std::sqrt((10.0 / 15 * 1.1 + 5.0 / 15) * ((12.0 / 11 * 10 * 1.1 + 6) / E1));
     const double link2 = std::sqrt((12.0 / 18 * 12 / 11 + 6.0 / 18 * 1.2) * 1.2);
@@ -192,7 +209,7 @@ void expectTheRule(platform::ScopedScriptedPlatform& screen, const Table& q, con
     std::feclearexcept(FE_ALL_EXCEPT);
     std::feraiseexcept(before);
     std::vector<float> quantity, price;
-    const int code = chainkernel(q, p, w, u, quantity, price);
+    const int code = chain(q, p, w, u, quantity, price);
     const int gotFlags = std::fetestexcept(faults);
     const std::string printed = screen.platform.text() + pendingLine();
     clearPendingLine();
@@ -204,6 +221,22 @@ void expectTheRule(platform::ScopedScriptedPlatform& screen, const Table& q, con
         ASSERT_EQ(bits(quantity[t]), bits(want.quantity[t])) << "quantity at " << t;
         ASSERT_EQ(bits(price[t]), bits(want.price[t])) << "price at " << t;
     }
+}
+
+// A base that is not the first period with a price index of exactly 1 there (the prices
+// unchanged up to it, so each link before is 1): the prices are left undivided, and both
+// indexes are still the rule's bit for bit, as with a base whose price index is not 1.
+TEST(ChainKernels, BaseOfPriceIndexOneAfterTheFirstPeriod) {
+    platform::ScopedScriptedPlatform screen;
+    const Table q = {{10, 12, 13, 15, 14, 18, 17, 20, 21}, {5, 5, 6, 4, 7, 8, 9, 9, 10}};
+    const Table p = {{2, 2, 2, 2.5f, 2.25f, 3, 3.5f, 3.25f, 3.75f}, {4, 4, 4, 3.5f, 5, 4.5f, 4.75f, 5.5f, 5}};
+    std::vector<float> qi, pi;
+    ASSERT_EQ(chain(q, p, 9, 0, qi, pi), 0);
+    ASSERT_EQ(pi[1], 1.0f);
+    ASSERT_EQ(pi[2], 1.0f);
+    ASSERT_NE(pi[3], 1.0f);
+    for (int u : {1, 2, 3}) expectTheRule(screen, q, p, 9, u, 0);
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // The kernel forms the links of many periods at a time: bit for bit the rule above, with its
@@ -427,7 +460,7 @@ TEST(ChainKernels, NominalSumsManyPeriodsAtATimeAreThePeriodByPeriodRule) {
                     clearPendingLine();
                     std::feclearexcept(FE_ALL_EXCEPT);
                     std::vector<double> Q, N;
-                    const int code = chwtkernel(v, q, W, u, zero, 1990, Q, N);
+                    const int code = chwt(v, q, W, u, zero, 1990, Q, N);
                     const int gotFlags = std::fetestexcept(faults);
                     const std::string printed = screen.platform.text() + pendingLine();
                     clearPendingLine();
@@ -467,7 +500,7 @@ TEST_F(ChainHandlers, PriceIndexStoredAndReturned) {
     AtCall r = call(atpchain, "(q1, q2, q3, p(1-3), 1992)", 7.0f);
     ASSERT_EQ(r.code, 0) << output();
     std::vector<float> qi, pi;
-    ASSERT_EQ(chainkernel(quantities, prices, 6, 2, qi, pi), 0);
+    ASSERT_EQ(chain(quantities, prices, 6, 2, qi, pi), 0);
     expectSeries(r.values, {pi[0], pi[1], 1, pi[3], pi[4], pi[5], 7}, "@pchain");
     expectSeries(series("chwpi"), {pi[0], pi[1], 1, pi[3], pi[4], pi[5], M}, "chwpi");
     expectSeries(series("chwqi"), {qi[0], qi[1], qi[2], qi[3], qi[4], qi[5], M}, "chwqi");
@@ -532,7 +565,7 @@ TEST_F(ChainHandlers, NominalSeriesFromTheIndexWithGaps) {
     setfdates(1990, 1990 + obs - 1);
     const Table values = {v1, v2}, quantities = {q1, q2};
     std::vector<double> Q, N;
-    ASSERT_EQ(chwtkernel(values, quantities, obs, 2, true, 1990, Q, N), 0) << output();
+    ASSERT_EQ(chwt(values, quantities, obs, 2, true, 1990, Q, N), 0) << output();
     bool gaps = false;
     std::vector<float> qi(obs), pi(obs), ni(obs);
     for (int t = 0; t < obs; ++t) {
@@ -558,6 +591,80 @@ TEST_F(ChainHandlers, NominalSeriesFromTheIndexWithGaps) {
             ASSERT_EQ(bits(r.values[t]), bits(pi[t])) << width << " lanes, value at " << t;
         }
     }
+}
+
+// The handlers read each series where it was fetched, from the first observation of the
+// working range, rewrite a missing value there (0 in the chain form, and in the nominal form
+// with z), and write the results where they are stored. Over an f range that starts after the
+// workspace's first observation, with a missing value in one series: the output array and the
+// stored series bit for bit the kernels' results on the range with 0 in place, the output
+// array untouched outside the range and the stored series MISSING there; the series in the
+// bank not rewritten.
+TEST_F(ChainHandlers, RangeAfterTheFirstObservationWithAMissingValue) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    // Over the workspace: `fill` outside observations 1..5, the range's values from 1 on.
+    auto whole = [](const std::vector<float>& range, float fill) {
+        std::vector<float> r(obs, fill);
+        std::copy(range.begin(), range.end(), r.begin() + 1);
+        return r;
+    };
+    auto expectBits = [&](const std::vector<float>& got, const std::vector<float>& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (std::size_t t = 0; t < want.size(); ++t) EXPECT_EQ(bits(got[t]), bits(want[t])) << what << " at " << t;
+    };
+    std::vector<float> gapQ = series("q2"), gapV = series("v1");
+    gapQ[3] = M;
+    gapV[4] = M;
+    store("q2", gapQ);
+    store("v1", gapV);
+    setfdates(1991, 1995);
+    Table q(3), p(3), v(3);
+    for (std::size_t k = 0; k < 3; ++k) {
+        q[k].assign(quantities[k].begin() + 1, quantities[k].end());
+        p[k].assign(prices[k].begin() + 1, prices[k].end());
+        for (int t = 0; t < 5; ++t) v[k].push_back(series(("v" + std::to_string(k + 1)).c_str())[t + 1]);
+    }
+    q[1][2] = 0.0f;
+    v[0][3] = 0.0f;
+
+    // The chain form, based at the range's first period (a price index of 1 there) and after it.
+    for (int u : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "chain form based at " << u);
+        std::vector<float> qi, pi;
+        ASSERT_EQ(chain(q, p, 5, u, qi, pi), 0);
+        const std::string line = "(q1, q2, q3, p1, p2, p3, " + std::to_string(1991 + u) + ")";
+        AtCall r = call(atpchain, line, 7.0f);
+        ASSERT_EQ(r.code, 0) << output();
+        expectBits(r.values, whole(pi, 7.0f), "@pchain");
+        expectBits(series("chwpi"), whole(pi, M), "chwpi");
+        expectBits(series("chwqi"), whole(qi, M), "chwqi");
+        r = call(atqchain, line, 7.0f);
+        ASSERT_EQ(r.code, 0) << output();
+        expectBits(r.values, whole(qi, 7.0f), "@qchain");
+    }
+    expectBits(series("q2"), gapQ, "q2 in the bank");
+
+    // The nominal form with z, based at 1992.
+    std::vector<double> Q, N;
+    ASSERT_EQ(chwt(v, q, 5, 1, true, 1991, Q, N), 0) << output();
+    std::vector<float> qi(5), pi(5), ni(5);
+    for (std::size_t t = 0; t < 5; ++t) {
+        const bool gap = ismissing(static_cast<float>(Q[t]));
+        qi[t] = gap ? M : static_cast<float>(Q[t]);
+        pi[t] = gap ? M : static_cast<float>(N[t] / Q[t]);
+        ni[t] = static_cast<float>(N[t]);
+    }
+    output();
+    for (AtHandler handler : {atpchwt, atqchwt}) {
+        AtCall r = call(handler, "(v1, v2, v3, q1, q2, q3, 1992, z)", 7.0f);
+        ASSERT_EQ(r.code, 0) << output();
+        output();
+        expectBits(r.values, whole(handler == atpchwt ? pi : qi, 7.0f), "@pchwt or @qchwt");
+        expectBits(series("chwqi"), whole(qi, M), "chwqi");
+        expectBits(series("chwpi"), whole(pi, M), "chwpi");
+        expectBits(series("chwni"), whole(ni, M), "chwni");
+    }
+    expectBits(series("v1"), gapV, "v1 in the bank");
 }
 
 TEST_F(ChainHandlers, RefusedLists) {
