@@ -999,18 +999,21 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
     }
 }
 
-// The names of one half, " %s" each, a line break before a name that would pass 80.
+// The names of one half, " %s" each, a line break before a name that would pass 80. Each
+// line is printed in one call: the same lines as a call for each name, since a line holds
+// names of at most 80 columns or a single name (of a token's length and a group's number),
+// far below the length at which printout pushes out a line it holds.
 void printnames(const std::vector<std::string>& names, std::size_t from, std::size_t to) {
-    std::size_t column = 0;
+    std::string line;
     for (std::size_t k = from; k < to; ++k) {
-        if (column > 0 && column + names[k].size() + 1 > 80) {
-            printout("\r\n");
-            column = 0;
+        if (!line.empty() && line.size() + names[k].size() + 1 > 80) {
+            printout("%s\r\n", line.c_str());
+            line.clear();
         }
-        printout(" %s", names[k].c_str());
-        column += names[k].size() + 1;
+        line += ' ';
+        line += names[k];
     }
-    printout("\r\n");
+    printout("%s\r\n", line.c_str());
 }
 
 // The report and the checks common to both forms, and the f range as indexes.

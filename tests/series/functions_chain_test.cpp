@@ -667,6 +667,36 @@ TEST_F(ChainHandlers, RangeAfterTheFirstObservationWithAMissingValue) {
     expectBits(series("v1"), gapV, "v1 in the bank");
 }
 
+// The report lists each half's names on lines of at most 80 columns, a name that would pass
+// 80 starting the next line (a line may reach 80 exactly); the report comes before the series
+// are fetched, so it is printed whole although none exists.
+TEST_F(ChainHandlers, ReportedNamesWrapAt80Columns) {
+    struct Case {
+        AtHandler handler;
+        const char* line;
+        const char* report;
+    };
+    const Case cases[] = {
+        {atpchain, "(alpha_beta_gamma(1-7), price_index_of_good(1-7), 1992)",
+         "The quantity variables are:\n"
+         " alpha_beta_gamma1 alpha_beta_gamma2 alpha_beta_gamma3 alpha_beta_gamma4\n"
+         " alpha_beta_gamma5 alpha_beta_gamma6 alpha_beta_gamma7\n"
+         "The price variables are:\n"
+         " price_index_of_good1 price_index_of_good2 price_index_of_good3\n"
+         " price_index_of_good4 price_index_of_good5 price_index_of_good6\n"
+         " price_index_of_good7\n"},
+        {atqchwt, "(nominal_value_good(1-5), q(1-5), 1992)",
+         "The nominal variables are:\n"
+         " nominal_value_good1 nominal_value_good2 nominal_value_good3 nominal_value_good4\n"
+         " nominal_value_good5\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(c.handler, c.line).code, -1) << c.line;
+        const std::string text = output();
+        EXPECT_NE(text.find(c.report), std::string::npos) << c.line << "\n" << text;
+    }
+}
+
 TEST_F(ChainHandlers, RefusedLists) {
     struct Case {
         AtHandler handler;
