@@ -682,13 +682,29 @@ template <int N>
 [[gnu::always_inline]] inline void nominalsumslanes(SeriesList v, int W, double* sums) {
     constexpr int M = comparedLanes<N>;
     typedef DoubleLanes<M> L;
+    typedef typename L::V V;
+    auto add = [](V sum, V d) __attribute__((always_inline)) {
+        const typename L::Q missing = (d >= -0.0000011) & (d <= -0.0000009);
+        return missing ? sum : sum + d;
+    };
+    if (v.size() <= pairsInRegisters) {
+        // A block's sums kept in a register over the pairs: the operations of the loop below in
+        // the same order, without a store and a load of the sums between two pairs.
+        int t = 0;
+        for (; t + M <= W; t += M) {
+            V sum = L::load(sums + t);
+            for (const float* x : v) sum = add(sum, L::widen(x + t));
+            std::memcpy(sums + t, &sum, sizeof sum);
+        }
+        for (; t < W; ++t)
+            for (const float* x : v)
+                if (!ismissing(x[t])) sums[t] += x[t];
+        return;
+    }
     for (const float* x : v) {
         int t = 0;
         for (; t + M <= W; t += M) {
-            const typename L::V d = L::widen(x + t);
-            const typename L::Q missing = (d >= -0.0000011) & (d <= -0.0000009);
-            const typename L::V sum = L::load(sums + t);
-            const typename L::V r = missing ? sum : sum + d;
+            const V r = add(L::load(sums + t), L::widen(x + t));
             std::memcpy(sums + t, &r, sizeof r);
         }
         for (; t < W; ++t) {
