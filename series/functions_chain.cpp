@@ -130,8 +130,7 @@ constexpr std::size_t pairsInRegisters = 8;
 // one block while the divisions and roots of the next go on (the products follow the links in
 // the order of the instructions, and the chain would otherwise wait for each block's roots).
 template <int N>
-[[gnu::always_inline]] inline void chainlinkslanes(SeriesList q,
-                                                   SeriesList p, int w, ChainLinks& r,
+[[gnu::always_inline]] inline void chainlinkslanes(SeriesList q, SeriesList p, int w, ChainLinks& r,
                                                    float* __restrict quantityIndex, float* __restrict priceIndex) {
     const std::size_t pairs = q.size();
     const bool inRegisters = pairs <= pairsInRegisters;
@@ -275,8 +274,7 @@ LANES_VERSIONS(chainlinks, chainlinkslanes,
 // two running products share one vector (quantity, price): widened, multiplied by the links and
 // rounded to float lane by lane, which are the operations of the rule on each.
 template <int N>
-[[gnu::always_inline]] inline bool chainplainlanes(SeriesList q,
-                                                   SeriesList p, int w,
+[[gnu::always_inline]] inline bool chainplainlanes(SeriesList q, SeriesList p, int w,
                                                    float* __restrict quantityIndex, float* __restrict priceIndex) {
     constexpr int M = 2;
     typedef DoubleLanes<M> L;
@@ -353,8 +351,7 @@ template <int N>
     }
     return std::isfinite(runningQuantity) && std::isfinite(runningPrice);
 }
-__attribute__((target("avx2,fma"))) bool chainplain8(SeriesList q,
-                                                     SeriesList p, int w,
+__attribute__((target("avx2,fma"))) bool chainplain8(SeriesList q, SeriesList p, int w,
                                                      float* quantityIndex, float* priceIndex) {
     return chainplainlanes<8>(q, p, w, quantityIndex, priceIndex);
 }
@@ -466,8 +463,7 @@ struct ChwtSums {
 constexpr std::size_t keptQuotients = 32;
 
 // The periods from t on one at a time, as the rule reads (the last periods of the batches).
-void chwtsumstail(SeriesList v, SeriesList q,
-                  const double* nominal, int t, int W, ChwtSums& r) {
+void chwtsumstail(SeriesList v, SeriesList q, const double* nominal, int t, int W, ChwtSums& r) {
     for (; t < W; ++t) {
         const std::size_t s = static_cast<std::size_t>(t);
         const double previous = nominal[s - 1];
@@ -481,8 +477,7 @@ void chwtsumstail(SeriesList v, SeriesList q,
 }
 
 template <int N>
-[[gnu::always_inline]] inline int chwtsumslanes(SeriesList v,
-                                                 SeriesList q, const double* nominal,
+[[gnu::always_inline]] inline int chwtsumslanes(SeriesList v, SeriesList q, const double* nominal,
                                                  int W, ChwtSums& r) {
     typedef DoubleLanes<comparedLanes<N>> L;
     constexpr int M = comparedLanes<N>;
@@ -593,8 +588,7 @@ template <int N>
 // lanes, so each operation is written as its instruction. Every lane makes the operations
 // of chwtsumslanes in the same order (no multiply and add fused), so the bits and the flags
 // are the same.
-__attribute__((target("avx512f"))) int chwtsums16(SeriesList v,
-                                                   SeriesList q,
+__attribute__((target("avx512f"))) int chwtsums16(SeriesList v, SeriesList q,
                                                    const double* nominal, int W, ChwtSums& r) {
     const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
     const __m512d tiny = _mm512_set1_pd(0.0000001), small = _mm512_set1_pd(0.000001);
@@ -646,13 +640,11 @@ __attribute__((target("avx512f"))) int chwtsums16(SeriesList v,
     }
     return t;
 }
-__attribute__((target("avx2"))) int chwtsums8(SeriesList v,
-                                              SeriesList q, const double* nominal,
+__attribute__((target("avx2"))) int chwtsums8(SeriesList v, SeriesList q, const double* nominal,
                                               int W, ChwtSums& r) {
     return chwtsumslanes<8>(v, q, nominal, W, r);
 }
-int chwtsums4(SeriesList v, SeriesList q,
-              const double* nominal, int W, ChwtSums& r) {
+int chwtsums4(SeriesList v, SeriesList q, const double* nominal, int W, ChwtSums& r) {
     return chwtsumslanes<4>(v, q, nominal, W, r);
 }
 // The vector versions return the first period they left, and the last periods are summed
@@ -660,8 +652,7 @@ int chwtsums4(SeriesList v, SeriesList q,
 // it through a jump that skips the clearing of the vector registers' upper halves (then each
 // scalar load of a double into a register waits for that register's last value, and the
 // chain of the index below runs several times slower).
-void chwtsums(SeriesList v, SeriesList q,
-              const double* nominal, int W, ChwtSums& r) {
+void chwtsums(SeriesList v, SeriesList q, const double* nominal, int W, ChwtSums& r) {
     const int t = lanes::width >= 16  ? chwtsums16(v, q, nominal, W, r)
                   : lanes::width >= 8 ? chwtsums8(v, q, nominal, W, r)
                                       : chwtsums4(v, q, nominal, W, r);
@@ -712,8 +703,7 @@ template <int N>
         }
     }
 }
-LANES_VERSIONS(nominalsums, nominalsumslanes, (SeriesList v, int W, double* sums),
-               (v, W, sums))
+LANES_VERSIONS(nominalsums, nominalsumslanes, (SeriesList v, int W, double* sums), (v, W, sums))
 
 // Every value of x that is not a gap divided by factor (a finite number, not 0); the gaps'
 // quotients are made and not kept (a gap's value is finite, so its division raises no flag).
