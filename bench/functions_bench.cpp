@@ -176,6 +176,9 @@ struct Pairs {
                 p[k][t] = 1.0f + 0.01f * static_cast<float>((k * 5 + t * 11) % 37) + 0.002f * t;
                 v[k][t] = p[k][t] * q[k][t];
             }
+        }
+        // After the series, so that they are laid out in memory as they were without these.
+        for (int k = 0; k < count; ++k) {
             qs.push_back(q[k].data());
             ps.push_back(p[k].data());
             vs.push_back(v[k].data());
