@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "banks/slots.h"
@@ -16,6 +16,7 @@
 #include "core/printout.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
+#include "series/lanes.h"
 #include "series/rhs.h"
 
 namespace {
@@ -125,6 +126,35 @@ struct KeptFlags {
 // with zeros in it (a lambda typed as -0.5 is truncated to -0).
 bool samelambda(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// Whether the processor has the fused multiply-add that hpforwardfused takes. It is taken where
+// the vector loops take AVX2 or AVX-512 (a test lowers lanes::width to run the rule alone).
+bool hasfma() {
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return fma;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// 1/Z[i] as Rhi + Rlo: Rhi the rounded reciprocal, whose remainder 1 - Z * Rhi a fused
+// multiply-add gives exactly, Rlo that remainder over Z; and H4[i] * Rlo[i]. The flags these
+// operations raise are not the rule's: they are put back as they were.
+__attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, const double* H4, int n, double* Rhi, double* Rlo,
+                                                    double* H4Rlo) {
+    const unsigned csr = _mm_getcsr();
+    for (int i = 0; i < n; ++i) {
+        const double r = 1.0 / Z[i];
+        Rhi[i] = r;
+        Rlo[i] = __builtin_fma(-Z[i], r, 1.0) / Z[i];
+        H4Rlo[i] = H4[i] * Rlo[i];
+    }
+    _mm_setcsr(csr);
+}
+#else
+void makereciprocals(const double*, const double*, int, double*, double*, double*) {}
+#endif
+
 // The elimination of the five-band solve for I + lambda K'K of n entries: it depends on
 // lambda and n alone, so the last one is kept and used again while both are the same (a
 // script filters many series alike). Per entry i: the pivot Z, the H4 and HH5 that the
@@ -137,6 +167,11 @@ struct HpElimination {
     int flags = 0;
     std::vector<double> space;
     double *Z = nullptr, *H4 = nullptr, *HH5 = nullptr, *bb = nullptr, *cc = nullptr, *work = nullptr;
+    // For hpforwardfused: 1/Z as the sum of two doubles (Rhi + Rlo, within about 2^-105 of it)
+    // and H4 * Rlo; made only where the processor fuses a multiply and an add.
+    std::vector<double> reciprocals;
+    double *Rhi = nullptr, *Rlo = nullptr, *H4Rlo = nullptr;
+    bool fused = false;
 
     void make(int length, double lam) {
         if (length == n && samelambda(lam, lambda)) return;
@@ -180,6 +215,13 @@ struct HpElimination {
             h5 = hc;
         }
         flags = kept.end();
+        fused = hasfma() && (flags & FE_INEXACT) != 0;
+        if (fused) {
+            Rhi = heldspace(reciprocals, length, 3);
+            Rlo = Rhi + length;
+            H4Rlo = Rlo + length;
+            makereciprocals(Z, H4, length, Rhi, Rlo, H4Rlo);
+        }
         n = length;
         lambda = lam;
     }
@@ -192,10 +234,10 @@ HpElimination& hpelimination(int n, double lambda) {
     return e;
 }
 
-// The right-hand side's recursion (bandsolve's a[i], left in a), then the back substitution
-// into trend. a may be trend itself; trend may be y itself (y is read whole first).
-template <class In, class Out>
-void hpsweeps(const HpElimination& e, const In* y, int n, double* a, Out* trend) {
+// The right-hand side's recursion, bandsolve's a[i], into a: each value the numerator over the
+// pivot, the numerator made of the two values before it. a may be y itself.
+template <class In>
+void hpforward(const HpElimination& e, const In* y, int n, double* a) {
     double H3 = 0, HH3 = 0;
     for (int i = 0; i < n; ++i) {
         const double v = (static_cast<double>(y[i]) - HH3 * e.HH5[i] - H3 * e.H4[i]) / e.Z[i];
@@ -203,10 +245,70 @@ void hpsweeps(const HpElimination& e, const In* y, int n, double* a, Out* trend)
         HH3 = H3;
         H3 = v;
     }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same recursion without waiting for each division: the quotient is taken as the
+// numerator times 1/Z held as Rhi + Rlo (one fused multiply-add, the small part of the
+// product formed from the part of the numerator known a step earlier), so that the next
+// step starts about as soon as the numerator is known, and the rule's division of the
+// numerator is made beside it and compared bit for bit. The product is within about 2^-104 of
+// the quotient, so it rounds to the same double unless the quotient lies that close to the
+// middle of two doubles. Every numerator and every division is the rule's as long as all
+// quotients before agreed: the values (into a, which must not be y) are the rule's when every
+// comparison agreed, and the flags are the rule's but for an inexact flag the products may
+// add, which the kept elimination raises anyway (made only for a lambda whose elimination
+// raised it). False when a comparison disagreed or a flag other than inexact was raised, the
+// flags as they were at the call: the caller then runs the rule.
+template <class In>
+__attribute__((target("avx2,fma"))) bool hpforwardfused(const HpElimination& e, const In* y, int n, double* a) {
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(csr & ~0x3fu);
+    double H3 = 0, HH3 = 0;
+    std::uint64_t differ = 0;
+    for (int i = 0; i < n; ++i) {
+        const double s = static_cast<double>(y[i]) - HH3 * e.HH5[i];
+        const double numerator = s - H3 * e.H4[i];
+        const double small = __builtin_fma(-H3, e.H4Rlo[i], s * e.Rlo[i]);
+        const double q = __builtin_fma(numerator, e.Rhi[i], small);
+        differ |= std::bit_cast<std::uint64_t>(q) ^ std::bit_cast<std::uint64_t>(numerator / e.Z[i]);
+        a[i] = q;
+        HH3 = H3;
+        H3 = q;
+    }
+    const unsigned raised = _mm_getcsr() & 0x3fu;
+    if (differ != 0 || (raised & ~static_cast<unsigned>(FE_INEXACT)) != 0) {
+        _mm_setcsr(csr);
+        return false;
+    }
+    _mm_setcsr(csr | raised);
+    return true;
+}
+#else
+template <class In>
+bool hpforwardfused(const HpElimination&, const In*, int, double*) {
+    return false;
+}
+#endif
+
+// The right-hand side's recursion, then the back substitution into trend. a may be trend
+// itself; trend may be y itself (y is read whole first).
+template <class In, class Out>
+void hpsweeps(const HpElimination& e, const In* y, int n, double* a, Out* trend) {
+    // The fused recursion needs a that is not y: it leaves the rule y to read again.
+    static std::vector<double> ahead;
+    const double* forward = a;
+    if (e.fused && lanes::width >= 8 && n > 0) {
+        double* target = static_cast<const void*>(a) == static_cast<const void*>(y) ? heldspace(ahead, n, 1) : a;
+        if (hpforwardfused(e, y, n, target)) forward = target;
+        else hpforward(e, y, n, a);
+    } else {
+        hpforward(e, y, n, a);
+    }
     double H2 = 0;
-    double H1 = a[n - 1];
+    double H1 = forward[n - 1];
     for (int i = n - 1; i >= 0; --i) {
-        const double t = a[i] - e.bb[i] * H1 - e.cc[i] * H2;
+        const double t = forward[i] - e.bb[i] * H1 - e.cc[i] * H2;
         trend[i] = static_cast<Out>(t);
         H2 = H1;
         H1 = t;

@@ -376,6 +376,49 @@ TEST(HodrickPrescott, BothFiltersGiveTheBitsAndFlagsOfTheRuleAfterAnyCall) {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// Where the processor fuses multiplies and adds, the band solve's forward recursion runs on
+// products by the pivots' reciprocals and checks each against the rule's division, falling
+// back to the rule when one differs or a flag other than inexact is raised. Both ways, and
+// the fall back after most of the span has run (an overflow in the last observations), give
+// the rule's bits and flags, also when the trend is written over the series (the fall back
+// must still read the series as it was), and for a series so small that only the products
+// by the reciprocals' small parts fall below the normal range (their underflow is not the
+// rule's).
+TEST(HodrickPrescott, HpFilterGivesTheRuleWithOrWithoutFusedProducts) {
+    struct Case {
+        int n;
+        double lambda;
+        int overflowFrom;  // observations from here on are 1e308 (n: none)
+        double scale;      // of the others
+    };
+    const Case cases[] = {{1999, 100, 1999, 1}, {1999, 100, 1990, 1}, {250, 1600, 10, 1},
+                          {7, 1e8, 7, 1},       {40, 0.5, 39, 1},     {200, 100, 200, 1e-300}};
+    for (int width : {lanes::machineWidth, 4}) {
+        seriestest::LaneWidth lanesUsed(width);
+        for (const Case& c : cases) {
+            std::vector<double> y(static_cast<std::size_t>(c.n));
+            for (int i = 0; i < c.n; ++i) y[i] = i >= c.overflowFrom ? 1e308 : c.scale * (100 + 0.8 * i + 5 * std::sin(0.07 * i) + std::cos(1.3 * i * i));
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<double> rule = hprule(y, c.lambda);
+            const int ruleflags = std::fetestexcept(FE_ALL_EXCEPT);
+            for (bool inplace : {false, true}) {
+                std::vector<double> x = y, t(y.size());
+                double* out = inplace ? x.data() : t.data();
+                std::feclearexcept(FE_ALL_EXCEPT);
+                ASSERT_EQ(hpfilterkernel(x.data(), c.n, c.lambda, out), 0);
+                const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+                const std::vector<double> trend(out, out + c.n);
+                std::string where;
+                EXPECT_TRUE(samebits(trend, rule, where)) << "width " << width << " n " << c.n << " from " << c.overflowFrom
+                                                          << (inplace ? " in place " : " ") << where;
+                EXPECT_EQ(flags, ruleflags) << "width " << width << " n " << c.n << " from " << c.overflowFrom
+                                            << (inplace ? " in place" : "");
+            }
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 // Doubles beyond what a series holds: results that overflow, and ones below the normal range
 // (where doubling a rounded sum or product is no longer the same as rounding the doubled
 // one); the trend and the flags are still the rule's.
