@@ -138,21 +138,19 @@ bool hasfma() {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // 1/Z[i] as Rhi + Rlo: Rhi the rounded reciprocal, whose remainder 1 - Z * Rhi a fused
-// multiply-add gives exactly, Rlo that remainder over Z; and H4[i] * Rlo[i]. The flags these
-// operations raise are not the rule's: they are put back as they were.
-__attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, const double* H4, int n, double* Rhi, double* Rlo,
-                                                    double* H4Rlo) {
+// multiply-add gives exactly, Rlo that remainder over Z. The flags these operations raise are
+// not the rule's: they are put back as they were.
+__attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, int n, double* Rhi, double* Rlo) {
     const unsigned csr = _mm_getcsr();
     for (int i = 0; i < n; ++i) {
         const double r = 1.0 / Z[i];
         Rhi[i] = r;
         Rlo[i] = __builtin_fma(-Z[i], r, 1.0) / Z[i];
-        H4Rlo[i] = H4[i] * Rlo[i];
     }
     _mm_setcsr(csr);
 }
 #else
-void makereciprocals(const double*, const double*, int, double*, double*, double*) {}
+void makereciprocals(const double*, int, double*, double*) {}
 #endif
 
 // The elimination of the five-band solve for I + lambda K'K of n entries: it depends on
@@ -167,10 +165,10 @@ struct HpElimination {
     int flags = 0;
     std::vector<double> space;
     double *Z = nullptr, *H4 = nullptr, *HH5 = nullptr, *bb = nullptr, *cc = nullptr, *work = nullptr;
-    // For hpforwardfused: 1/Z as the sum of two doubles (Rhi + Rlo, within about 2^-105 of it)
-    // and H4 * Rlo; made only where the processor fuses a multiply and an add.
+    // For hpforwardfused: 1/Z as the sum of two doubles (Rhi + Rlo, within about 2^-105 of
+    // it); made only where the processor fuses a multiply and an add.
     std::vector<double> reciprocals;
-    double *Rhi = nullptr, *Rlo = nullptr, *H4Rlo = nullptr;
+    double *Rhi = nullptr, *Rlo = nullptr;
     bool fused = false;
 
     void make(int length, double lam) {
@@ -217,10 +215,9 @@ struct HpElimination {
         flags = kept.end();
         fused = hasfma() && (flags & FE_INEXACT) != 0;
         if (fused) {
-            Rhi = heldspace(reciprocals, length, 3);
+            Rhi = heldspace(reciprocals, length, 2);
             Rlo = Rhi + length;
-            H4Rlo = Rlo + length;
-            makereciprocals(Z, H4, length, Rhi, Rlo, H4Rlo);
+            makereciprocals(Z, length, Rhi, Rlo);
         }
         n = length;
         lambda = lam;
@@ -249,12 +246,12 @@ void hpforward(const HpElimination& e, const In* y, int n, double* a) {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The same recursion without waiting for each division: the quotient is taken as the
-// numerator times 1/Z held as Rhi + Rlo (one fused multiply-add, the small part of the
-// product formed from the part of the numerator known a step earlier), so that the next
-// step starts about as soon as the numerator is known, and the rule's division of the
-// numerator is made beside it and compared bit for bit. The product is within about 2^-104 of
-// the quotient, so it rounds to the same double unless the quotient lies that close to the
-// middle of two doubles. Every numerator and every division is the rule's as long as all
+// numerator times 1/Z held as Rhi + Rlo (numerator * Rhi + numerator * Rlo in one fused
+// multiply-add), so that the next step starts sooner, and the rule's division of the numerator
+// is made beside it and compared bit for bit. The product is within about 2^-104 of the
+// quotient, relative to it (the numerator is exact, so a numerator that cancels changes
+// nothing), so it rounds to the same double unless the quotient lies that close to the middle
+// of two doubles. Every numerator and every division is the rule's as long as all
 // quotients before agreed: the values (into a, which must not be y) are the rule's when every
 // comparison agreed, and the flags are the rule's but for an inexact flag the products may
 // add, which the kept elimination raises anyway (made only for a lambda whose elimination
@@ -267,10 +264,8 @@ __attribute__((target("avx2,fma"))) bool hpforwardfused(const HpElimination& e, 
     double H3 = 0, HH3 = 0;
     std::uint64_t differ = 0;
     for (int i = 0; i < n; ++i) {
-        const double s = static_cast<double>(y[i]) - HH3 * e.HH5[i];
-        const double numerator = s - H3 * e.H4[i];
-        const double small = __builtin_fma(-H3, e.H4Rlo[i], s * e.Rlo[i]);
-        const double q = __builtin_fma(numerator, e.Rhi[i], small);
+        const double numerator = static_cast<double>(y[i]) - HH3 * e.HH5[i] - H3 * e.H4[i];
+        const double q = __builtin_fma(numerator, e.Rhi[i], numerator * e.Rlo[i]);
         differ |= std::bit_cast<std::uint64_t>(q) ^ std::bit_cast<std::uint64_t>(numerator / e.Z[i]);
         a[i] = q;
         HH3 = H3;
