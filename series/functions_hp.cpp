@@ -141,13 +141,14 @@ bool hasfma() {
 // multiply-add gives exactly, Rlo that remainder over Z. The flags these operations raise are
 // not the rule's: they are put back as they were.
 __attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, int n, double* Rhi, double* Rlo) {
-    const unsigned csr = _mm_getcsr();
+    KeptFlags kept;
+    kept.begin();
     for (int i = 0; i < n; ++i) {
         const double r = 1.0 / Z[i];
         Rhi[i] = r;
         Rlo[i] = __builtin_fma(-Z[i], r, 1.0) / Z[i];
     }
-    _mm_setcsr(csr);
+    kept.end();
 }
 #else
 void makereciprocals(const double*, int, double*, double*) {}

@@ -48,17 +48,6 @@ template <int>
 }
 
 template <int>
-[[gnu::always_inline]] inline bool copymissingornanscan(const float* x, int n, float* to) {
-    MissingOrNanScan scan;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t b = bitsat(x, i);
-        scan.take(b);
-        std::memcpy(to + i, &b, sizeof b);
-    }
-    return scan.found();
-}
-
-template <int>
 [[gnu::always_inline]] inline bool allfinitescan(const float* x, int n) {
     std::uint32_t infinite = 0;
     for (int i = 0; i < n; ++i) infinite |= static_cast<std::uint32_t>((bitsat(x, i) & 0x7f800000u) == 0x7f800000u);
@@ -73,7 +62,6 @@ template <int>
 
 SCAN_VERSIONS(anynan, (const float* x, int n), (x, n))
 SCAN_VERSIONS(anymissingornan, (const float* x, int n), (x, n))
-SCAN_VERSIONS(copymissingornan, (const float* x, int n, float* to), (x, n, to))
 SCAN_VERSIONS(allfinite, (const float* x, int n), (x, n))
 
 }  // namespace
@@ -88,7 +76,6 @@ SCAN_VERSIONS(allfinite, (const float* x, int n), (x, n))
 
 SCAN_CHOICE(anynan, (const float* x, int n), (x, n))
 SCAN_CHOICE(anymissingornan, (const float* x, int n), (x, n))
-SCAN_CHOICE(copymissingornan, (const float* x, int n, float* to), (x, n, to))
 SCAN_CHOICE(allfinite, (const float* x, int n), (x, n))
 
 }  // namespace lanes

@@ -67,10 +67,6 @@ TEST(LaneScans, MissingOrNanFoundWhereverItLies) {
                     for (int i = 0; i < n; ++i) x[i] = i % 3 == 0 ? -1.5e30f : i % 3 == 1 ? 2.0f + i : -0.000002f;
                     x[at] = probe;
                     EXPECT_EQ(lanes::anymissingornan(x.data(), n), expected);
-                    std::vector<float> copy(static_cast<std::size_t>(n), 7.0f);
-                    EXPECT_EQ(lanes::copymissingornan(x.data(), n, copy.data()), expected);
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ(std::bit_cast<std::uint32_t>(copy[i]), std::bit_cast<std::uint32_t>(x[i])) << i;
                 }
         }
         // No value at all: nothing found.
