@@ -329,12 +329,20 @@ struct PrescottGains {
     struct Finals {
         Pair w1, w2, w3, b11, nb12, det;
     };
+    // For prescottfused, per i = 3..n, each value in both lanes: 1/(G1 + 1) as Rhi + Rlo (as
+    // the HP filter's pivots), 2 G1 (exact: G1 doubled), G1 and G2. Made only where the
+    // processor fuses multiplies and adds and every value is finite.
+    struct Fused {
+        Pair rhi, rlo, twice, g1, g2;
+    };
     double lambda = 0.0;
     int n = 0;
     int flags = 0;
+    bool fused = false;
     std::vector<Gain> gain;     // indexed 1..n
     std::vector<Final> final;   // indexed 1..n
     std::vector<Finals> pairs;  // indexed by the step k
+    std::vector<Fused> fusedgain;  // indexed 1..n
 
     void make(int length, double lam) {
         if (length == n && samelambda(lam, lambda)) return;
@@ -387,22 +395,177 @@ struct PrescottGains {
             pairs[k] = Finals{Pair{a.w1, b.w1}, Pair{a.w2, b.w2},  Pair{a.w3, b.w3},
                               Pair{a.b11, b.b11}, Pair{a.nb12, b.nb12}, Pair{a.det, b.det}};
         }
+        fused = hasfma() && (flags & FE_INEXACT) != 0;
+        if (fused) {
+            if (fusedgain.size() < m) fusedgain.resize(m);
+            fused = makefusedgains(gain.data(), length, fusedgain.data());
+        }
         n = length;
         lambda = lam;
     }
+    // The fused gains of i = 3..length; false when one is not finite. The flags their
+    // operations raise are not the rule's: they are put back as they were.
+#if defined(__SSE2__) && defined(__x86_64__)
+    __attribute__((target("avx2,fma"))) static bool makefusedgains(const Gain* g, int length, Fused* out) {
+        KeptFlags kept;
+        kept.begin();
+        bool finite = true;
+        for (int i = 3; i <= length; ++i) {
+            const double d = g[i].g1p;
+            const double rhi = 1.0 / d;
+            const double rlo = __builtin_fma(-d, rhi, 1.0) / d;
+            const double twice = g[i].g1 + g[i].g1;
+            out[i] = Fused{Pair{rhi, rhi}, Pair{rlo, rlo}, Pair{twice, twice}, Pair{g[i].g1, g[i].g1},
+                           Pair{g[i].g2, g[i].g2}};
+            for (double v : {d, rhi, rlo, twice, g[i].g1, g[i].g2}) finite = finite && std::isfinite(v);
+        }
+        kept.end();
+        return finite;
+    }
+#else
+    static bool makefusedgains(const Gain*, int, Fused*) { return false; }
+#endif
     // The steps k at which j = k + 2 and j = n - 2 - k are both in 3..n-2 and differ.
     static int pairedfrom(int n) { return (n - 2) / 2; }
     static int pairedto(int n) { return n - 5; }
 };
 
-// Prescott's forward and backward recursions into trend. They do not depend on each other,
-// so one loop runs both side by side and their latencies overlap. The trend at j (3..n-2)
-// needs the forward pass's T and D at j and the backward pass's M1, M2 at j, kept in P1 and
-// P2: from the middle of the span on, each step completes two such j (the one the forward
+// The steps of Prescott's recursions, k = 0 .. n-3, and the trend at each j = 3..n-2. The trend
+// at j needs the forward pass's T and D at j and the backward pass's M1, M2 at j, kept in P1
+// and P2: from the middle of the span on, each step completes two such j (the one the forward
 // pass has just reached and the one the backward pass has), so their work overlaps the
-// recursions' latencies instead of following them. Every value is computed by the same
-// operations as in the two passes one after the other. trend may be y itself: each y is
-// read before the trend is written there.
+// recursions' latencies instead of following them. step(k) makes step k of both passes and
+// returns the backward pass's P1 and P2 it has just stored (from registers: the completion
+// of that j follows at once). Every trend value is computed by the same operations as after
+// the two passes one after the other.
+template <class Step, class Out>
+[[gnu::always_inline]] inline void prescottsteps(const PrescottGains& gains, int n, const double* T, const double* D,
+                                                 const double* P1, const double* P2, Out* trend, Step step) {
+    typedef PrescottGains::Pair Pair;
+    auto finish = [&](int j) {  // j = 3..n-2
+        const PrescottGains::Final& f = gains.final[static_cast<std::size_t>(j)];
+        const double E1 = f.w3 * P2[j] + f.w2 * P1[j] + T[j];
+        const double E2 = f.w2 * P2[j] + f.w1 * P1[j] + D[j];
+        trend[j - 1] = static_cast<Out>((f.nb12 * E1 + f.b11 * E2) / f.det);
+    };
+    // At step k the forward pass has T, D up to k + 2 and the backward pass P1, P2 down to
+    // n - 2 - k: both for a j once k >= (n - 4) / 2. Where the two j of a step are distinct
+    // and in range they are completed together, lane by lane by the same operations (the
+    // values the step has just made from registers, the others from memory).
+    const int middle = (n - 3) / 2;
+    const int pairedfrom = PrescottGains::pairedfrom(n), pairedto = PrescottGains::pairedto(n);
+    for (int k = 0; k < middle; ++k) step(k);
+    for (int k = middle; k < n - 2; ++k) {
+        const Pair before = step(k);
+        const int j1 = k + 2, j2 = n - 2 - k;  // j2 <= j1
+        if (k >= pairedfrom && k <= pairedto) {
+            const PrescottGains::Finals& f = gains.pairs[static_cast<std::size_t>(k)];
+            const Pair p1 = {P1[j1], before[0]};
+            const Pair p2 = {P2[j1], before[1]};
+            const Pair t = {T[j1], T[j2]};
+            const Pair d = {D[j1], D[j2]};
+            const Pair E1 = f.w3 * p2 + f.w2 * p1 + t;
+            const Pair E2 = f.w2 * p2 + f.w1 * p1 + d;
+            const Pair r = (f.nb12 * E1 + f.b11 * E2) / f.det;
+            trend[j1 - 1] = static_cast<Out>(r[0]);
+            trend[j2 - 1] = static_cast<Out>(r[1]);
+        } else {
+            if (j1 >= 3 && j1 <= n - 2) finish(j1);
+            if (j2 >= 3 && j2 < j1) finish(j2);
+        }
+    }
+}
+
+// The work arrays of both ways: T, D, P1, P2 indexed 1..n.
+double* prescottspace(int n) {
+    static std::vector<double> space;
+    return heldspace(space, n + 1, 4);
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// a * b + c rounded once, two lanes at a time. Written as the instruction: the recursion's
+// step is a lambda inlined through prescottsteps, which both ways share and so is compiled for
+// any processor, where the compiler's own form of the instruction may not be used. Run only
+// where the processor has it.
+[[gnu::always_inline]] inline PrescottGains::Pair fusedmultiplyadd(PrescottGains::Pair a, PrescottGains::Pair b,
+                                                                 PrescottGains::Pair c) {
+    asm("vfmadd231pd %[b], %[a], %[c]" : [c] "+x"(c) : [a] "x"(a), [b] "x"(b));
+    return c;
+}
+
+// Prescott's recursions without waiting for their divisions, the forward pass in the first
+// lane of each vector and the backward pass in the second (they take the same gains at each
+// step). Each quotient is the numerator times 1/(G1 + 1) held as Rhi + Rlo (as the HP
+// filter's forward recursion), and the rule's division of the numerator is made beside it and
+// compared bit for bit. The rule's 2 M1 of the next step is made beside M1 from the same
+// operands doubled (2 M + 2 G1 q): doubling is exact and rounding commutes with it unless
+// a value overflows or falls below the normal range, which raises a flag (a sum that falls
+// there is exact, doubled or not). Every other operation is the rule's, on the rule's
+// values while all quotients agreed. True with the rule's trend and flags (but for an inexact
+// flag, which the kept gains raise anyway: made only for a lambda whose gains raised it).
+// False when a quotient differed or a flag other than inexact was raised, with the flags as
+// they were at the call and trend partly written: the caller then runs the rule, which must
+// not read y from trend.
+template <class In, class Out>
+__attribute__((target("avx2,fma"))) bool prescottfused(const PrescottGains& gains, const In* y, int n, Out* trend) {
+    typedef PrescottGains::Pair Pair;
+    typedef long long Bits __attribute__((vector_size(16)));
+    const PrescottGains::Gain* G = gains.gain.data();
+    const PrescottGains::Fused* H = gains.fusedgain.data();
+    const std::size_t m = static_cast<std::size_t>(n) + 1;
+    double* T = prescottspace(n);
+    double* D = T + m;
+    double* P1 = D + m;
+    double* P2 = P1 + m;
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(csr & ~0x3fu);
+    // M1, M2 of the forward pass (first lanes) and of the backward pass (second lanes).
+    Pair M1 = {static_cast<double>(y[1]), static_cast<double>(y[n - 2])};
+    Pair M2 = {static_cast<double>(y[0]), static_cast<double>(y[n - 1])};
+    Pair twice = M1 + M1;
+    Bits differ = {0, 0};
+    auto step = [&](int k) __attribute__((always_inline)) {
+        const int i = 3 + k;      // forward, i = 3 .. n
+        const int j = n - 2 - k;  // backward, j = n-2 .. 1, whose gains are at n-j+1 = i
+        const PrescottGains::Gain& g = G[i];
+        const PrescottGains::Fused& h = H[i];
+        const Pair X = M1;
+        const Pair A = twice - M2;  // 2 M1 - M2
+        T[i - 1] = g.v1 * A[0] + g.v2 * X[0];
+        D[i - 1] = g.v2 * A[0] + g.v3 * X[0];
+        P1[j] = A[1];
+        P2[j] = X[1];
+        const Pair numerator = Pair{static_cast<double>(y[i - 1]), static_cast<double>(y[j - 1])} - A;
+        const Pair q = fusedmultiplyadd(numerator, h.rhi, numerator * h.rlo);
+        differ |= reinterpret_cast<Bits>(q) ^ reinterpret_cast<Bits>(numerator / Pair{g.g1p, g.g1p});
+        M1 = A + h.g1 * q;
+        twice = (A + A) + h.twice * q;
+        M2 = X + h.g2 * q;
+        return Pair{A[1], X[1]};
+    };
+    prescottsteps(gains, n, T, D, P1, P2, trend, step);
+    const unsigned raised = _mm_getcsr() & 0x3fu;
+    if ((differ[0] | differ[1]) != 0 || (raised & ~static_cast<unsigned>(FE_INEXACT)) != 0) {
+        _mm_setcsr(csr);
+        return false;
+    }
+    _mm_setcsr(csr | raised);
+    trend[n - 1] = static_cast<Out>(M1[0]);
+    trend[n - 2] = static_cast<Out>(M2[0]);
+    trend[0] = static_cast<Out>(M1[1]);
+    trend[1] = static_cast<Out>(M2[1]);
+    return true;
+}
+#else
+template <class In, class Out>
+bool prescottfused(const PrescottGains&, const In*, int, Out*) {
+    return false;
+}
+#endif
+
+// Prescott's forward and backward recursions into trend. They do not depend on each other,
+// so one loop runs both side by side and their latencies overlap. trend may be y itself:
+// each y is read before the trend is written there.
 template <class In, class Out>
 int prescottrun(const In* y, int n, double lambda, Out* trend) {
     // The recursions divide by lambda.
@@ -410,19 +573,25 @@ int prescottrun(const In* y, int n, double lambda, Out* trend) {
     static PrescottGains gains;
     gains.make(n, lambda);
     raiseflags(gains.flags);
+    if (gains.fused && lanes::width >= 8) {
+        // The fused recursions write trend before they know whether the rule must run: the
+        // rule then reads the series from a copy.
+        static std::vector<In> copy;
+        if (static_cast<const void*>(y) == static_cast<const void*>(trend)) {
+            copy.assign(y, y + n);
+            y = copy.data();
+        }
+        if (prescottfused(gains, y, n, trend)) return 0;
+    }
     const PrescottGains::Gain* G = gains.gain.data();
-    const PrescottGains::Final* F = gains.final.data();
-    // T, D and P1, P2 indexed 1..n.
-    static std::vector<double> space;
     const std::size_t m = static_cast<std::size_t>(n) + 1;
-    double* T = heldspace(space, n + 1, 4);
+    double* T = prescottspace(n);
     double* D = T + m;
     double* P1 = D + m;
     double* P2 = P1 + m;
     auto Y = [y](int i) { return static_cast<double>(y[i - 1]); };
     double F1 = Y(2), F2 = Y(1);      // M1, M2 of the forward pass
     double B1 = Y(n - 1), B2 = Y(n);  // M1, M2 of the backward pass
-    double B1before = 0, B2before = 0;  // the last P1, P2 stored
     auto step = [&](int k) {
         const int i = 3 + k;      // forward, i = 3 .. n
         const int j = n - 2 - k;  // backward, j = n-2 .. 1, whose gains are at n-j+1 = i
@@ -441,45 +610,13 @@ int prescottrun(const In* y, int n, double lambda, Out* trend) {
         B2 = X;
         P1[j] = B1;
         P2[j] = B2;
-        B1before = B1;
-        B2before = B2;
+        const PrescottGains::Pair before = {B1, B2};
         const double ZB = (Y(j) - B1) / g.g1p;
         B1 = B1 + g.g1 * ZB;
         B2 = B2 + g.g2 * ZB;
+        return before;
     };
-    auto finish = [&](int j) {  // j = 3..n-2
-        const PrescottGains::Final& f = F[j];
-        const double E1 = f.w3 * P2[j] + f.w2 * P1[j] + T[j];
-        const double E2 = f.w2 * P2[j] + f.w1 * P1[j] + D[j];
-        trend[j - 1] = static_cast<Out>((f.nb12 * E1 + f.b11 * E2) / f.det);
-    };
-    // At step k the forward pass has T, D up to k + 2 and the backward pass P1, P2 down to
-    // n - 2 - k: both for a j once k >= (n - 4) / 2. Where the two j of a step are distinct
-    // and in range they are completed together, lane by lane by the same operations (the
-    // values the step has just made from registers, the others from memory).
-    const int middle = (n - 3) / 2;
-    const int pairedfrom = PrescottGains::pairedfrom(n), pairedto = PrescottGains::pairedto(n);
-    for (int k = 0; k < middle; ++k) step(k);
-    for (int k = middle; k < n - 2; ++k) {
-        step(k);
-        const int j1 = k + 2, j2 = n - 2 - k;  // j2 <= j1
-        if (k >= pairedfrom && k <= pairedto) {
-            typedef PrescottGains::Pair Pair;
-            const PrescottGains::Finals& f = gains.pairs[static_cast<std::size_t>(k)];
-            const Pair p1 = {P1[j1], B1before};
-            const Pair p2 = {P2[j1], B2before};
-            const Pair t = {T[j1], T[j2]};
-            const Pair d = {D[j1], D[j2]};
-            const Pair E1 = f.w3 * p2 + f.w2 * p1 + t;
-            const Pair E2 = f.w2 * p2 + f.w1 * p1 + d;
-            const Pair r = (f.nb12 * E1 + f.b11 * E2) / f.det;
-            trend[j1 - 1] = static_cast<Out>(r[0]);
-            trend[j2 - 1] = static_cast<Out>(r[1]);
-        } else {
-            if (j1 >= 3 && j1 <= n - 2) finish(j1);
-            if (j2 >= 3 && j2 < j1) finish(j2);
-        }
-    }
+    prescottsteps(gains, n, T, D, P1, P2, trend, step);
     trend[n - 1] = static_cast<Out>(F1);
     trend[n - 2] = static_cast<Out>(F2);
     trend[0] = static_cast<Out>(B1);

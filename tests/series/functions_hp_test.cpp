@@ -419,6 +419,66 @@ TEST(HodrickPrescott, HpFilterGivesTheRuleWithOrWithoutFusedProducts) {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// Where the processor fuses multiplies and adds, Prescott's recursions run as the two lanes of
+// one vector on products by the reciprocal of the common divisor, each checked against the
+// rule's division, with the next step's doubled M1 made beside M1; they fall back to the rule
+// when a quotient differs or a flag other than inexact is raised. Both ways give the rule's
+// bits and flags: out of place and in place (a fall back after most of the span has run must
+// still read the series as it was), from doubles and from floats, and for a series so small
+// that only the products by the reciprocals' small parts fall below the normal range.
+TEST(HodrickPrescott, PrescottGivesTheRuleWithOrWithoutFusedProducts) {
+    struct Case {
+        int n;
+        double lambda;
+        int overflowFrom;  // observations from here on are 1e308 (n: none)
+        double scale;      // of the others
+    };
+    const Case cases[] = {{1999, 100, 1999, 1}, {1999, 100, 1990, 1}, {1998, 1600, 1000, 1}, {250, 1600, 10, 1},
+                          {7, 1e8, 7, 1},       {3, 6, 3, 1},         {40, 0.5, 39, 1},      {200, 100, 200, 1e-300}};
+    for (int width : {lanes::machineWidth, 4}) {
+        seriestest::LaneWidth lanesUsed(width);
+        for (const Case& c : cases) {
+            std::vector<double> y(static_cast<std::size_t>(c.n));
+            for (int i = 0; i < c.n; ++i)
+                y[i] = i >= c.overflowFrom ? 1e308 : c.scale * (100 + 0.8 * i + 5 * std::sin(0.07 * i) + std::cos(1.3 * i * i));
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<double> rule = prescottrule(y, c.lambda);
+            const int ruleflags = std::fetestexcept(FE_ALL_EXCEPT);
+            const std::string what = "width " + std::to_string(width) + " n " + std::to_string(c.n) + " from " +
+                                     std::to_string(c.overflowFrom) + " scale " + std::to_string(c.scale);
+            for (bool inplace : {false, true}) {
+                std::vector<double> x = y, t(y.size());
+                double* out = inplace ? x.data() : t.data();
+                std::feclearexcept(FE_ALL_EXCEPT);
+                ASSERT_EQ(prescottkernel(x.data(), c.n, c.lambda, out), 0);
+                const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+                const std::vector<double> trend(out, out + c.n);
+                std::string where;
+                EXPECT_TRUE(samebits(trend, rule, where)) << what << (inplace ? " in place " : " ") << where;
+                EXPECT_EQ(flags, ruleflags) << what << (inplace ? " in place" : "");
+            }
+            // From floats, in place as the handler filters: each value the rule's trend of the
+            // floats rounded to float.
+            std::vector<float> f(y.begin(), y.end());
+            const std::vector<double> widened(f.begin(), f.end());
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<double> floatrule = prescottrule(widened, c.lambda);
+            std::vector<float> expected(floatrule.begin(), floatrule.end());
+            const int floatruleflags = std::fetestexcept(FE_ALL_EXCEPT);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            ASSERT_EQ(prescottkernel(f.data(), c.n, c.lambda, f.data()), 0);
+            const int floatflags = std::fetestexcept(FE_ALL_EXCEPT);
+            for (int i = 0; i < c.n; ++i)
+                if (!std::isnan(expected[i]))
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(f[i]), std::bit_cast<std::uint32_t>(expected[i])) << what << " floats at " << i;
+                else
+                    ASSERT_TRUE(std::isnan(f[i])) << what << " floats at " << i;
+            EXPECT_EQ(floatflags, floatruleflags) << what << " floats";
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 // Doubles beyond what a series holds: results that overflow, and ones below the normal range
 // (where doubling a rounded sum or product is no longer the same as rounding the doubled
 // one); the trend and the flags are still the rule's.
