@@ -289,7 +289,33 @@ template <int N>
 [[gnu::always_inline]] inline void sinlanes(float* x, int n) {
     typedef lanes::Lanes<N> L;
     int i = 0;
-    for (; i + N <= n; i += N) L::store(x + i, lanes::sin(L::load(x + i)));
+    if constexpr (N == 8) {
+        // Eight lanes (AVX2): the lanes from 2^24 on reduced all at once
+        // (lanes::sinlargereduce8); a vector with such lanes is followed by a loop over the
+        // vectors of the same kind after it (a series of large angles), which skips the
+        // ordinary reduction where every lane is large (it would reduce 0 in every lane, raise
+        // no flag, and be replaced). The ordinary reduction is made before the test, as in
+        // lanes::sin, which keeps the usual loop's code as short.
+        for (; i + N <= n; i += N) {
+            const typename L::F v = L::load(x + i);
+            const typename L::D reduced = lanes::sinreduced(v);
+            if (lanes::anylarge(v)) [[unlikely]] {
+                L::store(x + i, lanes::sinfinishlarge8(v, reduced, lanes::sinlargereduce8(x + i), lanes::anynonfinite(v)));
+                for (; i + 2 * N <= n; i += N) {
+                    float* next = x + i + N;
+                    const typename L::F w = L::load(next);
+                    if (!lanes::anylarge(w)) break;
+                    const lanes::LargeReductions large = lanes::sinlargereduce8(next);
+                    L::store(next, lanes::sinfinishlarge8(w, lanes::alllarge(w) ? typename L::D{} : lanes::sinreduced(w),
+                                                          large, lanes::anynonfinite(w)));
+                }
+                continue;
+            }
+            L::store(x + i, lanes::sinfinishusual(v, reduced));
+        }
+    } else {
+        for (; i + N <= n; i += N) L::store(x + i, lanes::sin(L::load(x + i)));
+    }
     for (; i < n; ++i) x[i] = fnsin(x[i]);
 }
 LANES_VERSIONS(sinpass, sinlanes, (float* x, int n), (x, n))
