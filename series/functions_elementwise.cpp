@@ -305,13 +305,13 @@ template <int N>
                     float* next = x + i + N;
                     const typename L::F w = L::load(next);
                     if (!lanes::anylarge(w)) break;
-                    const lanes::LargeReductions large = lanes::sinlargereduce8(next);
+                    const lanes::DoubleHalves large = lanes::sinlargereduce8(next);
                     L::store(next, lanes::sinfinishlarge8(w, lanes::alllarge(w) ? typename L::D{} : lanes::sinreduced(w),
                                                           large, lanes::anynonfinite(w)));
                 }
                 continue;
             }
-            L::store(x + i, lanes::sinfinishusual(v, reduced));
+            L::store(x + i, lanes::sinfinishusual8(v, reduced));
         }
     } else {
         for (; i + N <= n; i += N) L::store(x + i, lanes::sin(L::load(x + i)));

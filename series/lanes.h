@@ -491,20 +491,19 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
 
 }  // namespace avx2
 
-// In two halves: the vector of eight doubles put together from them would go through memory
-// (or lane by lane).
-struct LargeReductions {
+// Eight doubles in two halves, the lanes 0 to 3 and 4 to 7: a vector of eight doubles put
+// together from two would go through memory (or lane by lane).
+struct DoubleHalves {
     avx2::D4 low, high;
 };
-[[gnu::always_inline]] inline LargeReductions sinlargereduce8(const float* x) {
+[[gnu::always_inline]] inline DoubleHalves sinlargereduce8(const float* x) {
     return {avx2::sinlargereduce4(x), avx2::sinlargereduce4(x + 4)};
 }
-
 // sinfinishlarge for eight lanes, with the reductions on integers in halves (sinlargereduce8):
 // the lanes outside take them, and the series and the rounding are taken on each half, as
 // lanes::exp does (roundhalves: the same floats and the same test of doubt as roundonce).
 template <class V>
-[[gnu::always_inline]] inline V sinfinishlarge8(V x, typename Lanes<8>::D reduced, LargeReductions large, bool nonfinite) {
+[[gnu::always_inline]] inline V sinfinishlarge8(V x, typename Lanes<8>::D reduced, DoubleHalves large, bool nonfinite) {
     static_assert(sizeof(V) == 32, "eight lanes");
     typedef Lanes<8> L;
     typedef typename L::U U;
@@ -528,6 +527,21 @@ template <class V>
             if ((bitsof(xs[k]) & 0x7FFFFFFFu) >= 0x7F800000u) rs[k] = floatmath::sinslow(xs[k]);
         r = L::load(rs);
     }
+    return pick(tiny, x - w * w, r);
+}
+
+// sinfinishusual for eight lanes: the series and the rounding on each half (roundhalves).
+template <class V>
+[[gnu::always_inline]] inline V sinfinishusual8(V x, typename Lanes<8>::D reduced) {
+    static_assert(sizeof(V) == 32, "eight lanes");
+    typedef Lanes<8> L;
+    typedef typename L::U U;
+    const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
+    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
+    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
+    const V w = pick(subnormal, x, 0.0f);
+    const V r = roundhalves(x, floatmath::sinseries(lowhalf(reduced)), floatmath::sinseries(highhalf(reduced)),
+                            floatmath::sinslow);
     return pick(tiny, x - w * w, r);
 }
 

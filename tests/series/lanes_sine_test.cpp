@@ -130,38 +130,48 @@ TEST(LaneSine, LargeReductionGivesTheScalarBitsAndFlags) {
 
 // The whole sine kernel against floatmath::sin value by value, each vector of the version's
 // width on its own so that the flags raised are compared vector by vector: vectors all of
-// large arguments (which skip the ordinary reduction on eight lanes), and large ones with one to
-// three other lanes (tiny, subnormal, ordinary, just below 2^24, infinities, NaNs), in every
-// version the machine runs.
+// large arguments (which skip the ordinary reduction on eight lanes), large ones with one to
+// three other lanes (tiny, subnormal, ordinary, just below 2^24, infinities, NaNs), and
+// vectors of mostly ordinary values, in every version the machine runs. Each vector is taken
+// first alone, then after a vector of quiet NaNs (which raise no flag), so that a vector with
+// a large lane comes both first and within a run of such vectors.
 TEST(LaneSine, KernelGivesTheScalarSineAndFlagsWithLargeLanes) {
     std::mt19937 random(7);
     const std::vector<float> special = edges();
     auto large = [&] { return frombits((151 + random() % 104) << 23 | (random() & 0x807FFFFFu)); };
+    // Below 2^25 in magnitude, mostly below 2^24: the ordinary path's values.
+    auto ordinary = [&] { return frombits(static_cast<std::uint32_t>(random()) & 0xCBFFFFFFu); };
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
         seriestest::LaneWidth lanesUsed(width);
         for (int trial = 0; trial < 6000; ++trial) {
-            std::vector<float> x(static_cast<std::size_t>(width));
-            for (float& f : x) f = large();
-            const int others = trial % 4;
-            for (int k = 0; k < others; ++k) {
-                float& f = x[random() % x.size()];
-                f = random() % 3 ? special[random() % special.size()]
-                                 : frombits(static_cast<std::uint32_t>(random()) & 0xCBFFFFFFu);
+            std::vector<float> v(static_cast<std::size_t>(width));
+            for (float& f : v) f = large();
+            const int others = trial % 5;
+            if (others == 4) {
+                for (float& f : v) f = random() % 8 ? ordinary() : special[random() % special.size()];
             }
-            std::vector<float> got = x;
-            std::feclearexcept(FE_ALL_EXCEPT);
-            sinkernel(got.data(), width);
-            const int kernelFlags = std::fetestexcept(allFlags);
-            std::feclearexcept(FE_ALL_EXCEPT);
-            std::vector<float> want(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i) want[i] = floatmath::sin(x[i]);
-            const int scalarFlags = std::fetestexcept(allFlags);
-            std::feclearexcept(FE_ALL_EXCEPT);
-            ASSERT_EQ(kernelFlags, scalarFlags) << width << " lanes, trial " << trial;
-            for (std::size_t i = 0; i < x.size(); ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
-                    << width << " lanes, trial " << trial << ": " << std::hexfloat << x[i];
+            for (int k = 0; k < others && others < 4; ++k) {
+                float& f = v[random() % v.size()];
+                f = random() % 3 ? special[random() % special.size()] : ordinary();
+            }
+            for (bool afterNans : {false, true}) {
+                std::vector<float> x = v;
+                if (afterNans) x.insert(x.begin(), v.size(), frombits(0x7FC00000u));
+                std::vector<float> got = x;
+                std::feclearexcept(FE_ALL_EXCEPT);
+                sinkernel(got.data(), static_cast<int>(got.size()));
+                const int kernelFlags = std::fetestexcept(allFlags);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                std::vector<float> want(x.size());
+                for (std::size_t i = 0; i < x.size(); ++i) want[i] = floatmath::sin(x[i]);
+                const int scalarFlags = std::fetestexcept(allFlags);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                ASSERT_EQ(kernelFlags, scalarFlags) << width << " lanes, trial " << trial << ", " << afterNans;
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+                        << width << " lanes, trial " << trial << ", " << afterNans << ": " << std::hexfloat << x[i];
+            }
         }
     }
 }
