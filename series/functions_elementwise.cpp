@@ -290,8 +290,8 @@ template <int N>
     typedef lanes::Lanes<N> L;
     int i = 0;
     if constexpr (N == 8) {
-        // Eight lanes (AVX2): the lanes from 2^24 on reduced all at once
-        // (lanes::sinlargereduce8); a vector with such lanes is followed by a loop over the
+        // Eight lanes (AVX2), the doubles in halves (no vector of eight doubles is put
+        // together from two). A vector with lanes from 2^24 on is followed by a loop over the
         // vectors of the same kind after it (a series of large angles), which skips the
         // ordinary reduction where every lane is large (it would reduce 0 in every lane, raise
         // no flag, and be replaced). The ordinary reduction is made before the test, as in

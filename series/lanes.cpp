@@ -78,10 +78,4 @@ SCAN_CHOICE(anynan, (const float* x, int n), (x, n))
 SCAN_CHOICE(anymissingornan, (const float* x, int n), (x, n))
 SCAN_CHOICE(allfinite, (const float* x, int n), (x, n))
 
-__attribute__((target("avx2,fma"))) void sinlargereduce8(const float* x, double* reductions) {
-    const DoubleHalves r = sinlargereduce8(x);
-    std::memcpy(reductions, &r.low, sizeof r.low);
-    std::memcpy(reductions + 4, &r.high, sizeof r.high);
-}
-
 }  // namespace lanes

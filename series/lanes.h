@@ -255,11 +255,11 @@ template <class V>
 // sin x of every lane, correctly rounded, for any floats: core/floatmath.h's sine, its tests
 // made on the bits (which raise no flag). A lane that sinapprox does not take (below 2^-12 or
 // from 2^24 in magnitude, infinities, NaN) takes the sine of 0 instead, which raises no flag;
-// then a tiny lane is x - w w as in floatmath::sin, a finite lane from 2^24 on is reduced
-// alone as in floatmath::sinlarge, and the rare lanes in doubt, infinities and NaN are
-// recomputed alone in long double. In two steps, which a loop may take for many
-// vectors in turn (each step's chain of operations is then short enough for the processor to
-// overlap those of several vectors): sinreduced, sinapprox's reduction, and sinfinish.
+// then a tiny lane is x - w w as in floatmath::sin, a finite lane from 2^24 on is reduced on
+// integers as in floatmath::sinlarge, lane by lane, and the rare lanes in doubt, infinities
+// and NaN are recomputed alone in long double. In two steps, which a loop may take for many vectors in turn (each
+// step's chain of operations is then short enough for the processor to overlap those of
+// several vectors): sinreduced, sinapprox's reduction, and sinfinish.
 template <class V>
 [[gnu::always_inline]] inline typename Lanes<static_cast<int>(sizeof(V) / 4)>::D sinreduced(V x) {
     typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
@@ -367,138 +367,24 @@ template <class V>
     return anyset(magnitude >= 0x7F800000);
 }
 
-// floatmath::sinlargereduce of the eight floats x[0] to x[7] at once, for AVX2: the same bits
-// and flags in every lane as the scalar function's (a lane below 2^24, an infinity or a NaN
-// reduces to 0, with no flag). Only for a function built for AVX2 (a LANES_VERSIONS version of
-// 8 lanes). Four lanes at a time in 64-bit integers; AVX2 has no product of 64-bit integers and
-// no conversion of them to doubles, which are made of 32-bit products and of exact steps on
-// doubles. Zen's vector units (256-bit operations split in two halves) take shifts on one pipe
-// and 32-bit products on another: shuffles, blends and comparisons take the place of shifts
-// where they are as short.
-namespace avx2 {
-
-typedef std::uint64_t Q4 __attribute__((vector_size(32)));
-typedef std::int64_t S4 __attribute__((vector_size(32)));
-typedef std::uint32_t U8 __attribute__((vector_size(32)));
-typedef std::int32_t I8 __attribute__((vector_size(32)));
-typedef std::uint16_t W16 __attribute__((vector_size(32)));
-typedef double D4 __attribute__((vector_size(32)));
-typedef std::uint64_t Q2 __attribute__((vector_size(16), aligned(8), may_alias));
-
-// The 64-bit products of the low 32-bit halves of the lanes (vpmuludq).
-[[gnu::always_inline]] inline Q4 mullow(Q4 a, Q4 b) {
-#if defined(__clang__)
-    // Clang makes vpmuludq of this and checks a builtin's target in the function itself.
-    return (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu);
-#else
-    // GCC makes three products of it: the instruction, called as a builtin, becomes the
-    // instruction in the function this one is inlined in (built for AVX2).
-    return reinterpret_cast<Q4>(__builtin_ia32_pmuludq256(reinterpret_cast<I8>(a), reinterpret_cast<I8>(b)));
-#endif
-}
-// Four 32-bit integers widened to 64 bits, with zeros or with their signs (vpmovzxdq,
-// vpmovsxdq; GCC makes two halves and a join of the conversion of vectors).
-typedef std::int32_t I4 __attribute__((vector_size(16)));
-[[gnu::always_inline]] inline Q4 widenzeros(I4 a) {
-#if defined(__clang__)
-    return __builtin_convertvector(reinterpret_cast<std::uint32_t __attribute__((vector_size(16)))>(a), Q4);
-#else
-    return reinterpret_cast<Q4>(__builtin_ia32_pmovzxdq256(a));
-#endif
-}
-[[gnu::always_inline]] inline S4 widensigns(I4 a) {
-#if defined(__clang__)
-    return __builtin_convertvector(a, S4);
-#else
-    return reinterpret_cast<S4>(__builtin_ia32_pmovsxdq256(a));
-#endif
-}
-// The upper 32-bit half of each lane moved down (vpshufd), for mullow; the lower half moved
-// up, the lower half kept from another vector (vpshufd and vpblendd: a shift by 32 that
-// needs no shift).
-[[gnu::always_inline]] inline Q4 upperdown(Q4 a) {
-    const U8 d = reinterpret_cast<U8>(a);
-    return reinterpret_cast<Q4>(__builtin_shufflevector(d, d, 1, 1, 3, 3, 5, 5, 7, 7));
-}
-[[gnu::always_inline]] inline Q4 lowerup(Q4 lower, Q4 a) {
-    const U8 l = reinterpret_cast<U8>(lower), d = reinterpret_cast<U8>(a);
-    return reinterpret_cast<Q4>(__builtin_shufflevector(l, d, 0, 8, 2, 10, 4, 12, 6, 14));
-}
-
-// A signed 64-bit integer in each lane to the nearest double, as the scalar conversion
-// (cvtsi2sd) rounds it and with the same flag (inexact). With x = h 2^48 + l, h its top 16
-// bits (signed) and l its low 48: the double whose bits are those of 3 2^67 plus h 2^32 is
-// 3 2^67 + h 2^48 (its last place is worth 2^16); less 3 2^67 + 2^52 it is h 2^48 - 2^52,
-// exactly (a multiple of 2^48 below 2^64 in magnitude), with no flag. The double made of
-// 2^52's top 16 bits over l is 2^52 + l, exactly. Their sum is x rounded once: the correctly
-// rounded conversion, inexact exactly when the conversion is.
-[[gnu::always_inline]] inline D4 todoubles(Q4 x) {
-    const Q4 top = reinterpret_cast<Q4>(reinterpret_cast<I8>(x) >> 16) & 0xFFFFFFFF00000000u;
-    const D4 upper = floatmath::bitsas<D4>(top + floatmath::bitsas<Q4>(D4{} + 0x1.8p68)) - (0x1.8p68 + 0x1p52);
-    const W16 two52 = floatmath::bitsas<W16>(D4{} + 0x1p52), w = reinterpret_cast<W16>(x);
-    const D4 lower = floatmath::bitsas<D4>(
-        __builtin_shufflevector(w, two52, 0, 1, 2, 19, 4, 5, 6, 23, 8, 9, 10, 27, 12, 13, 14, 31));
-    return upper + lower;
-}
-
-// floatmath::sinlargereduce of x[0] to x[3].
-[[gnu::always_inline]] inline D4 sinlargereduce4(const float* x) {
-    // The windows, read by the exponent fields from the table (zeros where a float has no
-    // window): each a 128-bit load (high, low), the four put in a vector of high words and
-    // one of low words.
-    auto window = [x](int k) {
-        std::uint32_t b;
-        std::memcpy(&b, x + k, sizeof b);
-        return *reinterpret_cast<const Q2*>(&floatmath::invPiWindows.at[(b >> 23) & 0xFFu]);
-    };
-    const Q4 even = __builtin_shufflevector(window(0), window(2), 0, 1, 2, 3);
-    const Q4 odd = __builtin_shufflevector(window(1), window(3), 0, 1, 2, 3);
-    const Q4 whigh = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
-    const Q4 wlow = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
-    typedef std::int32_t I4IO __attribute__((vector_size(16), aligned(4), may_alias));
-    const I4 u = *reinterpret_cast<const I4IO*>(x);
-    const Q4 m = widenzeros((u & 0x007FFFFF) | 0x00800000);
-    // The float's bits widened with their sign: the sign of x in the lane's sign bit.
-    const S4 sign = widensigns(u);
-    // m times the low word, 24 by 64 bits, from two 32 by 32-bit products p0 + p1 2^32 (each
-    // below 2^56): the sum of p1 and the top half of p0 (below 2^57) gives the upper 64 bits
-    // of the 128 and, over p0's low half, the lower 64.
-    const Q4 p0 = mullow(m, wlow);
-    const Q4 p1 = mullow(m, upperdown(wlow));
-    const Q4 middle = p1 + (p0 >> 32);
-    const Q4 low = lowerup(p0, middle);
-    // The high half: that carry plus m times the high word, modulo 2^64.
-    const Q4 q0 = mullow(m, whigh);
-    const Q4 q1 = mullow(m, upperdown(whigh));
-    const Q4 high = (middle >> 32) + q0 + lowerup(Q4{}, q1);
-    // As in sinlargereduce: the parity of k in the top bit of high ^ (high << 1); with the
-    // sign of x it chooses the scales.
-    const Q4 twice = high + high;
-    const S4 negative = reinterpret_cast<S4>(high ^ twice) ^ sign;
-    const D4 c1 = negative < 0 ? D4{} + floatmath::sinLargeScales[1][0] : D4{} + floatmath::sinLargeScales[0][0];
-    const D4 c2 = negative < 0 ? D4{} + floatmath::sinLargeScales[1][1] : D4{} + floatmath::sinLargeScales[0][1];
-    // S's high half: twice with low's top bit (the comparison's all ones where it is set:
-    // subtracted, it adds 1 to the even twice).
-    const D4 shigh = todoubles(twice - reinterpret_cast<Q4>(reinterpret_cast<S4>(low) < 0));
-    // The 53 bits below, bits 62 to 10 of low, exactly: the double with 2^52's exponent over
-    // their low 52 bits is 2^52 plus them, less 2^52 where their top bit (low's bit 62) is 0
-    // (an exact subtraction, with no flag).
-    const D4 biased = floatmath::bitsas<D4>(((low >> 10) & 0x000FFFFFFFFFFFFFu) | 0x4330000000000000u);
-    const Q4 topclear = reinterpret_cast<Q4>((low & 0x4000000000000000u) == 0);
-    const D4 below = biased - floatmath::bitsas<D4>(topclear & 0x4330000000000000u);
-    return shigh * c1 + below * c2;
-}
-
-}  // namespace avx2
-
 // Eight doubles in two halves, the lanes 0 to 3 and 4 to 7: a vector of eight doubles put
 // together from two would go through memory (or lane by lane).
 struct DoubleHalves {
-    avx2::D4 low, high;
+    Lanes<4>::D low, high;
 };
+// floatmath::sinlargereduce of x[0] to x[7], in halves, for the version of eight lanes. Lane
+// by lane: on the first Zen, a reduction of four lanes at once in AVX2 (32-bit products with
+// their carries, conversions of 64-bit integers to doubles made of exact steps on doubles,
+// about forty 256-bit operations) made the large path slower, not faster: its vector
+// operations compete with the series and the rounding of the vectors around it, while the
+// scalar reduction runs mostly on the integer units beside them.
 [[gnu::always_inline]] inline DoubleHalves sinlargereduce8(const float* x) {
-    return {avx2::sinlargereduce4(x), avx2::sinlargereduce4(x + 4)};
+    using floatmath::sinlargereduce;
+    typedef Lanes<4>::D D4;
+    return {D4{sinlargereduce(x[0]), sinlargereduce(x[1]), sinlargereduce(x[2]), sinlargereduce(x[3])},
+            D4{sinlargereduce(x[4]), sinlargereduce(x[5]), sinlargereduce(x[6]), sinlargereduce(x[7])}};
 }
+
 // sinfinishlarge for eight lanes, with the reductions on integers in halves (sinlargereduce8):
 // the lanes outside take them, and the series and the rounding are taken on each half, as
 // lanes::exp does (roundhalves: the same floats and the same test of doubt as roundonce).
@@ -513,11 +399,12 @@ template <class V>
     const typename L::I outside = magnitude >= static_cast<std::int32_t>(floatmath::sinBoundBits);
     const V w = pick(subnormal, x, 0.0f);
     typedef Lanes<4>::Q Q4;
-    auto take = [](Q4 wide, avx2::D4 large, avx2::D4 reduced) {
-        return floatmath::bitsas<avx2::D4>((wide & floatmath::bitsas<Q4>(large)) | (~wide & floatmath::bitsas<Q4>(reduced)));
+    typedef Lanes<4>::D D4;
+    auto take = [](Q4 wide, D4 large, D4 reduced) {
+        return floatmath::bitsas<D4>((wide & floatmath::bitsas<Q4>(large)) | (~wide & floatmath::bitsas<Q4>(reduced)));
     };
-    const avx2::D4 low = take(floatmath::convert<Q4>(lowhalf(outside)), large.low, lowhalf(reduced));
-    const avx2::D4 high = take(floatmath::convert<Q4>(highhalf(outside)), large.high, highhalf(reduced));
+    const D4 low = take(floatmath::convert<Q4>(lowhalf(outside)), large.low, lowhalf(reduced));
+    const D4 high = take(floatmath::convert<Q4>(highhalf(outside)), large.high, highhalf(reduced));
     V r = roundhalves(x, floatmath::sinseries(low), floatmath::sinseries(high), floatmath::sinslow);
     if (nonfinite) {
         float xs[8], rs[8];
@@ -544,10 +431,6 @@ template <class V>
                             floatmath::sinslow);
     return pick(tiny, x - w * w, r);
 }
-
-// An out-of-line sinlargereduce8 (series/lanes.cpp), for the tests: to be called only where
-// lanes::machineWidth is 8 or more.
-void sinlargereduce8(const float* x, double* reductions);
 
 // The same on vectors. A comparison of vectors wider than the machine's is made lane by lane
 // in scalar code: a loop of N lanes is built only where the machine has N-lane vectors
