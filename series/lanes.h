@@ -255,11 +255,11 @@ template <class V>
 // sin x of every lane, correctly rounded, for any floats: core/floatmath.h's sine, its tests
 // made on the bits (which raise no flag). A lane that sinapprox does not take (below 2^-12 or
 // from 2^24 in magnitude, infinities, NaN) takes the sine of 0 instead, which raises no flag;
-// then a tiny lane is x - w w as in floatmath::sin, a finite lane from 2^24 on is reduced on
-// integers as in floatmath::sinlarge, lane by lane, and the rare lanes in doubt, infinities
-// and NaN are recomputed alone in long double. In two steps, which a loop may take for many vectors in turn (each
-// step's chain of operations is then short enough for the processor to overlap those of
-// several vectors): sinreduced, sinapprox's reduction, and sinfinish.
+// then a tiny lane is x - w w as in floatmath::sin, a finite lane from 2^24 on is reduced
+// alone as in floatmath::sinlarge, and the rare lanes in doubt, infinities and NaN are
+// recomputed alone in long double. In two steps, which a loop may take for many
+// vectors in turn (each step's chain of operations is then short enough for the processor to
+// overlap those of several vectors): sinreduced, sinapprox's reduction, and sinfinish.
 template <class V>
 [[gnu::always_inline]] inline typename Lanes<static_cast<int>(sizeof(V) / 4)>::D sinreduced(V x) {
     typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;

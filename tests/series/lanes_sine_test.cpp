@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -82,6 +83,43 @@ TEST(LaneSine, KernelGivesTheScalarSineAndFlagsWithLargeLanes) {
             }
         }
     }
+}
+
+// The kernel against floatmath::sin for every float from 2^24 in magnitude (with the
+// infinities and NaNs), about 1.8e9 of them, in the widest version the machine runs: bits in
+// runs of 8192 values, then bits and flags vector by vector (each vector of 16 values, alone).
+// A minute and a half: run by hand with --gtest_also_run_disabled_tests.
+TEST(LaneSine, DISABLED_KernelGivesTheScalarSineForEveryLargeFloat) {
+    const int run = 8192, vector = 16;
+    std::vector<float> x(run), got(run);
+    std::uint64_t checked = 0;
+    for (std::uint32_t sign : {0u, 0x80000000u}) {
+        for (std::uint64_t b = floatmath::sinBoundBits; b < 0x80000000u; b += run) {
+            for (int k = 0; k < run; ++k) x[k] = frombits(sign | static_cast<std::uint32_t>(b + k));
+            got = x;
+            sinkernel(got.data(), run);
+            for (int k = 0; k < run; ++k) {
+                if (std::bit_cast<std::uint32_t>(got[k]) != std::bit_cast<std::uint32_t>(floatmath::sin(x[k]))) {
+                    FAIL() << "in a run: " << std::hexfloat << x[k];
+                }
+            }
+            for (int k = 0; k < run; k += vector) {
+                float v[vector], want[vector];
+                std::memcpy(v, x.data() + k, sizeof v);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                sinkernel(v, vector);
+                const int kernelFlags = std::fetestexcept(allFlags);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                for (int j = 0; j < vector; ++j) want[j] = floatmath::sin(x[k + j]);
+                const int scalarFlags = std::fetestexcept(allFlags);
+                if (kernelFlags != scalarFlags || std::memcmp(v, want, sizeof v) != 0) {
+                    FAIL() << "alone: " << std::hexfloat << x[k] << " raises " << kernelFlags << ", not " << scalarFlags;
+                }
+            }
+            checked += run;
+        }
+    }
+    EXPECT_EQ(checked, 2 * (0x80000000u - std::uint64_t{floatmath::sinBoundBits}));
 }
 
 }  // namespace lanes_sine_test
