@@ -138,20 +138,22 @@ bool hasfma() {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // 1/Z[i] as Rhi + Rlo: Rhi the rounded reciprocal, whose remainder 1 - Z * Rhi a fused
-// multiply-add gives exactly, Rlo that remainder over Z. The flags these operations raise are
-// not the rule's: they are put back as they were.
-__attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, int n, double* Rhi, double* Rlo) {
+// multiply-add gives exactly, Rlo that remainder over Z; and H4[i] * Rlo[i]. The flags these
+// operations raise are not the rule's: they are put back as they were.
+__attribute__((target("avx2,fma"))) void makereciprocals(const double* Z, const double* H4, int n, double* Rhi,
+                                                         double* Rlo, double* H4Rlo) {
     KeptFlags kept;
     kept.begin();
     for (int i = 0; i < n; ++i) {
         const double r = 1.0 / Z[i];
         Rhi[i] = r;
         Rlo[i] = __builtin_fma(-Z[i], r, 1.0) / Z[i];
+        H4Rlo[i] = H4[i] * Rlo[i];
     }
     kept.end();
 }
 #else
-void makereciprocals(const double*, int, double*, double*) {}
+void makereciprocals(const double*, const double*, int, double*, double*, double*) {}
 #endif
 
 // The elimination of the five-band solve for I + lambda K'K of n entries: it depends on
@@ -169,7 +171,7 @@ struct HpElimination {
     // For hpforwardfused: 1/Z as the sum of two doubles (Rhi + Rlo, within about 2^-105 of
     // it); made only where the processor fuses a multiply and an add.
     std::vector<double> reciprocals;
-    double *Rhi = nullptr, *Rlo = nullptr;
+    double *Rhi = nullptr, *Rlo = nullptr, *H4Rlo = nullptr;
     bool fused = false;
 
     void make(int length, double lam) {
@@ -216,9 +218,10 @@ struct HpElimination {
         flags = kept.end();
         fused = hasfma() && (flags & FE_INEXACT) != 0;
         if (fused) {
-            Rhi = heldspace(reciprocals, length, 2);
+            Rhi = heldspace(reciprocals, length, 3);
             Rlo = Rhi + length;
-            makereciprocals(Z, length, Rhi, Rlo);
+            H4Rlo = Rlo + length;
+            makereciprocals(Z, H4, length, Rhi, Rlo, H4Rlo);
         }
         n = length;
         lambda = lam;
@@ -247,33 +250,42 @@ void hpforward(const HpElimination& e, const In* y, int n, double* a) {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The same recursion without waiting for each division: the quotient is taken as the
-// numerator times 1/Z held as Rhi + Rlo (numerator * Rhi + numerator * Rlo in one fused
-// multiply-add), so that the next step starts sooner, and the rule's division of the numerator
-// is made beside it and compared bit for bit. The product is within about 2^-104 of the
-// quotient, relative to it (the numerator is exact, so a numerator that cancels changes
-// nothing), so it rounds to the same double unless the quotient lies that close to the middle
-// of two doubles. Every numerator and every division is the rule's as long as all
-// quotients before agreed: the values (into a, which must not be y) are the rule's when every
-// comparison agreed, and the flags are the rule's but for an inexact flag the products may
-// add, which the kept elimination raises anyway (made only for a lambda whose elimination
-// raised it). False when a comparison disagreed or a flag other than inexact was raised, the
-// flags as they were at the call: the caller then runs the rule.
+// numerator times 1/Z held as Rhi + Rlo, numerator * Rhi + small in one fused multiply-add,
+// so that the next step starts sooner. small stands for numerator * Rlo, made from the
+// numerator's two terms (first * Rlo - H3 * H4 Rlo) so that it does not wait for their
+// difference: where they do not cancel it is within a few units of 2^-106 of the quotient and
+// the sum rounds to the rule's quotient unless that lies as close to the middle of two doubles.
+// The rule's division of the same numerator is made beside it and compared bit for bit; where
+// they differ (mostly where the terms cancel) the division's quotient is taken, through a
+// branch that the processor predicts not taken, so that the next step does not wait for the
+// division either. So every value (into a, which must not be y) is the rule's, and the flags
+// are the rule's but for an inexact flag the products may add, which the kept elimination
+// raises anyway (made only for a lambda whose elimination raised it), and for flags that
+// products of values near the ends of the range may raise. False when a flag other than
+// inexact was raised, with the flags as they were at the call: the caller then runs the rule.
+// (A function of its own, out of line, so that the compiler makes the choice a branch and not
+// a selection, which would wait for the division.)
+[[gnu::noinline, gnu::cold]] double rulequotient(double q) { return q; }
+
 template <class In>
 __attribute__((target("avx2,fma"))) bool hpforwardfused(const HpElimination& e, const In* y, int n, double* a) {
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr & ~0x3fu);
     double H3 = 0, HH3 = 0;
-    std::uint64_t differ = 0;
     for (int i = 0; i < n; ++i) {
-        const double numerator = static_cast<double>(y[i]) - HH3 * e.HH5[i] - H3 * e.H4[i];
-        const double q = __builtin_fma(numerator, e.Rhi[i], numerator * e.Rlo[i]);
-        differ |= std::bit_cast<std::uint64_t>(q) ^ std::bit_cast<std::uint64_t>(numerator / e.Z[i]);
+        const double first = static_cast<double>(y[i]) - HH3 * e.HH5[i];
+        const double numerator = first - H3 * e.H4[i];
+        const double small = first * e.Rlo[i] - H3 * e.H4Rlo[i];
+        double q = __builtin_fma(numerator, e.Rhi[i], small);
+        const double quotient = numerator / e.Z[i];
+        if (std::bit_cast<std::uint64_t>(q) != std::bit_cast<std::uint64_t>(quotient)) [[unlikely]]
+            q = rulequotient(quotient);
         a[i] = q;
         HH3 = H3;
         H3 = q;
     }
     const unsigned raised = _mm_getcsr() & 0x3fu;
-    if (differ != 0 || (raised & ~static_cast<unsigned>(FE_INEXACT)) != 0) {
+    if ((raised & ~static_cast<unsigned>(FE_INEXACT)) != 0) {
         _mm_setcsr(csr);
         return false;
     }

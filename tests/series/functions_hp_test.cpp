@@ -419,6 +419,70 @@ TEST(HodrickPrescott, HpFilterGivesTheRuleWithOrWithoutFusedProducts) {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// The fused forward recursion makes the small part of each product from the numerator's two
+// terms, which loses its accuracy where they cancel: there the product may round to the other
+// double, and the rule's quotient made beside it is taken instead. Series built so that every
+// third numerator cancels to a few units in the last place of its terms (from the
+// elimination and the quotients of the rule itself), the last one too (whose quotient is the
+// last value of the trend, where a wrong last bit is not lost in larger terms), give the
+// rule's bits and flags, from doubles, at both lane widths.
+TEST(HodrickPrescott, HpFilterGivesTheRuleWhereNumeratorsCancel) {
+    for (int n = 100; n < 140; ++n) {
+        for (double lambda : {100.0, 1600.0}) {
+            // The band solve's elimination: the pivot Z and the H4, HH5 of the right-hand
+            // side's recursion at each step.
+            std::vector<double> Z(n), H4(n), HH5(n);
+            double h1 = 0, h2 = 0, h4 = 0, h5 = 0, hh1 = 0, hh2 = 0, hh5 = 0;
+            for (int i = 0; i < n; ++i) {
+                const int k = i + 1;
+                const double diagonal =
+                    k == 1 || k == n ? 1.0 + lambda : k == 2 || k == n - 1 ? 1.0 + 5.0 * lambda : 1.0 + 6.0 * lambda;
+                const double hb = k > n - 1 ? 0.0 : k == 1 || k == n - 1 ? -2.0 * lambda : -4.0 * lambda;
+                const double hc = k > n - 2 ? 0.0 : lambda;
+                Z[i] = diagonal - h4 * h1 - hh5 * hh2;
+                H4[i] = h4;
+                HH5[i] = hh5;
+                hh1 = h1;
+                h1 = (hb - h4 * h2) / Z[i];
+                hh2 = h2;
+                h2 = hc / Z[i];
+                h4 = hb - h5 * hh1;
+                hh5 = h5;
+                h5 = hc;
+            }
+            std::vector<double> y(static_cast<std::size_t>(n));
+            double H3 = 0, HH3 = 0;
+            for (int i = 0; i < n; ++i) {
+                if (i % 3 == 2 || i == n - 1) {
+                    // y - HH3 HH5 lands a few units in the last place away from H3 H4.
+                    double v = HH3 * HH5[i] + H3 * H4[i];
+                    for (int step = 0; step < 1 + (i + n) % 5; ++step) v = std::nextafter(v, (i + n) % 2 ? 1e300 : -1e300);
+                    y[i] = v;
+                } else {
+                    y[i] = 100 + 0.8 * i + 5 * std::sin(0.07 * i) + std::cos(1.3 * i * i);
+                }
+                const double q = (y[i] - HH3 * HH5[i] - H3 * H4[i]) / Z[i];
+                HH3 = H3;
+                H3 = q;
+            }
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<double> rule = hprule(y, lambda);
+            const int ruleflags = std::fetestexcept(FE_ALL_EXCEPT);
+            for (int width : {lanes::machineWidth, 4}) {
+                seriestest::LaneWidth lanesUsed(width);
+                std::vector<double> t(y.size());
+                std::feclearexcept(FE_ALL_EXCEPT);
+                ASSERT_EQ(hpfilterkernel(y.data(), n, lambda, t.data()), 0);
+                const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+                std::string where;
+                EXPECT_TRUE(samebits(t, rule, where)) << "n " << n << " lambda " << lambda << " width " << width << " " << where;
+                EXPECT_EQ(flags, ruleflags) << "n " << n << " lambda " << lambda << " width " << width;
+            }
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 // Where the processor fuses multiplies and adds, Prescott's recursions run as the two lanes of
 // one vector on products by the reciprocal of the common divisor, each checked against the
 // rule's division, with the next step's doubled M1 made beside M1; they fall back to the rule
