@@ -488,10 +488,15 @@ template <class Step, class Out>
     }
 }
 
-// The work arrays of both ways: T, D, P1, P2 indexed 1..n.
-double* prescottspace(int n) {
+// The work arrays of both ways, indexed 1..n.
+struct PrescottArrays {
+    double *T, *D, *P1, *P2;
+};
+PrescottArrays prescottarrays(int n) {
     static std::vector<double> space;
-    return heldspace(space, n + 1, 4);
+    const std::size_t m = static_cast<std::size_t>(n) + 1;
+    double* T = heldspace(space, n + 1, 4);
+    return {T, T + m, T + 2 * m, T + 3 * m};
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -524,11 +529,7 @@ __attribute__((target("avx2,fma"))) bool prescottfused(const PrescottGains& gain
     typedef long long Bits __attribute__((vector_size(16)));
     const PrescottGains::Gain* G = gains.gain.data();
     const PrescottGains::Fused* H = gains.fusedgain.data();
-    const std::size_t m = static_cast<std::size_t>(n) + 1;
-    double* T = prescottspace(n);
-    double* D = T + m;
-    double* P1 = D + m;
-    double* P2 = P1 + m;
+    const auto [T, D, P1, P2] = prescottarrays(n);
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr & ~0x3fu);
     // M1, M2 of the forward pass (first lanes) and of the backward pass (second lanes).
@@ -596,11 +597,7 @@ int prescottrun(const In* y, int n, double lambda, Out* trend) {
         if (prescottfused(gains, y, n, trend)) return 0;
     }
     const PrescottGains::Gain* G = gains.gain.data();
-    const std::size_t m = static_cast<std::size_t>(n) + 1;
-    double* T = prescottspace(n);
-    double* D = T + m;
-    double* P1 = D + m;
-    double* P2 = P1 + m;
+    const auto [T, D, P1, P2] = prescottarrays(n);
     auto Y = [y](int i) { return static_cast<double>(y[i - 1]); };
     double F1 = Y(2), F2 = Y(1);      // M1, M2 of the forward pass
     double B1 = Y(n - 1), B2 = Y(n);  // M1, M2 of the backward pass
