@@ -529,7 +529,8 @@ __attribute__((target("avx2,fma"))) bool prescottfused(const PrescottGains& gain
     typedef long long Bits __attribute__((vector_size(16)));
     const PrescottGains::Gain* G = gains.gain.data();
     const PrescottGains::Fused* H = gains.fusedgain.data();
-    const auto [T, D, P1, P2] = prescottarrays(n);
+    const PrescottArrays arrays = prescottarrays(n);
+    double *T = arrays.T, *D = arrays.D, *P1 = arrays.P1, *P2 = arrays.P2;
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr & ~0x3fu);
     // M1, M2 of the forward pass (first lanes) and of the backward pass (second lanes).
@@ -597,7 +598,8 @@ int prescottrun(const In* y, int n, double lambda, Out* trend) {
         if (prescottfused(gains, y, n, trend)) return 0;
     }
     const PrescottGains::Gain* G = gains.gain.data();
-    const auto [T, D, P1, P2] = prescottarrays(n);
+    const PrescottArrays arrays = prescottarrays(n);
+    double *T = arrays.T, *D = arrays.D, *P1 = arrays.P1, *P2 = arrays.P2;
     auto Y = [y](int i) { return static_cast<double>(y[i - 1]); };
     double F1 = Y(2), F2 = Y(1);      // M1, M2 of the forward pass
     double B1 = Y(n - 1), B2 = Y(n);  // M1, M2 of the backward pass
