@@ -271,6 +271,35 @@ template <class V>
     const V y = pick(tiny | outside, 0.0f, x);
     return floatmath::sinreduce<typename L::D, typename L::Q>(floatmath::convert<typename L::D>(y));
 }
+// The last step of every way: a lane below the tiny bound takes x - w w (w is x where it is
+// subnormal, else 0), as in floatmath::sin; the others take r. sintiny makes the tests and w
+// before r is made; finish picks.
+template <class V>
+struct SinTiny {
+    typename Lanes<static_cast<int>(sizeof(V) / 4)>::U tiny;
+    V w;
+    [[gnu::always_inline]] V finish(V x, V r) const { return pick(tiny, x - w * w, r); }
+};
+template <class V>
+[[gnu::always_inline]] inline SinTiny<V> sintiny(V x) {
+    typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
+    typedef typename L::U U;
+    const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
+    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
+    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
+    return {tiny, pick(subnormal, x, 0.0f)};
+}
+// r with its lanes where x is an infinity or a NaN recomputed alone in long double.
+template <class V>
+[[gnu::always_inline]] inline V sinnonfinite(V x, V r) {
+    typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
+    float xs[sizeof(V) / 4], rs[sizeof(V) / 4];
+    L::store(xs, x);
+    L::store(rs, r);
+    for (unsigned k = 0; k < sizeof(V) / 4; ++k)
+        if ((bitsof(xs[k]) & 0x7FFFFFFFu) >= 0x7F800000u) rs[k] = floatmath::sinslow(xs[k]);
+    return L::load(rs);
+}
 // sinfinish's two ways: the usual one, for a vector with no lane from 2^24 on, and the one
 // for the others, given the reductions on integers of all lanes (large) and whether any lane
 // is an infinity or a NaN: the lanes outside take the large reductions, then the series and
@@ -278,13 +307,8 @@ template <class V>
 // an infinity or a NaN is recomputed in long double.
 template <class V>
 [[gnu::always_inline]] inline V sinfinishusual(V x, typename Lanes<static_cast<int>(sizeof(V) / 4)>::D reduced) {
-    typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
-    typedef typename L::U U;
-    const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
-    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
-    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
-    const V w = pick(subnormal, x, 0.0f);
-    return pick(tiny, x - w * w, roundonce(x, floatmath::sinseries(reduced), floatmath::sinslow));
+    const SinTiny<V> t = sintiny(x);
+    return t.finish(x, roundonce(x, floatmath::sinseries(reduced), floatmath::sinslow));
 }
 template <class V>
 [[gnu::always_inline]] inline V sinfinishlarge(V x, typename Lanes<static_cast<int>(sizeof(V) / 4)>::D reduced,
@@ -292,25 +316,16 @@ template <class V>
                                                bool nonfinite) {
     typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
     typedef typename L::U U;
+    const SinTiny<V> t = sintiny(x);
     const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
-    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
-    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
     const U outside = reinterpret_cast<U>(magnitude >= static_cast<std::int32_t>(floatmath::sinBoundBits));
-    const V w = pick(subnormal, x, 0.0f);
     typedef typename L::Q Q;
     const Q wide = floatmath::convert<Q>(std::bit_cast<typename L::I>(outside));
     reduced = floatmath::bitsas<typename L::D>((wide & floatmath::bitsas<Q>(large)) |
                                                (~wide & floatmath::bitsas<Q>(reduced)));
     V r = roundonce(x, floatmath::sinseries(reduced), floatmath::sinslow);
-    if (nonfinite) {
-        float xs[sizeof(V) / 4], rs[sizeof(V) / 4];
-        L::store(xs, x);
-        L::store(rs, r);
-        for (unsigned k = 0; k < sizeof(V) / 4; ++k)
-            if ((bitsof(xs[k]) & 0x7FFFFFFFu) >= 0x7F800000u) rs[k] = floatmath::sinslow(xs[k]);
-        r = L::load(rs);
-    }
-    return pick(tiny, x - w * w, r);
+    if (nonfinite) r = sinnonfinite(x, r);
+    return t.finish(x, r);
 }
 // The reductions on integers of every lane, one by one (floatmath::sinlargereduce, straight
 // code with no test: a lane below 2^24, an infinity or a NaN gives 0, exactly and with no
@@ -331,21 +346,6 @@ template <class V>
     std::memcpy(&large, reductions, sizeof(reductions));
     return large;
 }
-template <class V>
-[[gnu::always_inline]] inline V sinfinish(V x, typename Lanes<static_cast<int>(sizeof(V) / 4)>::D reduced) {
-    const BitsOf<V> magnitude = bitsof(x) & 0x7FFFFFFFu;
-    if (anyset(magnitude >= floatmath::sinBoundBits)) [[unlikely]] {
-        bool nonfinite;
-        const typename Lanes<static_cast<int>(sizeof(V) / 4)>::D large = sinlargereduceeach(x, nonfinite);
-        return sinfinishlarge(x, reduced, large, nonfinite);
-    }
-    return sinfinishusual(x, reduced);
-}
-template <class V>
-[[gnu::always_inline]] inline V sin(V x) {
-    return sinfinish(x, sinreduced(x));
-}
-
 // Whether any lane is from 2^24 on in magnitude (an infinity or a NaN included), whether all
 // are, and whether any is an infinity or a NaN.
 template <class V>
@@ -365,6 +365,20 @@ template <class V>
     typedef Lanes<static_cast<int>(sizeof(V) / 4)> L;
     const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
     return anyset(magnitude >= 0x7F800000);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V sinfinish(V x, typename Lanes<static_cast<int>(sizeof(V) / 4)>::D reduced) {
+    if (anylarge(x)) [[unlikely]] {
+        bool nonfinite;
+        const typename Lanes<static_cast<int>(sizeof(V) / 4)>::D large = sinlargereduceeach(x, nonfinite);
+        return sinfinishlarge(x, reduced, large, nonfinite);
+    }
+    return sinfinishusual(x, reduced);
+}
+template <class V>
+[[gnu::always_inline]] inline V sin(V x) {
+    return sinfinish(x, sinreduced(x));
 }
 
 // Eight doubles in two halves, the lanes 0 to 3 and 4 to 7: a vector of eight doubles put
@@ -392,12 +406,9 @@ template <class V>
 [[gnu::always_inline]] inline V sinfinishlarge8(V x, typename Lanes<8>::D reduced, DoubleHalves large, bool nonfinite) {
     static_assert(sizeof(V) == 32, "eight lanes");
     typedef Lanes<8> L;
-    typedef typename L::U U;
+    const SinTiny<V> t = sintiny(x);
     const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
-    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
-    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
     const typename L::I outside = magnitude >= static_cast<std::int32_t>(floatmath::sinBoundBits);
-    const V w = pick(subnormal, x, 0.0f);
     typedef Lanes<4>::Q Q4;
     typedef Lanes<4>::D D4;
     auto take = [](Q4 wide, D4 large, D4 reduced) {
@@ -406,30 +417,17 @@ template <class V>
     const D4 low = take(floatmath::convert<Q4>(lowhalf(outside)), large.low, lowhalf(reduced));
     const D4 high = take(floatmath::convert<Q4>(highhalf(outside)), large.high, highhalf(reduced));
     V r = roundhalves(x, floatmath::sinseries(low), floatmath::sinseries(high), floatmath::sinslow);
-    if (nonfinite) {
-        float xs[8], rs[8];
-        L::store(xs, x);
-        L::store(rs, r);
-        for (unsigned k = 0; k < 8; ++k)
-            if ((bitsof(xs[k]) & 0x7FFFFFFFu) >= 0x7F800000u) rs[k] = floatmath::sinslow(xs[k]);
-        r = L::load(rs);
-    }
-    return pick(tiny, x - w * w, r);
+    if (nonfinite) r = sinnonfinite(x, r);
+    return t.finish(x, r);
 }
 
 // sinfinishusual for eight lanes: the series and the rounding on each half (roundhalves).
 template <class V>
 [[gnu::always_inline]] inline V sinfinishusual8(V x, typename Lanes<8>::D reduced) {
     static_assert(sizeof(V) == 32, "eight lanes");
-    typedef Lanes<8> L;
-    typedef typename L::U U;
-    const typename L::I magnitude = std::bit_cast<typename L::I>(bitsof(x) & 0x7FFFFFFFu);
-    const U tiny = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::sinTinyBits));
-    const U subnormal = reinterpret_cast<U>(magnitude < static_cast<std::int32_t>(floatmath::normalBits));
-    const V w = pick(subnormal, x, 0.0f);
-    const V r = roundhalves(x, floatmath::sinseries(lowhalf(reduced)), floatmath::sinseries(highhalf(reduced)),
-                            floatmath::sinslow);
-    return pick(tiny, x - w * w, r);
+    const SinTiny<V> t = sintiny(x);
+    return t.finish(x, roundhalves(x, floatmath::sinseries(lowhalf(reduced)), floatmath::sinseries(highhalf(reduced)),
+                                   floatmath::sinslow));
 }
 
 // The same on vectors. A comparison of vectors wider than the machine's is made lane by lane
