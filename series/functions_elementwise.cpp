@@ -318,13 +318,21 @@ template <int N>
     }
     for (; i < n; ++i) x[i] = fnsin(x[i]);
 }
-LANES_VERSIONS(sinpass, sinlanes, (float* x, int n), (x, n))
+// Eight lanes where the processor has them, sixteen included: on the processor with AVX-512
+// measured here (AMD family 26) the eight-lane loop, its doubles in halves and its run of
+// large vectors, took 3.6 us for 1999 ordinary angles and 5.6 us for large ones where the
+// sixteen-lane form took 3.9 and 7.9 us.
+__attribute__((target("avx2,fma"))) void sinpass8(float* x, int n) { sinlanes<8>(x, n); }
+void sinpass4(float* x, int n) { sinlanes<4>(x, n); }
 
 }  // namespace
 
 void logkernel(float* x, int n) { logpass(x, n); }
 void expkernel(float* x, int n) { exppass(x, n); }
-void sinkernel(float* x, int n) { sinpass(x, n); }
+void sinkernel(float* x, int n) {
+    if (lanes::width >= 8) sinpass8(x, n);
+    else sinpass4(x, n);
+}
 
 void roundkernel(float* x, int n, long decimals) {
     // The factor stops short of overflowing a float: past 1e38 no float has digits left to
