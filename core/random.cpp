@@ -45,9 +45,11 @@ float randuniform(int seed) {
         for (int i = 0; i < 97; ++i) uniformLast = static_cast<float>(rawrand());
         for (float& slot : uniformShuffle) slot = static_cast<float>(rawrand());
     }
-    int j = static_cast<int>(50.0f * uniformLast / uniformScale);
-    if (j >= 50) j = 49;
-    if (j < 0) j = 0;
+    // The slot, truncated toward zero; 50 or more becomes 49, and anything below 0 (or a
+    // value that is not a number, which no draw gives) slot 0. Clamped before it is made an
+    // integer, which a float out of an int's range cannot be.
+    const float q = 50.0f * uniformLast / uniformScale;
+    const int j = !(q > 0.0f) ? 0 : q >= 49.0f ? 49 : static_cast<int>(q);
     uniformLast = uniformShuffle[j];
     uniformShuffle[j] = static_cast<float>(rawrand());
     return uniformLast / uniformScale;

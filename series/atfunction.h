@@ -31,8 +31,9 @@ struct AtFunctionEntry {
     bool prefix3;  // true: any name with the same first three letters matches (hpf..., pre...)
     AtHandler handler;
     // true: the handler's first use of out is evaluating its first argument into it (rhs,
-    // which writes every observation), so out need not be cleared before the call. Other
-    // handlers get out set to 0.
+    // which writes every observation), or it writes every observation itself (the random
+    // draws: its values, then 0 after the workspace's last), so out need not be cleared
+    // before the call. Other handlers get out set to 0.
     bool writesFirst = false;
 };
 // The chain and its length.

@@ -1,12 +1,15 @@
 #include "series/functions_elementwise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <cstdlib>
 
+#include "banks/databank.h"
 #include "banks/slots.h"
 #include "core/floatmath.h"
 #include "core/missing.h"
@@ -375,66 +378,89 @@ public:
     // filled, or another scale): the caller then draws through the shared routines.
     bool take() {
         if (!rawRandomSeeded || uniformReady == 0 || uniformScale != 32768.0f) return false;
-        state_ = rawRandomState;
-        last_ = static_cast<std::int32_t>(uniformLast);
+        // The table and the last draw hold raw draws as floats.
+        std::int32_t raws[50];
+        std::int32_t last = 0;
+        unsigned fits = israw(uniformLast, last);
+        for (int k = 0; k < 50; ++k) fits &= israw(uniformShuffle[k], raws[k]);
+        if (fits == 0) return false;
         for (int k = 0; k < 50; ++k) {
-            // The table holds raw draws (integers 0..32767) as floats.
-            if (uniformShuffle[k] != static_cast<float>(static_cast<std::int32_t>(uniformShuffle[k])))
-                return false;
-            table_[k] = static_cast<std::int32_t>(uniformShuffle[k]);
+            slots_[k].next = slots_ + slotof(raws[k]);
+            slots_[k].raw = uniformShuffle[k];
         }
-        if (uniformLast != static_cast<float>(last_) || last_ < 0 || last_ > 32767) return false;
-        for (int k = 0; k < 50; ++k)
-            if (table_[k] < 0 || table_[k] > 32767) return false;
-        for (int k = 0; k < 50; ++k) slots_[k] = slotof(table_[k]);
-        slot_ = slotof(last_);
+        next_ = slots_ + slotof(last);
+        last_ = uniformLast;
+        state_ = rawRandomState;
         return true;
     }
     void giveBack() const {
         rawRandomState = state_;
-        uniformLast = static_cast<float>(last_);
-        for (int k = 0; k < 50; ++k) uniformShuffle[k] = static_cast<float>(table_[k]);
+        uniformLast = last_;
+        for (int k = 0; k < 50; ++k) uniformShuffle[k] = slots_[k].raw;
     }
-    // The next draw. Its slot was known when the value before it was put in the table: each
-    // slot keeps, beside its raw draw, the slot that draw leads to, so the chain from one draw
-    // to the next is one load (the slot's arithmetic is made when a raw draw is put in).
-    float uniform() {
-        const std::size_t j = slot_;
-        slot_ = slots_[j];
-        last_ = table_[j];
-        state_ = state_ * 22695477u + 1u;
-        const std::int32_t raw = static_cast<std::int32_t>((state_ >> 16) & 0x7fffu);
-        slots_[j] = slotof(raw);
-        table_[j] = raw;
-        return static_cast<float>(last_) * 0x1p-15f;
+    // The next n draws into x. The chain from one draw to the next is one load: each slot
+    // keeps, beside its raw draw, the address of the slot that draw leads to (made when the
+    // draw is put in), and the next slot is read through it. A plain address, not an index,
+    // so the load needs no address arithmetic (a cycle less a draw on some processors). The
+    // chain is followed in locals: the slots hold addresses into this object, through which
+    // a member would have to be stored and read again at every draw.
+    void fill(float* x, int n) {
+        Slot* next = next_;
+        std::uint32_t state = state_;
+        float last = last_;
+        for (int i = 0; i < n; ++i) {
+            Slot* const slot = next;
+            next = slot->next;
+            last = slot->raw;
+            state = state * 22695477u + 1u;
+            const std::int32_t raw = static_cast<std::int32_t>((state >> 16) & 0x7fffu);
+            slot->raw = static_cast<float>(raw);
+            slot->next = slots_ + slotof(raw);
+            x[i] = last * 0x1p-15f;
+        }
+        next_ = next;
+        state_ = state;
+        last_ = last;
     }
 
 private:
+    // The raw draw beside the address of the slot it leads to, in one 16-byte entry: kept
+    // in two arrays apart they took a tenth longer a draw on AMD family 26.
+    struct Slot {
+        Slot* next;  // the slot this slot's raw draw leads to
+        float raw;   // the raw draw, an integer 0..32767, as the shared table holds it
+    };
+    // Whether v is a raw draw held as a float, an integer 0..32767 (into raw; -0 counts as 0):
+    // v + 2^23 has the integer in the low bits of its significand when v is one below 2^23,
+    // and every other value (a fraction, a negative or larger one, an infinity, a NaN) either
+    // leaves something above 32767 there or gives an integer that is not v.
+    // No branch, so that the compiler takes the table's fifty at a time.
+    static unsigned israw(float v, std::int32_t& raw) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(v + 0x1p23f) - 0x4b000000u;
+        raw = static_cast<std::int32_t>(bits & 0x7fffu);
+        return static_cast<unsigned>(bits <= 0x7fffu) & static_cast<unsigned>(static_cast<float>(raw) == v);
+    }
     // The slot a draw leads to: (50 * last) >> 15, as (25 * last) >> 14; 0..49 for 0..32767.
     static std::uint32_t slotof(std::int32_t last) { return (25u * static_cast<std::uint32_t>(last)) >> 14; }
 
-    // The slots first and the slot as a full-width index: the load of the next slot is then
-    // one instruction on the frame's address plus the index, with no address arithmetic of
-    // its own in the chain from draw to draw.
-    std::uint32_t slots_[50] = {};
-    std::int32_t table_[50] = {};
+    Slot slots_[50];
+    Slot* next_ = nullptr;
     std::uint32_t state_ = 0;
-    std::int32_t last_ = 0;
-    std::size_t slot_ = 0;
+    float last_ = 0.0f;
 };
 
 }  // namespace
 
 void randkernel(float* x, int n) {
     int i = 0;
-    // The first draw through the shared routine seeds and fills the generator when needed.
-    if (n > 0) x[i++] = randuniform(drawSeed);
+    // A first draw through the shared routine seeds and fills the generator when needed.
+    if (n > 0 && (!rawRandomSeeded || uniformReady == 0)) x[i++] = randuniform(drawSeed);
     Draws draws;
     if (!draws.take()) {
         for (; i < n; ++i) x[i] = randuniform(drawSeed);
         return;
     }
-    for (; i < n; ++i) x[i] = draws.uniform();
+    draws.fill(x + i, n - i);
     draws.giveBack();
 }
 
@@ -485,7 +511,7 @@ void normalkernel(float* x, int n) {
         // as one attempt after another would; the kept ones are packed without a branch.
         for (int kept = 0; kept < pairs;) {
             const int attempts = pairs - kept;
-            for (int k = 0; k < 2 * attempts; ++k) us[k] = draws.uniform();
+            draws.fill(us, 2 * attempts);
             for (int t = 0; t < attempts; ++t) {
                 const float a = 2.0f * us[2 * t] - 1.0f;
                 const float b = 2.0f * us[2 * t + 1] - 1.0f;
@@ -530,12 +556,15 @@ int mapped(float* out, std::FILE* in, char*& text, const char* label) {
     return oneseries(out, in, text, label, mapeach<F>);
 }
 
-// "(" ")" for the random draws, which have frequency 0.
+// "(" ")" for the random draws, which have frequency 0. Every observation of out is written:
+// the chain does not clear it first for these.
 int draws(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int)) {
     char token[78];
     if (atread(token, in, text) != '(') return atfail(label);
     if (atread(token, in, text) != ')') return atfail(label);
-    kernel(out, atobs());
+    const int n = atobs();
+    kernel(out, n);
+    std::fill(out + n, out + seriesArrayLength, 0.0f);  // as the cleared array the chain hands others
     currentFrequency = 0;
     return 0;
 }

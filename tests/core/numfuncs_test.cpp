@@ -254,6 +254,25 @@ TEST_F(RandomTest, UniformFollowsShuffleAndSeed) {
     EXPECT_NE(first, more);
 }
 
+
+// The slot is 50 x last / scale truncated toward zero, 50 or more being 49; whatever the last
+// draw holds (no draw gives these, but the state is open to the program) the slot stays in
+// the table: below 0 and not a number take slot 0, anything too large for an integer slot 49.
+TEST_F(RandomTest, TheSlotStaysInTheTable) {
+    const struct {
+        float last;
+        int slot;
+    } cases[] = {{0.0f, 0},         {655.0f, 0},       {656.0f, 1},  {32767.0f, 49}, {32768.0f, 49},
+                 {1e9f, 49},        {3e38f, 49},       {INFINITY, 49}, {-1.0f, 0},   {-1e30f, 0},
+                 {-INFINITY, 0},    {NAN, 0},          {-0.0f, 0}};
+    for (const auto& c : cases) {
+        randuniform(9);
+        randuniform(drawSeed);  // fills the table
+        for (int k = 0; k < 50; ++k) uniformShuffle[k] = static_cast<float>(100 * k + 7);
+        uniformLast = c.last;
+        EXPECT_EQ(randuniform(drawSeed), static_cast<float>(100 * c.slot + 7) / 32768.0f) << c.last;
+    }
+}
 TEST_F(RandomTest, UniformMoments) {
     randuniform(77);
     const int n = 200000;

@@ -500,6 +500,62 @@ TEST(ElementwiseKernels, BatchDrawsAreTheSharedGeneratorsSequence) {
     }
 }
 
+// The kernels follow the generator in a form of their own only when its table and last draw
+// hold raw draws (integers 0..32767 as floats); any other state, however it came about, is
+// drawn through the shared routines. Each case puts one value in one place of a filled
+// generator; both ways must then give the same draws, bit for bit, and leave the same state.
+TEST(ElementwiseKernels, BatchDrawsFromAnyStateOfTheGenerator) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    struct Case {
+        int where;  // a slot of the table, or -1 for the last draw
+        float value;
+    };
+    const std::vector<Case> cases = {
+        {7, 0.0f},      {7, 32767.0f},  {-1, 32767.0f}, {-1, 0.0f},    {7, -0.0f},
+        {-1, -0.0f},    {7, 32768.0f},  {-1, 32768.0f}, {7, 16383.5f}, {-1, 16383.5f},
+        {7, 0.5f},      {7, -1.0f},     {49, -32767.0f}, {0, 8388608.0f}, {7, 1e30f},
+        {-1, INFINITY}, {7, -INFINITY}, {7, NAN},       {-1, -NAN},    {49, 65535.0f},
+        {0, 1e-40f}};
+    struct State {
+        std::uint32_t raw;
+        float table[50];
+        float last;
+    };
+    auto save = [] {
+        State s{rawRandomState, {}, uniformLast};
+        std::copy(std::begin(uniformShuffle), std::end(uniformShuffle), s.table);
+        return s;
+    };
+    auto restore = [](const State& s) {
+        rawRandomState = s.raw;
+        std::copy(std::begin(s.table), std::end(s.table), uniformShuffle);
+        uniformLast = s.last;
+        normalSpareReady = false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.where << " holds " << c.value);
+        randuniform(31);
+        randuniform(drawSeed);  // fills the table
+        (c.where < 0 ? uniformLast : uniformShuffle[c.where]) = c.value;
+        const State start = save();
+        // A few draws leave most of the table as it was; three hundred reach every slot.
+        for (auto [kind, count] : {std::pair{'u', 2}, std::pair{'u', 300}, std::pair{'n', 2}, std::pair{'n', 300}}) {
+            std::vector<float> byOne(count), byKernel(count);
+            restore(start);
+            for (float& v : byOne) v = kind == 'u' ? randuniform(drawSeed) : randnormal();
+            const State after = save();
+            restore(start);
+            (kind == 'u' ? randkernel : normalkernel)(byKernel.data(), count);
+            for (std::size_t i = 0; i < byOne.size(); ++i)
+                ASSERT_EQ(bits(byOne[i]), bits(byKernel[i])) << kind << " at " << i;
+            const State end = save();
+            EXPECT_EQ(end.raw, after.raw) << kind;
+            EXPECT_EQ(bits(end.last), bits(after.last)) << kind;
+            for (int k = 0; k < 50; ++k) EXPECT_EQ(bits(end.table[k]), bits(after.table[k])) << kind << " slot " << k;
+        }
+    }
+}
+
 class ElementwiseHandlers : public seriestest::FunctionFixture {
 protected:
     void SetUp() override {
@@ -567,6 +623,21 @@ TEST_F(ElementwiseHandlers, RandomDrawsHaveNoFrequency) {
     randkernel(again.data(), obs);
     EXPECT_EQ(r.values, again);
     EXPECT_EQ(r.text, "()");
+}
+
+// The chain hands the random draws an array it has not cleared (they write every
+// observation): after the workspace's last observation they leave zeros, as in the cleared
+// array the other handlers get, whatever the array held before.
+TEST_F(ElementwiseHandlers, RandomDrawsClearTheArrayAfterTheLastObservation) {
+    for (AtHandler handler : {atrand, atnormal}) {
+        settypedline("()");
+        std::vector<float> out(2000, 42.0f);
+        char text[100] = "";
+        char* cursor = text;
+        ASSERT_EQ(handler(out.data(), nullptr, cursor), 0);
+        for (int i = 0; i < obs; ++i) EXPECT_NE(out[i], 42.0f) << i;
+        for (int i = obs; i < seriesArrayLength; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    }
 }
 
 }  // namespace
