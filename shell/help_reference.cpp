@@ -417,7 +417,7 @@ bool referencehtml(const Table& table, std::string& html, std::string& error) {
                 if (!paragraphhtml(p, body, error)) return fail(e, error);
             if (!e.example.empty() || !e.shown.empty()) {
                 body += "<p class=\"label\">Example:</p>\n";
-                body += preblock(e.example.empty() ? e.shown : e.example, "example");
+                body += e.example.empty() ? preblock(e.shown, "example shown") : preblock(e.example, "example");
             }
             if (!e.see.empty()) {
                 body += "<p class=\"see\">See also: ";
