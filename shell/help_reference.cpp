@@ -200,7 +200,8 @@ const MenuItem* menuitemof(const std::vector<MenuItem>& level, const std::string
         for (const MenuItem& m : level) {
             if (m.separator || (pass == 0 && !m.isVisible())) continue;
             const std::string caption = plaincaption(m.caption);
-            if (samewords(caption, segment)) return &m;
+            // A caption that ends in a blank ("Run ") is named without it.
+            if (samewords(caption, segment) || samewords(trim(caption), segment)) return &m;
             if (!segment.empty() && caption.size() > segment.size() &&
                 strncasecmp(caption.c_str(), segment.c_str(), segment.size()) == 0) {
                 prefix = &m;

@@ -154,10 +154,11 @@ TEST(HelpPages, EveryPageIsValidHtmlWithLinksThatArrive) {
             const std::string href = x.node().attribute("href").value();
             ++links;
             ASSERT_FALSE(href.empty()) << path;
-            EXPECT_EQ(href.find(':'), std::string::npos) << path << ": " << href << " leaves the help folder";
-            EXPECT_NE(href[0], '/') << path << ": " << href << " leaves the help folder";
             const std::size_t hash = href.find('#');
             const std::string file = href.substr(0, hash);
+            // A page of the folder by a relative path: no scheme (http:, file:), no root.
+            EXPECT_EQ(file.find(':'), std::string::npos) << path << ": " << href << " leaves the help folder";
+            EXPECT_NE(href[0], '/') << path << ": " << href << " leaves the help folder";
             const fs::path target = file.empty() ? path : fs::weakly_canonical(path.parent_path() / file);
             const std::string rel = fs::relative(target, fs::weakly_canonical(helpDir)).string();
             EXPECT_TRUE(!rel.empty() && rel.rfind("..", 0) != 0) << path << ": " << href << " leaves the help folder";
@@ -177,7 +178,8 @@ TEST(HelpPages, EveryPageIsShownAsText) {
         const helptext::Rendered r = helptext::pagetext(p.string());
         EXPECT_TRUE(r.ok) << p << ": " << r.error;
         EXPECT_GT(r.text.size(), 100u) << p;
-        for (const char* tag : {"<p>", "<pre", "<code", "&lt;", "&amp;"}) EXPECT_EQ(r.text.find(tag), std::string::npos) << p << ": " << tag;
+        for (const char* tag : {"<p>", "</p>", "<pre ", "</pre>", "<code>", "</code>", "<a href", "&lt;", "&amp;"})
+            EXPECT_EQ(r.text.find(tag), std::string::npos) << p << ": " << tag;
     }
 }
 

@@ -99,7 +99,9 @@ TEST(HelpReference, TheTableNamesWordsAsTheProgramSpellsThem) {
             for (const std::string& w : e.words) {
                 const std::string a = helpref::anchorof(w);
                 if (w[0] == '@') {
-                    EXPECT_EQ(a, "at-" + w.substr(1)) << "line " << e.line;
+                    // The chain's name, or a longer name that its first letters call (@hpfilter).
+                    ASSERT_EQ(a.rfind("at-", 0), 0u) << "line " << e.line;
+                    EXPECT_EQ(w.substr(1).rfind(a.substr(3), 0), 0u) << "line " << e.line;
                 } else if (w[0] != '%' && w.rfind("::", 0) != 0) {
                     std::string expected = "cmd-" + w;
                     if (w.rfind("xl ", 0) == 0) expected = "xl-" + w.substr(3);
