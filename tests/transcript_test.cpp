@@ -19,6 +19,8 @@
 //   --- exit N              the exit status expected (optional: 0 when absent)
 //   --- no-jex.cfg          the case runs without a jex.cfg (see below)
 //   --- jex-in-dir          jex runs as a copy in the case's directory (see below)
+//   --- examples            the case's directory starts as a copy of examples/ (its jex.cfg
+//                           in place of the default one)
 //   --- result-file NAME    the exact bytes the file NAME holds after the run (each line
 //                           ends in \n); the case fails when the file is missing
 //
@@ -88,6 +90,7 @@ struct Case {
     int expectedExit = 0;
     bool noConfig = false;   // no jex.cfg at all (not even the default one)
     bool jexInDir = false;   // jex runs as a copy {dir}/bin/jex
+    bool examples = false;   // the directory starts as a copy of examples/
     std::vector<Fixture> resultFiles;  // files expected after the run
     std::string parseError;  // non-empty when the case could not be read
 };
@@ -194,6 +197,9 @@ void applySection(Case& c, const Section& s) {
     } else if (s.kind == "no-jex.cfg") {
         if (!s.argument.empty() || !s.lines.empty()) return fail("no-jex.cfg takes no text");
         c.noConfig = true;
+    } else if (s.kind == "examples") {
+        if (!s.argument.empty() || !s.lines.empty()) return fail("examples takes no text");
+        c.examples = true;
     } else if (s.kind == "jex-in-dir") {
         if (!s.argument.empty() || !s.lines.empty()) return fail("jex-in-dir takes no text");
         c.jexInDir = true;
@@ -353,12 +359,15 @@ RunResult runCase(const Case& c) {
     fs::path real = fs::canonical(work, ec);
     if (!ec) work = real;
     r.dir = work.string();
+    if (c.examples)
+        for (const fs::directory_entry& e : fs::directory_iterator(JEX_EXAMPLES_DIR))
+            if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename(), ec);
     for (const Fixture& f : c.files) {
         fs::path p = work / f.name;
         fs::create_directories(p.parent_path());
         writeFile(p, withDir(f.content, r.dir));
     }
-    if (!c.noConfig && !givesFile(c, "jex.cfg")) writeFile(work / "jex.cfg", defaultConfig);
+    if (!c.noConfig && !c.examples && !givesFile(c, "jex.cfg")) writeFile(work / "jex.cfg", defaultConfig);
     std::string program = JEX_BINARY;
     if (c.jexInDir) {
         // A hard link keeps the copy cheap; another file system gets a copy.
