@@ -186,11 +186,32 @@ std::vector<std::string> sections() {
 
 class ReferenceSection : public ::testing::TestWithParam<std::string> {};
 
+// Under the sanitizers a start of the program costs several times as much, and the examples
+// are there to keep the reference true, which the ordinary build checks in full: there a
+// fourth of them run (a different fourth in each section); the sanitizers watch every
+// command's code through the other tests.
+#if defined(__SANITIZE_ADDRESS__)
+#define JEX_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JEX_UNDER_SANITIZER 1
+#endif
+#endif
+#ifdef JEX_UNDER_SANITIZER
+constexpr std::size_t exampleStride = 4;
+#else
+constexpr std::size_t exampleStride = 1;
+#endif
+
 // Each example runs in a copy of examples/ after add sample.add, as an add file, so that
 // a failing command ends it before its last line.
 TEST_P(ReferenceSection, EveryExampleRunsOnTheSampleData) {
-    const std::vector<Example> examples = referenceexamples(GetParam());
-    ASSERT_FALSE(examples.empty());
+    const std::vector<Example> all = referenceexamples(GetParam());
+    ASSERT_FALSE(all.empty());
+    std::vector<Example> examples;
+    const std::size_t offset = GetParam().size() % exampleStride;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (i % exampleStride == offset) examples.push_back(all[i]);
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::vector<std::string> failures;
