@@ -129,3 +129,52 @@ TEST(Terminal, APasteBeginsTheNextLine) {
     EXPECT_NE(session.find("jex> text pasted and typed"), std::string::npos) << session;
     EXPECT_NE(session.find("\r\npasted and typed\r\n"), std::string::npos) << session;  // its output
 }
+
+// At a terminal, help hands its page to the pager named by PAGER, not to the results.
+TEST(Terminal, HelpGoesThroughThePager) {
+    std::string templ = (std::filesystem::temp_directory_path() / "jex-terminal-XXXXXX").string();
+    std::vector<char> dir(templ.begin(), templ.end());
+    dir.push_back(0);
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string paged = std::string(dir.data()) + "/paged.txt";
+
+    int fd = -1;
+    pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.data()) != 0) _exit(126);
+        setenv("JEX_HOME", dir.data(), 1);
+        setenv("JEX_ANSWERS", "ok,ok,ok", 1);  // no jex.cfg here: its box is answered
+        setenv("PAGER", "cat > paged.txt", 1);
+        execl(JEX_BINARY, "jex", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    readUntil(fd, screen, "jex> ", 0);
+    waitForLineEditor(fd);
+    std::size_t typedAt = screen.size();
+    ASSERT_EQ(write(fd, "help r\r", 7), 7);
+    readUntil(fd, screen, "jex> ", typedAt);
+    ASSERT_EQ(write(fd, "quit\r", 5), 5);
+    readUntil(fd, screen, "\x04", screen.size());
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string text;
+    {
+        std::FILE* f = std::fopen(paged.c_str(), "r");
+        ASSERT_NE(f, nullptr) << "the pager did not run";
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    std::filesystem::remove_all(dir.data());
+
+    // The pager gets the reference from the regression command's entry on (the entries
+    // after it follow), and the terminal shows none of it.
+    EXPECT_EQ(text.rfind("regress\n\nShortest form: r for regress.\n", 0), 0u) << text.substr(0, 300);
+    EXPECT_NE(text.find("\nlimits, rdates\n"), std::string::npos);
+    const std::string session = screen.substr(typedAt);
+    EXPECT_EQ(session.find("Shortest form"), std::string::npos) << session;
+}
