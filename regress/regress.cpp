@@ -301,11 +301,23 @@ int regsweep(Regression& r) {
     if (flag >= 0) r.ssrSteps[flag] = m(0, 0);
     else r.ssrSteps[0] = m(0, 0);
     // Without regressors there is nothing to sweep (the dependent variable stays).
-    for (int p = flag + 1 > 1 ? flag + 1 : 1; p <= k; ++p) {
+    const int start = flag + 1 > 1 ? flag + 1 : 1;
+    // A pivot that falls to a tiny fraction of its diagonal before the sweep is what is left
+    // of a variable nearly explained by the ones swept before it: the division by it
+    // magnifies rounding, so the coefficients may be far from least squares. Said once.
+    constexpr double collinearFraction = 1e-10;
+    std::vector<double> before(static_cast<std::size_t>(k) + 1);
+    for (int p = start; p <= k; ++p) before[p] = m(p, p);
+    bool warned = false;
+    for (int p = start; p <= k; ++p) {
         const double pivot = m(p, p);
         if (pivot <= 0.0) {
             printout("Error: Variable %d is a combination of preceeding variables\r\n", p);
             return -1;
+        }
+        if (!warned && pivot < collinearFraction * before[p]) {
+            warned = true;
+            printout("Warning:  variables nearly collinear; coefficients may be inaccurate.\n");
         }
         double* rowp = m.row(p);
         rowp[p] = 1.0;
