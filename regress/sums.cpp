@@ -5,6 +5,7 @@
 #include "regress/sums.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,48 +20,72 @@ struct Doubles {
     typedef double V __attribute__((vector_size(4 * N)));
 };
 
-// The running sums of X[t][a + r] * X[t][c0 + q] for r < 4 and q < V * N / 2 over the n rows
-// of the observation-major table X (w doubles a row), into sums[r][q]. Rows from g on repeat
-// row a (their sums are not used).
-template <int N, int V>
+// Rows of the table that one pass sums against its partners: eight where the machine has 32
+// vector registers, four where it has 16.
+template <int N>
+constexpr int passRows = N == 16 ? 8 : 4;
+
+// The running sums of X[t][a + r] * X[t][c0 + q] for r < passRows and q < V * N / 2 over the n
+// rows of the observation-major table X (w doubles a row), into sums[r][q]. Rows from g on
+// repeat row a (their sums are not used). With P = 2 the even and the odd rows have running
+// sums of their own (a last odd-numbered count of rows ends on an even one), and each result
+// is (0 + the even rows' sum) + the odd rows' sum.
+template <int N, int V, int P>
 [[gnu::always_inline]] inline void pairpass(const double* X, int g, int w, int n, int a, int c0,
-                                            double (*sums)[4 * N / 2]) {
+                                            double (*sums)[2 * N]) {
     using DV = typename Doubles<N>::V;
     static_assert(sizeof(DV) == 4 * N, "N / 2 doubles");
-    constexpr int L = N / 2;
-    int rows[4];
-    for (int r = 0; r < 4; ++r) rows[r] = a + r < g ? a + r : a;
-    DV s[4][V] = {};
-    for (int t = 0; t < n; ++t) {
+    static_assert(P == 1 || P == 2, "one or two running sums");
+    constexpr int L = N / 2, R = passRows<N>;
+    int rows[R];
+    for (int r = 0; r < R; ++r) rows[r] = a + r < g ? a + r : a;
+    DV s[P][R][V] = {};
+    const auto add = [&](DV (*into)[V], int t) __attribute__((always_inline)) {
         const double* row = X + static_cast<std::size_t>(t) * w;
         DV y[V];
         for (int v = 0; v < V; ++v) std::memcpy(&y[v], row + c0 + L * v, sizeof y[v]);
-        for (int r = 0; r < 4; ++r) {
+        for (int r = 0; r < R; ++r) {
             const double x = row[rows[r]];
-            for (int v = 0; v < V; ++v) s[r][v] += x * y[v];
+            for (int v = 0; v < V; ++v) into[r][v] += x * y[v];
         }
+    };
+    int t = 0;
+    for (; t + P <= n; t += P)
+        for (int p = 0; p < P; ++p) add(s[p], t + p);
+    for (; t < n; ++t) add(s[0], t);
+    for (int r = 0; r < R; ++r) {
+        DV total[V];
+        for (int v = 0; v < V; ++v) {
+            if constexpr (P == 1) {
+                total[v] = s[0][r][v];
+            } else {
+                const DV zero = {};
+                total[v] = (zero + s[0][r][v]) + s[1][r][v];
+            }
+        }
+        std::memcpy(sums[r], total, sizeof total);
     }
-    for (int r = 0; r < 4; ++r) std::memcpy(sums[r], s[r], sizeof s[r]);
 }
 
-// Every pair a <= c of the table's g columns, in passes over the rows: four columns a with a
-// few vectors of partners each (as many running sums side by side as the registers hold:
-// eight vectors of sums with 16 registers, sixteen with 32).
-template <int N>
+// Every pair a <= c of the table's g columns, in passes over the rows: passRows columns a with
+// one to four vectors of partners each, as many running sums side by side as the registers
+// hold (sixteen vectors with 32 registers, eight with 16).
+template <int N, int P>
 [[gnu::always_inline]] inline void pairtable(const double* X, int g, int w, int n, double* out, int stride) {
-    constexpr int L = N / 2;
-    constexpr int most = N == 16 ? 4 : 2;
-    double sums[4][4 * L];
-    for (int a = 0; a < g; a += 4) {
+    constexpr int L = N / 2, R = passRows<N>;
+    constexpr int most = (N == 16 ? 16 : 8) / (R * P);
+    static_assert(most >= 1 && most <= 4, "one to four vectors of partners");
+    double sums[R][2 * N];
+    for (int a = 0; a < g; a += R) {
         for (int c0 = a - a % L; c0 < g; c0 += most * L) {
             const int V = (w - c0) / L < most ? (w - c0) / L : most;
             switch (V) {
-            case 1: pairpass<N, 1>(X, g, w, n, a, c0, sums); break;
-            case 2: pairpass<N, 2>(X, g, w, n, a, c0, sums); break;
-            case 3: pairpass<N, 3>(X, g, w, n, a, c0, sums); break;
-            default: pairpass<N, most>(X, g, w, n, a, c0, sums); break;
+            case 1: pairpass<N, 1, P>(X, g, w, n, a, c0, sums); break;
+            case 2: pairpass<N, (most >= 2 ? 2 : 1), P>(X, g, w, n, a, c0, sums); break;
+            case 3: pairpass<N, (most >= 3 ? 3 : 1), P>(X, g, w, n, a, c0, sums); break;
+            default: pairpass<N, most, P>(X, g, w, n, a, c0, sums); break;
             }
-            for (int r = 0; r < 4 && a + r < g; ++r)
+            for (int r = 0; r < R && a + r < g; ++r)
                 for (int q = 0; q < V * L; ++q) {
                     const int c = c0 + q;
                     if (c < a + r || c >= g) continue;
@@ -97,8 +122,8 @@ template <class V8>
 // eight columns turned around in registers (`zeros` is a column of n zeros for the padding);
 // columns of doubles so only where a register holds eight of them, else one value at a time.
 template <int N, class T>
-[[gnu::always_inline]] inline void observationtable(const T* const* cols, const T* zeros, int g, int n, int w,
-                                                    double* X) {
+[[gnu::always_inline]] inline void observationtable(const T* const* cols, const T* zeros, const double* means,
+                                                    int g, int n, int w, double* X) {
     typedef T V8 __attribute__((vector_size(8 * sizeof(T))));
     typedef double D8 __attribute__((vector_size(64)));
     int t = 0;
@@ -109,15 +134,18 @@ template <int N, class T>
             for (int i = 0; i < 8; ++i)
                 std::memcpy(&r[i], (c0 + i < g ? cols[c0 + i] : zeros) + t, sizeof r[i]);
             transpose8(r);
+            D8 m = {};
+            if (means) std::memcpy(&m, means + c0, sizeof m);
             for (int i = 0; i < 8; ++i) {
-                const D8 d = __builtin_convertvector(r[i], D8);
+                D8 d = __builtin_convertvector(r[i], D8);
+                if (means) d -= m;
                 std::memcpy(X + static_cast<std::size_t>(t + i) * w + c0, &d, sizeof d);
             }
         }
     }
     for (; t < n; ++t) {
         double* row = X + static_cast<std::size_t>(t) * w;
-        for (int c = 0; c < g; ++c) row[c] = cols[c][t];
+        for (int c = 0; c < g; ++c) row[c] = means ? cols[c][t] - means[c] : cols[c][t];
         for (int c = g; c < w; ++c) row[c] = 0.0;
     }
 }
@@ -125,8 +153,15 @@ template <int N, class T>
 template <int N, class T>
 [[gnu::always_inline]] inline void pairsumsfrom(const T* const* cols, const T* zeros, int g, int n, double* X,
                                                 int w, double* out, int stride) {
-    observationtable<N>(cols, zeros, g, n, w, X);
-    pairtable<N>(X, g, w, n, out, stride);
+    observationtable<N>(cols, zeros, nullptr, g, n, w, X);
+    pairtable<N, 1>(X, g, w, n, out, stride);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void deviationsumsof(const float* const* cols, const float* zeros, const double* means,
+                                                   int g, int n, double* X, int w, double* out, int stride) {
+    observationtable<N>(cols, zeros, means, g, n, w, X);
+    pairtable<N, 2>(X, g, w, n, out, stride);
 }
 
 template <int N>
@@ -144,6 +179,10 @@ LANES_VERSIONS(pairsumsf, pairsumsfloat,
                (const float* const* cols, const float* zeros, int g, int n, double* X, int w, double* out,
                 int stride),
                (cols, zeros, g, n, X, w, out, stride))
+LANES_VERSIONS(deviationsumsv, deviationsumsof,
+               (const float* const* cols, const float* zeros, const double* means, int g, int n, double* X, int w,
+                double* out, int stride),
+               (cols, zeros, means, g, n, X, w, out, stride))
 LANES_VERSIONS(pairsumsd, pairsumsdouble,
                (const double* const* cols, const double* zeros, int g, int n, double* X, int w, double* out,
                 int stride),
@@ -260,6 +299,16 @@ void pairsums(const float* const* cols, int g, int n, double* out, int stride) {
     const int w = (g + 7) & ~7;
     Room<float>& room = roomfor<float>(n, w);
     pairsumsf(cols, room.zeros.data(), g, n, room.table.data(), w, out, stride);
+}
+
+void deviationsums(const float* const* cols, const double* means, int g, int n, double* out, int stride) {
+    if (g <= 0) return;
+    const int w = (g + 7) & ~7;
+    Room<float>& room = roomfor<float>(n, w);
+    static std::vector<double> padded;
+    padded.assign(static_cast<std::size_t>(w), 0.0);
+    std::copy(means, means + g, padded.begin());
+    deviationsumsv(cols, room.zeros.data(), padded.data(), g, n, room.table.data(), w, out, stride);
 }
 
 void pairsums(const double* const* cols, int g, int n, double* out, int stride) {

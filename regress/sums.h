@@ -10,6 +10,11 @@
 void pairsums(const float* const* cols, int g, int n, double* out, int stride);
 void pairsums(const double* const* cols, int g, int n, double* out, int stride);
 
+// The same for the deviations d(c, t) = cols[c][t] - means[c] (in double), each pair's sum
+// taken as two running sums, over the even and over the odd t (the last t of an odd n in the
+// even sum), and given as (0 + the even sum) + the odd sum.
+void deviationsums(const float* const* cols, const double* means, int g, int n, double* out, int stride);
+
 // out[t] for t < n: the sum over i and then j (0 .. k - 1) of (x[i][t] * f[i * k + j]) *
 // x[j][t], each term in single precision and added to a double, rounded to float at the end.
 void leveragesums(const float* const* x, const float* f, int k, int n, float* out);

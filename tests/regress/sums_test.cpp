@@ -1,4 +1,5 @@
-// The sums made several at a time against the plain loops they stand for: every result the
+// The sums made several at a time against the plain loops they stand for (one running sum
+// for pairsums, the even and the odd observations' for deviationsums): every result the
 // same bits, at every vector width the machine has, for lengths around the vector and block
 // sizes, sets of columns around the table's widths, values of mixed signs and magnitudes
 // (floats from 1e-30 to 1e30 and their negatives, zeros of both signs), and output strides
@@ -63,22 +64,30 @@ TEST(PairSums, EveryPairIsTheRunningSumOfItsProducts) {
                     fp.push_back(f[c].data());
                     dp.push_back(d[c].data());
                 }
+                std::vector<double> means;
+                for (int c = 0; c < size; ++c) means.push_back(c % 3 == 0 ? 0.0 : normal(g));
                 const int stride = size + 3;
-                std::vector<double> fs(static_cast<std::size_t>(size) * stride, -7.0), ds = fs;
+                std::vector<double> fs(static_cast<std::size_t>(size) * stride, -7.0), ds = fs, vs = fs;
                 pairsums(fp.data(), size, n, fs.data(), stride);
                 pairsums(dp.data(), size, n, ds.data(), stride);
+                deviationsums(fp.data(), means.data(), size, n, vs.data(), stride);
                 for (int a = 0; a < size; ++a)
                     for (int c = 0; c < stride; ++c) {
-                        double sf = 0.0, sd = 0.0;
+                        double sf = 0.0, sd = 0.0, even = 0.0, odd = 0.0;
                         for (int t = 0; t < n && c < size; ++t) {
                             sf += static_cast<double>(f[a][t]) * f[c][t];
                             sd += d[a][t] * d[c][t];
+                            const double v = (f[a][t] - means[a]) * (f[c][t] - means[c]);
+                            if (t % 2 == 0) even += v;
+                            else odd += v;
                         }
+                        double sv = (0.0 + even) + odd;
                         // Entries beyond the set stay as they were.
-                        if (c >= size) sf = sd = -7.0;
+                        if (c >= size) sf = sd = sv = -7.0;
                         const std::size_t at = static_cast<std::size_t>(a) * stride + c;
                         ASSERT_EQ(bits(fs[at]), bits(sf)) << width << " " << n << " " << size << " " << a << " " << c;
                         ASSERT_EQ(bits(ds[at]), bits(sd)) << width << " " << n << " " << size << " " << a << " " << c;
+                        ASSERT_EQ(bits(vs[at]), bits(sv)) << width << " " << n << " " << size << " " << a << " " << c;
                     }
             }
     }
