@@ -495,10 +495,11 @@ Operand fcount(Evaluator&, Operand* a, int n) {
     return num(count);
 }
 
+// COUNTA: the cells of references that hold anything, and every argument given directly
+// (an empty one too).
 Operand fcounta(Evaluator&, Operand* a, int n) {
     double count = 0;
     for (int i = 0; i < n; ++i) {
-        if (a[i].missing) continue;
         if (a[i].isRange) {
             eachcell(a[i], [&](const Cell&) {
                 ++count;
@@ -984,7 +985,6 @@ private:
     }
 
     void call(const std::string& word) {
-        Depth d(*this);
         std::string name = upper(word);
         int fn = findfunction(name);
         ++i_;  // the "("
@@ -1014,7 +1014,7 @@ private:
         FNode n{FOp::call};
         n.function = static_cast<std::int16_t>(fn);
         n.argc = static_cast<std::uint16_t>(argc);
-        n.text = name;
+        n.text = fn >= 0 ? name : word;  // a function we do not know keeps its spelling
         f_->code.push_back(n);
     }
 

@@ -210,7 +210,7 @@ const std::string& Worksheet::formula(int row, int col) const {
 
 void Worksheet::setFormula(int row, int col, const std::string& text) {
     checkCell(row, col);
-    if (text.empty() || text == "=") {
+    if (text.empty()) {
         at(row, col);
         touched();
         book_->formulas().erase(*this, row, col);
