@@ -722,6 +722,9 @@ std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, 
     std::string raw;
     if (!readfile(path, raw)) refuse(path, "the file cannot be read");
     std::string text = decodetext(raw);
+    // A text file holds no NUL byte (a binary file given the name of a text file does).
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+        refuse(path, "not a text file (a NUL byte at offset " + std::to_string(nul) + ")");
     auto book = std::make_unique<Workbook>(path);
     Worksheet& sheet = book->addSheet(nullptr, false);
     std::size_t slash = path.find_last_of('/');
@@ -751,6 +754,8 @@ std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, 
         char c = text[i];
         if (c == '"' && field.empty() && !quoted) {
             quoted = true;
+            std::size_t openedAt = i;
+            bool closed = false;
             for (++i; i < text.size(); ++i) {
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -758,11 +763,16 @@ std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, 
                         ++i;
                     } else {
                         ++i;
+                        closed = true;
                         break;
                     }
                 } else {
                     field += text[i];
                 }
+            }
+            if (!closed) {
+                long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(openedAt), '\n');
+                refuse(path, "the quoted field opened in line " + std::to_string(line) + " is not closed");
             }
             continue;
         }
