@@ -192,8 +192,10 @@ void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
         for (Slot& s : slots_) s.mark = 0;
         stamp_ = 1;
     }
-    std::vector<std::uint32_t> order;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::vector<std::uint32_t>& order = order_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges = edges_;
+    order.clear();
+    edges.clear();
     auto take = [&](std::uint32_t id) {
         Slot& s = slots_[id];
         if (s.mark == stamp_) return;
@@ -212,6 +214,11 @@ void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
         });
     }
     const std::size_t n = order.size();
+    if (edges.empty()) {
+        // Nothing of the set reads another: each is computed once, as it comes.
+        for (std::uint32_t id : order) evaluate(slots_[id]);
+        return;
+    }
     // Adjacency in one array, and the number of formulas of the set each one reads.
     std::vector<std::uint32_t> start(n + 1, 0), next(edges.size()), waiting(n, 0);
     for (const auto& [a, b] : edges) {

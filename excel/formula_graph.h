@@ -104,6 +104,8 @@ private:
     std::uint32_t stamp_ = 0;
     std::uint64_t evaluations_ = 0;
     std::vector<Precedent> precedents_;  // scratch
+    std::vector<std::uint32_t> order_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
 };
 
 }  // namespace xlmodel

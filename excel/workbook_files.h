@@ -51,6 +51,9 @@ std::string textfilebytes(const Workbook& book, const TextFormat& f);
 std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end);
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator,
                                        std::string& warning);
+// The text reader over bytes in memory (the fuzz target's entry); `path` names them.
+std::unique_ptr<Workbook> readtextbytes(const std::string& bytes, const std::string& path, char separator,
+                                        std::string& warning);
 // The width the .xlsx writer stores for a column width, and the width read back from it.
 double storedwidth(double width);
 double widthfromstored(double stored);

@@ -718,9 +718,14 @@ std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size, cons
 }
 
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, std::string& warning) {
-    warning.clear();
     std::string raw;
     if (!readfile(path, raw)) refuse(path, "the file cannot be read");
+    return readtextbytes(raw, path, separator, warning);
+}
+
+std::unique_ptr<Workbook> readtextbytes(const std::string& raw, const std::string& path, char separator,
+                                        std::string& warning) {
+    warning.clear();
     std::string text = decodetext(raw);
     // A text file holds no NUL byte (a binary file given the name of a text file does).
     if (std::size_t nul = text.find('\0'); nul != std::string::npos)
