@@ -156,9 +156,22 @@ struct Function {
 extern const Function functions[];
 extern const int functionCount;
 
+// The evaluator's work arrays, kept from one formula to the next (a formula is computed to
+// its end before the next one starts).
+struct EvaluatorArrays {
+    std::vector<Operand> stack;
+    std::vector<double> numbers;
+};
+
+EvaluatorArrays& evaluatorarrays() {
+    thread_local EvaluatorArrays arrays;
+    return arrays;
+}
+
 class Evaluator {
 public:
-    Evaluator(const Worksheet& own, int row, int col) : own_(own), row_(row), col_(col) {}
+    Evaluator(const Worksheet& own, int row, int col)
+        : own_(own), row_(row), col_(col), stack_(evaluatorarrays().stack), numbers_(evaluatorarrays().numbers) {}
 
     // A reference's value in a cell formula: its one cell, or the cell in the formula's
     // row or column of a one-column or one-row range (#VALUE! otherwise).
@@ -358,8 +371,8 @@ public:
 private:
     const Worksheet& own_;
     int row_, col_;
-    std::vector<Operand> stack_;
-    std::vector<double> numbers_;
+    std::vector<Operand>& stack_;
+    std::vector<double>& numbers_;
 };
 
 // ---- the functions ----
