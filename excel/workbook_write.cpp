@@ -1,5 +1,6 @@
 // Writing workbooks: .xlsx through libxlsxwriter, the text formats by our own code, and the
 // save that writes beside the target and renames over it.
+#include <malloc.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -477,6 +478,14 @@ double widthfromstored(double stored) {
 }
 
 void writexlsx(const Workbook& book, const std::string& path) {
+    // libxlsxwriter takes a compression state of some 256 KB for every part it zips and a
+    // table of 128 KB for every worksheet. Left to the C library's defaults, each would be a
+    // mapping of its own or would shrink and grow the heap again, part after part: changes
+    // of the mapping that cost far more than the parts' own work (5,000 sheets: 14 s of CPU
+    // against 5.4 s). Blocks below 4 MB come from the heap, which gives back what is freed
+    // only beyond 64 MB.
+    static const bool heapBlocks = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
+    (void)heapBlocks;
     XlsxWriter writer(book, path);
     writer.write();
 }
