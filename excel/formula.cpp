@@ -1056,8 +1056,9 @@ private:
         int col = 0, row = 0;
         bool absCol = false, absRow = false;
     };
-    bool part(std::size_t& at, Part& p, bool wantCol, bool wantRow) const {
+    bool part(std::size_t& at, Part& out, bool wantCol, bool wantRow) const {
         std::size_t k = at;
+        Part p;
         if (wantCol) {
             if (k < s_.size() && s_[k] == '$') {
                 p.absCol = true;
@@ -1091,6 +1092,7 @@ private:
         // A reference ends where a name cannot go on and no call begins.
         if (k < s_.size() && (isnamechar(s_[k]) || s_[k] == '(' || s_[k] == '$' || s_[k] == '!')) return false;
         at = k;
+        out = p;
         return true;
     }
 

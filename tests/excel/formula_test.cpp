@@ -309,6 +309,8 @@ TEST_F(ExcelTest, FormulaTextsAsASpreadsheetStoresThem) {
         {"A1+1.50", "=A1+1.50"},
         {"=$a$1*a$2+$b3", "=$A$1*A$2+$B3"},
         {"=B5:A1", "=A1:B5"},
+        {"=A3:$A$1", "=A$1:$A3"},
+        {"=A$1:$A3", "=A$1:$A3"},
         {"=SUM(A:B)+SUM($3:$4)", "=SUM(A:B)+SUM($3:$4)"},
         {"='data 2'!b1", "='Data 2'!B1"},
         {"=Sheet1!A1", "=Sheet1!A1"},
