@@ -150,6 +150,15 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
     return 0;
 }
 
+namespace {
+
+// The bytes of floats as the file holds them (little-endian).
+void floatbytes(const float* values, long n, std::uint8_t* out) {
+    for (long k = 0; k < n; ++k) bytes::putF32(out + 4 * k, values[k]);
+}
+
+}  // namespace
+
 std::int16_t VamFile::storecmd() {
     if (!isLoaded()) {
         printout("No vector loaded, so none stored.\n");
@@ -161,45 +170,81 @@ std::int16_t VamFile::storecmd() {
     const bool packed = typeOf(i) == 'p';
     const char* file = packed ? packedFileName(lagsOf(i)) : nullptr;
     bool ok = true;
-    if (loadedView_ == 'x' || loadedView_ == 'r') {
-        for (int k = 0; ok && k < loadedRows_; ++k) {
-            const float* row = table_.data() + static_cast<std::size_t>(k) * loadedCount_;
-            if (packed) {
+    // The whole store is one change: a kill before it ends leaves the element as it was.
+    VamChange change(journal_);
+    if (packed) {
+        if (loadedView_ == 'x' || loadedView_ == 'r') {
+            for (int k = 0; ok && k < loadedRows_; ++k) {
                 const float date = (layout_.first + k).toFloat();
-                ok = writearow(*this, file, date, whole, row, loadedCount_) == 0;
-            } else {
-                const long long skip = loadedView_ == 'r' ? 4LL * (whole - 1) * C : 0;
-                ok = writefloatsat(dataFile_, elementPos(i, k) + skip, row, loadedCount_);
+                ok = writearow(*this, file, date, whole,
+                               table_.data() + static_cast<std::size_t>(k) * loadedCount_,
+                               loadedCount_) == 0;
             }
-        }
-    } else if (loadedView_ == 'y') {
-        int d = 0;
-        periodOf(JexDate(loadedLine_), d);
-        if (packed) {
+        } else if (loadedView_ == 'y') {
             for (int n = 1; ok && n <= loadedRows_; ++n)
                 ok = writearow(*this, file, loadedLine_, n,
                                table_.data() + static_cast<std::size_t>(n - 1) * loadedCount_,
                                loadedCount_) == 0;
-        } else {
-            ok = writefloatsat(dataFile_, elementPos(i, d), table_.data(),
-                             static_cast<long>(table_.size()));
-        }
-    } else if (loadedView_ == 'c') {
-        if (packed) {
+        } else if (loadedView_ == 'c') {
             printout("Cannot store a column of a packed matrix at this moment\n");
             printout("Could you store a row instead?\n");
-        } else {
+        }
+    } else {
+        // The runs of the file the table covers, each with its new bytes; a column is
+        // written as the run of its element from its first to its last cell, so that a
+        // period takes one write instead of one per row.
+        struct Run {
+            long long pos;
+            std::vector<std::uint8_t> old, now;
+        };
+        std::vector<Run> runs;
+        auto run = [&](long long pos, long n) -> Run& {
+            runs.push_back({pos, std::vector<std::uint8_t>(4 * static_cast<std::size_t>(n)),
+                            std::vector<std::uint8_t>(4 * static_cast<std::size_t>(n))});
+            Run& r = runs.back();
+            if (!platform::readAt(dataFile_, pos, r.old.data(), r.old.size())) ok = false;
+            return r;
+        };
+        if (loadedView_ == 'x' || loadedView_ == 'r') {
+            const long long skip = loadedView_ == 'r' ? 4LL * (whole - 1) * C : 0;
+            for (int k = 0; ok && k < loadedRows_; ++k) {
+                Run& r = run(elementPos(i, k) + skip, loadedCount_);
+                floatbytes(table_.data() + static_cast<std::size_t>(k) * loadedCount_, loadedCount_,
+                           r.now.data());
+            }
+        } else if (loadedView_ == 'y') {
+            int d = 0;
+            periodOf(JexDate(loadedLine_), d);
+            Run& r = run(elementPos(i, d), static_cast<long>(table_.size()));
+            floatbytes(table_.data(), static_cast<long>(table_.size()), r.now.data());
+        } else if (loadedView_ == 'c') {
             if (addPrint == 1) printout("Storing a column\n");
+            const long span = static_cast<long>(R - 1) * C + 1;
             for (int k = 0; ok && k < loadedRows_; ++k) {
                 if (addPrint == 1 && (k + 1) % 5 == 0) printout(".");
+                Run& r = run(elementPos(i, k) + 4LL * (whole - 1), span);
+                r.now = r.old;
                 const float* row = table_.data() + static_cast<std::size_t>(k) * loadedCount_;
-                for (int n = 1; ok && n <= R; ++n)
-                    ok = writefloatsat(dataFile_, elementPos(i, k) + 4LL * ((n - 1) * C + whole - 1),
-                                     row + n - 1, 1);
+                for (int n = 0; n < R; ++n) bytes::putF32(r.now.data() + 4LL * n * C, row[n]);
             }
             if (addPrint == 1) printout("\n");
         }
+        // Only what changes is saved and written.
+        std::vector<VamJournal::Range> saved;
+        std::vector<const Run*> changed;
+        for (const Run& r : runs) {
+            if (r.old == r.now) continue;
+            changed.push_back(&r);
+            saved.push_back({r.pos, r.old.size(), r.old.data()});
+        }
+        if (ok && !changed.empty() && journal_ && !journal_->save(dataFile_, dataPath_, saved))
+            ok = false;
+        for (std::size_t k = 0; ok && k < changed.size(); ++k)
+            ok = platform::writeAt(dataFile_, changed[k]->pos, changed[k]->now.data(),
+                                   changed[k]->now.size(), false);
     }
+    if (!ok) change.fail();
+    if (!change.finish()) ok = false;
     if (!ok) {
         printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(),
                  dataPath());

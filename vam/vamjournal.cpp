@@ -1,0 +1,382 @@
+#include "vam/vamjournal.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <utility>
+
+#include "banks/jexbank.h"
+#include "core/bytes.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr char journalMagic[4] = {'J', 'X', 'V', 'J'};
+constexpr std::uint32_t journalVersion = 1;
+constexpr std::size_t headerSize = 24;      // magic, version, salt, check
+constexpr std::size_t recordHead = 5;       // kind, body length
+constexpr std::size_t recordCheck = 8;
+constexpr std::uint8_t kindFile = 1;
+constexpr std::uint8_t kindSaved = 2;
+constexpr std::size_t fileBodyFixed = 1 + 8 + 8 + 8;  // number, device, inode, size
+constexpr std::size_t savedBodyFixed = 1 + 8;         // number, position
+constexpr int maxTargets = 255;
+
+struct Fnv64 {
+    std::uint64_t h = 14695981039346656037ull;
+    void add(const std::uint8_t* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ p[k]) * 1099511628211ull;
+    }
+    void add64(std::uint64_t v) {
+        std::uint8_t b[8];
+        bytes::putU64(b, v);
+        add(b, 8);
+    }
+};
+
+// The check of a record: the change's salt, then the record's kind, length and body.
+std::uint64_t recordcheck(std::uint64_t salt, const std::uint8_t* head, const std::uint8_t* body,
+                          std::size_t n) {
+    Fnv64 f;
+    f.add64(salt);
+    f.add(head, recordHead);
+    f.add(body, n);
+    return f.h;
+}
+
+void appendrecord(std::vector<std::uint8_t>& out, std::uint64_t salt, std::uint8_t kind,
+                  const std::vector<std::uint8_t>& body) {
+    std::uint8_t head[recordHead];
+    head[0] = kind;
+    bytes::putU32(head + 1, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), head, head + recordHead);
+    out.insert(out.end(), body.begin(), body.end());
+    std::uint8_t check[recordCheck];
+    bytes::putU64(check, recordcheck(salt, head, body.data(), body.size()));
+    out.insert(out.end(), check, check + recordCheck);
+}
+
+std::uint64_t nextsalt() {
+    static std::mt19937_64 next(std::random_device{}() ^
+                                static_cast<std::uint64_t>(
+                                    std::chrono::steady_clock::now().time_since_epoch().count()));
+    return next();
+}
+
+std::string absolutepath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(platform::resolveLinks(path), ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>>& journals() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>> all;
+    return all;
+}
+
+// A journal's records as read back: the files named and the saved ranges, in order.
+struct ReadBack {
+    struct File {
+        bool named = false;
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0;
+        std::string path;
+    };
+    struct Saved {
+        int number;
+        std::int64_t pos;       // in the file saved
+        std::int64_t at;        // of the saved bytes in the journal
+        std::size_t n;
+    };
+    File files[maxTargets + 1];
+    std::vector<Saved> saved;
+};
+
+// Reads every whole record of the journal `j`; the first record that is cut short or fails
+// its check ends them (its writes never began).
+void readjournal(std::FILE* j, ReadBack& out) {
+    const std::int64_t size = platform::fileSize(j);
+    std::uint8_t header[headerSize];
+    if (size < static_cast<std::int64_t>(headerSize) || !platform::readAt(j, 0, header, headerSize))
+        return;
+    Fnv64 hc;
+    hc.add(header, 16);
+    if (std::memcmp(header, journalMagic, 4) != 0 || bytes::getU32(header + 4) != journalVersion ||
+        bytes::getU64(header + 16) != hc.h)
+        return;
+    const std::uint64_t salt = bytes::getU64(header + 8);
+    std::int64_t pos = headerSize;
+    std::vector<std::uint8_t> body;
+    while (size - pos >= static_cast<std::int64_t>(recordHead + recordCheck)) {
+        std::uint8_t head[recordHead];
+        if (!platform::readAt(j, pos, head, recordHead)) return;
+        const std::uint8_t kind = head[0];
+        const std::uint32_t n = bytes::getU32(head + 1);
+        if (static_cast<std::int64_t>(n) > size - pos - static_cast<std::int64_t>(recordHead + recordCheck))
+            return;
+        body.resize(n);
+        std::uint8_t check[recordCheck];
+        if ((n > 0 && !platform::readAt(j, pos + recordHead, body.data(), n)) ||
+            !platform::readAt(j, pos + recordHead + n, check, recordCheck))
+            return;
+        if (bytes::getU64(check) != recordcheck(salt, head, body.data(), n)) return;
+        if (kind == kindFile && n > fileBodyFixed) {
+            ReadBack::File& f = out.files[body[0]];
+            f.named = true;
+            f.device = bytes::getU64(body.data() + 1);
+            f.inode = bytes::getU64(body.data() + 9);
+            f.size = static_cast<std::int64_t>(bytes::getU64(body.data() + 17));
+            f.path.assign(reinterpret_cast<const char*>(body.data()) + fileBodyFixed, n - fileBodyFixed);
+        } else if (kind == kindSaved && n > savedBodyFixed) {
+            out.saved.push_back({body[0], static_cast<std::int64_t>(bytes::getU64(body.data() + 1)),
+                                 pos + static_cast<std::int64_t>(recordHead + savedBodyFixed),
+                                 n - savedBodyFixed});
+        } else {
+            return;
+        }
+        pos += static_cast<std::int64_t>(recordHead + n + recordCheck);
+    }
+}
+
+// Puts back the saved ranges of the journal `j`, newest first. A file that is not the one
+// the journal names (another device, inode or size: made anew since) is left alone. False
+// with `why` when a file named could not be written back; `any` tells whether something was.
+bool rollback(std::FILE* j, std::string& why, bool& any) {
+    ReadBack r;
+    readjournal(j, r);
+    any = false;
+    std::map<int, std::FILE*> open;
+    bool ok = true;
+    std::vector<std::uint8_t> old;
+    for (auto it = r.saved.rbegin(); it != r.saved.rend(); ++it) {
+        const ReadBack::File& f = r.files[it->number];
+        if (!f.named) continue;
+        auto found = open.find(it->number);
+        if (found == open.end()) {
+            std::FILE* target = std::fopen(f.path.c_str(), "r+b");
+            std::uint64_t device = 0, inode = 0;
+            if (target && (!platform::fileIdentity(target, device, inode) || device != f.device ||
+                           inode != f.inode || platform::fileSize(target) != f.size)) {
+                std::fclose(target);
+                target = nullptr;  // made anew since: not this journal's file
+            } else if (!target && std::filesystem::exists(f.path)) {
+                why = "cannot write " + f.path;
+                ok = false;
+            }
+            found = open.emplace(it->number, target).first;
+        }
+        if (!found->second) continue;
+        old.resize(it->n);
+        if (!platform::readAt(j, it->at, old.data(), it->n) ||
+            !platform::writeAt(found->second, it->pos, old.data(), it->n, false)) {
+            why = "cannot put back " + std::to_string(it->n) + " bytes of " + f.path;
+            ok = false;
+            continue;
+        }
+        any = true;
+    }
+    for (auto& [number, f] : open) {
+        if (!f) continue;
+        if (JexBank::syncWrites && !platform::flushFile(f, true)) ok = false;
+        std::fclose(f);
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string VamJournal::pathFor(const std::string& bankPath) {
+    return platform::resolveLinks(bankPath) + "-journal";
+}
+
+std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const std::string& bankPath) {
+    std::uint64_t device = 0, inode = 0;
+    if (!platform::fileIdentity(bank, device, inode)) return nullptr;
+    auto& all = journals();
+    const auto key = std::make_pair(device, inode);
+    if (auto it = all.find(key); it != all.end())
+        if (auto shared = it->second.lock()) return shared;
+    std::shared_ptr<VamJournal> made(
+        new VamJournal(pathFor(bankPath), absolutepath(bankPath), device, inode));
+    all[key] = made;
+    return made;
+}
+
+VamJournal::VamJournal(std::string path, std::string bankPath, std::uint64_t device,
+                       std::uint64_t inode)
+    : path_(std::move(path)), bankPath_(std::move(bankPath)), device_(device), inode_(inode) {}
+
+VamJournal::~VamJournal() {
+    auto& all = journals();
+    if (auto it = all.find(std::make_pair(device_, inode_)); it != all.end() && it->second.expired())
+        all.erase(it);
+    if (!file_) return;
+    std::fclose(file_);
+    // A journal still holding a change (one that could not be emptied) stays for the next
+    // opening to put back.
+    if (length_ == 0) platform::removeFile(path_);
+}
+
+VamJournal::Recovery VamJournal::recover(std::string& why) {
+    if (active()) return Recovery::None;  // this program is writing the bank: nothing was left
+    std::FILE* j = std::fopen(path_.c_str(), "rb");
+    if (!j) return Recovery::None;
+    bool any = false;
+    const bool ok = rollback(j, why, any);
+    std::fclose(j);
+    if (!ok) return Recovery::Failed;
+    if (file_) {
+        platform::truncateFile(file_, 0);
+        empty_ = true;
+    } else {
+        platform::removeFile(path_);
+    }
+    if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    return any ? Recovery::RolledBack : Recovery::None;
+}
+
+void VamJournal::begin() {
+    if (depth_++ == 0) {
+        failed_ = false;
+        targets_.clear();
+        saved_.clear();
+    }
+}
+
+bool VamJournal::end(bool failed) {
+    if (depth_ == 0) return false;
+    failed_ = failed_ || failed;
+    if (--depth_ > 0) return true;
+    bool ok = true;
+    if (length_ > 0) {
+        if (failed_) {
+            std::string why;
+            bool any = false;
+            ok = platform::flushFile(file_, false) && rollback(file_, why, any);
+        } else if (JexBank::syncWrites) {
+            ok = syncTargets();
+        }
+        // Emptied, the journal holds nothing to put back: the change stands (or was undone).
+        if (ok && platform::truncateFile(file_, 0)) {
+            length_ = 0;
+            empty_ = true;
+        } else {
+            ok = false;
+        }
+    }
+    targets_.clear();
+    saved_.clear();
+    failed_ = false;
+    return ok;
+}
+
+bool VamJournal::syncTargets() {
+    bool ok = true;
+    for (const Target& t : targets_) {
+        std::FILE* f = std::fopen(t.path.c_str(), "rb");
+        if (!f || !platform::flushFile(f, true)) ok = false;
+        if (f) std::fclose(f);
+    }
+    return ok;
+}
+
+bool VamJournal::startFile(std::vector<std::uint8_t>& out) {
+    if (!file_) {
+        file_ = platform::openForUpdate(path_);
+        if (!file_) return false;
+        empty_ = false;
+        // The journal holds the bank's values: it takes the bank's permissions.
+        if (std::FILE* bank = std::fopen(bankPath_.c_str(), "rb")) {
+            platform::copyPermissions(bank, file_);
+            std::fclose(bank);
+        }
+        if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    }
+    if (!empty_ && !platform::truncateFile(file_, 0)) return false;
+    empty_ = false;
+    salt_ = nextsalt();
+    std::uint8_t header[headerSize];
+    std::memcpy(header, journalMagic, 4);
+    bytes::putU32(header + 4, journalVersion);
+    bytes::putU64(header + 8, salt_);
+    Fnv64 hc;
+    hc.add(header, 16);
+    bytes::putU64(header + 16, hc.h);
+    out.insert(out.begin(), header, header + headerSize);
+    return true;
+}
+
+int VamJournal::targetFor(std::FILE* f, const std::string& path, std::vector<std::uint8_t>& out) {
+    std::uint64_t device = 0, inode = 0;
+    if (!platform::fileIdentity(f, device, inode)) return -1;
+    for (std::size_t k = 0; k < targets_.size(); ++k)
+        if (targets_[k].device == device && targets_[k].inode == inode) return static_cast<int>(k);
+    if (static_cast<int>(targets_.size()) >= maxTargets) return -1;
+    const int number = static_cast<int>(targets_.size());
+    const std::string where = device == device_ && inode == inode_ ? bankPath_ : absolutepath(path);
+    bytes::ByteWriter w;
+    w.u8(static_cast<std::uint8_t>(number));
+    w.u64(device);
+    w.u64(inode);
+    w.u64(static_cast<std::uint64_t>(platform::fileSize(f)));
+    w.raw(where.data(), where.size());
+    appendrecord(out, salt_, kindFile, w.data());
+    targets_.push_back({device, inode, where});
+    return number;
+}
+
+bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
+    if (!active() || !f) return false;
+    std::vector<std::uint8_t> out;
+    const bool first = length_ == 0;
+    if (first) {
+        // The header goes first; the salt it holds checks every record after it.
+        targets_.clear();
+        if (!startFile(out)) return false;
+    }
+    const std::size_t knownTargets = targets_.size();
+    auto failed = [&] {
+        targets_.resize(knownTargets);  // a file named only in what was not written
+        return false;
+    };
+    const int number = targetFor(f, path, out);
+    if (number < 0) return failed();
+    std::vector<std::tuple<int, std::int64_t, std::size_t>> keys;
+    std::vector<std::uint8_t> body;
+    for (const Range& r : ranges) {
+        if (r.n == 0) continue;
+        auto key = std::make_tuple(number, r.pos, r.n);
+        if (saved_.count(key)) continue;
+        body.resize(savedBodyFixed + r.n);
+        body[0] = static_cast<std::uint8_t>(number);
+        bytes::putU64(body.data() + 1, static_cast<std::uint64_t>(r.pos));
+        if (r.old)
+            std::memcpy(body.data() + savedBodyFixed, r.old, r.n);
+        else if (!platform::readAt(f, r.pos, body.data() + savedBodyFixed, r.n))
+            return failed();
+        appendrecord(out, salt_, kindSaved, body);
+        keys.push_back(key);
+    }
+    if (keys.empty()) {
+        targets_.resize(knownTargets);
+        return true;
+    }
+    // Whatever part of a failed write reached the file fails its check, or is written over.
+    if (!platform::writeAt(file_, length_, out.data(), out.size(), JexBank::syncWrites))
+        return failed();
+    length_ += static_cast<std::int64_t>(out.size());
+    saved_.insert(keys.begin(), keys.end());
+    return true;
+}
+
+VamChange::VamChange(std::shared_ptr<VamJournal> journal) : journal_(std::move(journal)) {
+    if (journal_) journal_->begin();
+}
+
+bool VamChange::finish() {
+    if (done_) return true;
+    done_ = true;
+    return !journal_ || journal_->end(failed_);
+}
