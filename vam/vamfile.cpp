@@ -110,8 +110,7 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
         return bad("the name offsets do not span the name pool of " + num(s) + " bytes");
     for (int i = 0; i < n; ++i)
         if (offsets[i + 1] <= offsets[i])
-            return bad("the name offsets of elements " + num(i + 1) + " and " + num(i + 2) +
-                       " do not increase");
+            return bad("the name of element " + num(i + 1) + " has no length (its offsets do not increase)");
     t.sizes.resize(n);
     t.rows.resize(n);
     t.columns.resize(n);
@@ -135,7 +134,7 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
         const std::size_t length = offsets[i + 1] - offsets[i] - 1u;
         const char* start = pool.data() + offsets[i];
         if (start[length] != 0 || std::memchr(start, 0, length) != nullptr)
-            return bad("the name of element " + num(i + 1) + " is not ended where its offset says");
+            return bad("the name of element " + num(i + 1) + " does not end where its offsets say");
         t.names[i].assign(start, length);
     }
     t.rowStubs.resize(n);
