@@ -201,6 +201,7 @@ private:
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();
+    bool storeRuns(int whole);  // the store of an element that is not packed
 
     platform::FileLock lock_;                // held while open; released after the journal
     std::shared_ptr<VamJournal> journal_;
@@ -222,4 +223,5 @@ private:
     char modifiedFlag_ = 'n';
     std::string loadedName_;
     std::vector<float> table_;
+    std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
 };

@@ -1,5 +1,6 @@
 #include "vam/vamjournal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -11,51 +12,38 @@
 #include "core/bytes.h"
 #include "platform/files.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace {
 
 constexpr char journalMagic[4] = {'J', 'X', 'V', 'J'};
-constexpr std::uint32_t journalVersion = 1;
-constexpr std::size_t headerSize = 24;      // magic, version, salt, check
-constexpr std::size_t recordHead = 5;       // kind, body length
+constexpr std::size_t headerSize = 24;  // magic, flags, salt, check
+constexpr std::uint32_t flagBytesChecked = 1;
+constexpr std::size_t recordHead = 5;   // kind, body length
 constexpr std::size_t recordCheck = 8;
 constexpr std::uint8_t kindFile = 1;
 constexpr std::uint8_t kindSaved = 2;
 constexpr std::size_t fileBodyFixed = 1 + 8 + 8 + 8;  // number, device, inode, size
 constexpr std::size_t savedBodyFixed = 1 + 8;         // number, position
 constexpr int maxTargets = 255;
+// A journal longer than this after a change is cut back to nothing rather than kept.
+constexpr std::int64_t keptJournal = std::int64_t{4} << 20;
 
-struct Fnv64 {
-    std::uint64_t h = 14695981039346656037ull;
-    void add(const std::uint8_t* p, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) h = (h ^ p[k]) * 1099511628211ull;
-    }
-    void add64(std::uint64_t v) {
-        std::uint8_t b[8];
-        bytes::putU64(b, v);
-        add(b, 8);
-    }
-};
-
-// The check of a record: the change's salt, then the record's kind, length and body.
-std::uint64_t recordcheck(std::uint64_t salt, const std::uint8_t* head, const std::uint8_t* body,
-                          std::size_t n) {
-    Fnv64 f;
-    f.add64(salt);
-    f.add(head, recordHead);
-    f.add(body, n);
-    return f.h;
+// The check of the journal's header and records: XXH3 of the bytes, seeded with the change's
+// salt.
+std::uint64_t journalhash(std::uint64_t seed, const std::uint8_t* p, std::size_t n) {
+    return XXH3_64bits_withSeed(p, n, seed);
 }
 
-void appendrecord(std::vector<std::uint8_t>& out, std::uint64_t salt, std::uint8_t kind,
-                  const std::vector<std::uint8_t>& body) {
-    std::uint8_t head[recordHead];
-    head[0] = kind;
-    bytes::putU32(head + 1, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), head, head + recordHead);
-    out.insert(out.end(), body.begin(), body.end());
-    std::uint8_t check[recordCheck];
-    bytes::putU64(check, recordcheck(salt, head, body.data(), body.size()));
-    out.insert(out.end(), check, check + recordCheck);
+// How much of a record its check covers: everything with `bytesChecked`, else all but the
+// saved bytes of a kind-2 record. A record is written in one write after the records before
+// it; a killed program leaves a write cut at some point, the bytes before it written and the
+// ones after it as they were. So a record whose check (its last bytes) is the one its salt
+// and head give was written whole, saved bytes included. A system crash may leave any
+// block unwritten: under JexBank::syncWrites every byte is checked.
+std::size_t checked(std::uint8_t kind, std::size_t body, bool bytesChecked) {
+    return recordHead + (kind == kindSaved && !bytesChecked ? savedBodyFixed : body);
 }
 
 std::uint64_t nextsalt() {
@@ -86,55 +74,57 @@ struct ReadBack {
     };
     struct Saved {
         int number;
-        std::int64_t pos;       // in the file saved
-        std::int64_t at;        // of the saved bytes in the journal
+        std::int64_t pos;  // in the file saved
+        std::int64_t at;   // of the saved bytes in the journal
         std::size_t n;
     };
     File files[maxTargets + 1];
     std::vector<Saved> saved;
 };
 
-// Reads every whole record of the journal `j`; the first record that is cut short or fails
-// its check ends them (its writes never began).
+// Reads every whole record of the journal `j` after a valid header; the first record that
+// is cut short or fails its check ends them (its writes never began).
 void readjournal(std::FILE* j, ReadBack& out) {
     const std::int64_t size = platform::fileSize(j);
     std::uint8_t header[headerSize];
     if (size < static_cast<std::int64_t>(headerSize) || !platform::readAt(j, 0, header, headerSize))
         return;
-    Fnv64 hc;
-    hc.add(header, 16);
-    if (std::memcmp(header, journalMagic, 4) != 0 || bytes::getU32(header + 4) != journalVersion ||
-        bytes::getU64(header + 16) != hc.h)
+    const std::uint32_t flags = bytes::getU32(header + 4);
+    if (std::memcmp(header, journalMagic, 4) != 0 || (flags & ~flagBytesChecked) != 0 ||
+        bytes::getU64(header + 16) != journalhash(0, header, 16))
         return;
+    const bool bytesChecked = (flags & flagBytesChecked) != 0;
     const std::uint64_t salt = bytes::getU64(header + 8);
     std::int64_t pos = headerSize;
-    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> record;
     while (size - pos >= static_cast<std::int64_t>(recordHead + recordCheck)) {
         std::uint8_t head[recordHead];
         if (!platform::readAt(j, pos, head, recordHead)) return;
         const std::uint8_t kind = head[0];
         const std::uint32_t n = bytes::getU32(head + 1);
+        if (kind == kindFile ? n <= fileBodyFixed : kind == kindSaved ? n <= savedBodyFixed : true)
+            return;
         if (static_cast<std::int64_t>(n) > size - pos - static_cast<std::int64_t>(recordHead + recordCheck))
             return;
-        body.resize(n);
+        const std::size_t covered = checked(kind, n, bytesChecked);
+        record.resize(covered);
         std::uint8_t check[recordCheck];
-        if ((n > 0 && !platform::readAt(j, pos + recordHead, body.data(), n)) ||
-            !platform::readAt(j, pos + recordHead + n, check, recordCheck))
+        if (!platform::readAt(j, pos, record.data(), covered) ||
+            !platform::readAt(j, pos + recordHead + n, check, recordCheck) ||
+            bytes::getU64(check) != journalhash(salt, record.data(), covered))
             return;
-        if (bytes::getU64(check) != recordcheck(salt, head, body.data(), n)) return;
-        if (kind == kindFile && n > fileBodyFixed) {
+        const std::uint8_t* body = record.data() + recordHead;
+        if (kind == kindFile) {
             ReadBack::File& f = out.files[body[0]];
             f.named = true;
-            f.device = bytes::getU64(body.data() + 1);
-            f.inode = bytes::getU64(body.data() + 9);
-            f.size = static_cast<std::int64_t>(bytes::getU64(body.data() + 17));
-            f.path.assign(reinterpret_cast<const char*>(body.data()) + fileBodyFixed, n - fileBodyFixed);
-        } else if (kind == kindSaved && n > savedBodyFixed) {
-            out.saved.push_back({body[0], static_cast<std::int64_t>(bytes::getU64(body.data() + 1)),
+            f.device = bytes::getU64(body + 1);
+            f.inode = bytes::getU64(body + 9);
+            f.size = static_cast<std::int64_t>(bytes::getU64(body + 17));
+            f.path.assign(reinterpret_cast<const char*>(body) + fileBodyFixed, n - fileBodyFixed);
+        } else {
+            out.saved.push_back({body[0], static_cast<std::int64_t>(bytes::getU64(body + 1)),
                                  pos + static_cast<std::int64_t>(recordHead + savedBodyFixed),
                                  n - savedBodyFixed});
-        } else {
-            return;
         }
         pos += static_cast<std::int64_t>(recordHead + n + recordCheck);
     }
@@ -214,7 +204,7 @@ VamJournal::~VamJournal() {
         all.erase(it);
     if (!file_) return;
     std::fclose(file_);
-    // A journal still holding a change (one that could not be emptied) stays for the next
+    // A journal still holding a change (one that could not be ended) stays for the next
     // opening to put back.
     if (length_ == 0) platform::removeFile(path_);
 }
@@ -228,12 +218,14 @@ VamJournal::Recovery VamJournal::recover(std::string& why) {
     std::fclose(j);
     if (!ok) return Recovery::Failed;
     if (file_) {
-        platform::truncateFile(file_, 0);
-        empty_ = true;
+        // This program keeps the file open (another bank on the same file): it holds no
+        // change now, and the next one writes its own header.
+        std::uint8_t none[headerSize] = {};
+        platform::writeAt(file_, 0, none, headerSize, JexBank::syncWrites);
     } else {
         platform::removeFile(path_);
+        if (JexBank::syncWrites) platform::syncFolderOf(path_);
     }
-    if (JexBank::syncWrites) platform::syncFolderOf(path_);
     return any ? Recovery::RolledBack : Recovery::None;
 }
 
@@ -254,17 +246,18 @@ bool VamJournal::end(bool failed) {
         if (failed_) {
             std::string why;
             bool any = false;
-            ok = platform::flushFile(file_, false) && rollback(file_, why, any);
+            ok = rollback(file_, why, any);
         } else if (JexBank::syncWrites) {
             ok = syncTargets();
         }
-        // Emptied, the journal holds nothing to put back: the change stands (or was undone).
-        if (ok && platform::truncateFile(file_, 0)) {
+        // Its header cleared, the journal holds nothing to put back: the change stands (or
+        // was undone). A long journal is cut back instead.
+        std::uint8_t none[headerSize] = {};
+        if (ok && (length_ > keptJournal ? platform::truncateFile(file_, 0)
+                                         : platform::writeAt(file_, 0, none, headerSize, false)))
             length_ = 0;
-            empty_ = true;
-        } else {
+        else
             ok = false;
-        }
     }
     targets_.clear();
     saved_.clear();
@@ -282,11 +275,10 @@ bool VamJournal::syncTargets() {
     return ok;
 }
 
-bool VamJournal::startFile(std::vector<std::uint8_t>& out) {
+bool VamJournal::startFile(JournalBuffer& out) {
     if (!file_) {
         file_ = platform::openForUpdate(path_);
         if (!file_) return false;
-        empty_ = false;
         // The journal holds the bank's values: it takes the bank's permissions.
         if (std::FILE* bank = std::fopen(bankPath_.c_str(), "rb")) {
             platform::copyPermissions(bank, file_);
@@ -294,21 +286,46 @@ bool VamJournal::startFile(std::vector<std::uint8_t>& out) {
         }
         if (JexBank::syncWrites) platform::syncFolderOf(path_);
     }
-    if (!empty_ && !platform::truncateFile(file_, 0)) return false;
-    empty_ = false;
+    // The records of an earlier change may follow: a new salt makes every one of them fail
+    // its check.
     salt_ = nextsalt();
-    std::uint8_t header[headerSize];
-    std::memcpy(header, journalMagic, 4);
-    bytes::putU32(header + 4, journalVersion);
-    bytes::putU64(header + 8, salt_);
-    Fnv64 hc;
-    hc.add(header, 16);
-    bytes::putU64(header + 16, hc.h);
-    out.insert(out.begin(), header, header + headerSize);
+    bytesChecked_ = JexBank::syncWrites;
+    out.resize(headerSize);
+    std::memcpy(out.data(), journalMagic, 4);
+    bytes::putU32(out.data() + 4, bytesChecked_ ? flagBytesChecked : 0);
+    bytes::putU64(out.data() + 8, salt_);
+    bytes::putU64(out.data() + 16, journalhash(0, out.data(), 16));
     return true;
 }
 
-int VamJournal::targetFor(std::FILE* f, const std::string& path, std::vector<std::uint8_t>& out) {
+// Appends a record to `out`: its kind, the length of its body, the body (`fixed`, then `n`
+// bytes from `data`, or read from `f` at `pos` when data is null), and its check. False
+// when the bytes could not be read.
+bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
+                        const std::uint8_t* fixed, std::size_t fixedSize, const std::uint8_t* data,
+                        std::size_t n, std::FILE* f, std::int64_t pos) {
+    const std::size_t start = out.size();
+    const std::size_t body = fixedSize + n;
+    const std::size_t end = start + recordHead + body + recordCheck;
+    if (out.capacity() < end) out.reserve(std::max(end, 2 * out.capacity()));
+    out.resize(end);
+    std::uint8_t* at = out.data() + start;
+    at[0] = kind;
+    bytes::putU32(at + 1, static_cast<std::uint32_t>(body));
+    if (fixedSize) std::memcpy(at + recordHead, fixed, fixedSize);
+    std::uint8_t* bytesAt = at + recordHead + fixedSize;
+    if (data) {
+        if (n) std::memcpy(bytesAt, data, n);
+    } else if (n && !platform::readAt(f, pos, bytesAt, n)) {
+        out.resize(start);
+        return false;
+    }
+    bytes::putU64(at + recordHead + body,
+                  journalhash(salt_, at, checked(kind, body, bytesChecked_)));
+    return true;
+}
+
+int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& out) {
     std::uint64_t device = 0, inode = 0;
     if (!platform::fileIdentity(f, device, inode)) return -1;
     for (std::size_t k = 0; k < targets_.size(); ++k)
@@ -316,20 +333,21 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, std::vector<std
     if (static_cast<int>(targets_.size()) >= maxTargets) return -1;
     const int number = static_cast<int>(targets_.size());
     const std::string where = device == device_ && inode == inode_ ? bankPath_ : absolutepath(path);
-    bytes::ByteWriter w;
-    w.u8(static_cast<std::uint8_t>(number));
-    w.u64(device);
-    w.u64(inode);
-    w.u64(static_cast<std::uint64_t>(platform::fileSize(f)));
-    w.raw(where.data(), where.size());
-    appendrecord(out, salt_, kindFile, w.data());
+    std::uint8_t fixed[fileBodyFixed];
+    fixed[0] = static_cast<std::uint8_t>(number);
+    bytes::putU64(fixed + 1, device);
+    bytes::putU64(fixed + 9, inode);
+    bytes::putU64(fixed + 17, static_cast<std::uint64_t>(platform::fileSize(f)));
+    append(out, kindFile, fixed, fileBodyFixed, reinterpret_cast<const std::uint8_t*>(where.data()),
+           where.size());
     targets_.push_back({device, inode, where});
     return number;
 }
 
 bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
     if (!active() || !f) return false;
-    std::vector<std::uint8_t> out;
+    JournalBuffer& out = out_;
+    out.clear();  // keeps its room
     const bool first = length_ == 0;
     if (first) {
         // The header goes first; the salt it holds checks every record after it.
@@ -344,19 +362,15 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
     const int number = targetFor(f, path, out);
     if (number < 0) return failed();
     std::vector<std::tuple<int, std::int64_t, std::size_t>> keys;
-    std::vector<std::uint8_t> body;
+    keys.reserve(ranges.size());
+    std::uint8_t fixed[savedBodyFixed];
+    fixed[0] = static_cast<std::uint8_t>(number);
     for (const Range& r : ranges) {
         if (r.n == 0) continue;
         auto key = std::make_tuple(number, r.pos, r.n);
         if (saved_.count(key)) continue;
-        body.resize(savedBodyFixed + r.n);
-        body[0] = static_cast<std::uint8_t>(number);
-        bytes::putU64(body.data() + 1, static_cast<std::uint64_t>(r.pos));
-        if (r.old)
-            std::memcpy(body.data() + savedBodyFixed, r.old, r.n);
-        else if (!platform::readAt(f, r.pos, body.data() + savedBodyFixed, r.n))
-            return failed();
-        appendrecord(out, salt_, kindSaved, body);
+        bytes::putU64(fixed + 1, static_cast<std::uint64_t>(r.pos));
+        if (!append(out, kindSaved, fixed, savedBodyFixed, r.old, r.n, f, r.pos)) return failed();
         keys.push_back(key);
     }
     if (keys.empty()) {
@@ -364,10 +378,12 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
         return true;
     }
     // Whatever part of a failed write reached the file fails its check, or is written over.
-    if (!platform::writeAt(file_, length_, out.data(), out.size(), JexBank::syncWrites))
+    if (!platform::writeAt(file_, first ? 0 : length_, out.data(), out.size(), JexBank::syncWrites))
         return failed();
-    length_ += static_cast<std::int64_t>(out.size());
+    length_ = (first ? 0 : length_) + static_cast<std::int64_t>(out.size());
     saved_.insert(keys.begin(), keys.end());
+    // The room of a very large change is not kept for the next.
+    if (out.capacity() > static_cast<std::size_t>(keptJournal)) JournalBuffer().swap(out);
     return true;
 }
 

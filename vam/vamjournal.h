@@ -2,19 +2,29 @@
 // file the bank's links lead to) that holds, while a store or a command writes into the
 // bank's period records (or into a packed-matrix file of the bank), the bytes those writes
 // replace. A write goes to the file only after the bytes it replaces are in the journal, and
-// the journal is emptied when the last write of the store or command is done. A program
-// killed at any moment thus leaves either an empty journal, or one whose entries put back
-// every byte written since the store began; the next opening of the bank puts them back,
-// newest first, so the element reads wholly as it was before the store or wholly as after.
+// the journal is cleared when the last write of the store or command is done. A program
+// killed at any moment thus leaves either a journal that holds no change, or one whose
+// records put back every byte written since the store began; the next opening of the bank
+// puts them back, newest first, so the element reads wholly as it was before the store or
+// wholly as after.
 //
 // Layout (little-endian):
-//   header   "JXVJ", u32 version 1, u64 salt, u64 check of the 16 bytes before it
-//   records, each: u8 kind, u32 body length, body, u64 check of (salt, kind, length, body)
+//   header   "JXVJ", u32 flags (1: the checks cover the saved bytes), u64 salt, u64 check of
+//            the 16 bytes before it
+//   records, each: u8 kind, u32 body length, body, u64 check of the kind, the length and
+//            the body (of a kind-2 record without its saved bytes unless flag 1), seeded
+//            with the salt
 //     kind 1 (a file):  u8 file number, u64 device, u64 inode, i64 size, the path (no NUL)
 //     kind 2 (saved):   u8 file number, i64 position, the saved bytes
-// A record whose check fails, and everything after it, was not finished: the writes it would
-// have covered never began. A file whose device, inode or size differ from its record (a bank
-// made anew, a packed file written anew) is left alone.
+// A change writes the header and its first records over the start of the file in one write,
+// each later save's records after them; ending it clears the header (a journal grown long
+// is cut back instead). A record whose check fails, and everything after it, was not
+// written whole (or belongs to an earlier change, whose salt was another): the writes it
+// would have covered never began. A record is written in one write, which a killed program
+// leaves cut at some point with the bytes before it written, so its check, at its end,
+// vouches for its saved bytes; under JexBank::syncWrites, where a crash of the system may
+// leave any block unwritten, the check covers them too. A file whose device, inode or size
+// differ from its record (a bank made anew, a packed file written anew) is left alone.
 //
 // One journal serves every VamFile object of one program that opens the same bank: within a
 // program the bank's lock is shared, so its writers take turns on one journal.
@@ -26,7 +36,25 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
+
+// A byte buffer whose new room is left as it is when it grows (it is always written over).
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using JournalBuffer = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 class VamJournal {
 public:
@@ -49,10 +77,10 @@ public:
     // The writes between begin and the matching end form one change, which a kill leaves
     // wholly undone. A begin inside a change joins it.
     void begin();
-    // Ends a change: when it is the outermost, the journal is emptied (the files written
+    // Ends a change: when it is the outermost, the journal is cleared (the files written
     // are forced to the device first under JexBank::syncWrites), or, when this or a joined
     // change failed, every write of the change is put back first. False when the journal
-    // could not be emptied or the writes not put back.
+    // could not be cleared or the writes not put back.
     bool end(bool failed);
     bool active() const { return depth_ > 0; }
 
@@ -73,16 +101,19 @@ public:
 
 private:
     VamJournal(std::string path, std::string bankPath, std::uint64_t device, std::uint64_t inode);
-    bool startFile(std::vector<std::uint8_t>& out);
-    int targetFor(std::FILE* f, const std::string& path, std::vector<std::uint8_t>& out);
+    bool startFile(JournalBuffer& out);
+    int targetFor(std::FILE* f, const std::string& path, JournalBuffer& out);
+    bool append(JournalBuffer& out, std::uint8_t kind, const std::uint8_t* fixed,
+                std::size_t fixedSize, const std::uint8_t* data, std::size_t n,
+                std::FILE* f = nullptr, std::int64_t pos = 0);
     bool syncTargets();
 
     std::string path_, bankPath_;
     std::uint64_t device_, inode_;
     std::FILE* file_ = nullptr;  // the journal, once made
-    bool empty_ = false;         // the journal file is known to be empty
     std::int64_t length_ = 0;    // bytes of the journal written in this change
     std::uint64_t salt_ = 0;
+    bool bytesChecked_ = false;  // the records' checks cover the saved bytes too
     int depth_ = 0;
     bool failed_ = false;
     struct Target {
@@ -91,6 +122,7 @@ private:
     };
     std::vector<Target> targets_;  // the files of this change, by number
     std::set<std::tuple<int, std::int64_t, std::size_t>> saved_;
+    JournalBuffer out_;  // the records of a save, its room kept for the next
 };
 
 // A change to a bank for the life of the object (VamJournal::begin and end); a failed write

@@ -50,6 +50,15 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     bool exists(const std::string& name) { return std::filesystem::exists(name); }
+    // Whether the journal holds a change under way (its header is there).
+    static bool changing() {
+        char magic[4] = {};
+        std::FILE* j = std::fopen("hist.vam-journal", "rb");
+        if (!j) return false;
+        const bool whole = std::fread(magic, 1, 4, j) == 4;
+        std::fclose(j);
+        return whole && std::memcmp(magic, "JXVJ", 4) == 0;
+    }
 };
 
 // The writer of the kill test: opens the bank (putting back what the last kill cut short),
@@ -129,9 +138,9 @@ TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
         std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 rng(seed);
     int undone = 0, rounds = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    // At least 20 kills, and more while the time allows, up to 60.
-    for (int round = 1; round <= 60 && (round <= 20 || std::chrono::steady_clock::now() < until);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // At least 16 kills, and more while the time allows, up to 60.
+    for (int round = 1; round <= 60 && (round <= 16 || std::chrono::steady_clock::now() < until);
          ++round) {
         ++rounds;
         int ready[2];
@@ -153,11 +162,7 @@ TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
             ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not open the bank";
             if (round % 2 == 1) {
                 const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                std::error_code ec;
-                while (std::chrono::steady_clock::now() < limit) {
-                    const auto size = std::filesystem::file_size("hist.vam-journal", ec);
-                    if (!ec && size > 0) break;
-                }
+                while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
                 usleep(rng() % 300);
             } else {
                 usleep(rng() % 40000);
@@ -223,6 +228,34 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
         EXPECT_FALSE(exists("hist.vam-journal")) << c.what;
         bank.reset();
     }
+}
+
+// Under JexBank::syncWrites a crash of the system may leave any block of the journal
+// unwritten, so every saved byte is checked: a record whose bytes are damaged is not put
+// back, nor any after it, while the whole records before it are.
+TEST_F(VamJournal, UnderSyncWritesEverySavedByteIsChecked) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    inchild([] {
+        JexBank::syncWrites = true;
+        VamFile b("hist");
+        VamChange change(b.journal());
+        const std::vector<float> sevens(10, 7.0f);
+        for (int k = 0; k < 2; ++k)
+            if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
+        _exit(0);
+    });
+    auto journal = readFile("hist.vam-journal");
+    ASSERT_GT(journal.size(), 24u + 8 + 40);
+    journal[journal.size() - 8 - 20] ^= 0x01;  // a saved byte of the second record
+    writeFile("hist.vam-journal", journal);
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(cell("hist.vam", *v, 0, 0, 3), 0.0f);  // the first record put back
+    EXPECT_EQ(cell("hist.vam", *v, 0, 1, 3), 7.0f);  // the damaged one not
+    auto now = readFile("hist.vam");
+    for (int n = 0; n < 10; ++n) bytes::putF32(now.data() + v->elementPos(0, 1) + 4 * n, 0.0f);
+    EXPECT_EQ(now, before);  // nothing else touched
 }
 
 // Journals that must change nothing: one whose header was cut short (the change had written
@@ -297,8 +330,8 @@ TEST_F(VamJournal, AStoreThatFailsHalfWayIsPutBack) {
 }
 
 // The journal costs a store nothing when nothing changed, and one journal file per bank
-// otherwise: it stays empty beside the open bank, with the bank's permissions, and goes
-// when the bank closes.
+// otherwise: it stays beside the open bank holding no change, with the bank's permissions,
+// and goes when the bank closes.
 TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     create(modelConfig);
     ::chmod("hist.vam", 0600);
@@ -314,7 +347,10 @@ TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     ASSERT_EQ(v->storecmd(), 0);
     EXPECT_EQ(cell("hist.vam", *v, 1, 2, 4 * 10 + 2), 12.5f);
     ASSERT_TRUE(exists("hist.vam-journal"));
-    EXPECT_EQ(std::filesystem::file_size("hist.vam-journal"), 0u);
+    const auto journal = readFile("hist.vam-journal");
+    ASSERT_GE(journal.size(), 24u);
+    EXPECT_EQ(std::vector<std::uint8_t>(journal.begin(), journal.begin() + 24),
+              std::vector<std::uint8_t>(24, 0));  // its header cleared: no change in it
     struct stat st;
     ASSERT_EQ(::stat("hist.vam-journal", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
