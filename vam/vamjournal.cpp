@@ -158,6 +158,9 @@ bool rollback(std::FILE* j, std::string& why, bool& any) {
             found = open.emplace(it->number, target).first;
         }
         if (!found->second) continue;
+        // A range must lie inside the file as the journal found it (and as it still is).
+        if (it->pos < 0 || it->pos > f.size || static_cast<std::int64_t>(it->n) > f.size - it->pos)
+            continue;
         old.resize(it->n);
         if (!platform::readAt(j, it->at, old.data(), it->n) ||
             !platform::writeAt(found->second, it->pos, old.data(), it->n, false)) {

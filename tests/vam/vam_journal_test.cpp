@@ -16,6 +16,9 @@
 #include "tests/vam/vam_fixture.h"
 #include "vam/vamjournal.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace vam_journal_test {
 
 using namespace vamtest;
@@ -256,6 +259,64 @@ TEST_F(VamJournal, UnderSyncWritesEverySavedByteIsChecked) {
     auto now = readFile("hist.vam");
     for (int n = 0; n < 10; ++n) bytes::putF32(now.data() + v->elementPos(0, 1) + 4 * n, 0.0f);
     EXPECT_EQ(now, before);  // nothing else touched
+}
+
+// A journal made byte by byte from its documented layout (the checks computed here with
+// XXH3) is put back; a range reaching past the end of its file, or naming a file no record
+// named, is left out, and the file never grows.
+TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackInsideItsFile) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    struct stat st;
+    ASSERT_EQ(::stat("hist.vam", &st), 0);
+    const std::uint64_t salt = 0x1234567890abcdefull;
+    std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 0, 0, 0, 0};
+    auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
+        for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    u64(j, salt);
+    u64(j, XXH3_64bits_withSeed(j.data(), 16, 0));
+    // kind, body length, body, check of the head and body (of a saved range: without its bytes)
+    auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::size_t covered) {
+        std::vector<std::uint8_t> r = {kind};
+        for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+        r.insert(r.end(), body.begin(), body.end());
+        u64(r, XXH3_64bits_withSeed(r.data(), 5 + covered, salt));
+        j.insert(j.end(), r.begin(), r.end());
+    };
+    const std::string where = std::filesystem::absolute("hist.vam").string();
+    std::vector<std::uint8_t> file = {0};
+    u64(file, st.st_dev);
+    u64(file, st.st_ino);
+    u64(file, static_cast<std::uint64_t>(st.st_size));
+    file.insert(file.end(), where.begin(), where.end());
+    record(1, file, file.size());
+    auto saved = [&](int number, std::uint64_t pos, float value) {
+        std::vector<std::uint8_t> body = {static_cast<std::uint8_t>(number)};
+        u64(body, pos);
+        for (int k = 0; k < 4; ++k) {
+            std::uint8_t b[4];
+            bytes::putF32(b, value);
+            body.insert(body.end(), b, b + 4);
+        }
+        record(2, body, 9);
+    };
+    saved(0, 255, 1.5f);                                       // x1..x4 of 1990
+    saved(0, static_cast<std::uint64_t>(st.st_size) - 16, 2.5f);  // the last four values
+    saved(0, static_cast<std::uint64_t>(st.st_size) - 8, 9);   // past the end
+    saved(3, 255 + 16, 9);                                     // a file not named
+    writeFile("hist.vam-journal", j);
+    clearOutput();
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_THAT(output(), HasSubstr(undoneText));
+    auto expected = before;
+    for (int k = 0; k < 4; ++k) {
+        bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+        bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
+    }
+    EXPECT_EQ(readFile("hist.vam"), expected);
+    EXPECT_FALSE(exists("hist.vam-journal"));
 }
 
 // Journals that must change nothing: one whose header was cut short (the change had written
