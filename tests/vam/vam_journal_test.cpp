@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/jex_process.h"
 #include "tests/vam/vam_fixture.h"
 #include "vam/vamjournal.h"
 
@@ -188,6 +189,56 @@ TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
     }
     // The kills must have caught stores in the middle, or the test proves nothing.
     EXPECT_GE(undone, rounds / 8) << rounds << " kills, seed " << seed;
+}
+
+// A command of the Vam gateway is one change: vc killed while it writes a vector over forty
+// periods leaves it wholly as before the command or wholly as after (every value of the
+// vector, which each command raises by one, the same in every period).
+TEST_F(VamJournal, ACommandKilledHalfWayIsUndoneWhole) {
+    const std::string binary = jextest::jexbinary();
+    if (binary.empty()) GTEST_SKIP() << "the jex program is not built beside the tests";
+    create("1990 2029\nbig 20000 1 0 r.txt\n");
+    writeText("jex.cfg", banktest::jexcfg(""));
+    deleteallbanks();  // the programs started below use this folder's workspace
+    std::string commands = "vam hist b\ndvam b\nfdates 1990 2029\n";
+    for (int k = 0; k < 400; ++k) commands += "vc big = big + 1\n";
+    const unsigned seed = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 rng(seed);
+    int undone = 0;
+    for (int round = 1; round <= 5; ++round) {
+        {
+            jextest::JexProcess jex(binary, dir);
+            ASSERT_TRUE(jex.started());
+            jex.send(commands);
+            // Once a few commands have begun: while one of them writes (its change seen in
+            // the journal), after a random few microseconds more.
+            std::string begun;
+            for (int k = 0; k < 3; ++k) begun += "vc big = big + 1\n";
+            ASSERT_TRUE(jex.readUntil(begun)) << jex.output;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
+            usleep(rng() % 400);
+            jex.killNow();
+        }
+        clearOutput();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr) << output();
+        if (output().find(undoneText) != std::string::npos) ++undone;
+        const auto file = readFile("hist.vam");
+        const float first = f32at(file, static_cast<std::size_t>(v->elementPos(0, 0)));
+        EXPECT_GE(first, 2.0f) << "round " << round;
+        std::string bad;
+        for (int k = 0; k < 40 && bad.empty(); ++k)
+            for (long n = 0; n < 20000; ++n)
+                if (f32at(file, static_cast<std::size_t>(v->elementPos(0, k)) + 4 * n) != first) {
+                    bad = "period " + std::to_string(k) + " value " + std::to_string(n + 1);
+                    break;
+                }
+        ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
+        bank.reset();
+    }
+    EXPECT_GT(undone, 0) << "seed " << seed;
 }
 
 // A change cut short after some of its writes: the next opening puts them back, whatever the
