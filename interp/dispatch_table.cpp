@@ -336,19 +336,29 @@ const Entry chain4[] = {
     {":", eq(), colonblockcmd},
 };
 
-// The gateway's names in the order of its tests, with the modes its handlers take.
+// The gateway's names in the order of its tests, with the modes its handlers take. Every
+// handler that works on the bank runs as one change of it (onechange: a kill or a failed write
+// before it returns leaves the bank as it was).
 const GatewayEntry gateways[] = {
-    {"vf", onechange<vfcmd>}, {"vdata", onechange<vdatacmd>}, {"vc", onechange<vccmd>}, {"mc", onechange<mccmd>},
-    {"vupdate", onechange<vupdatecmd>}, {"vmatdata", onechange<vmatdatacmd>}, {"matin", onechange<matincmd>}, {"matin5", onechange<matin5cmd>},
-    {"coef", onechange<coefcmd>}, {"store", StoreOperation{}}, {"flow", onechange<flowcmd>}, {"gidmake", onechange<gidmakecmd>},
-    {"linv", onechange<linvcmd>}, {"madd", onechange<maddcmd>}, {"minv", onechange<minvcmd>}, {"mmult", onechange<mmultcmd>},
-    {"mtrans", onechange<mtranscmd>}, {"fvread", onechange<fvreadcmd>}, {"pmatin", onechange<pmatincmd>}, {"pmatin1", onechange<pmatin1cmd>},
-    {"pmpunch", onechange<pmpunchcmd>}, {"punch5", na}, {"punchvec", na}, {"scale", onechange<scalecmd>},
-    {"move", onechange<movecmd>}, {"ras", onechangemode<rascmd>, 0}, {"gvras", onechange<gvrascmd>},
-    {"IO2expIO", onechange<io2expiocmd>},   {"expIO2IO", onechange<expio2iocmd>},    {"rdras", onechangemode<rascmd>, 1},  {"psras", onechangemode<rascmd>, 2},
-    {"rowscale", onechange<rowscalecmd>},   {"index", onechange<indexcmd>},       {"diaginsert", onechange<insertcmd>}, {"diagextract", onechange<extractcmd>},
-    {"load", onechange<loadcommand>}, {"Lintcmd", onechange<Lintcmd>},   {"pmfile", onechange<pmfilegate>}, {"setveclag", onechange<setveclag>},
-    {"vtitle", onechange<vtitlecmd>}, {"vmake", onechangemode<vmakecmd>, 0}, {"vplus", onechangemode<vmakecmd>, 1}, {"vminus", onechangemode<vmakecmd>, 2},
+    {"vf", onechange<vfcmd>}, {"vdata", onechange<vdatacmd>}, {"vc", onechange<vccmd>},
+    {"mc", onechange<mccmd>}, {"vupdate", onechange<vupdatecmd>},
+    {"vmatdata", onechange<vmatdatacmd>}, {"matin", onechange<matincmd>},
+    {"matin5", onechange<matin5cmd>}, {"coef", onechange<coefcmd>}, {"store", StoreOperation{}},
+    {"flow", onechange<flowcmd>}, {"gidmake", onechange<gidmakecmd>}, {"linv", onechange<linvcmd>},
+    {"madd", onechange<maddcmd>}, {"minv", onechange<minvcmd>}, {"mmult", onechange<mmultcmd>},
+    {"mtrans", onechange<mtranscmd>}, {"fvread", onechange<fvreadcmd>},
+    {"pmatin", onechange<pmatincmd>}, {"pmatin1", onechange<pmatin1cmd>},
+    {"pmpunch", onechange<pmpunchcmd>}, {"punch5", na}, {"punchvec", na},
+    {"scale", onechange<scalecmd>}, {"move", onechange<movecmd>},
+    {"ras", onechangemode<rascmd>, 0}, {"gvras", onechange<gvrascmd>},
+    {"IO2expIO", onechange<io2expiocmd>}, {"expIO2IO", onechange<expio2iocmd>},
+    {"rdras", onechangemode<rascmd>, 1}, {"psras", onechangemode<rascmd>, 2},
+    {"rowscale", onechange<rowscalecmd>}, {"index", onechange<indexcmd>},
+    {"diaginsert", onechange<insertcmd>}, {"diagextract", onechange<extractcmd>},
+    {"load", onechange<loadcommand>}, {"Lintcmd", onechange<Lintcmd>},
+    {"pmfile", onechange<pmfilegate>}, {"setveclag", onechange<setveclag>},
+    {"vtitle", onechange<vtitlecmd>}, {"vmake", onechangemode<vmakecmd>, 0},
+    {"vplus", onechangemode<vmakecmd>, 1}, {"vminus", onechangemode<vmakecmd>, 2},
     {"commands", onechange<commandscmd>}, {"getsum", onechange<getsum>},
 };
 
