@@ -1,6 +1,7 @@
 #include "vam/vamjournal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "banks/jexbank.h"
 #include "core/bytes.h"
+#include "core/printout.h"
 #include "platform/files.h"
 
 #define XXH_INLINE_ALL
@@ -355,7 +357,17 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
     if (first) {
         // The header goes first; the salt it holds checks every record after it.
         targets_.clear();
-        if (!startFile(out)) return false;
+        if (!file_ && cannotMake_) return true;
+        if (!startFile(out)) {
+            if (file_) return false;
+            // No journal can be made beside the bank (a folder that may not be written, say):
+            // its stores go on as before, unprotected, rather than fail.
+            cannotMake_ = true;
+            printout("Warning:  the journal %s cannot be made (%s); stores into %s are not "
+                     "protected from a program killed while it writes.\n",
+                     path_.c_str(), std::strerror(errno), bankPath_.c_str());
+            return true;
+        }
     }
     const std::size_t knownTargets = targets_.size();
     auto failed = [&] {

@@ -94,7 +94,8 @@ public:
     // Saves the present bytes of the ranges of the file `f` (the bank, or a packed-matrix
     // file at `path`) in one write of the journal, inside a change. A range saved already in
     // this change is not saved again. False when they could not be saved (or no change is
-    // under way): the caller must then not write.
+    // under way): the caller must then not write. When no journal file can be made at all,
+    // a warning says once that the bank's writes go unprotected, and they go on.
     bool save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges);
 
     const std::string& path() const { return path_; }
@@ -114,6 +115,7 @@ private:
     std::int64_t length_ = 0;    // bytes of the journal written in this change
     std::uint64_t salt_ = 0;
     bool bytesChecked_ = false;  // the records' checks cover the saved bytes too
+    bool cannotMake_ = false;    // the journal file could not be made: writes go unprotected
     int depth_ = 0;
     bool failed_ = false;
     struct Target {

@@ -441,6 +441,28 @@ TEST_F(VamJournal, AStoreThatFailsHalfWayIsPutBack) {
     EXPECT_TRUE(v->isModified());
 }
 
+// Where no journal can be made beside the bank (here a folder stands in its way), stores go
+// on as before, unprotected, after one warning.
+TEST_F(VamJournal, WithoutAJournalStoresGoOnAfterAWarning) {
+    create(modelConfig);
+    std::filesystem::create_directory("hist.vam-journal");
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr);
+    clearOutput();
+    for (float value : {3.5f, 4.5f}) {
+        ASSERT_EQ(v->loadcmd("x", 'x', 0), 0);
+        v->loadedRow(1)[0] = value;
+        v->setModified();
+        ASSERT_EQ(v->storecmd(), 0) << output();
+        EXPECT_EQ(cell("hist.vam", *v, 0, 1, 0), value);
+    }
+    const std::string warning = "Warning:  the journal ";
+    EXPECT_THAT(output(), HasSubstr("hist.vam-journal cannot be made"));
+    EXPECT_EQ(output().find(warning), output().rfind(warning));  // once
+    bank.reset();
+    EXPECT_TRUE(std::filesystem::is_directory("hist.vam-journal"));  // left as it was
+}
+
 // The journal costs a store nothing when nothing changed, and one journal file per bank
 // otherwise: it stays beside the open bank holding no change, with the bank's permissions,
 // and goes when the bank closes.
