@@ -233,3 +233,58 @@ TEST(Terminal, TheGreetingAndTheExitStatusAtATerminal) {
     jex.type("quit\r");
     EXPECT_EQ(jex.finish(), 0) << jex.screen;
 }
+
+// A box at the prompt says what it takes and refuses a line that fits none of it with the
+// same hint, rather than taking the next lines in silence.
+TEST(Terminal, ABoxSaysWhatItTakesAndRefusesWhatFitsNothing) {
+    PtyJex jex(PtyJex::Files{{"jex.cfg", smallConfig}});
+    ASSERT_TRUE(jex.started());
+    jex.waitForPrompt();
+    jex.type("wsreset\r");
+    ASSERT_TRUE(jex.until("[OK/cancel] (Enter = OK) ")) << jex.since();
+    jex.type("maybe\r");
+    EXPECT_TRUE(jex.until("Not an answer here: \"maybe\". [OK/cancel] (Enter = OK) ")) << jex.since();
+    jex.type("cancel\r");
+    jex.waitForPrompt();
+    jex.type("text after\r");
+    EXPECT_TRUE(jex.until("\r\nafter\r\n")) << jex.since();
+    jex.waitForPrompt();
+    jex.type("quit\r");
+    EXPECT_EQ(jex.finish(), 0);
+    // Cancel stopped the reset: its configuration dialog and its working directory line
+    // never came (the one line of the directory is the start's).
+    EXPECT_EQ(count(jex.screen, "Your present working directory is"), 1u) << jex.screen;
+    EXPECT_EQ(jex.screen.find("[jexconfig3]"), std::string::npos) << jex.screen;
+}
+
+// In the editor a real function key or Ctrl key acts as the key its menus name: F10 runs the
+// selection, Ctrl+S saves; each is taken as it is pressed, without Enter.
+TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
+    PtyJex jex(PtyJex::Files{{"jex.cfg", smallConfig}, {"calc.add", "text from the file\n"}});
+    ASSERT_TRUE(jex.started());
+    jex.waitForPrompt();
+    jex.type("editor calc.add\r");
+    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    jex.type("Select 1\r");
+    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    jex.type("\x1b[21~");  // F10: Execute Selection
+    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    EXPECT_NE(jex.since().find("<F10>"), std::string::npos) << jex.since();
+    EXPECT_NE(jex.since().find("\r\nfrom the file\r\n"), std::string::npos) << jex.since();
+    jex.type("Type new \r");
+    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    EXPECT_NE(jex.since().find("modified"), std::string::npos) << jex.since();
+    jex.type("\x13");  // Ctrl+S: Save
+    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    EXPECT_NE(jex.since().find("<Ctrl+S>"), std::string::npos) << jex.since();
+    jex.type("Leave\r");
+    jex.waitForPrompt();
+    std::FILE* f = std::fopen((jex.dir + "/calc.add").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[200] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), "new text from the file\n");
+    jex.type("quit\r");
+    EXPECT_EQ(jex.finish(), 0);
+}
