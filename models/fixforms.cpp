@@ -155,3 +155,8 @@ TFixFm& VecFixFm() {
     static TFixFm form(vecKind);
     return form;
 }
+
+void createfixforms() {
+    MacFixFm();
+    VecFixFm();
+}

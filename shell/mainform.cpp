@@ -16,6 +16,7 @@
 #include "interp/state.h"
 #include "interp/stepdialog.h"
 #include "interp/switches.h"
+#include "models/fixforms.h"
 #include "platform/clipboard.h"
 #include "platform/home.h"
 #include "platform/files.h"
@@ -238,6 +239,8 @@ void TMain::FormDestroy() {
 
 void mainformcreate() {
     Main.FormCreate();
+    // The forms that live for the whole run and share state with others are made now.
+    createfixforms();
     // The graph windows are made after the main window, sized for the screen; the settings
     // file then places the graph window.
     graphs::creategraphwindows(platform::screenWidth);
