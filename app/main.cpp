@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <editline/readline.h>
@@ -25,6 +26,7 @@
 #include "platform/console_platform.h"
 #include "platform/platform.h"
 #include "interp/switches.h"
+#include "shell/completion.h"
 #include "shell/mainform.h"
 #include "shell/shell_commands.h"
 #include "shell/start.h"
@@ -87,6 +89,51 @@ bool readline_plain(std::string& line) {
     return true;
 }
 
+// Tab at the prompt: the command box's automatic completion (shell/completion.h). A line
+// completed from the history replaces the text before the cursor; the list of candidates is
+// printed below the line, which the line editor then shows again; file names are left to
+// the line editor's own completion.
+HistoryCompleter completer;
+
+char** completecommandline(const char*, int start, int end) {
+    rl_attempted_completion_over = 1;
+    if (start < 0 || end < start || !rl_line_buffer) return nullptr;
+    const std::string typed(rl_line_buffer, static_cast<std::size_t>(end));
+    const HistoryCompleter::Result r =
+        completer.tab(Main.history, typed, rl_completion_type == '?', autoComplete);
+    switch (r.kind) {
+        case HistoryCompleter::Result::files:
+            rl_attempted_completion_over = 0;
+            rl_completion_append_character = ' ';
+            return nullptr;
+        case HistoryCompleter::Result::complete: {
+            // The line editor puts the match in place of the word it found before the cursor
+            // (from `start`); the line typed before that word is the entry's own beginning.
+            rl_completion_append_character = '\0';
+            char** matches = static_cast<char**>(std::malloc(2 * sizeof(char*)));
+            if (!matches) return nullptr;
+            matches[0] = strdup(r.line.c_str() + start);
+            matches[1] = nullptr;
+            if (!matches[0]) {
+                std::free(matches);
+                return nullptr;
+            }
+            return matches;
+        }
+        case HistoryCompleter::Result::list: {
+            std::FILE* out = rl_outstream ? rl_outstream : stdout;
+            std::fputs("\n", out);
+            for (const std::string& candidate : r.candidates) std::fprintf(out, "%s\n", candidate.c_str());
+            std::fflush(out);
+            rl_forced_update_display();
+            return nullptr;
+        }
+        case HistoryCompleter::Result::none:
+            break;
+    }
+    return nullptr;
+}
+
 bool readline_terminal(std::string& line) {
     // What the last command left unfinished goes out before the prompt, not after the
     // next command.
@@ -129,6 +176,7 @@ int main(int argc, char** argv) {
     }
     platform::installEscapeOnInterrupt();
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (terminal) rl_attempted_completion_function = completecommandline;
     if (!startup(terminal)) {
         std::fflush(stdout);
         return 1;

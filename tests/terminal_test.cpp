@@ -288,3 +288,49 @@ TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
     jex.type("quit\r");
     EXPECT_EQ(jex.finish(), 0);
 }
+
+// With automatic completion on, Tab completes the typed line from the history, newest entry
+// first, a second Tab lists the entries that complete it, and a word after a command that
+// takes a file name still completes as a file name; with it off Tab completes file names
+// only.
+TEST(Terminal, TabCompletesFromTheHistoryWhileTheSwitchIsOn) {
+    PtyJex jex(PtyJex::Files{{"jex.cfg", smallConfig}, {"runme.add", "text ran\n"}});
+    ASSERT_TRUE(jex.started());
+    jex.waitForPrompt();
+    for (const char* line : {"text alpha one\r", "text beta\r", "text alpha two\r"}) {
+        jex.type(line);
+        jex.waitForPrompt();
+    }
+    jex.type("text al\t");
+    ASSERT_TRUE(jex.until("pha two")) << jex.since();
+    jex.type("\t");
+    ASSERT_TRUE(jex.until("text alpha one\r\n")) << jex.since();
+    // The list, newest first, then the line again.
+    const std::string list = jex.since();
+    const std::size_t two = list.find("text alpha two\r\n"), one = list.find("text alpha one\r\n");
+    EXPECT_NE(two, std::string::npos) << list;
+    EXPECT_LT(two, one) << list;
+    EXPECT_EQ(list.find("text beta"), std::string::npos) << list;
+    jex.type("\r");
+    ASSERT_TRUE(jex.until("\r\nalpha two\r\n")) << jex.since();
+    jex.waitForPrompt();
+    // No entry begins "add ru": the word after add completes as a file name.
+    jex.type("add ru\t");
+    ASSERT_TRUE(jex.until("nme.add")) << jex.since();
+    jex.type("\r");
+    ASSERT_TRUE(jex.until("\r\nran\r\n")) << jex.since();
+    jex.waitForPrompt();
+    jex.type("autocomplete off\r");
+    jex.waitForPrompt();
+    jex.type("text al\t\r");
+    ASSERT_TRUE(jex.until("\r\nal\r\n")) << jex.since();  // not completed: run as typed
+    jex.waitForPrompt();
+    jex.type("add ru\t");
+    ASSERT_TRUE(jex.until("nme.add")) << jex.since();  // file names as before
+    jex.type("\r");
+    ASSERT_TRUE(jex.until("\r\nran\r\n")) << jex.since();
+    jex.waitForPrompt();
+    jex.type("quit\r");
+    EXPECT_EQ(jex.finish(), 0);
+    EXPECT_EQ(count(jex.screen, "\r\nalpha two\r\n"), 2u) << jex.screen;
+}
