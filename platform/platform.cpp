@@ -168,6 +168,8 @@ void countShowing() { ++showingCount; }
 std::string FormPrompt::changes(const std::string& formText) const {
     if (!shown_ || showingCount != mark_) return formText;
     const std::vector<std::string> was = splitlines(last_), now = splitlines(formText);
+    // A form that lost lines (a field hidden) is shown whole: what went would not show.
+    if (now.size() < was.size()) return formText;
     // The lines of the new text that are not in a longest common subsequence with the old.
     const std::size_t n = was.size(), m = now.size();
     std::vector<std::vector<std::size_t>> lcs(n + 1, std::vector<std::size_t>(m + 1, 0));

@@ -87,7 +87,8 @@ private:
 // The prompts of one showing of a form. The first prompt shows the whole form; a later one
 // shows only the caption line and the lines that changed (nothing when none did), unless
 // anything else was shown on the console since the form's last prompt (a box, another form, a
-// notice): then the whole form again. A note (a refusal, say) follows what is shown.
+// notice) or the form lost lines: then the whole form again. A note (a refusal, say) follows
+// what is shown.
 class FormPrompt {
 public:
     bool ask(const std::string& formText, std::string& answer, const std::string& note = "");

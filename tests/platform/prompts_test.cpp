@@ -64,7 +64,7 @@ TEST(BoxAnswers, AnOkBoxTakesAnyLineAndTheOthersOnlyTheirAnswers) {
 
 TEST(FormPrompts, OnlyWhatChangedIsShownAgainUnlessSomethingElseWasShown) {
     platform::ScopedScriptedPlatform screen;
-    screen.platform.answers = {"a", "b", "c", "d", "e"};
+    screen.platform.answers = {"a", "b", "c", "d", "e", "f"};
     platform::FormPrompt prompt;
     const std::string first = "[Form]\n  Edit1 = x\n  Edit2 = y\n  <OK>\n  Answer: name=text\n";
     const std::string second = "[Form]\n  Edit1 = x\n  Edit2 = z\n  <OK>\n  Answer: name=text\n";
@@ -86,9 +86,12 @@ TEST(FormPrompts, OnlyWhatChangedIsShownAgainUnlessSomethingElseWasShown) {
     EXPECT_EQ(screen.platform.shown, expected);
     // The platform still gets the whole form each time.
     EXPECT_EQ(screen.platform.forms.back(), third);
+    // A form that lost a line is shown whole.
+    ASSERT_TRUE(prompt.ask(second, answer));
+    EXPECT_EQ(screen.platform.shown.back(), second);
     // A new showing shows the whole form again.
     platform::FormPrompt again;
-    screen.platform.answers = {"f"};
+    screen.platform.answers = {"g"};
     ASSERT_TRUE(again.ask(third, answer));
     EXPECT_EQ(screen.platform.shown.back(), third);
 }
