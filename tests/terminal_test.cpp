@@ -179,6 +179,7 @@ TEST(Terminal, HelpGoesThroughThePager) {
     EXPECT_NE(text.find("\nlimits, rdates\n"), std::string::npos);
     const std::string session = screen.substr(typedAt);
     EXPECT_EQ(session.find("Shortest form"), std::string::npos) << session;
+}
 
 namespace {
 
