@@ -15,7 +15,7 @@
 #include "interp/tokens.h"
 #include "platform/platform.h"
 #include "shell/configdialog.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
 #include "vam/groups.h"
 

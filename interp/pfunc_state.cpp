@@ -26,7 +26,7 @@
 #include "platform/platform.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "interp/strings.h"
 #include "interp/switches.h"
 #include "series/series_state.h"
-#include "shell/version.h"
+#include "forms/version.h"
 
 namespace {
 

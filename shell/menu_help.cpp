@@ -21,9 +21,9 @@
 #include "shell/dialogs.h"
 #include "shell/help_reference.h"
 #include "shell/help_text.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu_handlers.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 
 const char* const helpContentsPage = "index.html";
 const char* const helpReferencePage = "source/referencemanual.html";

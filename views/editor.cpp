@@ -16,10 +16,9 @@
 #include "platform/files.h"
 #include "platform/home.h"
 #include "platform/platform.h"
-#include "shell/dialogs.h"
-#include "shell/paths.h"
-#include "shell/recentfiles.h"
-#include "shell/shell_commands.h"
+#include "forms/dialogs.h"
+#include "forms/paths.h"
+#include "forms/recentfiles.h"
 #include "views/small_dialogs.h"
 
 TEditForm* EditForm = nullptr;

@@ -21,9 +21,9 @@
 #include "platform/process.h"
 #include "series/series_commands.h"
 #include "series/series_state.h"
-#include "shell/menu_handlers.h"
 #include "views/small_dialogs.h"
 
+char lookBankLetter = 0;
 int lookLineIndex = 0;
 TLookForm2 LookForm2;
 

@@ -16,8 +16,7 @@
 #include "platform/platform.h"
 #include "regress/regress_state.h"
 #include "series/series_state.h"
-#include "shell/dialogs.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 std::vector<std::string> gridNames;
 std::vector<std::string> gridFormats;
@@ -27,6 +26,12 @@ JexDate gridStart;
 
 TMattyFm MattyFm;
 TTyFrm TyFrm;
+
+void TDateConfig1::FormShow() {
+    startDate = startDate2 = printDates[0];
+    endDate = endDate2 = printDates[1];
+    dateFrequency = static_cast<unsigned char>(JexDate(startDate).frequency);
+}
 
 namespace {
 

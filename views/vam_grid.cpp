@@ -11,7 +11,7 @@
 #include "interp/state.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "shell/dialogs.h"
+#include "forms/dialogs.h"
 #include "vam/vamfile.h"
 #include "views/small_dialogs.h"
 

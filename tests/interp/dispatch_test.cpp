@@ -15,7 +15,7 @@
 #include "interp/switches.h"
 #include "interp/userfunc.h"
 #include "platform/platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/shell/command_fixture.h"
 
 namespace dispatch_test {
