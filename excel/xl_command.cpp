@@ -8,7 +8,7 @@
 #include "excel/xlcmd.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
-#include "series/group.h"
+#include "interp/group.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "regress/regress_state.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
 #include "forms/dialogs.h"

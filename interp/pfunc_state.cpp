@@ -14,7 +14,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "interp/percent_functions.h"
 #include "interp/pfunc_internal.h"

@@ -13,7 +13,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "platform/platform.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/rhs.h"

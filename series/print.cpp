@@ -14,7 +14,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 #include "series/series_state.h"

@@ -15,7 +15,7 @@
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "series/atfunction.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/functions_common.h"
 #include "series/lanes.h"
 

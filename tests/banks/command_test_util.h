@@ -10,6 +10,7 @@
 #include "banks/lookup.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "regress/regress_state.h"
 #include "series/series_state.h"
 #include "tests/banks/bank_test_util.h"
 

@@ -20,7 +20,7 @@
 #include "interp/conditional.h"
 #include "interp/doloop.h"
 #include "interp/echo_commands.h"
-#include "interp/inline_commands.h"
+#include "shell/inline_commands.h"
 #include "interp/strings.h"
 #include "interp/userfunc.h"
 #include "interp/utility_commands.h"
