@@ -13,7 +13,7 @@
 #include "interp/state.h"
 #include "interp/strings.h"
 #include "interp/switches.h"
-#include "series/series_state.h"
+#include "interp/print_settings.h"
 #include "forms/version.h"
 
 namespace {

@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "banks/lookup.h"
+#include "interp/print_settings.h"
 
-// The regression limits as date numbers (1990, 1990.2, 1990.011): the start and end of the
-// fit and the end of the test period; 0 while unset. jex.cfg sets them to its three default
-// dates; read by %lim1..%lim3 (%rdate1..%rdate3) and by @sum.
-extern float fitStart;
-extern float fitEnd;
-extern float testEnd;
+// The regression limits fitStart, fitEnd and testEnd are interp/print_settings.h.
 
 // The missing switch missingOn is banks/lookup.h; resetregressstate() sets it to 'y'.
 

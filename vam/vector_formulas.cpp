@@ -14,7 +14,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
-#include "excel/xlcmd.h"
+#include "interp/date_args.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "banks/startup.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -236,6 +237,11 @@ int editorcmd(std::FILE* in) {
     w->show();
     return status;
 }
+
+// The start-up configuration's "ed <file>" line runs the editor command through its hook.
+namespace {
+const bool startupEditorCommandSet = (startupEditorCommand = editorcmd, true);
+}  // namespace
 
 bool TEditForm::openFile(const std::string& path) {
     auto keep = shared_from_this();

@@ -313,3 +313,8 @@ std::string TLookForm2::consoleText() const {
 void lookslotclosed(int slot) {
     if (LookForm2.visible() && LookForm2.BankIndex == slot) LookForm2.close();
 }
+
+// The banks close the look window through their hook.
+namespace {
+const bool slotClosedHookSet = (slotClosedHook = lookslotclosed, true);
+}  // namespace

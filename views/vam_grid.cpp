@@ -464,3 +464,8 @@ void showvamgrid(const VamGridData& data) {
         ShowFm = nullptr;
     }
 }
+
+// A Vam bank being deleted closes the grid window that shows it.
+namespace {
+const bool vamBankClosingHookSet = (vamBankClosingHook = closevamgridofbank, true);
+}  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "banks/commands.h"
+#include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "interp/reader.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "banks/commands.h"
+#include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"

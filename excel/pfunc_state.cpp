@@ -25,7 +25,7 @@
 #include "interp/strings.h"
 #include "platform/platform.h"
 #include "series/rhs.h"
-#include "series/series_state.h"
+#include "interp/print_settings.h"
 #include "forms/mainform.h"
 
 namespace {
