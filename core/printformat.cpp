@@ -12,14 +12,15 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// The text so far: at most cap characters kept, every character counted.
+// The text so far: at most cap characters kept, every character counted. An empty piece
+// (no prefix: a null pointer) copies nothing.
 struct Sink {
     char* out;
     std::size_t cap;
     std::size_t len = 0;
 
     void put(const char* s, std::size_t n) {
-        if (len < cap) std::memcpy(out + len, s, n < cap - len ? n : cap - len);
+        if (n != 0 && len < cap) std::memcpy(out + len, s, n < cap - len ? n : cap - len);
         len += n;
     }
     void put(char c) {
@@ -27,7 +28,7 @@ struct Sink {
         ++len;
     }
     void fill(char c, std::size_t n) {
-        if (len < cap) std::memset(out + len, c, n < cap - len ? n : cap - len);
+        if (n != 0 && len < cap) std::memset(out + len, c, n < cap - len ? n : cap - len);
         len += n;
     }
 };
