@@ -16,6 +16,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/console_platform.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "interp/switches.h"
 #include "shell/mainform.h"
@@ -81,6 +82,7 @@ bool readline_terminal(std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepfreedmemory();
     platform::installEscapeOnInterrupt();
     if (!startup()) {
         std::fflush(stdout);
