@@ -142,7 +142,9 @@ TEST(GaussJordan, FlagsAreTheStepByStepOnes) {
         const int step = stepbystep(want, n, n);
         const int wantFlags = std::fetestexcept(flags);
         EXPECT_NE(wantFlags, 0);
-        if (input == &infinity) EXPECT_EQ(step, -1);
+        if (input == &infinity) {
+            EXPECT_EQ(step, -1);
+        }
         eachwidth([&] {
             std::vector<float> got = *input;
             std::feclearexcept(FE_ALL_EXCEPT);
