@@ -1,0 +1,415 @@
+#include "matrix/ras_kernels.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/lanewidth.h"
+#include "series/lanes.h"
+#include "series/pscale.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3", "fp-contract=off")
+#endif
+
+void RasLineStats::resize(int n) {
+    const std::size_t m = static_cast<std::size_t>(n > 0 ? n : 0);
+    S.resize(m);
+    A.resize(m);
+    highest.resize(m);
+    lowest.resize(m);
+    smallest.resize(m);
+}
+
+bool RasLineStats::decide(std::size_t k, double control, double& factor, int& code) const {
+    // Some value above 1e-7 (below -1e-7) exactly when the largest (smallest) is; the largest
+    // magnitude is the larger of theirs (an infinity among them makes it infinite).
+    const double high = highest[k], low = lowest[k];
+    const double largest = std::fmax(std::fabs(high), std::fabs(low));
+    return pscaleabsolute(S[k], A[k], control, high > pscaleZeroTolerance, low < -pscaleZeroTolerance,
+                          S[k] != S[k], largest, smallest[k], factor, code);
+}
+
+namespace {
+
+// Three versions of a pass, as LANES_VERSIONS builds them, but the widest also for AVX-512's
+// comparisons of doubles into vectors (DQ) and on narrower vectors (VL), without which GCC
+// makes the comparisons of eight doubles lane by lane in scalar code; a processor with
+// AVX-512 but without those (only the first Xeon Phi) takes the eight-lane version.
+const bool wideComparisons = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}();
+#define RAS_VERSIONS(name, kernel, params, args)                                                    \
+    __attribute__((target("avx512f,avx512dq,avx512vl"))) void name##16 params { kernel<16> args; } \
+    __attribute__((target("avx2,fma"))) void name##8 params { kernel<8> args; }                  \
+    void name##4 params { kernel<4> args; }                                                      \
+    void name params {                                                                          \
+        if (lanes::width >= 16 && wideComparisons) name##16 args;                               \
+        else if (lanes::width >= 8) name##8 args;                                                \
+        else name##4 args;                                                                      \
+    }
+
+constexpr double least = pscaleSmallestMove;
+
+// The move of one value (pscale's absoluteMove added to it).
+inline double moved(double x, double f) {
+    double d = std::fabs(x) * f;
+    if (std::fabs(d) <= least) d = d < 0 ? -least : least;
+    return x + d;
+}
+
+// The smallest nonzero magnitude is found on the bits of the magnitudes less one, with the
+// sign bit cleared, compared as integers: 0 turns into the largest of them and is never the
+// smallest, and the order of the others is that of the magnitudes (an infinity or a NaN,
+// which could come out smallest only when every nonzero value is one, are refused by the
+// decision anyway).
+constexpr std::int64_t none = 0x7fffffffffffffffLL;
+inline std::int64_t magnitudebits(double v) {
+    std::int64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return ((b & none) - 1) & none;
+}
+inline double frommagnitudebits(std::int64_t b) {
+    if (b == none) return HUGE_VAL;
+    b += 1;
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// One line's sums, value by value.
+struct Scalar {
+    double S = 0, A = 0, highest = -HUGE_VAL, lowest = HUGE_VAL;
+    std::int64_t smallest = none;
+    void add(double v) {
+        S += v;
+        A += std::fabs(v);
+        highest = v > highest ? v : highest;
+        lowest = v < lowest ? v : lowest;
+        const std::int64_t b = magnitudebits(v);
+        smallest = b < smallest ? b : smallest;
+    }
+    void put(RasLineStats& out, std::size_t k) const {
+        out.S[k] = S;
+        out.A[k] = A;
+        out.highest[k] = highest;
+        out.lowest[k] = lowest;
+        out.smallest[k] = frommagnitudebits(smallest);
+    }
+};
+
+// The magnitude of every lane.
+template <class D>
+[[gnu::always_inline]] inline D magnitude(D v) {
+    typedef typename lanes::Lanes<static_cast<int>(sizeof(D) / 8)>::Q Q;
+    return reinterpret_cast<D>(reinterpret_cast<Q>(v) & 0x7fffffffffffffffLL);
+}
+
+// The sums of M lines side by side, a lane each (the same operations as Scalar::add).
+template <class D>
+struct SideBySide {
+    static_assert(sizeof(D) >= 16, "a vector of doubles");
+    static constexpr int M = static_cast<int>(sizeof(D) / 8);
+    typedef typename lanes::Lanes<M>::Q Q;
+    D S, A, highest, lowest;
+    Q smallest;
+    [[gnu::always_inline]] void start() {
+        S = A = D{};
+        highest = D{} - HUGE_VAL;
+        lowest = D{} + HUGE_VAL;
+        smallest = Q{} + none;
+    }
+    [[gnu::always_inline]] void add(D v) {
+        const D mag = magnitude(v);
+        S += v;
+        A += mag;
+        highest = v > highest ? v : highest;
+        lowest = v < lowest ? v : lowest;
+        const Q b = (reinterpret_cast<Q>(mag) - 1) & none;
+        smallest = b < smallest ? b : smallest;
+    }
+    [[gnu::always_inline]] void put(RasLineStats& out, std::size_t k) const {
+        std::memcpy(&out.S[k], &S, sizeof S);
+        std::memcpy(&out.A[k], &A, sizeof A);
+        std::memcpy(&out.highest[k], &highest, sizeof S);
+        std::memcpy(&out.lowest[k], &lowest, sizeof S);
+        for (int l = 0; l < M; ++l) out.smallest[k + static_cast<std::size_t>(l)] = frommagnitudebits(smallest[l]);
+    }
+    // Lane l as a Scalar (to go on value by value).
+    Scalar lane(int l) const {
+        Scalar s;
+        s.S = S[l];
+        s.A = A[l];
+        s.highest = highest[l];
+        s.lowest = lowest[l];
+        s.smallest = smallest[l];
+        return s;
+    }
+};
+
+template <class D>
+[[gnu::always_inline]] inline D load(const double* p) {
+    D v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The move of every lane by the fractions f where mv is not 0 (a lane that stays computes
+// on 0, which raises no flag).
+template <class D>
+[[gnu::always_inline]] inline D movelanes(D v, D f, D mv) {
+    typedef typename lanes::Lanes<static_cast<int>(sizeof(D) / 8)>::Q Q;
+    const D zero = D{}, low = D{} + least;
+    // mv is 1 or 0: tested on its bits (the compiler makes a vector of mv != 0 lane by lane).
+    const Q moving = reinterpret_cast<Q>(mv) != 0;
+    const D x = moving ? v : zero;
+    D d = magnitude(x) * f;
+    d = magnitude(d) <= low ? (d < zero ? -low : low) : d;
+    const D m = x + d;
+    return moving ? m : v;
+}
+
+// The columns' sums (with the rows' moves first when `moves`), B vectors of columns at a time,
+// their sums held in registers while the rows go by in order.
+template <int N, bool moves>
+[[gnu::always_inline]] inline void columnpass(double* table, std::size_t stride, int R, int C, const double* g,
+                                              const double* moving, RasLineStats& out) {
+    constexpr int M = N / 2;
+    typedef typename lanes::Lanes<M>::D D;
+    constexpr int B = 2;
+    int k = 0;
+    auto block = [&](auto count) {
+        constexpr int b = decltype(count)::value;
+        SideBySide<D> s[b];
+        for (int v = 0; v < b; ++v) s[v].start();
+        for (int i = 1; i <= R; ++i) {
+            double* row = table + static_cast<std::size_t>(i) * stride + 1 + k;
+            const bool move = moves && moving[i - 1] != 0;
+            const double f = moves ? g[i - 1] : 0.0;
+            for (int v = 0; v < b; ++v) {
+                D x = load<D>(row + v * M);
+                if (move) {
+                    D d = magnitude(x) * f;
+                    const D zero = D{}, low = D{} + least;
+                    d = magnitude(d) <= low ? (d < zero ? -low : low) : d;
+                    x = x + d;
+                    std::memcpy(row + v * M, &x, sizeof x);
+                }
+                s[v].add(x);
+            }
+        }
+        for (int v = 0; v < b; ++v) s[v].put(out, static_cast<std::size_t>(k + v * M));
+    };
+    for (; k + B * M <= C; k += B * M) block(std::integral_constant<int, B>{});
+    for (; k + M <= C; k += M) block(std::integral_constant<int, 1>{});
+    for (; k < C; ++k) {
+        Scalar s;
+        for (int i = 1; i <= R; ++i) {
+            double& x = table[static_cast<std::size_t>(i) * stride + 1 + k];
+            if (moves && moving[i - 1] != 0) x = moved(x, g[i - 1]);
+            s.add(x);
+        }
+        s.put(out, static_cast<std::size_t>(k));
+    }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void columnstatslanes(const double* table, std::size_t stride, int R, int C,
+                                                    RasLineStats& out) {
+    columnpass<N, false>(const_cast<double*>(table), stride, R, C, nullptr, nullptr, out);
+}
+RAS_VERSIONS(columnstatsversions, columnstatslanes,
+               (const double* table, std::size_t stride, int R, int C, RasLineStats& out),
+               (table, stride, R, C, out))
+
+template <int N>
+[[gnu::always_inline]] inline void moverowslanes(double* table, std::size_t stride, int R, int C, const double* g,
+                                                 const double* moving, RasLineStats& out) {
+    columnpass<N, true>(table, stride, R, C, g, moving, out);
+}
+RAS_VERSIONS(moverowsversions, moverowslanes,
+               (double* table, std::size_t stride, int R, int C, const double* g, const double* moving,
+                RasLineStats& out),
+               (table, stride, R, C, g, moving, out))
+
+// M rows (each a vector of M cells) turned into M columns (each a vector of the M rows' cells).
+template <class D>
+[[gnu::always_inline]] inline void transpose(D (&x)[sizeof(D) / 8], D (&y)[sizeof(D) / 8]) {
+    if constexpr (sizeof(D) == 16) {
+        y[0] = __builtin_shufflevector(x[0], x[1], 0, 2);
+        y[1] = __builtin_shufflevector(x[0], x[1], 1, 3);
+    } else if constexpr (sizeof(D) == 32) {
+        const D t0 = __builtin_shufflevector(x[0], x[1], 0, 4, 2, 6);
+        const D t1 = __builtin_shufflevector(x[0], x[1], 1, 5, 3, 7);
+        const D t2 = __builtin_shufflevector(x[2], x[3], 0, 4, 2, 6);
+        const D t3 = __builtin_shufflevector(x[2], x[3], 1, 5, 3, 7);
+        y[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        y[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        y[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        y[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        static_assert(sizeof(D) == 64, "two, four or eight doubles");
+        D e[4], o[4];
+        for (int p = 0; p < 4; ++p) {
+            e[p] = __builtin_shufflevector(x[2 * p], x[2 * p + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+            o[p] = __builtin_shufflevector(x[2 * p], x[2 * p + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+        }
+        // f: columns 0/4 (f[0], rows 0-3; f[2], rows 4-7) and 2/6 (f[1], f[3]); h the odd ones.
+        const D f0 = __builtin_shufflevector(e[0], e[1], 0, 1, 8, 9, 4, 5, 12, 13);
+        const D f1 = __builtin_shufflevector(e[0], e[1], 2, 3, 10, 11, 6, 7, 14, 15);
+        const D f2 = __builtin_shufflevector(e[2], e[3], 0, 1, 8, 9, 4, 5, 12, 13);
+        const D f3 = __builtin_shufflevector(e[2], e[3], 2, 3, 10, 11, 6, 7, 14, 15);
+        const D h0 = __builtin_shufflevector(o[0], o[1], 0, 1, 8, 9, 4, 5, 12, 13);
+        const D h1 = __builtin_shufflevector(o[0], o[1], 2, 3, 10, 11, 6, 7, 14, 15);
+        const D h2 = __builtin_shufflevector(o[2], o[3], 0, 1, 8, 9, 4, 5, 12, 13);
+        const D h3 = __builtin_shufflevector(o[2], o[3], 2, 3, 10, 11, 6, 7, 14, 15);
+        y[0] = __builtin_shufflevector(f0, f2, 0, 1, 2, 3, 8, 9, 10, 11);
+        y[4] = __builtin_shufflevector(f0, f2, 4, 5, 6, 7, 12, 13, 14, 15);
+        y[2] = __builtin_shufflevector(f1, f3, 0, 1, 2, 3, 8, 9, 10, 11);
+        y[6] = __builtin_shufflevector(f1, f3, 4, 5, 6, 7, 12, 13, 14, 15);
+        y[1] = __builtin_shufflevector(h0, h2, 0, 1, 2, 3, 8, 9, 10, 11);
+        y[5] = __builtin_shufflevector(h0, h2, 4, 5, 6, 7, 12, 13, 14, 15);
+        y[3] = __builtin_shufflevector(h1, h3, 0, 1, 2, 3, 8, 9, 10, 11);
+        y[7] = __builtin_shufflevector(h1, h3, 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The column moves row by row (a vector of cells at a time), and the rows' sums over their
+// cells in order, M rows side by side: each block of M x M cells, once moved, is turned so
+// that a vector holds one column of the M rows, and the vectors are added column by column.
+template <int N>
+[[gnu::always_inline]] inline void movecolumnslanes(double* table, std::size_t stride, int R, int C, const double* f,
+                                                    const double* moving, RasLineStats& out) {
+    constexpr int M = N / 2;
+    typedef typename lanes::Lanes<M>::D D;
+    const int whole = C / M * M;
+    int i = 1;
+    for (; i + M - 1 <= R; i += M) {
+        double* r[M];
+        for (int t = 0; t < M; ++t) r[t] = table + static_cast<std::size_t>(i + t) * stride + 1;
+        SideBySide<D> s;
+        s.start();
+        for (int k = 0; k < whole; k += M) {
+            const D fv = load<D>(f + k), mv = load<D>(moving + k);
+            D x[M], y[M];
+            for (int t = 0; t < M; ++t) {
+                x[t] = movelanes(load<D>(r[t] + k), fv, mv);
+                std::memcpy(r[t] + k, &x[t], sizeof x[t]);
+            }
+            transpose(x, y);
+            for (int c = 0; c < M; ++c) s.add(y[c]);
+        }
+        if (whole == C) {
+            s.put(out, static_cast<std::size_t>(i - 1));
+            continue;
+        }
+        for (int t = 0; t < M; ++t) {
+            Scalar line = s.lane(t);
+            for (int k = whole; k < C; ++k) {
+                if (moving[k] != 0) r[t][k] = moved(r[t][k], f[k]);
+                line.add(r[t][k]);
+            }
+            line.put(out, static_cast<std::size_t>(i - 1 + t));
+        }
+    }
+    for (; i <= R; ++i) {
+        double* row = table + static_cast<std::size_t>(i) * stride + 1;
+        Scalar line;
+        for (int k = 0; k < C; ++k) {
+            if (moving[k] != 0) row[k] = moved(row[k], f[k]);
+            line.add(row[k]);
+        }
+        line.put(out, static_cast<std::size_t>(i - 1));
+    }
+}
+RAS_VERSIONS(movecolumnsversions, movecolumnslanes,
+               (double* table, std::size_t stride, int R, int C, const double* f, const double* moving,
+                RasLineStats& out),
+               (table, stride, R, C, f, moving, out))
+
+// The cells of a period in and out, a vector of floats at a time.
+template <int N>
+[[gnu::always_inline]] inline void loadcellslanes(const float* cells, double* table, std::size_t stride, int R, int C) {
+    constexpr int M = N / 2;
+    typedef typename lanes::Lanes<M>::D D;
+    typedef float F __attribute__((vector_size(4 * M)));
+    const D floor = D{} + 0.0000005, zero = D{};
+    for (int i = 1; i <= R; ++i) {
+        const float* src = cells + static_cast<std::size_t>(i - 1) * C;
+        double* dst = table + static_cast<std::size_t>(i) * stride + 1;
+        int j = 0;
+        for (; j + M <= C; j += M) {
+            F f;
+            std::memcpy(&f, src + j, sizeof f);
+            const D v = __builtin_convertvector(f, D);
+            const D x = magnitude(v) < floor ? zero : v;
+            std::memcpy(dst + j, &x, sizeof x);
+        }
+        for (; j < C; ++j) {
+            const double v = src[j];
+            dst[j] = std::fabs(v) < 0.0000005 ? 0.0 : v;
+        }
+    }
+}
+RAS_VERSIONS(loadcellsversions, loadcellslanes,
+             (const float* cells, double* table, std::size_t stride, int R, int C), (cells, table, stride, R, C))
+
+inline float tofloat(double v) {
+    const double a = std::fabs(v);
+    if (a > FLT_MAX) return v < 0 ? -FLT_MAX : FLT_MAX;
+    if (a < 1e-37) return 0.0f;
+    return static_cast<float>(v);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void storecellslanes(const double* table, std::size_t stride, int R, int C, float* cells) {
+    constexpr int M = N / 2;
+    typedef typename lanes::Lanes<M>::D D;
+    typedef float F __attribute__((vector_size(4 * M)));
+    const D top = D{} + FLT_MAX, floor = D{} + 1e-37, zero = D{};
+    for (int i = 1; i <= R; ++i) {
+        const double* src = table + static_cast<std::size_t>(i) * stride + 1;
+        float* dst = cells + static_cast<std::size_t>(i - 1) * C;
+        int j = 0;
+        for (; j + M <= C; j += M) {
+            const D v = load<D>(src + j);
+            const D a = magnitude(v);
+            D x = a < floor ? zero : v;
+            x = a > top ? (v < zero ? -top : top) : x;
+            const F f = __builtin_convertvector(x, F);
+            std::memcpy(dst + j, &f, sizeof f);
+        }
+        for (; j < C; ++j) dst[j] = tofloat(src[j]);
+    }
+}
+RAS_VERSIONS(storecellsversions, storecellslanes,
+             (const double* table, std::size_t stride, int R, int C, float* cells), (table, stride, R, C, cells))
+
+}  // namespace
+
+void rasloadcells(const float* cells, double* table, std::size_t stride, int R, int C) {
+    loadcellsversions(cells, table, stride, R, C);
+}
+
+void rasstorecells(const double* table, std::size_t stride, int R, int C, float* cells) {
+    storecellsversions(table, stride, R, C, cells);
+}
+
+void rascolumnstats(const double* table, std::size_t stride, int R, int C, RasLineStats& columns) {
+    columns.resize(C);
+    columnstatsversions(table, stride, R, C, columns);
+}
+
+void rasmovecolumns(double* table, std::size_t stride, int R, int C, const double* f,
+                    const double* moving, RasLineStats& rows) {
+    rows.resize(R);
+    movecolumnsversions(table, stride, R, C, f, moving, rows);
+}
+
+void rasmoverows(double* table, std::size_t stride, int R, int C, const double* g,
+                 const double* moving, RasLineStats& columns) {
+    columns.resize(C);
+    moverowsversions(table, stride, R, C, g, moving, columns);
+}
