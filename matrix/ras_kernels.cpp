@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/lanewidth.h"
+#include "matrix/transpose_lanes.h"
 #include "series/lanes.h"
 #include "series/pscale.h"
 
@@ -32,24 +33,6 @@ bool RasLineStats::decide(std::size_t k, double control, double& factor, int& co
 }
 
 namespace {
-
-// Three versions of a pass, as LANES_VERSIONS builds them, but the widest also for AVX-512's
-// comparisons of doubles into vectors (DQ) and on narrower vectors (VL), without which GCC
-// makes the comparisons of eight doubles lane by lane in scalar code; a processor with
-// AVX-512 but without those (only the first Xeon Phi) takes the eight-lane version.
-const bool wideComparisons = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-}();
-#define RAS_VERSIONS(name, kernel, params, args)                                                    \
-    __attribute__((target("avx512f,avx512dq,avx512vl"))) void name##16 params { kernel<16> args; } \
-    __attribute__((target("avx2,fma"))) void name##8 params { kernel<8> args; }                  \
-    void name##4 params { kernel<4> args; }                                                      \
-    void name params {                                                                          \
-        if (lanes::width >= 16 && wideComparisons) name##16 args;                               \
-        else if (lanes::width >= 8) name##8 args;                                                \
-        else name##4 args;                                                                      \
-    }
 
 constexpr double least = pscaleSmallestMove;
 
@@ -220,7 +203,7 @@ template <int N>
                                                     RasLineStats& out) {
     columnpass<N, false>(const_cast<double*>(table), stride, R, C, nullptr, nullptr, out);
 }
-RAS_VERSIONS(columnstatsversions, columnstatslanes,
+LANES_VERSIONS_DQ(columnstatsversions, columnstatslanes,
                (const double* table, std::size_t stride, int R, int C, RasLineStats& out),
                (table, stride, R, C, out))
 
@@ -229,52 +212,10 @@ template <int N>
                                                  const double* moving, RasLineStats& out) {
     columnpass<N, true>(table, stride, R, C, g, moving, out);
 }
-RAS_VERSIONS(moverowsversions, moverowslanes,
+LANES_VERSIONS_DQ(moverowsversions, moverowslanes,
                (double* table, std::size_t stride, int R, int C, const double* g, const double* moving,
                 RasLineStats& out),
                (table, stride, R, C, g, moving, out))
-
-// M rows (each a vector of M cells) turned into M columns (each a vector of the M rows' cells).
-template <class D>
-[[gnu::always_inline]] inline void transpose(D (&x)[sizeof(D) / 8], D (&y)[sizeof(D) / 8]) {
-    if constexpr (sizeof(D) == 16) {
-        y[0] = __builtin_shufflevector(x[0], x[1], 0, 2);
-        y[1] = __builtin_shufflevector(x[0], x[1], 1, 3);
-    } else if constexpr (sizeof(D) == 32) {
-        const D t0 = __builtin_shufflevector(x[0], x[1], 0, 4, 2, 6);
-        const D t1 = __builtin_shufflevector(x[0], x[1], 1, 5, 3, 7);
-        const D t2 = __builtin_shufflevector(x[2], x[3], 0, 4, 2, 6);
-        const D t3 = __builtin_shufflevector(x[2], x[3], 1, 5, 3, 7);
-        y[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-        y[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-        y[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-        y[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-    } else {
-        static_assert(sizeof(D) == 64, "two, four or eight doubles");
-        D e[4], o[4];
-        for (int p = 0; p < 4; ++p) {
-            e[p] = __builtin_shufflevector(x[2 * p], x[2 * p + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-            o[p] = __builtin_shufflevector(x[2 * p], x[2 * p + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-        }
-        // f: columns 0/4 (f[0], rows 0-3; f[2], rows 4-7) and 2/6 (f[1], f[3]); h the odd ones.
-        const D f0 = __builtin_shufflevector(e[0], e[1], 0, 1, 8, 9, 4, 5, 12, 13);
-        const D f1 = __builtin_shufflevector(e[0], e[1], 2, 3, 10, 11, 6, 7, 14, 15);
-        const D f2 = __builtin_shufflevector(e[2], e[3], 0, 1, 8, 9, 4, 5, 12, 13);
-        const D f3 = __builtin_shufflevector(e[2], e[3], 2, 3, 10, 11, 6, 7, 14, 15);
-        const D h0 = __builtin_shufflevector(o[0], o[1], 0, 1, 8, 9, 4, 5, 12, 13);
-        const D h1 = __builtin_shufflevector(o[0], o[1], 2, 3, 10, 11, 6, 7, 14, 15);
-        const D h2 = __builtin_shufflevector(o[2], o[3], 0, 1, 8, 9, 4, 5, 12, 13);
-        const D h3 = __builtin_shufflevector(o[2], o[3], 2, 3, 10, 11, 6, 7, 14, 15);
-        y[0] = __builtin_shufflevector(f0, f2, 0, 1, 2, 3, 8, 9, 10, 11);
-        y[4] = __builtin_shufflevector(f0, f2, 4, 5, 6, 7, 12, 13, 14, 15);
-        y[2] = __builtin_shufflevector(f1, f3, 0, 1, 2, 3, 8, 9, 10, 11);
-        y[6] = __builtin_shufflevector(f1, f3, 4, 5, 6, 7, 12, 13, 14, 15);
-        y[1] = __builtin_shufflevector(h0, h2, 0, 1, 2, 3, 8, 9, 10, 11);
-        y[5] = __builtin_shufflevector(h0, h2, 4, 5, 6, 7, 12, 13, 14, 15);
-        y[3] = __builtin_shufflevector(h1, h3, 0, 1, 2, 3, 8, 9, 10, 11);
-        y[7] = __builtin_shufflevector(h1, h3, 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
 
 // The column moves row by row (a vector of cells at a time), and the rows' sums over their
 // cells in order, M rows side by side: each block of M x M cells, once moved, is turned so
@@ -298,7 +239,7 @@ template <int N>
                 x[t] = movelanes(load<D>(r[t] + k), fv, mv);
                 std::memcpy(r[t] + k, &x[t], sizeof x[t]);
             }
-            transpose(x, y);
+            transposelanes(x, y);
             for (int c = 0; c < M; ++c) s.add(y[c]);
         }
         if (whole == C) {
@@ -324,7 +265,7 @@ template <int N>
         line.put(out, static_cast<std::size_t>(i - 1));
     }
 }
-RAS_VERSIONS(movecolumnsversions, movecolumnslanes,
+LANES_VERSIONS_DQ(movecolumnsversions, movecolumnslanes,
                (double* table, std::size_t stride, int R, int C, const double* f, const double* moving,
                 RasLineStats& out),
                (table, stride, R, C, f, moving, out))
@@ -353,7 +294,7 @@ template <int N>
         }
     }
 }
-RAS_VERSIONS(loadcellsversions, loadcellslanes,
+LANES_VERSIONS_DQ(loadcellsversions, loadcellslanes,
              (const float* cells, double* table, std::size_t stride, int R, int C), (cells, table, stride, R, C))
 
 inline float tofloat(double v) {
@@ -384,7 +325,7 @@ template <int N>
         for (; j < C; ++j) dst[j] = tofloat(src[j]);
     }
 }
-RAS_VERSIONS(storecellsversions, storecellslanes,
+LANES_VERSIONS_DQ(storecellsversions, storecellslanes,
              (const double* table, std::size_t stride, int R, int C, float* cells), (table, stride, R, C, cells))
 
 }  // namespace
