@@ -13,9 +13,9 @@
 namespace gaussjordan {
 
 // The table's row i starts at a + i * cols (cols >= n). Returns the first pivot step whose
-// pivot is below 1e-7 in magnitude (the table is then half done), or -1. False-free: needs
-// work tables of the panels' pivot rows and multipliers (about 80 x (n + 64) floats); when
-// they cannot be had, the elimination is made step by step in place.
+// pivot is below 1e-7 in magnitude (the table is then half done), or -1. The panels' pivot
+// rows are kept in a work table of 48 x n floats (kept between calls); when it cannot be had,
+// the elimination is made step by step in place, with the same result.
 int invert(float* a, int n, int cols);
 
 }  // namespace gaussjordan

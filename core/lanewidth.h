@@ -15,15 +15,6 @@ inline int detectwidth() {
 inline const int machineWidth = detectwidth();
 inline int width = machineWidth;
 
-// Whether the processor's AVX-512 also has the comparisons of doubles into vectors (DQ) and
-// the operations on narrower vectors (VL): without them GCC makes the comparisons of eight
-// doubles in the compiler's vector types lane by lane in scalar code (LANES_VERSIONS_DQ).
-inline const bool wideDoubles = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl");
-}();
-
 }  // namespace lanes
 
 // Three versions of a function that runs kernel<N>(args...): 4 lanes for every x86-64, 8 where
@@ -41,17 +32,4 @@ inline const bool wideDoubles = [] {
         if (lanes::width >= 16) name##16 args;                                   \
         else if (lanes::width >= 8) name##8 args;                                \
         else name##4 args;                                                      \
-    }
-
-// LANES_VERSIONS with the sixteen-lane version built for DQ and VL as well, for loops that
-// compare vectors of eight doubles; a processor with AVX-512 but without them (only the first
-// Xeon Phi) takes the eight-lane version.
-#define LANES_VERSIONS_DQ(name, kernel, params, args)                                               \
-    __attribute__((target("avx512f,avx512dq,avx512vl"))) void name##16 params { kernel<16> args; } \
-    __attribute__((target("avx2,fma"))) void name##8 params { kernel<8> args; }                  \
-    void name##4 params { kernel<4> args; }                                                      \
-    void name params {                                                                          \
-        if (lanes::width >= 16 && lanes::wideDoubles) name##16 args;                            \
-        else if (lanes::width >= 8) name##8 args;                                                \
-        else name##4 args;                                                                      \
     }

@@ -154,39 +154,42 @@ template <class D>
     return moving ? m : v;
 }
 
-// The columns' sums (with the rows' moves first when `moves`), B vectors of columns at a time,
-// their sums held in registers while the rows go by in order.
+// The sums of the columns k .. k + b*M - 1 (with the rows' moves first when `moves`), held in
+// registers while the rows go by in order.
+template <int M, int b, bool moves>
+[[gnu::always_inline]] inline void columnblock(double* table, std::size_t stride, int R, int k, const double* g,
+                                               const double* moving, RasLineStats& out) {
+    typedef typename lanes::Lanes<M>::D D;
+    SideBySide<D> s[b];
+    for (int v = 0; v < b; ++v) s[v].start();
+    for (int i = 1; i <= R; ++i) {
+        double* row = table + static_cast<std::size_t>(i) * stride + 1 + k;
+        const bool move = moves && moving[i - 1] != 0;
+        const double f = moves ? g[i - 1] : 0.0;
+        for (int v = 0; v < b; ++v) {
+            D x = load<D>(row + v * M);
+            if (move) {
+                D d = magnitude(x) * f;
+                const D zero = D{}, low = D{} + least;
+                d = magnitude(d) <= low ? (d < zero ? -low : low) : d;
+                x = x + d;
+                std::memcpy(row + v * M, &x, sizeof x);
+            }
+            s[v].add(x);
+        }
+    }
+    for (int v = 0; v < b; ++v) s[v].put(out, static_cast<std::size_t>(k + v * M));
+}
+
+// The columns' sums (with the rows' moves first when `moves`), two vectors of columns at a
+// time, then one, then the last columns one by one.
 template <int N, bool moves>
 [[gnu::always_inline]] inline void columnpass(double* table, std::size_t stride, int R, int C, const double* g,
                                               const double* moving, RasLineStats& out) {
     constexpr int M = N / 2;
-    typedef typename lanes::Lanes<M>::D D;
-    constexpr int B = 2;
     int k = 0;
-    auto block = [&](auto count) {
-        constexpr int b = decltype(count)::value;
-        SideBySide<D> s[b];
-        for (int v = 0; v < b; ++v) s[v].start();
-        for (int i = 1; i <= R; ++i) {
-            double* row = table + static_cast<std::size_t>(i) * stride + 1 + k;
-            const bool move = moves && moving[i - 1] != 0;
-            const double f = moves ? g[i - 1] : 0.0;
-            for (int v = 0; v < b; ++v) {
-                D x = load<D>(row + v * M);
-                if (move) {
-                    D d = magnitude(x) * f;
-                    const D zero = D{}, low = D{} + least;
-                    d = magnitude(d) <= low ? (d < zero ? -low : low) : d;
-                    x = x + d;
-                    std::memcpy(row + v * M, &x, sizeof x);
-                }
-                s[v].add(x);
-            }
-        }
-        for (int v = 0; v < b; ++v) s[v].put(out, static_cast<std::size_t>(k + v * M));
-    };
-    for (; k + B * M <= C; k += B * M) block(std::integral_constant<int, B>{});
-    for (; k + M <= C; k += M) block(std::integral_constant<int, 1>{});
+    for (; k + 2 * M <= C; k += 2 * M) columnblock<M, 2, moves>(table, stride, R, k, g, moving, out);
+    for (; k + M <= C; k += M) columnblock<M, 1, moves>(table, stride, R, k, g, moving, out);
     for (; k < C; ++k) {
         Scalar s;
         for (int i = 1; i <= R; ++i) {
@@ -203,7 +206,7 @@ template <int N>
                                                     RasLineStats& out) {
     columnpass<N, false>(const_cast<double*>(table), stride, R, C, nullptr, nullptr, out);
 }
-LANES_VERSIONS_DQ(columnstatsversions, columnstatslanes,
+LANES_VERSIONS(columnstatsversions, columnstatslanes,
                (const double* table, std::size_t stride, int R, int C, RasLineStats& out),
                (table, stride, R, C, out))
 
@@ -212,7 +215,7 @@ template <int N>
                                                  const double* moving, RasLineStats& out) {
     columnpass<N, true>(table, stride, R, C, g, moving, out);
 }
-LANES_VERSIONS_DQ(moverowsversions, moverowslanes,
+LANES_VERSIONS(moverowsversions, moverowslanes,
                (double* table, std::size_t stride, int R, int C, const double* g, const double* moving,
                 RasLineStats& out),
                (table, stride, R, C, g, moving, out))
@@ -265,7 +268,7 @@ template <int N>
         line.put(out, static_cast<std::size_t>(i - 1));
     }
 }
-LANES_VERSIONS_DQ(movecolumnsversions, movecolumnslanes,
+LANES_VERSIONS(movecolumnsversions, movecolumnslanes,
                (double* table, std::size_t stride, int R, int C, const double* f, const double* moving,
                 RasLineStats& out),
                (table, stride, R, C, f, moving, out))
@@ -294,7 +297,7 @@ template <int N>
         }
     }
 }
-LANES_VERSIONS_DQ(loadcellsversions, loadcellslanes,
+LANES_VERSIONS(loadcellsversions, loadcellslanes,
              (const float* cells, double* table, std::size_t stride, int R, int C), (cells, table, stride, R, C))
 
 inline float tofloat(double v) {
@@ -325,7 +328,7 @@ template <int N>
         for (; j < C; ++j) dst[j] = tofloat(src[j]);
     }
 }
-LANES_VERSIONS_DQ(storecellsversions, storecellslanes,
+LANES_VERSIONS(storecellsversions, storecellslanes,
              (const double* table, std::size_t stride, int R, int C, float* cells), (table, stride, R, C, cells))
 
 }  // namespace
