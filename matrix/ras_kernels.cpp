@@ -312,7 +312,9 @@ template <int N>
     constexpr int M = N / 2;
     typedef typename lanes::Lanes<M>::D D;
     typedef float F __attribute__((vector_size(4 * M)));
+    typedef typename lanes::Lanes<M>::Q Q;
     const D top = D{} + FLT_MAX, floor = D{} + 1e-37, zero = D{};
+    const Q sign = Q{} + static_cast<std::int64_t>(0x8000000000000000ULL);
     for (int i = 1; i <= R; ++i) {
         const double* src = table + static_cast<std::size_t>(i) * stride + 1;
         float* dst = cells + static_cast<std::size_t>(i - 1) * C;
@@ -320,8 +322,11 @@ template <int N>
         for (; j + M <= C; j += M) {
             const D v = load<D>(src + j);
             const D a = magnitude(v);
+            // The largest float with the sign of v (v < 0 ? -top : top: a magnitude above the
+            // largest float is not a NaN, whose sign would not matter here anyway).
+            const D signedTop = reinterpret_cast<D>((reinterpret_cast<Q>(v) & sign) | reinterpret_cast<Q>(top));
             D x = a < floor ? zero : v;
-            x = a > top ? (v < zero ? -top : top) : x;
+            x = a > top ? signedTop : x;
             const F f = __builtin_convertvector(x, F);
             std::memcpy(dst + j, &f, sizeof f);
         }
