@@ -464,10 +464,10 @@ bool wholegroups(const std::vector<std::int16_t>& group, int n) {
 }  // namespace
 
 double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
-                    const std::vector<std::int16_t>& colGroup, int mode) {
+                    const std::vector<std::int16_t>& colGroup, int mode, bool walks) {
     RasRun run(t, rowGroup, colGroup, mode);
     run.iter = 2;
-    run.whole = wholegroups(rowGroup, t.R) && wholegroups(colGroup, t.C) && mode != 1;
+    run.whole = walks && wholegroups(rowGroup, t.R) && wholegroups(colGroup, t.C) && mode != 1;
     if (!run.columnsatonce()) run.pass(true);
     if (!run.rowsatonce()) run.pass(false);
     run.discrepancyafter();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "core/lanewidth.h"
 #include "matrix/ras_kernels.h"
@@ -463,7 +464,8 @@ TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
             }
             EXPECT_EQ(screen.platform.text(), "");
             int mismatches = 0;
-            for (std::size_t k = 0; k < got.a.size(); ++k) mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
+            for (std::size_t k = 0; k < got.a.size(); ++k)
+                mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
             EXPECT_EQ(mismatches, 0);
         }
         lanes::width = lanes::machineWidth;
@@ -583,6 +585,82 @@ TEST(RasIteration, CellsInAndOutByTheRules) {
         }
     }
     lanes::width = lanes::machineWidth;
+    std::feclearexcept(FE_ALL_EXCEPT);  // the NaN's comparisons raised the invalid flag
+}
+
+// Where a pass over a whole table cannot be made in a walk (a row of both signs whose
+// control needs the rank-preserving method, first, later or last among the rows; a magnitude
+// above or at 1e300, whose moves may not be safe), the lines are scaled one by one: every
+// cell, the discrepancy and what the scaling printed are those of the passes made without the
+// walks, over three iterations, in every width.
+TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
+    std::mt19937_64 gen(8);
+    std::uniform_real_distribution<double> u(0.5, 1.5);
+    struct Case {
+        const char* what;
+        int R, C, odd;  // odd: the row made of both signs (0: none)
+        double big;     // a magnitude put in cell (2, 3) (0: none)
+    } cases[] = {{"a row in the first block", 20, 19, 3, 0},
+                 {"a row in a later block", 37, 26, 30, 0},
+                 {"the last row", 17, 9, 17, 0},
+                 {"a magnitude above 1e300", 12, 11, 0, 4e300},
+                 {"a magnitude of 1e300", 12, 11, 0, 1e300}};
+    for (const Case& c : cases) {
+        BalanceTable t;
+        t.resize(c.R, c.C);
+        for (int i = 1; i <= c.R; ++i)
+            for (int j = 1; j <= c.C; ++j) t.at(i, j) = u(gen);
+        if (c.odd) {
+            for (int j = 1; j <= c.C; j += 2) t.at(c.odd, j) = -t.at(c.odd, j);
+        }
+        if (c.big != 0) t.at(2, 3) = c.big;
+        for (int i = 1; i <= c.R; ++i)
+            for (int j = 1; j <= c.C; ++j) {
+                t.r[static_cast<std::size_t>(i)] += std::fabs(t.at(i, j)) * u(gen);
+                t.c[static_cast<std::size_t>(j)] += std::fabs(t.at(i, j)) * u(gen);
+            }
+        // The odd row's control beyond the sum of its magnitudes: rank-preserving; the columns
+        // at their controls (the first column pass, walked, leaves them).
+        if (c.odd) {
+            t.r[static_cast<std::size_t>(c.odd)] = 3 * c.C;
+            for (int j = 1; j <= c.C; ++j) {
+                double sum = 0;
+                for (int i = 1; i <= c.R; ++i) sum += t.at(i, j);
+                t.c[static_cast<std::size_t>(j)] = sum;
+            }
+        }
+        std::vector<std::int16_t> rows, cols;
+        for (int i = 1; i <= c.R; ++i) rows.push_back(static_cast<std::int16_t>(i));
+        for (int j = 1; j <= c.C; ++j) cols.push_back(static_cast<std::int16_t>(j));
+        BalanceTable want = t;
+        std::string wantText;
+        std::vector<double> wantDisc;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        {
+            platform::ScopedScriptedPlatform screen;
+            for (int iteration = 0; iteration < 3; ++iteration) wantDisc.push_back(rasiteration(want, rows, cols, 0, false));
+            wantText = screen.platform.text();
+        }
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (int width : {4, 8, 16}) {
+            if (width > lanes::machineWidth) continue;
+            lanes::width = width;
+            SCOPED_TRACE(testing::Message() << c.what << ", lanes " << width);
+            BalanceTable got = t;
+            platform::ScopedScriptedPlatform screen;
+            for (int iteration = 0; iteration < 3; ++iteration) {
+                const double disc = rasiteration(got, rows, cols, 0);
+                EXPECT_EQ(std::memcmp(&disc, &wantDisc[static_cast<std::size_t>(iteration)], sizeof disc), 0)
+                    << "iteration " << iteration + 1;
+            }
+            EXPECT_EQ(screen.platform.text(), wantText);
+            int mismatches = 0;
+            for (std::size_t k = 0; k < got.a.size(); ++k) mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
+            EXPECT_EQ(mismatches, 0);
+            std::feclearexcept(FE_ALL_EXCEPT);
+        }
+        lanes::width = lanes::machineWidth;
+    }
 }
 
 }  // namespace
