@@ -24,15 +24,6 @@ float splitsum(const std::vector<int>& targets, const Vector<float>& split) {
     return S;
 }
 
-Matrix<float> transposed(const Matrix<float>& m) {
-    Matrix<float> t(m.cols(), m.rows());
-    for (int i = 1; i <= m.rows(); ++i) {
-        const float* row = m[i].elements();
-        for (int j = 1; j <= m.cols(); ++j) t(j, i) = row[j - 1];
-    }
-    return t;
-}
-
 // The proportional rule over a set of detailed cells under one control c: the cells above
 // 1e-7 in size are multiplied by c over their sum. False when there is no detail to scale to
 // a control that is not zero (nothing is changed then).
@@ -256,21 +247,63 @@ int ReSector::AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Ve
     return 0;
 }
 
+namespace {
+
+// The work matrices of aggMatrix, kept on each thread from one call to the next (a period to
+// the next: no new pages to touch each time) unless they grow large.
+struct AggWork {
+    Matrix<float> A, At, E;
+    std::size_t bytes() const {
+        return sizeof(float) * (static_cast<std::size_t>(A.rows()) * A.cols() +
+                                static_cast<std::size_t>(At.rows()) * At.cols() +
+                                static_cast<std::size_t>(E.rows()) * E.cols());
+    }
+};
+constexpr std::size_t aggWorkKept = std::size_t(64) << 20;
+
+// A matrix of rows x columns from 1, its values left as they are when it has that shape.
+void shape(Matrix<float>& m, int rows, int cols) {
+    if (m.hasStorage() && m.rows() == rows && m.cols() == cols && m.firstRow() == 1 && m.firstCol() == 1)
+        return;
+    m.clear();
+    m.resize(rows, cols);
+}
+
+void transposeinto(const Matrix<float>& m, Matrix<float>& t) {
+    shape(t, m.cols(), m.rows());
+    for (int i = 1; i <= m.rows(); ++i) {
+        const float* row = m[i].elements();
+        for (int j = 1; j <= m.cols(); ++j) t(j, i) = row[j - 1];
+    }
+}
+
+}  // namespace
+
 int ReSector::aggMatrix(int RF, int RT, int CF, int CT, const Matrix<float>& in, Matrix<float>& out) {
+    thread_local AggWork work;
+    struct Trim {
+        AggWork& w;
+        ~Trim() {
+            if (w.bytes() <= aggWorkKept) return;
+            w.A.clear();
+            w.At.clear();
+            w.E.clear();
+        }
+    } trim{work};
     try {
-        Matrix<float> A(out.rows(), in.cols());
+        shape(work.A, out.rows(), in.cols());
         Vector<float> rowOnes(RT, 1), colOnes(CT, 1);
         rowOnes.fill(1);
         colOnes.fill(1);
-        int status = AggMatRows(RF, RT, in, A, rowOnes);
+        int status = AggMatRows(RF, RT, in, work.A, rowOnes);
         if (status != 0) return status;
-        const Matrix<float> At = transposed(A);
-        Matrix<float> E(out.cols(), out.rows());
-        status = AggMatRows(CF, CT, At, E, colOnes);
+        transposeinto(work.A, work.At);
+        shape(work.E, out.cols(), out.rows());
+        status = AggMatRows(CF, CT, work.At, work.E, colOnes);
         if (status != 0) return status;
-        const Matrix<float> result = transposed(E);
+        // out = the transpose of E
         for (int i = 1; i <= out.rows(); ++i)
-            for (int j = 1; j <= out.cols(); ++j) out(i, j) = result(i, j);
+            for (int j = 1; j <= out.cols(); ++j) out(i, j) = work.E(j, i);
         return 0;
     } catch (const Jex7Errors&) {
         return -1;

@@ -4,6 +4,7 @@
 // routine reads, and only then loads, computes and writes period by period.
 #include "matrix/rs_command.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -12,10 +13,13 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "core/workers.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
 #include "matrix/resector.h"
+#include "platform/memory.h"
+#include "platform/worker.h"
 #include "vam/element_access.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
@@ -213,6 +217,14 @@ const Member crossaggmatrowsMember = {
 
 const char* const ordinals[3] = {"third", "fourth", "fifth"};
 
+// A work matrix of rows x columns from 1, not filled: a large one asks for large pages before
+// its first read touches it.
+void sizematrix(Matrix<float>& m, int rows, int cols) {
+    m.resize(rows, cols);
+    if (m.hasStorage())
+        platform::preferLargePages(m.rowAt(0), sizeof(float) * static_cast<std::size_t>(rows) * cols);
+}
+
 // One operand of a data subcommand: where it lives, and its work copy for one period.
 struct Work {
     VamFile* bank = nullptr;
@@ -225,6 +237,15 @@ struct Work {
     Pmatrix p;
     bool packed() const { return type == 'p'; }
     bool vector() const { return type != 'm' && type != 'p'; }
+    // The same operand, with work copies of the same shape (not packed).
+    void copyof(const Work& w) {
+        bank = w.bank;
+        name = w.name;
+        index = w.index;
+        type = w.type;
+        v = w.v;
+        if (w.m.hasStorage()) sizematrix(m, w.m.rows(), w.m.cols());
+    }
 };
 
 // The bank and element of an operand name, with the frame's messages; false after one.
@@ -298,6 +319,11 @@ void loadingfailure(const char* word, const JexDate& d) {
     printout(format, word, static_cast<double>(d.toFloat()));
 }
 
+void calculating(const JexDate& d) {
+    char date[JexDate::textSize];
+    printout("Calculating %s.\n", d.print(date));
+}
+
 int readwork(Work& w, float date, int expectRows, int expectCols) {
     if (w.vector()) return readvector(w.v, w.bank, w.name.c_str(), date);
     if (w.packed()) {
@@ -313,6 +339,27 @@ int writework(Work& w, float date) {
     if (w.vector()) return writevector(w.v, w.bank, w.name.c_str(), date);
     if (w.packed()) return w.p.store(w.packedFile.c_str(), date);
     return writematrix(w.m, w.bank, w.name.c_str(), date);
+}
+
+// The member's routine on one period's operands: 0, or nonzero after its messages.
+int routine(const Member& mb, const int scheme[4], Work* w, const JexDate& d) {
+    const int F = scheme[0], T = scheme[1], B = scheme[2];
+    Work &a = w[0], &b = w[1], &c = w[2];
+    if (&mb == &aggvectorMember) return reSector.AggVector(F, T, a.v, b.v, c.v);
+    if (&mb == &crossaggvectorMember) return reSector.CrossAggVector(F, T, B, a.v, b.v, c.v);
+    if (&mb == &ctrlvecMember) {
+        const int status = reSector.CtrlVec(F, T, a.v, b.v);
+        if (status != 0) printout("\nError:  In rs ctrlvec command.\n");
+        return status;
+    }
+    if (&mb == &rdctrlvecMember) return reSector.RdCtrlVec(F, T, a.v, b.v);
+    if (&mb == &aggmatrowsMember)
+        return a.packed() ? reSector.AggMatRows(F, T, a.p, b.m, c.v) : reSector.AggMatRows(F, T, a.m, b.m, c.v);
+    if (&mb == &aggmatrixMember) return reSector.aggMatrix(scheme[0], scheme[1], scheme[2], scheme[3], a.m, b.m);
+    if (&mb == &ctrlmatrowsMember)
+        return a.packed() ? reSector.CtrlMatRows(F, T, a.p, b.p) : reSector.CtrlMatRows(F, T, a.m, b.m, d);
+    if (&mb == &ctrlmatMember) return a.packed() ? reSector.CtrlMat(F, T, a.p, b.p) : reSector.CtrlMat(F, T, a.m, b.m);
+    return reSector.CrossAggMatRows(F, T, B, a.m, b.m, c.v);
 }
 
 int datacommand(const Member& mb, std::FILE* in) {
@@ -380,9 +427,9 @@ int datacommand(const Member& mb, std::FILE* in) {
         // work operands sized as the routine expects them; a read of an element of other
         // dimensions fails
         auto sizevector = [](Work& w, int n) { w.v = Vector<float>(n, 1); };
-        auto sizematrix = [](Work& w, int rows, int cols = 0) {
+        auto sizeoperand = [](Work& w, int rows, int cols = 0) {
             const int r = rows > 0 ? rows : w.bank->rowsOf(w.index);
-            w.m.resize(r, cols > 0 ? cols : w.bank->columnsOf(w.index));
+            sizematrix(w.m, r, cols > 0 ? cols : w.bank->columnsOf(w.index));
         };
         auto declare = [](Work& w) { return w.p.declare(w.bank, w.name.c_str(), w.packedFile.c_str()); };
         int expectRows[3] = {0, 0, 0}, expectCols[3] = {0, 0, 0};
@@ -394,16 +441,16 @@ int datacommand(const Member& mb, std::FILE* in) {
             if (work[0].packed()) {
                 if (declare(work[0]) != 0) return -1;
             } else {
-                sizematrix(work[0], 0);
+                sizeoperand(work[0], 0);
             }
-            sizematrix(work[1], 0);
+            sizeoperand(work[1], 0);
             sizevector(work[2], T);
         } else if (&mb == &aggmatrixMember) {
-            sizematrix(work[0], 0);
-            sizematrix(work[1], 0);
+            sizeoperand(work[0], 0);
+            sizeoperand(work[1], 0);
         } else if (&mb == &crossaggmatrowsMember) {
-            sizematrix(work[0], F);
-            sizematrix(work[1], T);
+            sizeoperand(work[0], F);
+            sizeoperand(work[1], T);
             sizevector(work[2], B);
         } else {  // ctrlmatrows, ctrlmat: D rows and A rows
             for (int k = 0; k < 2; ++k) {
@@ -412,7 +459,7 @@ int datacommand(const Member& mb, std::FILE* in) {
                     expectRows[k] = scheme[k];
                     if (square) expectCols[k] = scheme[k];
                 } else {
-                    sizematrix(work[k], scheme[k], square ? scheme[k] : 0);
+                    sizeoperand(work[k], scheme[k], square ? scheme[k] : 0);
                 }
             }
         }
@@ -439,45 +486,71 @@ int datacommand(const Member& mb, std::FILE* in) {
         if (!formed) return -1;
 
         if (range.empty()) return 0;
-        for (JexDate d = range.first; d <= range.last; d = d + 1) {
-            if (addPrint == 1) {
-                char date[JexDate::textSize];
-                printout("Calculating %s.\n", d.print(date));
-            }
+        // One period, all of it on the program's thread.
+        auto step = [&](const JexDate& d) {
+            if (addPrint == 1) calculating(d);
             const float date = d.toFloat();
             for (int k = 0; k < mb.operandCount; ++k)
                 if (readwork(work[k], date, expectRows[k], expectCols[k]) != 0) {
                     loadingfailure(mb.word, d);
-                    return -1;
+                    return false;
                 }
-            int status = 0;
-            Work &a = work[0], &b = work[1], &c = work[2];
-            if (&mb == &aggvectorMember) {
-                status = reSector.AggVector(F, T, a.v, b.v, c.v);
-            } else if (&mb == &crossaggvectorMember) {
-                status = reSector.CrossAggVector(F, T, B, a.v, b.v, c.v);
-            } else if (&mb == &ctrlvecMember) {
-                status = reSector.CtrlVec(F, T, a.v, b.v);
-                if (status != 0) printout("\nError:  In rs ctrlvec command.\n");
-            } else if (&mb == &rdctrlvecMember) {
-                status = reSector.RdCtrlVec(F, T, a.v, b.v);
-            } else if (&mb == &aggmatrowsMember) {
-                status = a.packed() ? reSector.AggMatRows(F, T, a.p, b.m, c.v)
-                                    : reSector.AggMatRows(F, T, a.m, b.m, c.v);
-            } else if (&mb == &aggmatrixMember) {
-                status = reSector.aggMatrix(scheme[0], scheme[1], scheme[2], scheme[3], a.m, b.m);
-            } else if (&mb == &ctrlmatrowsMember) {
-                status = a.packed() ? reSector.CtrlMatRows(F, T, a.p, b.p)
-                                    : reSector.CtrlMatRows(F, T, a.m, b.m, d);
-            } else if (&mb == &ctrlmatMember) {
-                status = a.packed() ? reSector.CtrlMat(F, T, a.p, b.p) : reSector.CtrlMat(F, T, a.m, b.m);
-            } else {
-                status = reSector.CrossAggMatRows(F, T, B, a.m, b.m, c.v);
-            }
-            if (status != 0) return -1;
-            if (writework(work[mb.written], date) != 0) return -1;
+            return routine(mb, scheme, work, d) == 0 && writework(work[mb.written], date) == 0;
+        };
+        const int n = periodcount(range);
+        bool packed = false;
+        std::size_t bytes = 0;
+        for (int k = 0; k < mb.operandCount; ++k) {
+            packed = packed || work[k].packed();
+            bytes += sizeof(float) * static_cast<std::size_t>(work[k].vector() ? work[k].v.count()
+                                                                               : work[k].m.rows() * work[k].m.cols());
         }
-        return 0;
+        const workers::Plan plan = packed ? workers::Plan{} : workers::plan(n, bytes);
+        if (!plan.parallel()) {
+            for (JexDate d = range.first; d <= range.last; d = d + 1)
+                if (!step(d)) return -1;
+            return 0;
+        }
+        // The periods side by side: each reads its own operands' period (what stood in the
+        // banks before the command: every period writes only itself) and computes in its slot's
+        // copies; the program's thread prints and writes them in their order.
+        std::vector<std::array<Work, 3>> slots(static_cast<std::size_t>(plan.slots));
+        std::vector<int> outcome(slots.size());  // 0 computed, 1 a read failed, 2 the routine failed
+        for (std::array<Work, 3>& s : slots)
+            for (int k = 0; k < mb.operandCount; ++k) s[k].copyof(work[k]);
+        int status = 0;
+        workers::ordered(
+            plan, n,
+            [&](int k, int slot) {
+                const JexDate d = range.first + k;
+                Work* w = slots[static_cast<std::size_t>(slot)].data();
+                int& result = outcome[static_cast<std::size_t>(slot)];
+                result = 0;
+                for (int j = 0; j < mb.operandCount; ++j)
+                    if (readwork(w[j], d.toFloat(), expectRows[j], expectCols[j]) != 0) {
+                        result = 1;
+                        return;
+                    }
+                if (routine(mb, scheme, w, d) != 0) result = 2;
+            },
+            [&](int k, int slot, const platform::WorkerRecord& record) {
+                const JexDate d = range.first + k;
+                if (record.neededUser) {
+                    if (step(d)) return true;
+                    status = -1;
+                    return false;
+                }
+                if (addPrint == 1) calculating(d);
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+                const int result = outcome[static_cast<std::size_t>(slot)];
+                if (result == 1) loadingfailure(mb.word, d);
+                if (result == 0 && writework(slots[static_cast<std::size_t>(slot)][mb.written], d.toFloat()) == 0)
+                    return true;
+                status = -1;
+                return false;
+            });
+        return status;
     } catch (const Jex7Errors&) {
     } catch (const std::exception&) {
     }
