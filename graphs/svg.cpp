@@ -59,13 +59,21 @@ const char* hatchpath(int fill) {
 }  // namespace
 
 std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
+    return writesvg(m.records, m.width, m.height, pixelWidth, pixelHeight);
+}
+
+std::string writesvg(const std::vector<Record>& records, int width, int height, int pixelWidth,
+                     int pixelHeight) {
     std::string out;
+    // Room for the usual element of a record at once (a long picture's text is not moved
+    // again and again as it grows).
+    out.reserve(256 + 64 * records.size());
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
                   "viewBox=\"0 0 %d %d\" preserveAspectRatio=\"none\">\n",
-                  pixelWidth, pixelHeight, m.width, m.height);
+                  pixelWidth, pixelHeight, width, height);
     out += buf;
     Pen pen{0, 1, 0};
     Brush brush{0, 16777215};
@@ -99,9 +107,13 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
         return " fill=\"url(#" + id + ")\"";
     };
 
-    for (const Record& r : m.records) {
+    std::string strokeText = stroke();  // the current pen's attributes, made once a pen
+    for (const Record& r : records) {
         switch (r.op) {
-        case Op::Pen: pen = Pen{r.a, r.b, r.colour}; break;
+        case Op::Pen:
+            pen = Pen{r.a, r.b, r.colour};
+            strokeText = stroke();
+            break;
         case Op::Brush: brush = Brush{r.a, r.colour}; break;
         case Op::Font: font = Font{r.text, r.a, r.b}; break;
         case Op::TextAlign: align = r.a; break;
@@ -114,7 +126,9 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
             if (pen.style != penNull) {
                 std::snprintf(buf, sizeof buf, "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", cx,
                               cy, r.a, r.b);
-                out += buf + stroke() + "/>\n";
+                out += buf;
+                out += strokeText;
+                out += "/>\n";
             }
             cx = r.a;
             cy = r.b;
@@ -124,7 +138,10 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
             const std::string f = fillattr();
             std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"", x,
                           y, std::abs(r.c - r.a), std::abs(r.d - r.b));
-            out += buf + f + stroke() + "/>\n";
+            out += buf;
+            out += f;
+            out += strokeText;
+            out += "/>\n";
             break;
         }
         case Op::Pixel:

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "graphs/canvas.h"
 
 namespace graphs {
 
 std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight);
+// The same of records of a picture width x height in logical units (no copy of them made).
+std::string writesvg(const std::vector<Record>& records, int width, int height, int pixelWidth,
+                     int pixelHeight);
 
 }  // namespace graphs

@@ -19,15 +19,12 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
+// The form under which a name is found: A-Z as a-z, every other byte as it is.
+std::string folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
 }
 
 }  // namespace
@@ -50,22 +47,25 @@ bool parseint32(const std::string& text, int& out) {
 }
 
 ProfileFile::Section* ProfileFile::section(const std::string& name, bool make) {
-    for (Section& s : sections_)
-        if (sameName(s.name, name)) return &s;
+    const std::string key = folded(name);
+    const auto found = sectionIndex_.find(key);
+    if (found != sectionIndex_.end()) return &sections_[found->second];
     if (!make) return nullptr;
-    sections_.push_back(Section{name, {}});
+    sectionIndex_.emplace(key, sections_.size());
+    sections_.push_back(Section{name, {}, {}});
     return &sections_.back();
 }
 
 const ProfileFile::Section* ProfileFile::section(const std::string& name) const {
-    for (const Section& s : sections_)
-        if (sameName(s.name, name)) return &s;
-    return nullptr;
+    const auto found = sectionIndex_.find(folded(name));
+    return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
 void ProfileFile::parse(const std::string& text) {
     sections_.clear();
-    Section* current = nullptr;
+    sectionIndex_.clear();
+    std::size_t current = 0;
+    bool inSection = false;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -75,21 +75,24 @@ void ProfileFile::parse(const std::string& text) {
         if (!line.empty() && line[0] == '[') {
             std::size_t close = line.find(']');
             if (close == std::string::npos) continue;  // not a section line: skipped
-            current = section(trimmed(line.substr(1, close - 1)), true);
+            current = static_cast<std::size_t>(section(trimmed(line.substr(1, close - 1)), true) - sections_.data());
+            inSection = true;
             continue;
         }
         std::size_t eq = line.find('=');
-        if (!current || eq == std::string::npos) continue;
+        if (!inSection || eq == std::string::npos) continue;
         std::string key = trimmed(line.substr(0, eq));
         if (key.empty()) continue;
-        std::string value;
-        if (find(current->name, key, value)) continue;  // the first of two equal keys counts
-        current->keys.emplace_back(key, trimmed(line.substr(eq + 1)));
+        Section& s = sections_[current];
+        // the first of two equal keys counts
+        if (!s.index.emplace(folded(key), s.keys.size()).second) continue;
+        s.keys.emplace_back(key, trimmed(line.substr(eq + 1)));
     }
 }
 
 void ProfileFile::load(const std::string& path) {
     sections_.clear();
+    sectionIndex_.clear();
     if (!platform::fileExists(path)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
@@ -102,12 +105,10 @@ bool ProfileFile::find(const std::string& sectionName, const std::string& key,
                        std::string& value) const {
     const Section* s = section(sectionName);
     if (!s) return false;
-    for (const auto& kv : s->keys)
-        if (sameName(kv.first, key)) {
-            value = kv.second;
-            return true;
-        }
-    return false;
+    const auto found = s->index.find(folded(key));
+    if (found == s->index.end()) return false;
+    value = s->keys[found->second].second;
+    return true;
 }
 
 std::string ProfileFile::readString(const std::string& s, const std::string& key,
@@ -132,11 +133,11 @@ void ProfileFile::writeString(const std::string& s, const std::string& key, cons
     for (char& c : value)
         if (c == '\n' || c == '\r') c = ' ';
     Section* sec = section(s, true);
-    for (auto& kv : sec->keys)
-        if (sameName(kv.first, key)) {
-            kv.second = value;
-            return;
-        }
+    const auto found = sec->index.emplace(folded(key), sec->keys.size());
+    if (!found.second) {
+        sec->keys[found.first->second].second = value;
+        return;
+    }
     sec->keys.emplace_back(key, value);
 }
 

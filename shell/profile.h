@@ -6,7 +6,9 @@
 // file whole, in the order the keys are written, with LF line ends; a reader takes CR LF too.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,11 +36,15 @@ public:
     bool save(const std::string& path) const;
 
 private:
+    // Names are found through their lower-case forms (the format ignores letter case), so
+    // reading and writing a file of n keys takes time in proportion to n.
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> keys;
+        std::unordered_map<std::string, std::size_t> index;  // lower-case key -> position
     };
     std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> position
     Section* section(const std::string& name, bool make);
     const Section* section(const std::string& name) const;
 };
