@@ -2,12 +2,13 @@
 // JexReg.ini with n keys beside the program's own (parsed and applied as at start-up), and an
 // annotation file of n lines (replayed by the annotation editor: drawn and kept as its
 // script). A reader in proportion to its input takes about ten times as long for ten times
-// the input.
+// the input. (Through the program, with every page new: bench/readers_through_jex.sh.)
 //
 //   cmake -S . -B build-bench -G Ninja -DJEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   ninja -C build-bench readers_bench && build-bench/bench/readers_bench
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,8 +24,17 @@
 
 namespace {
 
+// The allocator keeps what is freed for the next run (no block comes fresh from the system
+// for every run): the two sizes are timed alike, whatever the size from which blocks would
+// be mapped anew each time.
 platform::QuietPlatform& quiet() {
     static platform::QuietPlatform q;
+    static const bool kept = [] {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)kept;
     platform::install(&q);
     return q;
 }
@@ -42,6 +52,10 @@ std::string settingstext(int n) {
 void BM_SettingsKeys(benchmark::State& state) {
     quiet();
     const std::string text = settingstext(static_cast<int>(state.range(0)));
+    {
+        ProfileFile warm;  // once untimed: the allocator holds its blocks
+        warm.parse(text);
+    }
     for (auto _ : state) {
         ProfileFile ini;
         ini.parse(text);
@@ -76,6 +90,8 @@ void BM_AnnotationLines(benchmark::State& state) {
     }();
     if (!inTemp) state.SkipWithError("no folder to work in");
     const std::string text = annotationtext(static_cast<int>(state.range(0)));
+    graphs::resetannotationeditor();
+    graphs::AnnGraphFm.replayText(text);  // once untimed: the allocator holds its blocks
     for (auto _ : state) {
         graphs::resetannotationeditor();
         graphs::AnnGraphFm.replayText(text);

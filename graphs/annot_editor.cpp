@@ -504,7 +504,13 @@ Metafile TAnnGraphFm::picture() const {
 }
 
 void TAnnGraphFm::showPicture() const {
-    if (!writewhole(pictureFile, writesvg(screen.records(), clientWidth, clientHeight, clientWidth, clientHeight))) {
+    // written as it is made (a long script's picture is not held whole in memory first)
+    platform::ReplacingFile out(pictureFile);
+    std::FILE* f = out.open("wb");
+    const bool written =
+        f != nullptr && writesvg(f, screen.records(), clientWidth, clientHeight, clientWidth, clientHeight);
+    if (f != nullptr && !written) out.abandon();
+    if (!written || !out.commit()) {
         printout("\nError:  cannot write the annotation editor's picture.\n");
         return;
     }

@@ -56,18 +56,40 @@ const char* hatchpath(int fill) {
     }
 }
 
-}  // namespace
+// Where the text goes: a string, which a file (when there is one) takes a block at a time.
+class SvgText {
+public:
+    explicit SvgText(std::FILE* f) : file_(f) {}
+    SvgText& operator+=(const std::string& s) {
+        text += s;
+        return spill();
+    }
+    SvgText& operator+=(const char* s) {
+        text += s;
+        return spill();
+    }
+    // The rest into the file; false when a write failed.
+    bool finish() {
+        if (file_ && !text.empty()) write();
+        return ok_;
+    }
+    std::string text;
 
-std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
-    return writesvg(m.records, m.width, m.height, pixelWidth, pixelHeight);
-}
+private:
+    SvgText& spill() {
+        if (file_ && text.size() >= (1u << 16)) write();
+        return *this;
+    }
+    void write() {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+        text.clear();
+    }
+    std::FILE* file_;
+    bool ok_ = true;
+};
 
-std::string writesvg(const std::vector<Record>& records, int width, int height, int pixelWidth,
-                     int pixelHeight) {
-    std::string out;
-    // Room for the usual element of a record at once (a long picture's text is not moved
-    // again and again as it grows).
-    out.reserve(256 + 64 * records.size());
+void svgtext(SvgText& out, const std::vector<Record>& records, int width, int height, int pixelWidth,
+             int pixelHeight) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -176,7 +198,29 @@ std::string writesvg(const std::vector<Record>& records, int width, int height, 
         }
     }
     out += "</svg>\n";
-    return out;
+}
+
+}  // namespace
+
+std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
+    return writesvg(m.records, m.width, m.height, pixelWidth, pixelHeight);
+}
+
+std::string writesvg(const std::vector<Record>& records, int width, int height, int pixelWidth,
+                     int pixelHeight) {
+    SvgText out(nullptr);
+    // Room for the usual element of a record at once (a long picture's text is not moved
+    // again and again as it grows).
+    out.text.reserve(256 + 64 * records.size());
+    svgtext(out, records, width, height, pixelWidth, pixelHeight);
+    return std::move(out.text);
+}
+
+bool writesvg(std::FILE* f, const std::vector<Record>& records, int width, int height, int pixelWidth,
+              int pixelHeight) {
+    SvgText out(f);
+    svgtext(out, records, width, height, pixelWidth, pixelHeight);
+    return out.finish();
 }
 
 }  // namespace graphs

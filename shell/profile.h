@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -41,7 +42,13 @@ private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> keys;
-        std::unordered_map<std::string, std::size_t> index;  // lower-case key -> position
+        // Open addressing over the keys' lower-case forms: each slot 0 (empty) or the key's
+        // position + 1; at most half full.
+        std::vector<std::uint32_t> slots;
+        // The position of the key, or -1.
+        long position(const std::string& key) const;
+        // The position of the key, appended (with an empty value) when it is not there.
+        std::size_t place(const std::string& key);
     };
     std::vector<Section> sections_;
     std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> position
