@@ -2,7 +2,7 @@
 // JexReg.ini with n keys beside the program's own (parsed and applied as at start-up), and an
 // annotation file of n lines (replayed by the annotation editor: drawn and kept as its
 // script). A reader in proportion to its input takes about ten times as long for ten times
-// the input. (Through the program, with every page new: bench/readers_through_jex.sh.)
+// the input. (Through the program, with every page new: bench/through_jex.py --only readers.)
 //
 //   cmake -S . -B build-bench -G Ninja -DJEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   ninja -C build-bench readers_bench && build-bench/bench/readers_bench

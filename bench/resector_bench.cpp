@@ -118,6 +118,21 @@ void BM_ReadAndSum(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndSum)->Unit(benchmark::kMillisecond);
 
+// One read of the period's bytes into a matrix that holds them already (its pages touched):
+// with BM_RsAggmatrix, the measure of the command through the program
+// (bench/through_jex.py: "within 2 times the kernel plus one read of the bytes").
+void BM_ReadPeriod(benchmark::State& state) {
+    Bench& b = bench();
+    Matrix<float> m;
+    declarematrix(m, b.bank, "m");
+    if (readmatrix(m, b.bank, "m", 1995) != 0) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        if (readmatrix(m, b.bank, "m", 1995) != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(m.rowAt(0));
+    }
+}
+BENCHMARK(BM_ReadPeriod)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

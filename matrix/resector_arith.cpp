@@ -173,13 +173,8 @@ int ReSector::CrossAggVector(int F, int T, int B, const Vector<float>& in, Vecto
     return 0;
 }
 
-int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& out,
-                         const Vector<float>& split) {
-    if (in.cols() != out.cols()) {
-        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
-                 in.cols(), out.cols());
-        return -1;
-    }
+template <class Rows>
+int ReSector::aggrows(int F, int T, Rows& in, Matrix<float>& out, const Vector<float>& split) {
     out.fill(0);
     const int n = in.cols();
     for (int s = 1; s <= F; ++s) {
@@ -187,14 +182,16 @@ int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& o
         if (k == 1) {
             const int t = firstMapped(F, T, s);
             if (t > out.rows()) continue;
-            const float* src = in[s].elements();
+            const float* src = in.row(s);
+            if (!src) return -2;
             float* dst = out[t].elements();
             for (int j = 0; j < n; ++j) dst[j] += src[j];
         } else if (k >= 2) {
             const std::vector<int> targets = group(F, T, s);
             const float S = splitsum(targets, split);
             if (zero(S)) continue;
-            const float* src = in[s].elements();
+            const float* src = in.row(s);
+            if (!src) return -2;
             for (int t : targets) {
                 if (!split.valid(t) || t > out.rows()) continue;
                 float* dst = out[t].elements();
@@ -204,6 +201,35 @@ int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& o
         }
     }
     return 0;
+}
+
+namespace {
+
+// The rows of a matrix in memory, each taken through the matrix's tested access.
+struct MemoryRows {
+    const Matrix<float>& m;
+    int cols() const { return m.cols(); }
+    const float* row(int s) { return m[s].elements(); }
+};
+
+// Any MatrixRows as aggrows takes them.
+struct HandedRows {
+    MatrixRows& m;
+    int cols() const { return m.cols(); }
+    const float* row(int s) { return m.row(s); }
+};
+
+}  // namespace
+
+int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& out,
+                         const Vector<float>& split) {
+    if (in.cols() != out.cols()) {
+        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
+                 in.cols(), out.cols());
+        return -1;
+    }
+    MemoryRows rows{in};
+    return aggrows(F, T, rows, out, split);
 }
 
 int ReSector::AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Vector<float>& split) {
@@ -280,6 +306,17 @@ void transposeinto(const Matrix<float>& m, Matrix<float>& t) {
 }  // namespace
 
 int ReSector::aggMatrix(int RF, int RT, int CF, int CT, const Matrix<float>& in, Matrix<float>& out) {
+    MemoryRows rows{in};
+    return aggMatrixOf(RF, RT, CF, CT, rows, in.cols(), out);
+}
+
+int ReSector::aggMatrix(int RF, int RT, int CF, int CT, MatrixRows& in, Matrix<float>& out) {
+    HandedRows rows{in};
+    return aggMatrixOf(RF, RT, CF, CT, rows, in.cols(), out);
+}
+
+template <class Rows>
+int ReSector::aggMatrixOf(int RF, int RT, int CF, int CT, Rows& in, int inCols, Matrix<float>& out) {
     thread_local AggWork work;
     struct Trim {
         AggWork& w;
@@ -291,11 +328,12 @@ int ReSector::aggMatrix(int RF, int RT, int CF, int CT, const Matrix<float>& in,
         }
     } trim{work};
     try {
-        shape(work.A, out.rows(), in.cols());
+        shape(work.A, out.rows(), inCols);
         Vector<float> rowOnes(RT, 1), colOnes(CT, 1);
         rowOnes.fill(1);
         colOnes.fill(1);
-        int status = AggMatRows(RF, RT, in, work.A, rowOnes);
+        // the rows: AggMatRows of the input into A (the column counts agree)
+        int status = aggrows(RF, RT, in, work.A, rowOnes);
         if (status != 0) return status;
         transposeinto(work.A, work.At);
         shape(work.E, out.cols(), out.rows());
