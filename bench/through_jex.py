@@ -9,8 +9,9 @@ periods  linv of a 500-sector matrix over 40 periods (and coef over the same), w
          time(1) / time(n), which should be at least 0.6 n.
 rs       rs aggmatrix of a 2500-sector matrix into 100 sectors over 8 periods on one thread:
          the CPU time a period takes (the run over 8 periods minus the run over none, over 8),
-         against the kernel and one read of the period's 25 MB measured in process by
-         resector_bench (BM_RsAggmatrix, BM_ReadPeriod) in the same run; the ratio
+         against the kernel (the aggregation of a matrix in memory) and one read of the
+         period's 25 MB, measured in process by resector_bench (BM_AggMatrixKernel,
+         BM_ReadPeriod) in the same run; the ratio
          period / (kernel + read) should be at most 2.
 readers  the program started with a JexReg.ini of 30,000 and of 300,000 keys, and the
          annotation editor opening a file of 20,000 and of 200,000 lines (the picture
@@ -173,7 +174,7 @@ def rs(a):
         per.append((c8 - c0) / 8)
         single.append(c1 - c0)
     out = subprocess.run([os.path.join(a.bench, "resector_bench"),
-                          "--benchmark_filter=BM_RsAggmatrix$|BM_ReadPeriod",
+                          "--benchmark_filter=BM_RsAggmatrix$|BM_AggMatrixKernel|BM_ReadPeriod",
                           f"--benchmark_repetitions={a.runs}", "--benchmark_format=json",
                           "--benchmark_report_aggregates_only=true"],
                          capture_output=True, text=True, check=True).stdout
@@ -181,13 +182,15 @@ def rs(a):
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             medians[b["run_name"]] = b["cpu_time"] / 1000.0  # ms to seconds
-    kernel, read = medians["BM_RsAggmatrix"], medians["BM_ReadPeriod"]
+    kernel, read = medians["BM_AggMatrixKernel"], medians["BM_ReadPeriod"]
+    command = medians["BM_RsAggmatrix"]
     p, s = statistics.median(per), statistics.median(single)
     print(f"\nrs aggmatrix 2500 -> 100 through jex on one thread, CPU time, medians of {a.runs}")
     print("| figure | time | ratio to kernel + read | target |")
     print("|---|---|---|---|")
-    print(f"| kernel (BM_RsAggmatrix) | {kernel * 1000:.2f} ms | | |")
+    print(f"| kernel: the aggregation of a matrix in memory (BM_AggMatrixKernel) | {kernel * 1000:.2f} ms | | |")
     print(f"| one read of the period (BM_ReadPeriod) | {read * 1000:.2f} ms | | |")
+    print(f"| the command in process, one period (BM_RsAggmatrix) | {command * 1000:.2f} ms | {command / (kernel + read):.2f} | |")
     print(f"| a period of 8 through jex | {p * 1000:.2f} ms | {p / (kernel + read):.2f} | 2 |")
     print(f"| a command of one period through jex | {s * 1000:.2f} ms | {s / (kernel + read):.2f} | |")
     shutil.rmtree(folder)

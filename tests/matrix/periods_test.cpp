@@ -12,6 +12,7 @@
 #include "core/workers.h"
 #include "matrix/inverse.h"
 #include "matrix/iocoef.h"
+#include "matrix/ras.h"
 #include "matrix/rs_command.h"
 #include "matrix/vc.h"
 #include "platform/scripted_platform.h"
@@ -40,6 +41,7 @@ struct Road {
     int flags = 0;
     bool loaded = false;
     std::vector<std::uint8_t> bytes;
+    std::string log;  // ras.log, when the command wrote one
 };
 
 class Periods : public VamTest {
@@ -118,6 +120,11 @@ protected:
         r.loaded = bank->isLoaded();
         if (bank->isLoaded()) bank->releaseLoaded();
         r.bytes = readFile("b.vam");
+        if (std::filesystem::exists("ras.log")) {
+            const auto log = readFile("ras.log");
+            r.log.assign(log.begin(), log.end());
+            std::filesystem::remove("ras.log");
+        }
         writeFile("b.vam", before);
         clearPendingLine();
         return r;
@@ -132,6 +139,7 @@ protected:
         EXPECT_EQ(one.flags, four.flags);
         EXPECT_EQ(one.loaded, four.loaded);
         EXPECT_TRUE(one.bytes == four.bytes) << "the bank's bytes differ";
+        EXPECT_EQ(one.log, four.log);
         return one;
     }
     std::function<int()> command(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
@@ -306,6 +314,59 @@ TEST_F(Periods, VcProductsOfEveryPeriodOnEitherRoad) {
 
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(Periods, RasBalancesEveryPeriodOnEitherRoadWithTheSameLog) {
+    for (int k = 0; k < 4; ++k) {
+        setv("x", k, {1.0 * (1 + k), 2.0 * (1 + k), 3.0 * (1 + k)});  // row controls
+        setv("u", k, {2.0 * (1 + k), 2.0 * (1 + k), 2.0 * (1 + k)});  // column controls
+    }
+    auto ras = [this](const std::string& line) {
+        return [this, line] { return typed([&](std::FILE* in) { return rascmd(bank.get(), in, 0); }, line); };
+    };
+    const Road r = sameroads(ras("m x u"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.text, ::testing::HasSubstr("For the period 1998"));
+    EXPECT_THAT(r.log, ::testing::HasSubstr("cscale"));
+    for (int k = 0; k < 4; ++k) {
+        const Dense a = getm(r.bytes, "m", k);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i][0] + a[i][1] + a[i][2], (i + 1.0) * (1 + k), 1e-4) << "row " << i << " period " << k;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(a[0][j] + a[1][j] + a[2][j], 2.0 * (1 + k), 1e-4) << "column " << j << " period " << k;
+    }
+    // A tolerance of 0: the first period runs every iteration, is stored unconverged, and ends
+    // the command; rdras the same with its own scaling.
+    EXPECT_EQ(sameroads(ras("m x u - 7 - 0")).status, -1);
+    EXPECT_EQ(sameroads([this] {
+                  return typed([&](std::FILE* in) { return rascmd(bank.get(), in, 1); }, "m x u");
+              }).status,
+              0);
+    // 1997's controls disagree and no side is named: the message, and the periods before stay.
+    setv("u", 2, {1, 1, 1});
+    const Road stop = sameroads(ras("m x u"));
+    EXPECT_EQ(stop.status, -1);
+    EXPECT_THAT(stop.text, ::testing::HasSubstr("The sum of the row totals does not equal the sum of"));
+    // The row controls from a column of a matrix (q's third column), the column controls
+    // scaled to them.
+    EXPECT_EQ(sameroads(ras("m q 3 u r")).status, 0);
+}
+
+TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
+    for (int k = 0; k < 4; ++k) {
+        setv("x", k, {1, 2, 3});
+        setv("u", k, {2, 2, 2});
+    }
+    // Escape held before the command: the first poll (the first period's second iteration)
+    // ends the balancing there; the period is stored unconverged and the command ends.
+    const Road r = sameroads([this] {
+        platform::pressEscape();
+        return typed([&](std::FILE* in) { return rascmd(bank.get(), in, 0); }, "m x u - 100 - 0");
+    });
+    platform::clearEscape();
+    EXPECT_EQ(r.status, -1);
+    EXPECT_THAT(r.text, ::testing::HasSubstr("Did not converge"));
+    EXPECT_THAT(r.text, ::testing::Not(::testing::HasSubstr("For the period 1996")));
+}
 
 // The whole program with one worker thread and with four, from the same files: the same
 // results window, the same boxes (standard error), the same bank and the same log.
