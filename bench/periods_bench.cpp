@@ -12,8 +12,11 @@
 // (one command line)
 //
 // Before timing, every command's result on several threads is checked against the result on
-// one, byte for byte.
+// one, byte for byte. BM_Machine splits a plain sum over the same threads: on a machine busy
+// with other work its speed-up is what the machine had to give at the time.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,19 +176,35 @@ Bench& bench() {
     return b;
 }
 
+// CPU seconds of the whole process (every thread) so far.
+double processcpu() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The command's wall time; the counter cpu_ms is the CPU time of all its threads (work spread
+// over threads without waste keeps it at the one-thread figure).
 template <class Run>
 void timed(benchmark::State& state, VamFile* bank, const char* line, Run run) {
     Bench& b = bench();
     workers::setcount(static_cast<int>(state.range(0)));
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.putback();
         Bench::setrange(bank);
         settypedline(line);
+        const double before = processcpu();
         state.ResumeTiming();
         if (run() != 0) state.SkipWithError("the command failed");
+        state.PauseTiming();
+        cpu += processcpu() - before;
+        state.ResumeTiming();
     }
     workers::setcount(0);
+    state.counters["cpu_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 
 void BM_Linv40(benchmark::State& state) {
@@ -198,12 +217,32 @@ void BM_RsAggmatrix8(benchmark::State& state) {
     timed(state, bench().rs, "aggmatrix 2500 100 2500 100 m o", [] { return rscmd(nullptr); });
 }
 
+// What the machine gives at the moment: the same sum of 200 million terms on one thread or
+// split over n (a busy machine gives less than n times).
+void BM_Machine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    constexpr long terms = 200000000;
+    for (auto _ : state) {
+        std::vector<std::thread> t;
+        std::vector<double> sums(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k)
+            t.emplace_back([&sums, k, n] {
+                double s = 0;
+                for (long i = k; i < terms; i += n) s += static_cast<double>(i) * 1e-9;
+                sums[static_cast<std::size_t>(k)] = s;
+            });
+        for (std::thread& x : t) x.join();
+        benchmark::DoNotOptimize(sums.data());
+    }
+}
+
 void threads(benchmark::internal::Benchmark* b) {
     const int most = static_cast<int>(std::thread::hardware_concurrency());
     for (int n = 1; n <= most; n *= 2) b->Arg(n);
     if ((most & (most - 1)) != 0) b->Arg(most);
 }
 
+BENCHMARK(BM_Machine)->Apply(threads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Linv40)->Apply(threads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Coef40)->Apply(threads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RsAggmatrix8)->Apply(threads)->UseRealTime()->Unit(benchmark::kMillisecond);
