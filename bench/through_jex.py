@@ -132,24 +132,28 @@ def periods(a, top):
     if counts[-1] != top:
         counts.append(top)
     times = {(c, t): [] for c in ("linv", "coef") for t in counts}
+    cpus = {(c, t): [] for c in ("linv", "coef") for t in counts}
     for _ in range(a.runs):
         for t in counts:
             env = {"JEX_THREADS": str(t)}
             for c in ("linv", "coef"):
                 open(vam, "wb").write(original)
-                w0, _ = run(a.jex, folder, "none.add", env=env)
+                w0, c0 = run(a.jex, folder, "none.add", env=env)
                 open(vam, "wb").write(original)
-                w, _ = run(a.jex, folder, c + ".add", env=env)
+                w, cpu = run(a.jex, folder, c + ".add", env=env)
                 times[(c, t)].append(w - w0)
-    print(f"\nperiods: 40 periods of a {n} x {n} matrix, wall time of the command, medians of {a.runs}")
-    print("| command | threads | time | speed-up | target |")
-    print("|---|---|---|---|---|")
+                cpus[(c, t)].append(cpu - c0)
+    print(f"\nperiods: 40 periods of a {n} x {n} matrix, wall time of the command and the CPU time "
+          f"of all its threads, medians of {a.runs}")
+    print("| command | threads | time | CPU | processors used | speed-up | target |")
+    print("|---|---|---|---|---|---|---|")
     for c in ("linv", "coef"):
         one = statistics.median(times[(c, 1)])
         for t in counts:
             m = statistics.median(times[(c, t)])
+            cpu = statistics.median(cpus[(c, t)])
             target = f"{0.6 * t:.1f}" if c == "linv" and t > 1 else ""
-            print(f"| {c} | {t} | {m * 1000:.0f} ms | {one / m:.2f} | {target} |")
+            print(f"| {c} | {t} | {m * 1000:.0f} ms | {cpu * 1000:.0f} ms | {cpu / m:.2f} | {one / m:.2f} | {target} |")
     shutil.rmtree(folder)
 
 
