@@ -697,8 +697,9 @@ bool pscalecolumns(double* table, std::size_t stride, short n, const short* memb
     if (members == nullptr || nidx < 0) nidx = 0;
     if (floatStatusSet()) return false;
     FlagsKept kept;
-    static ColumnSums c;
-    static std::vector<double> f, moving;
+    // work of the call, kept on each thread from one call to the next
+    thread_local ColumnSums c;
+    thread_local std::vector<double> f, moving;
     c.reset(stride);
     f.assign(stride, 0.0);
     moving.assign(stride, 0.0);
@@ -728,7 +729,7 @@ bool pscalerows(double* table, std::size_t stride, short n, const short* members
                 const int* rows, int nrows, const double* controls, double* factors, int* codes) {
     if (members == nullptr || nidx < 0) nidx = 0;
     if (floatStatusSet()) return false;
-    static std::vector<char> seen;
+    thread_local std::vector<char> seen;
     seen.clear();
     for (int j = 0; j < nrows; ++j) {
         const std::size_t k = static_cast<std::size_t>(rows[j]);
