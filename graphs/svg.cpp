@@ -1,6 +1,7 @@
 #include "graphs/svg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,13 +89,27 @@ private:
     bool ok_ = true;
 };
 
+// The SVG's size for a window of the given size and a drawing of mw x mh logical units.
+void fitsize(int mw, int mh, int& width, int& height) {
+    if (mw <= 0 || mh <= 0 || width <= 0 || height <= 0) return;
+    // The height the drawing's aspect gives the width; within a pixel the box is kept (the
+    // view box is centred in it without stretching).
+    const double fitted = static_cast<double>(width) * mh / mw;
+    if (std::fabs(fitted - height) < 1.0) return;
+    if (fitted < height) height = std::max(1, static_cast<int>(std::lround(fitted)));
+    else width = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * mw / mh)));
+}
+
 void svgtext(SvgText& out, const std::vector<Record>& records, int width, int height, int pixelWidth,
              int pixelHeight) {
     char buf[512];
+    // The picture keeps the drawing's aspect, whatever the window's shape (a window
+    // maximised from the pause box is wider than the drawing).
+    fitsize(width, height, pixelWidth, pixelHeight);
     std::snprintf(buf, sizeof buf,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                  "viewBox=\"0 0 %d %d\" preserveAspectRatio=\"none\">\n",
+                  "viewBox=\"0 0 %d %d\">\n",
                   pixelWidth, pixelHeight, width, height);
     out += buf;
     Pen pen{0, 1, 0};
@@ -201,6 +216,8 @@ void svgtext(SvgText& out, const std::vector<Record>& records, int width, int he
 }
 
 }  // namespace
+
+void svgsize(const Metafile& m, int& width, int& height) { fitsize(m.width, m.height, width, height); }
 
 std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
     return writesvg(m.records, m.width, m.height, pixelWidth, pixelHeight);
