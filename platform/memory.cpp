@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -41,6 +42,13 @@ void FloatTable::reserve(std::size_t n) {
     if (!p) throw std::bad_alloc();
     data_.reset(static_cast<float*>(p));
     capacity_ = n;
+}
+
+void keepfreedmemory() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
 }
 
 }  // namespace platform

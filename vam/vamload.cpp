@@ -132,7 +132,7 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
                     }
                 }
             } else if (view == 'y') {
-                // The period straight into the table.
+                // The period straight into the table: one read, no copy.
                 if (!readfloatsat(dataFile_, elementPos(i, yearPeriod), table_.data(), size)) {
                     printout("Cannot read all of vector.\n");
                     return fail();

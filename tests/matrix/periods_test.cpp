@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/wait.h>
+
 #include "core/workers.h"
 #include "matrix/inverse.h"
 #include "matrix/iocoef.h"
@@ -398,6 +400,7 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
         "First month covered; 1\nDefault maximum number of observations per series in workspace; 100\n"
         "Add file to run at startup; \n";
     std::string results[2][4];
+    int statuses[2] = {-1, -1};
     for (int road = 0; road < 2; ++road) {
         char pattern[] = "/tmp/jexperiodsXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -419,7 +422,11 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
         const std::string command = "cd " + dir + " && JEX_HOME=" + dir + " JEX_THREADS=" +
                                     (road == 0 ? "1" : "4") + " " + jex +
                                     " run.add </dev/null >out.txt 2>err.txt";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        // The script's singular period ends a line in an error, so the program's exit status
+        // says so; both roads must end alike (and not by a signal).
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        statuses[road] = WEXITSTATUS(status);
         std::string out = text(banktest::readFile(dir + "/out.txt"));
         for (std::size_t at; (at = out.find(dir)) != std::string::npos;) out.replace(at, dir.size(), "{dir}");
         results[road][0] = out;
@@ -429,6 +436,8 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
         results[road][3] = std::to_string(bank.size());
         if (!std::getenv("JEX_KEEP_PERIODS")) std::filesystem::remove_all(dir);
     }
+    EXPECT_EQ(statuses[0], 1);
+    EXPECT_EQ(statuses[0], statuses[1]);
     EXPECT_EQ(results[0][0], results[1][0]);
     EXPECT_EQ(results[0][1], results[1][1]);
     EXPECT_TRUE(results[0][2] == results[1][2]) << "the banks differ";
