@@ -28,6 +28,13 @@ void flushPendingLine();
 // window shows already (a command typed at a terminal, where the line editor shows it).
 void catchOnly(const std::string& line);
 
+namespace platform {
+class WorkerRecord;
+}
+// Prints the text a worker thread's print calls left in its record, as those calls would
+// have printed it here (on the program's thread only).
+void replayprinted(const platform::WorkerRecord& record);
+
 // OK/Cancel box: 27 on Cancel, else 0.
 int pausebox(const char* text, const char* caption);
 // Plain notice captioned "Jex Message"; always 0.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console_platform.h"
+#include "platform/worker.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ std::atomic<bool> escapeFlag{false};
 }  // namespace
 
 Platform& current() {
+    if (workerRecord()) return workerPlatform();
     if (!active) return consolePlatform();
     return *active;
 }
@@ -27,7 +29,14 @@ void install(Platform* p) { active = p; }
 
 // Asked after every command and in long loops: a plain load first, the exchange (a locked
 // instruction) only when the flag is set.
-bool escapePressed() { return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false); }
+// A worker thread never takes the key: its work is done again on the program's thread.
+bool escapePressed() {
+    if (WorkerRecord* r = workerRecord()) {
+        r->neededUser = true;
+        return false;
+    }
+    return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false);
+}
 void pressEscape() { escapeFlag.store(true); }
 void clearEscape() { escapeFlag.store(false); }
 
