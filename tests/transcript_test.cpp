@@ -88,6 +88,7 @@ struct Case {
     bool haveStderr = false;
     std::string expectedStderr;
     int expectedExit = 0;
+    bool haveExit = false;   // the case has an exit section
     bool noConfig = false;   // no jex.cfg at all (not even the default one)
     bool jexInDir = false;   // jex runs as a copy {dir}/bin/jex
     bool examples = false;   // the directory starts as a copy of examples/
@@ -193,6 +194,7 @@ void applySection(Case& c, const Section& s) {
         c.haveStderr = true;
         c.expectedStderr = joinLines(s.lines, true);
     } else if (s.kind == "exit") {
+        c.haveExit = true;
         c.expectedExit = std::atoi(s.argument.c_str());
     } else if (s.kind == "no-jex.cfg") {
         if (!s.argument.empty() || !s.lines.empty()) return fail("no-jex.cfg takes no text");
@@ -566,6 +568,15 @@ void recordActual(const Case& c, const RunResult& r) {
                 if (lines[k].rfind("---", 0) == 0 || lines[k].rfind("===", 0) == 0) break;
                 if (lines[k] == "\\") escapedBlanks = true;
             }
+            // The exit status is written before the standard output (where it is not 0), or
+            // where the case gave it.
+            if (kind == "exit") {
+                if (r.exitStatus != 0) out += "--- exit " + std::to_string(r.exitStatus) + "\n";
+                skipping = false;
+                continue;
+            }
+            if ((kind == "stdout" || kind == "stdout-hex") && !c.haveExit && r.exitStatus != 0)
+                out += "--- exit " + std::to_string(r.exitStatus) + "\n";
             if (kind == "stdout" || (kind == "stderr" && c.haveStderr)) {
                 out += l + "\n" + escapeContent(kind == "stdout" ? actualOut : actualErr, escapedBlanks);
                 skipping = true;
