@@ -189,6 +189,7 @@ int nlpcmd(std::FILE* in) {
     const int read = readnlstatement(in, "nlp", 21, s);
     if (read != 0) return read;
     const int n = s.n;
+    NlPlanScope plan(s.text, n);
     std::vector<float> tol(n);
     for (int j = 0; j < n; ++j) tol[j] = 0.1f * s.steps[j];
     if (s.verbose) {
@@ -260,6 +261,10 @@ int nlpcmd(std::FILE* in) {
         printout("Error encountered. Escaping.\n");
         return -1;
     }
+    // The report's lines go out together when the command ends (the progress lines of the
+    // search went out as they came).
+    platform::ResultsHold hold;
+    nlcomplete(depvar.data(), predic.data());
 
     const int nobs = dateindex(fitEnd) - dateindex(fitStart) + 1;
     double see = fret / nobs;

@@ -16,6 +16,7 @@
 #include "core/numfuncs.h"
 #include "core/random.h"
 #include "series/functions.h"
+#include "series/exprplan.h"
 #include "series/functions_common.h"
 #include "series/lanes.h"
 #include "series/rhs.h"
@@ -540,20 +541,23 @@ void normalkernel(float* x, int n) {
 
 namespace {
 
-// "(" x ")": x evaluated into out, then the kernel.
-int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int)) {
+// "(" x ")": x evaluated into out, then the kernel. An elementwise kernel (each observation
+// from its own value alone) is reported to a plan being recorded.
+int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int),
+              bool elementwise = false) {
     char token[78];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);
     kernel(out, atobs());
+    if (elementwise) exprrecord::kernel(out, kernel);
     return 0;
 }
 
 // The value function known when compiling: mapeach<F> has it inlined into its loop.
 template <float (*F)(float)>
 int mapped(float* out, std::FILE* in, char*& text, const char* label) {
-    return oneseries(out, in, text, label, mapeach<F>);
+    return oneseries(out, in, text, label, mapeach<F>, true);
 }
 
 // "(" ")" for the random draws, which have frequency 0. Every observation of out is written:
@@ -574,13 +578,13 @@ int draws(float* out, std::FILE* in, char*& text, const char* label, void (*kern
 int atdiff(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@diff", diffkernel); }
 int atdlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@dlog", dlogkernel); }
 int atlint(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@lint", lintkernel); }
-int atexp(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@exp", expkernel); }
-int atlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@log", logkernel); }
-int atsqrt(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sqrt", sqrtkernel); }
+int atexp(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@exp", expkernel, true); }
+int atlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@log", logkernel, true); }
+int atsqrt(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sqrt", sqrtkernel, true); }
 int atsq(float* out, std::FILE* in, char*& text) { return mapped<fnsq>(out, in, text, "@sq"); }
 int atfabs(float* out, std::FILE* in, char*& text) { return mapped<fnfabs>(out, in, text, "@fabs"); }
 int atsign(float* out, std::FILE* in, char*& text) { return mapped<fnsign>(out, in, text, "@sign"); }
-int atsin(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sin", sinkernel); }
+int atsin(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sin", sinkernel, true); }
 int atifpos(float* out, std::FILE* in, char*& text) { return mapped<fnifpos>(out, in, text, "@ifpos"); }
 int atpos(float* out, std::FILE* in, char*& text) { return mapped<fnpos>(out, in, text, "@pos"); }
 int atzero(float* out, std::FILE* in, char*& text) { return mapped<fnzero>(out, in, text, "@zero"); }
@@ -605,6 +609,7 @@ int atround(float* out, std::FILE* in, char*& text) {
     long decimals = sign * std::strtol(token, nullptr, 10);
     if (atread(token, in, text) != ')') return atfail(label);
     roundkernel(out, atobs(), decimals);
+    exprrecord::round(out, decimals);
     return 0;
 }
 
@@ -618,5 +623,6 @@ int atpow(float* out, std::FILE* in, char*& text) {
     if (rhs(y.data(), in, text) != 41) return atfail(label);
     atback(text);
     powkernel(out, y.data(), atobs());
+    exprrecord::power(out, y.data());
     return 0;
 }
