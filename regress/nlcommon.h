@@ -52,10 +52,13 @@ public:
     NlPlanScope(const NlPlanScope&) = delete;
     NlPlanScope& operator=(const NlPlanScope&) = delete;
 };
+// Whether a scope makes a plan (true; a test or a benchmark turns it off to have every
+// evaluation made from the text).
+extern bool nlPlanning;
 // Makes depvar and predic of the last evaluation whole: a replay writes them over the fit
 // range only. Call before the series are used outside it.
 void nlcomplete(float* depvar, float* predic);
-// Evaluations made by replaying the plan since the scope opened (0 without a scope).
+// Evaluations made by replaying the plan of the open scope, or of the last one once it ended.
 int nlreplays();
 // Whether the scope's equation has a plan that replays (after its first evaluation).
 bool nlplanned();

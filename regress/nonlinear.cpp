@@ -170,6 +170,7 @@ struct NlPlan {
     bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
 };
 NlPlan* activePlan = nullptr;
+int endedReplays = 0;  // those of the last scope, once it ended
 
 constexpr int faultFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
@@ -241,13 +242,19 @@ struct Recording {
 
 }  // namespace
 
+bool nlPlanning = true;
+
 NlPlanScope::NlPlanScope(const std::string& text, int n) {
     delete activePlan;
+    activePlan = nullptr;
+    endedReplays = 0;
+    if (!nlPlanning) return;
     activePlan = new NlPlan(text, n);
     activePlan->params.assign(static_cast<std::size_t>(n), 0.0f);
 }
 
 NlPlanScope::~NlPlanScope() {
+    endedReplays = activePlan ? activePlan->replays : 0;
     delete activePlan;
     activePlan = nullptr;
 }
@@ -267,7 +274,7 @@ void nlcomplete(float* depvar, float* predic) {
     p.partial = false;
 }
 
-int nlreplays() { return activePlan ? activePlan->replays : 0; }
+int nlreplays() { return activePlan ? activePlan->replays : endedReplays; }
 
 bool nlplanned() { return activePlan && activePlan->usable; }
 
