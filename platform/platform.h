@@ -84,6 +84,7 @@ void clearFloatingPointStatus();
 
 // Clock.
 double secondsNow();           // wall-clock seconds since the epoch, with fractions
+double coarseSecondsNow();     // the same to the system's tick (a few milliseconds), cheaper
 std::int64_t unixTimeNow();    // whole seconds since the epoch
 
 // Answers queued for message boxes and dialogs, taken before asking anybody. Filled from

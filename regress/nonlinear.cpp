@@ -691,10 +691,11 @@ public:
     std::vector<float>& predic() { return predic_; }
 
 private:
-    bool due() const { return platform::secondsNow() - lastProgress_ >= 2.0; }
+    // (Asked at most once an evaluation: the clock of the system's tick is enough for it.)
+    bool due() const { return platform::coarseSecondsNow() - lastProgress_ >= 2.0; }
     void progress(const std::vector<float>& x, double value) {
         nlprogress(x.data(), n_, value);
-        lastProgress_ = platform::secondsNow();
+        lastProgress_ = platform::coarseSecondsNow();
     }
 
     const NlStatement& s_;
@@ -705,7 +706,7 @@ private:
     std::vector<float> depvar_, predic_;
     // The points of a pass and the base of a restart, kept between passes.
     std::vector<float> base_, c_, xr_, xe_, xc_;
-    double lastProgress_ = platform::secondsNow();
+    double lastProgress_ = platform::coarseSecondsNow();
 };
 
 }  // namespace

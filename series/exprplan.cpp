@@ -10,6 +10,7 @@
 #include "banks/slots.h"
 #include "series/functions_agg.h"
 #include "series/functions_elementwise.h"
+#include "series/guarded_lanes.h"
 #include "series/lanes.h"
 #include "series/rhs.h"
 #include "series/rhs_lanes.h"
@@ -46,7 +47,7 @@ void ExprPlan::start(float* out, int observations, ParameterOf parameterOf, cons
     snapshots_.clear();
     functions_.clear();
     compact_.clear();
-    column_.clear();
+    runs_.clear();
     out_ = out;
     parameterOf_ = parameterOf;
     params_ = params;
@@ -115,9 +116,13 @@ void ExprPlan::fetched(const char* name, const float* a, int status) {
             return;
         }
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(params_[k]);
-        std::uint32_t differ = 0;
-        for (int i = 0; i < observations_; ++i) differ |= std::bit_cast<std::uint32_t>(a[i]) ^ bits;
-        if (differ != 0) {
+        using L = lanes::Lanes<4>;
+        L::U differ{};
+        int i = 0;
+        for (; i + 4 <= observations_; i += 4) differ |= lanes::bitsof(L::load(a + i)) ^ bits;
+        std::uint32_t rest = differ[0] | differ[1] | differ[2] | differ[3];
+        for (; i < observations_; ++i) rest |= std::bit_cast<std::uint32_t>(a[i]) ^ bits;
+        if (rest != 0) {
             replayable_ = false;
             return;
         }
@@ -194,63 +199,77 @@ bool ExprPlan::prepare(int first, int last) {
     first_ = first;
     last_ = last;
     const int n = observations_;
+    const int m = last - first + 1;
     // One representative of each different combination of the fetched series' values (as
     // bits) among the observations outside the range; the parameters and constants are the
-    // same at every observation. An observation like the one before it (a run of missing
-    // values, say) is known at once.
+    // same at every observation. The observations map to their columns in runs: the range's
+    // to its columns in order, each other to its representative's.
     auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
     auto same = [&](int i, int j) {
         for (const std::vector<float>& v : snapshots_)
             if (bits(v[static_cast<std::size_t>(i)]) != bits(v[static_cast<std::size_t>(j)])) return false;
         return true;
     };
-    const int m = last - first + 1;
+    runs_.clear();
+    auto map = [&](int i, int column) {
+        if (!runs_.empty()) {
+            Run& r = runs_.back();
+            const int offset = i - r.from;
+            if (r.from + r.count == i && (r.step < 0 || column == r.column + r.step * offset) &&
+                (r.step >= 0 || column == r.column || column == r.column + 1)) {
+                if (r.step < 0) r.step = column - r.column;
+                ++r.count;
+                return;
+            }
+        }
+        runs_.push_back({i, 1, column, -1});
+    };
     std::vector<int> representatives;
-    column_.assign(static_cast<std::size_t>(n), 0);
     whole_ = false;
     // Most often every observation outside the range is alike (the series hold nothing
     // there): one pass over each series' bits finds it.
     const int one = first > 0 ? 0 : last + 1;
-    bool alike = true;
+    bool alike = one < n;
     for (const std::vector<float>& v : snapshots_) {
-        if (one >= n) break;
+        if (!alike) break;
         const std::uint32_t b = bits(v[static_cast<std::size_t>(one)]);
         std::uint32_t differ = 0;
         for (int i = 0; i < first; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
         for (int i = last + 1; i < n; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
-        alike = alike && differ == 0;
+        alike = differ == 0;
     }
-    if (alike && one < n) {
-        for (int i = 0; i < n; ++i)
-            column_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i >= first && i <= last ? i - first : m);
+    if (alike) {
         representatives.push_back(one);
-    }
-    int previous = -1;
-    for (int i = 0; i < n && !whole_ && !(alike && one < n); ++i) {
-        if (i >= first && i <= last) {
-            column_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i - first);
-            continue;
-        }
-        int known = previous >= 0 && same(i, previous) ? column_[static_cast<std::size_t>(previous)] - m : -1;
-        for (int k = 0; known < 0 && k < static_cast<int>(representatives.size()); ++k)
-            if (same(i, representatives[static_cast<std::size_t>(k)])) known = k;
-        if (known < 0) {
-            if (static_cast<int>(representatives.size()) == maxRepresentatives) {
-                whole_ = true;
-                break;
+        if (first > 0) runs_.push_back({0, first, m, 0});
+        runs_.push_back({first, m, 0, 1});
+        if (last + 1 < n) runs_.push_back({last + 1, n - last - 1, m, 0});
+    } else {
+        int previous = -1, previousKind = -1;
+        for (int i = 0; i < n && !whole_; ++i) {
+            if (i >= first && i <= last) {
+                map(i, i - first);
+                continue;
             }
-            known = static_cast<int>(representatives.size());
-            representatives.push_back(i);
+            int known = previous >= 0 && same(i, previous) ? previousKind : -1;
+            for (int k = 0; known < 0 && k < static_cast<int>(representatives.size()); ++k)
+                if (same(i, representatives[static_cast<std::size_t>(k)])) known = k;
+            if (known < 0) {
+                if (static_cast<int>(representatives.size()) == maxRepresentatives) {
+                    whole_ = true;
+                    break;
+                }
+                known = static_cast<int>(representatives.size());
+                representatives.push_back(i);
+            }
+            map(i, m + known);
+            previous = i;
+            previousKind = known;
         }
-        column_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(m + known);
-        previous = i;
     }
     std::vector<int> observation;
     if (whole_) {
-        for (int i = 0; i < n; ++i) {
-            observation.push_back(i);
-            column_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
-        }
+        runs_.assign(1, {0, n, 0, 1});
+        for (int i = 0; i < n; ++i) observation.push_back(i);
     } else {
         for (int i = first; i <= last; ++i) observation.push_back(i);
         observation.insert(observation.end(), representatives.begin(), representatives.end());
@@ -272,22 +291,29 @@ struct Program {
     const ExprPlan::Instr* instrs;
     std::size_t count;
     int columns;
+    const float* params;
 };
 
 // The operations with the operators' passes inlined for N lanes; the @functions through their
-// kernels, in place.
-template <int N>
-[[gnu::always_inline]] inline void runlanes(const Program& p) {
+// kernels, in place. Fixed: the number of columns when it is known (one vector of 16, the
+// usual replay of a short range), else 0.
+template <int N, int Fixed>
+[[gnu::always_inline]] inline void runsteps(const Program& p) {
     using Op = ExprPlan::Op;
-    const int columns = p.columns;
+    const int columns = Fixed > 0 ? Fixed : p.columns;
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(columns);
     for (std::size_t k = 0; k < p.count; ++k) {
         const ExprPlan::Instr& s = p.instrs[k];
         float* d = s.d;
         switch (s.op) {
         case Op::Zero: std::memset(d, 0, bytes); break;
+        case Op::Param: {
+            using L = lanes::Lanes<N>;
+            const typename L::F v = typename L::F{} + p.params[s.index];
+            for (int i = 0; i < columns; i += N) L::store(d + i, v);
+            break;
+        }
         case Op::Fill:
-        case Op::Param:
         case Op::Leaf:
         case Op::Copy: std::memcpy(d, s.a, bytes); break;
         case Op::First: {
@@ -301,11 +327,18 @@ template <int N>
         case Op::Mul: rhslanes::elementwise<N>(d, s.a, s.b, columns, rhslanes::Multiply{}); break;
         case Op::Div: rhslanes::elementwise<N>(d, s.a, s.b, columns, rhslanes::Divide{}); break;
         case Op::Map: s.map(d, columns); break;
+        case Op::Exp: guarded::guardedlanes<guarded::ExpRule, N, true>(d, columns); break;
+        case Op::Log: guarded::guardedlanes<guarded::LogRule, N, true>(d, columns); break;
         case Op::Round: roundkernel(d, columns, s.index); break;
         case Op::Pow: powkernel(d, s.a, columns); break;
         case Op::Choice: ifkernel(d, s.a, s.b, s.c, s.e, columns, comparisons[s.index]); break;
         }
     }
+}
+template <int N>
+[[gnu::always_inline]] inline void runlanes(const Program& p) {
+    if (p.columns == laneColumns) runsteps<N, laneColumns>(p);
+    else runsteps<N, 0>(p);
 }
 LANES_VERSIONS(runpass, runlanes, (const Program& p), (p))
 
@@ -331,7 +364,7 @@ bool ExprPlan::translate() {
     };
     // Made now: the operation into a new result.
     auto now = [&](Instr in) {
-        const Program p{&in, 1, columns_};
+        const Program p{&in, 1, columns_, nullptr};
         runpass(p);
         return in.d;
     };
@@ -355,12 +388,17 @@ bool ExprPlan::translate() {
             variable[d] = false;
             break;
         }
-        case Op::Param:
-            where[d] = paramRows_.get() + static_cast<std::size_t>(s.index) * columns;
+        case Op::Param: {
+            // The parameter's row, filled first in every replay.
+            float* row = paramRows_.get() + static_cast<std::size_t>(s.index) * columns;
+            where[d] = row;
             variable[d] = true;
-            if (std::find(paramsUsed_.begin(), paramsUsed_.end(), s.index) == paramsUsed_.end())
+            if (std::find(paramsUsed_.begin(), paramsUsed_.end(), s.index) == paramsUsed_.end()) {
                 paramsUsed_.push_back(s.index);
+                program_.insert(program_.begin(), {Op::Param, row, nullptr, nullptr, nullptr, nullptr, s.index, nullptr});
+            }
             break;
+        }
         case Op::Leaf:
             where[d] = compact_[static_cast<std::size_t>(s.index)].data();
             variable[d] = false;
@@ -395,6 +433,8 @@ bool ExprPlan::translate() {
             break;
         }
         case Op::Map:
+        case Op::Exp:
+        case Op::Log:
         case Op::Round:
         case Op::Pow: {
             const bool varies = variable[d] || (s.op == Op::Pow && variable[s.src[0]]);
@@ -404,7 +444,12 @@ bool ExprPlan::translate() {
                 if (varies) program_.push_back({Op::Copy, target, where[d], nullptr, nullptr, nullptr, 0, nullptr});
                 else std::memcpy(target, where[d], sizeof(float) * columns);
             }
-            const Instr in{s.op, target, y, nullptr, nullptr, nullptr, s.index, s.map};
+            // @exp and @log with their lanes inlined (expkernel and logkernel are those lanes
+            // at the machine's width, which the replay runs at).
+            const Op op = s.op == Op::Map && s.map == expkernel   ? Op::Exp
+                          : s.op == Op::Map && s.map == logkernel ? Op::Log
+                                                                  : s.op;
+            const Instr in{op, target, y, nullptr, nullptr, nullptr, s.index, s.map};
             if (varies) program_.push_back(in);
             else now(in);
             where[d] = target;
@@ -431,9 +476,7 @@ bool ExprPlan::translate() {
 }
 
 void ExprPlan::run(const float* params) {
-    const std::size_t columns = static_cast<std::size_t>(columns_);
-    for (int k : paramsUsed_) std::fill_n(paramRows_.get() + static_cast<std::size_t>(k) * columns, columns, params[k]);
-    const Program p{program_.data(), program_.size(), columns_};
+    const Program p{program_.data(), program_.size(), columns_, params};
     runpass(p);
 }
 
@@ -447,8 +490,9 @@ void ExprPlan::evaluatewhole(const float* params, float* out) {
     // Every observation outside the range has the values of its representative, and so the
     // result of it (each step treats every observation on its own).
     run(params);
-    const float* result = result_;
-    const std::int16_t* column = column_.data();
-    for (int i = 0; i < observations_; ++i) out[i] = result[column[i]];
+    for (const Run& r : runs_) {
+        if (r.step == 1) std::memcpy(out + r.from, result_ + r.column, sizeof(float) * static_cast<std::size_t>(r.count));
+        else std::fill_n(out + r.from, r.count, result_[r.column]);
+    }
     std::fill(out + observations_, out + 1999, 0.0f);
 }

@@ -85,7 +85,7 @@ public:
     int replaysteps() const { return static_cast<int>(program_.size()); }
 
     // One recorded operation on the registers (dst, and src the ones it reads).
-    enum class Op : std::uint8_t { Zero, Fill, Param, Leaf, Copy, First, Add, Sub, Mul, Div, Map, Round, Pow, Choice };
+    enum class Op : std::uint8_t { Zero, Fill, Param, Leaf, Copy, First, Add, Sub, Mul, Div, Map, Exp, Log, Round, Pow, Choice };
     struct Step {
         Op op;
         std::uint8_t dst;
@@ -95,8 +95,9 @@ public:
         Kernel map;
     };
     // One operation of a replay: d from a (and b, c, e) by the step's operation; d is written
-    // whole (Map, Round and Pow work in place on d, First and Copy read a, Add, Sub, Mul and
-    // Div a and b, Pow d and a, Choice all four).
+    // whole (Map, Exp, Log, Round and Pow work in place on d, First and Copy read a, Add, Sub,
+    // Mul and Div a and b, Pow d and a, Choice all four). Exp and Log are the kernels of @exp
+    // and @log (Map steps of the recording) with their lanes inlined.
     struct Instr {
         Op op;
         float* d;
@@ -136,7 +137,15 @@ private:
     bool whole_ = false;
     int columns_ = 0;                             // columns of a replay (a whole number of vectors)
     std::vector<std::vector<float>> compact_;  // the fetched series in those columns
-    std::vector<std::int16_t> column_;         // the column of each observation
+    // Observations from..from + count - 1 take their values from the columns column,
+    // column + step, ... (step 1 in the range, 0 for a representative's).
+    struct Run {
+        int from;
+        int count;
+        int column;
+        int step;
+    };
+    std::vector<Run> runs_;
     std::unique_ptr<float[]> registers_;       // a block of columns_ for each register
     std::unique_ptr<float[]> paramRows_;       // a block of columns_ for each parameter
     std::vector<std::unique_ptr<float[]>> made_;  // the results made by prepare
