@@ -10,6 +10,7 @@ std::FILE* catchFile = nullptr;
 namespace {
 
 std::string pending;
+unsigned long outputs = 0;
 
 void writeCatch(const std::string& text) {
     if (catchOn == 'y' && catchFile) {
@@ -19,6 +20,7 @@ void writeCatch(const std::string& text) {
 }
 
 void emit(int pushLimit, const char* format, va_list args) {
+    ++outputs;
     char buffer[printBufferSize];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (n < 0) return;
@@ -58,6 +60,8 @@ void printoutlong(const char* format, ...) {
     va_end(args);
 }
 
+unsigned long outputCount() { return outputs; }
+
 const std::string& pendingLine() { return pending; }
 bool linePending() { return !pending.empty(); }
 void clearPendingLine() { pending.clear(); }
@@ -72,6 +76,7 @@ void flushPendingLine() {
 void catchOnly(const std::string& line) { writeCatch(line); }
 
 int pausebox(const char* text, const char* caption) {
+    ++outputs;
     platform::Answer a =
         platform::current().messageBox(text ? text : "", caption ? caption : "",
                                        platform::Buttons::OkCancel);
@@ -79,6 +84,7 @@ int pausebox(const char* text, const char* caption) {
 }
 
 int infobox(const char* text) {
+    ++outputs;
     platform::current().messageBox(text ? text : "", "Jex Message", platform::Buttons::Ok);
     return 0;
 }

@@ -346,9 +346,11 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     }
     if (plan) plan->partial = false;
     // The first evaluation of the scope's equation is recorded, when it has no leading
-    // statements.
+    // statements; one that says anything (a warning) is not replayed, since the text would
+    // say it every time.
     const bool record = plan && !plan->recorded;
     if (plan) plan->recorded = true;
+    const unsigned long said = outputCount();
     bool leading = false;
     EvaluationScope scope(text, params, n);
     char token[80];
@@ -408,7 +410,7 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     bool finite;
     const double sum = objective(mode, depvar, predic, s, e, finite);
     if (!finite) return sum;
-    if (record && plan->expr.replayable()) {
+    if (record && plan->expr.replayable() && outputCount() == said) {
         plan->mode = mode;
         if (mode == 's') plan->depvar.assign(depvar, depvar + seriesArrayLength);
         plan->first = s;

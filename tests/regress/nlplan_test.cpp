@@ -296,6 +296,94 @@ TEST_F(NlPlan, EquationsThePlanCannotFollowAreMadeFromTheTextEveryTime) {
     }
 }
 
+TEST_F(NlPlan, AnEvaluationThatSaysSomethingIsNotReplayed) {
+    // Longer than the reader takes: the text warns at every evaluation.
+    std::string text = "y = a0*x1";
+    while (text.size() < 3100) text += " + a1*x2";
+    std::vector<Outcome> fromText;
+    for (const auto& p : points) fromText.push_back(evaluate(text, p, FE_INEXACT | FE_UNDERFLOW, false));
+    ASSERT_NE(fromText[0].printed.find("line length exceeds"), std::string::npos) << fromText[0].printed;
+    NlPlanScope scope(text, 2);
+    for (std::size_t k = 0; k < points.size(); ++k)
+        expectsame(evaluate(text, points[k], FE_INEXACT | FE_UNDERFLOW, true), fromText[k], "point " + std::to_string(k));
+    EXPECT_EQ(nlreplays(), 0);
+}
+
+// Random equations of the operators, subscripts and elementwise @functions, nested, at
+// random trial points: every replay as the text.
+class EquationMaker {
+public:
+    explicit EquationMaker(unsigned seed) : state_(seed) {}
+    // At most 998 characters, as nl and nlp take them.
+    std::string equation() {
+        for (;;) {
+            std::string e = "y = " + expression(0);
+            if (e.size() <= 998) return e;
+        }
+    }
+    float value() {
+        static const float values[] = {0.5f, -2.0f, 0.0f, 3.75f, 1e-3f, 250.0f, M, 1e18f, -1e-20f, 7.0f};
+        return values[next(10)];
+    }
+
+private:
+    unsigned next(unsigned n) {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 16) % n;
+    }
+    std::string expression(int depth) {
+        std::string e = next(5) == 0 ? "-" : "";
+        e += term(depth);
+        for (unsigned k = next(3); k > 0; --k) e += std::string(next(2) ? "+" : "-") + term(depth);
+        return e;
+    }
+    std::string term(int depth) {
+        std::string t = factor(depth);
+        for (unsigned k = next(3); k > 0; --k) t += std::string(next(2) ? "*" : "/") + factor(depth);
+        return t;
+    }
+    std::string factor(int depth) {
+        static const char* const numbers[] = {"0.5", "3", "100000", "0.0000001", "2.25", "0"};
+        static const char* const series[] = {"x1", "x2", "g", "edge", "z", "x1[1]", "x2[-1]", "g{1995}"};
+        static const char* const unary[] = {"exp", "log", "sqrt", "sq", "fabs", "sign", "sin", "ifpos", "pos", "zero", "miss"};
+        static const char* const comparisons[] = {"<", "<=", "==", ">", ">="};
+        const unsigned kind = depth >= 3 ? next(3) : next(7);
+        switch (kind) {
+        case 0: return numbers[next(6)];
+        case 1: return "a" + std::to_string(next(3));
+        case 2: return series[next(8)];
+        case 3: return "(" + expression(depth + 1) + ")";
+        case 4: return std::string("@") + unary[next(11)] + "(" + expression(depth + 1) + ")";
+        case 5:
+            if (next(2)) return "@round(" + expression(depth + 1) + ", " + std::to_string(static_cast<int>(next(5)) - 2) + ")";
+            return "@pow(" + expression(depth + 1) + ", " + expression(depth + 1) + ")";
+        default:
+            return "@if(" + expression(depth + 1) + " " + comparisons[next(5)] + " " + expression(depth + 1) + ", " +
+                   expression(depth + 1) + ", " + expression(depth + 1) + ")";
+        }
+    }
+    unsigned state_;
+};
+
+// NLPLAN_SEED and NLPLAN_COUNT choose other equations, or more of them, for a longer run.
+TEST_F(NlPlan, RandomEquationsReplayAsTheText) {
+    const char* seedText = std::getenv("NLPLAN_SEED");
+    const char* countText = std::getenv("NLPLAN_COUNT");
+    EquationMaker maker(seedText ? static_cast<unsigned>(std::atoi(seedText)) : 2024u);
+    int planned = 0;
+    const int count = countText ? std::atoi(countText) : 150;
+    for (int k = 0; k < count; ++k) {
+        const std::string text = maker.equation();
+        SCOPED_TRACE(text);
+        std::vector<std::vector<float>> trial;
+        for (int p = 0; p < 4; ++p) trial.push_back({maker.value(), maker.value(), maker.value()});
+        if (compare(text, trial, FE_INEXACT | FE_UNDERFLOW) > 0) ++planned;
+        if (HasFatalFailure()) return;
+    }
+    // Most are replayed (the others fail or overflow at their first point).
+    EXPECT_GT(planned, count / 2);
+}
+
 TEST_F(NlPlan, ManyKindsOfObservationOutsideTheFitRangeAreAllComputed) {
     // A workspace of 60 years with a different value in each, fit over six of them: too
     // many kinds outside the range for representatives, so a replay computes them all.
