@@ -45,6 +45,11 @@ double secondsNow() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+void sendHeldResults() {
+    current().releaseResults();
+    current().holdResults();
+}
+
 double coarseSecondsNow() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME_COARSE, &t);

@@ -72,6 +72,10 @@ private:
     Platform& held_;
 };
 
+// Sends out the lines held so far when no more than one hold is open (a progress line of a
+// long command that holds the rest); an outer hold keeps them.
+void sendHeldResults();
+
 // The Escape key: set asynchronously (Ctrl-C on the console), read and cleared by the poll.
 bool escapePressed();
 void pressEscape();

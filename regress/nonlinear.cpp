@@ -445,6 +445,7 @@ void nlprogress(const float* point, int n, double value) {
         printout(" %10.4f", point[i]);
     }
     printout("\n");
+    platform::sendHeldResults();
 }
 
 int varcov(int n, double objective, const std::string& text, const float* estimates, const float* steps,
@@ -717,6 +718,9 @@ int nlcmd(std::FILE* in) {
     NlStatement s;
     const int read = readnlstatement(in, "nl", 20, s);
     if (read != 0) return read;
+    // The command's lines go out together when it ends, a progress line with those before it
+    // (a write of its own for each line cost more than a dozen evaluations).
+    platform::ResultsHold hold;
     const int n = s.n;
     NlPlanScope plan(s.text, n);
     Simplex simplex(s);
@@ -760,9 +764,6 @@ int nlcmd(std::FILE* in) {
         printout("Error encountered. Escaping\n");
         return -1;
     }
-    // The report's lines go out together when the command ends (the progress lines of the
-    // search went out as they came).
-    platform::ResultsHold hold;
     nlcomplete(simplex.depvar().data(), simplex.predic().data());
     const std::vector<float>& depvar = simplex.depvar();
     const std::vector<float>& predic = simplex.predic();

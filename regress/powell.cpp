@@ -188,6 +188,8 @@ int nlpcmd(std::FILE* in) {
     NlStatement s;
     const int read = readnlstatement(in, "nlp", 21, s);
     if (read != 0) return read;
+    // The command's lines go out together when it ends, a progress line with those before it.
+    platform::ResultsHold hold;
     const int n = s.n;
     NlPlanScope plan(s.text, n);
     std::vector<float> tol(n);
@@ -261,9 +263,6 @@ int nlpcmd(std::FILE* in) {
         printout("Error encountered. Escaping.\n");
         return -1;
     }
-    // The report's lines go out together when the command ends (the progress lines of the
-    // search went out as they came).
-    platform::ResultsHold hold;
     nlcomplete(depvar.data(), predic.data());
 
     const int nobs = dateindex(fitEnd) - dateindex(fitStart) + 1;

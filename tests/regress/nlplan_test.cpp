@@ -205,8 +205,8 @@ TEST_F(NlPlan, ReplaysGiveTheBitsOfTheTextAtEveryLaneWidth) {
 }
 
 // The @functions that read other observations, draw numbers, store series or change the
-// frequency, a parameter with a subscript, leading statements and a series from another
-// bank: made from the text every time.
+// frequency, a parameter with a subscript, leading statements, a series from another bank
+// and a parameter as the dependent series: made from the text every time.
 const char* const textOnly[] = {
     "y = a0*@agg(o1) + a1",
     "y = a0*@atoq(a4) + a1",
@@ -266,6 +266,8 @@ const char* const textOnly[] = {
     "y = a0[1]*x1 + a1",
     "f w2 = a0*x1 ; y = w2 + a1",
     "y = a0*a.gdp + a1",
+    "a.gdp = a0*x1 + a1",
+    "a1 = a0*x1",
 };
 
 TEST_F(NlPlan, EquationsThePlanCannotFollowAreMadeFromTheTextEveryTime) {
