@@ -151,20 +151,27 @@ const std::vector<std::string> misraNl[2] = {{"y = a0*(1-@exp(-a1*x))", "2", "50
                                              {"y = a0*(1-@exp(-a1*x))", "2", "500 0.0001", "1 0.000001"}};
 const std::vector<std::string> misraNlp = {"y = a0*(1-@exp(-a1*x/10000))", "2", "500 1", "1 0.01"};
 
-void misracommand(benchmark::State& state, int (*handler)(std::FILE*), const std::vector<std::string>& statement) {
+// The last argument: 1 with the plan that nl and nlp record and replay, 0 with every
+// evaluation made from the text (as before the plans).
+void misracommand(benchmark::State& state, int (*handler)(std::FILE*), const std::vector<std::string>& statement,
+                  bool planning) {
     const std::filesystem::path dir = misra1a();
+    nlPlanning = planning;
     long evaluations = 0;
     for (auto _ : state) {
         if (replay(handler, statement) != 0) state.SkipWithError("the command failed");
         evaluations += nlEvaluations;
     }
+    nlPlanning = true;
     state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(state.iterations());
     closebenchworkspace(dir);
 }
-void BM_NlMisra1a(benchmark::State& state) { misracommand(state, nlcmd, misraNl[state.range(0)]); }
-BENCHMARK(BM_NlMisra1a)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-void BM_NlpMisra1a(benchmark::State& state) { misracommand(state, nlpcmd, misraNlp); }
-BENCHMARK(BM_NlpMisra1a)->Unit(benchmark::kMicrosecond);
+void BM_NlMisra1a(benchmark::State& state) {
+    misracommand(state, nlcmd, misraNl[state.range(0)], state.range(1) == 1);
+}
+BENCHMARK(BM_NlMisra1a)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMicrosecond);
+void BM_NlpMisra1a(benchmark::State& state) { misracommand(state, nlpcmd, misraNlp, state.range(0) == 1); }
+BENCHMARK(BM_NlpMisra1a)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // One evaluation of the Misra1a equation near the estimates: from its text (/0), and by the
 // plan that nl records at its first evaluation and replays afterwards (/1).

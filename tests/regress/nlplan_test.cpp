@@ -389,7 +389,9 @@ TEST_F(NlPlan, RandomEquationsReplayAsTheText) {
 TEST_F(NlPlan, ManyKindsOfObservationOutsideTheFitRangeAreAllComputed) {
     // A workspace of 60 years with a different value in each, fit over six of them: too
     // many kinds outside the range for representatives, so a replay computes them all.
+    JexBank* fixtureBank = workspaceBank;
     setWorkspaceBank(new JexBank((dir / "long").c_str(), "New", 1990, 60, 1));
+    delete fixtureBank;
     seriestest::WorkspaceLength length(60);
     std::vector<float> u(2000, M), w(2000, M), y(2000, M);
     for (int i = 0; i < 60; ++i) {
