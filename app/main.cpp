@@ -1,40 +1,75 @@
 // jex [addfile]: the console front end. Standard input is the command box, standard output
 // the results window. With an argument the program first runs "add <addfile>", as the main
 // window does at start-up; then it reads command lines until the end of input or quit.
+// "jex --help" (or -h) and "jex --version" only print their text.
+//
+// The exit status: 0 when the run ended normally; 1 when jex.cfg was missing or unusable,
+// when the folder's workspace was in use, or, in a run without a terminal, when a command
+// ended in an error (so that a Makefile can tell a failed "jex run.add" or "jex < run.add").
+// At a terminal the person there has seen the errors; they do not change the status.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <editline/readline.h>
 
 #include "banks/startup.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/commandloop.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/console_platform.h"
 #include "platform/platform.h"
 #include "interp/switches.h"
+#include "shell/completion.h"
 #include "shell/mainform.h"
 #include "shell/shell_commands.h"
 #include "shell/start.h"
+#include "shell/version.h"
 #include "vam/groups.h"
 
 namespace {
+
+const char* const usageText =
+    "Usage: jex [addfile]\n"
+    "       jex --help | -h | --version\n"
+    "\n"
+    "Jex7, a workbench for econometric and input-output modelling. The prompt is the command\n"
+    "box, standard output the results window; boxes and forms are shown on standard error.\n"
+    "\n"
+    "  addfile      an add file (a script of commands) run after start-up; commands are then\n"
+    "               read from standard input until its end or quit.\n"
+    "  --help, -h   print this text and exit.\n"
+    "  --version    print the version and exit.\n"
+    "\n"
+    "At start-up jex reads jex.cfg in the working directory: the workspace bank, its dates\n"
+    "and length, the default bank, and an add file to run.\n"
+    "\n"
+    "Environment:\n"
+    "  JEX_HOME     the program's home, where JexReg.ini, HIST.DAT and file_history.dat are\n"
+    "               kept (else $XDG_CONFIG_HOME/jex7, else ~/.config/jex7).\n"
+    "  JEX_ANSWERS  answers for the boxes and forms, taken in order, separated by commas\n"
+    "               (ok, cancel, yes, no, a choice, or a form's answer such as Edit1=text).\n"
+    "\n"
+    "Exit status: 0 when the run ended normally; 1 when jex.cfg was missing or could not be\n"
+    "used, when the workspace was in use by another session, or, in a run without a\n"
+    "terminal, when a command ended in an error.\n";
 
 // The start of the program as the main window makes it: its creation (switches, fonts,
 // floating-point masks, the random generator, the shut-down routine), then, on its first
 // showing, the start sequence (settings, start-directory dialog, named groups, working
 // directory, jex.cfg). False when the workspace of the folder is in use by another session
 // (already said).
-bool startup() {
+bool startup(bool terminal) {
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
-    return startsequence();
+    return startsequence(terminal);
 }
 
 // Read one line of standard input without its line end (and the carriage return of a
@@ -52,6 +87,51 @@ bool readline_plain(std::string& line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+// Tab at the prompt: the command box's automatic completion (shell/completion.h). A line
+// completed from the history replaces the text before the cursor; the list of candidates is
+// printed below the line, which the line editor then shows again; file names are left to
+// the line editor's own completion.
+HistoryCompleter completer;
+
+char** completecommandline(const char*, int start, int end) {
+    rl_attempted_completion_over = 1;
+    if (start < 0 || end < start || !rl_line_buffer) return nullptr;
+    const std::string typed(rl_line_buffer, static_cast<std::size_t>(end));
+    const HistoryCompleter::Result r =
+        completer.tab(Main.history, typed, rl_completion_type == '?', autoComplete);
+    switch (r.kind) {
+        case HistoryCompleter::Result::files:
+            rl_attempted_completion_over = 0;
+            rl_completion_append_character = ' ';
+            return nullptr;
+        case HistoryCompleter::Result::complete: {
+            // The line editor puts the match in place of the word it found before the cursor
+            // (from `start`); the line typed before that word is the entry's own beginning.
+            rl_completion_append_character = '\0';
+            char** matches = static_cast<char**>(std::malloc(2 * sizeof(char*)));
+            if (!matches) return nullptr;
+            matches[0] = strdup(r.line.c_str() + start);
+            matches[1] = nullptr;
+            if (!matches[0]) {
+                std::free(matches);
+                return nullptr;
+            }
+            return matches;
+        }
+        case HistoryCompleter::Result::list: {
+            std::FILE* out = rl_outstream ? rl_outstream : stdout;
+            std::fputs("\n", out);
+            for (const std::string& candidate : r.candidates) std::fprintf(out, "%s\n", candidate.c_str());
+            std::fflush(out);
+            rl_forced_update_display();
+            return nullptr;
+        }
+        case HistoryCompleter::Result::none:
+            break;
+    }
+    return nullptr;
 }
 
 bool readline_terminal(std::string& line) {
@@ -81,16 +161,34 @@ bool readline_terminal(std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only the first argument is used: the add file, or a request for the usage or the
+    // version, which reads no settings and writes no file.
+    if (argc > 1) {
+        const std::string first = argv[1];
+        if (first == "--help" || first == "-h") {
+            std::fputs(usageText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (first == "--version") {
+            std::printf("Jex7: Version %s\n", versionText);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     platform::installEscapeOnInterrupt();
-    if (!startup()) {
+    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (terminal) rl_attempted_completion_function = completecommandline;
+    if (!startup(terminal)) {
         std::fflush(stdout);
         return 1;
     }
+    // Commands that end in an error fail a run without a terminal.
+    bool commandFailed = false;
+    auto note = [&](int status) {
+        if (!terminal && status == statusError) commandFailed = true;
+    };
 
-    // Only the first argument is used.
-    if (argc > 1) runstartargument(argv[1]);
+    if (argc > 1) note(runstartargument(argv[1]));
 
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     std::string line;
     while (!quitRequested) {
         if (terminal) {
@@ -107,10 +205,10 @@ int main(int argc, char** argv) {
             line.insert(0, pasted);
         }
         platform::clearEscape();
-        runinputline(line, terminal);
+        note(runinputline(line, terminal));
     }
     // The end of input closes the main window (a refusal cannot keep it open).
     endofrun();
     std::fflush(stdout);
-    return 0;
+    return startconfigfailed() || commandFailed ? 1 : 0;
 }

@@ -142,18 +142,10 @@ void TAssignBank2::clearRows() {
 
 int TAssignBank2::applyOK(const CommandRunner& run) {
     findMode = findModeItem == 1 ? 'a' : 'm';
-    // Every row is checked before any bank is closed: a file that is not a bank leaves
-    // every slot as it was.
-    for (const TBankOpenItems& row : rows) {
-        if (row.fileName.empty()) continue;
-        const std::size_t point = extensionpoint(row.fileName);
-        if (point == std::string::npos) continue;
-        const std::string ext = lower(row.fileName.substr(point));
-        if (ext != ".bnk" && ext != ".cbk" && ext != ".hbk" && ext != ".vam" && ext != ".dfr") {
-            printout("That file was not a bank.\n");
-            return -1;
-        }
-    }
+    // The rows in order: each releases the bank in its slot first (an empty row too), then
+    // assigns its file. A name without an extension is refused with a box and skipped; a
+    // file that is not a bank stops the dialog there, the rows before it staying assigned
+    // and the default Vam bank left as it was.
     for (const TBankOpenItems& row : rows) {
         const int s = row.slot - 'a';
         freeslot(s);
@@ -165,6 +157,10 @@ int TAssignBank2::applyOK(const CommandRunner& run) {
             continue;
         }
         const std::string ext = lower(row.fileName.substr(point));
+        if (ext != ".bnk" && ext != ".cbk" && ext != ".hbk" && ext != ".vam" && ext != ".dfr") {
+            printout("That file was not a bank.\n");
+            return -1;
+        }
         const std::string stem = row.fileName.substr(0, point);
         std::string word = ext == ".bnk" ? "bank" : ext.substr(1);
         if (ext == ".vam") vamMode = row.vamModeItem == "Advanced" ? 'a' : 's';

@@ -54,9 +54,11 @@ public:
     void CancelButtonClick() {}
     void FormDestroy() { rows.clear(); }
     void clearRows();
-    // The OK result as the shell carries it out: find mode, every row checked, then the
-    // lettered banks closed and assigned again through `run`, then the default Vam bank.
-    // 0, or -1 when a row names a file that is not a bank (nothing is then changed).
+    // The OK result as the shell carries it out: the find mode, then each row in order
+    // releases its slot's bank and assigns its file through `run` (a name without an
+    // extension shows a box and is skipped), then the default Vam bank. -1 when a row names
+    // a file that is not a bank: the processing stops at that row (its slot released, the
+    // rows before it assigned, the later rows and the default Vam bank untouched).
     int applyOK(const CommandRunner& run = runcommandline);
 
     std::string pwd;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "banks/jexbank.h"
@@ -114,6 +115,14 @@ int cacheoff(JexBank*& bank) {
             dropPart();
             return -1;
         }
+    }
+    // The new files take the permissions of the ones they replace.
+    for (const auto& [from, to] : {std::pair{dataTarget, part + ".bnk"}, std::pair{indexTarget, part + ".ind"}}) {
+        std::FILE* old = std::fopen(from.c_str(), "rb");
+        std::FILE* made = std::fopen(to.c_str(), "rb");
+        if (old && made) platform::copyPermissions(old, made);
+        if (old) std::fclose(old);
+        if (made) std::fclose(made);
     }
     std::error_code ec;
     std::filesystem::rename(part + ".bnk", dataTarget, ec);

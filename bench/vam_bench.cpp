@@ -1,7 +1,9 @@
 // Vam bank of 999 elements over 50 periods: 998 vectors of 100 and one 500 x 500 matrix
 // (about 70 MB). Opening, name look-ups, one period of the matrix read and written, a column
 // over all periods, and vamcreate, each beside a baseline of the bare system calls on the
-// same bytes from the page cache.
+// same bytes from the page cache. Stores of a loaded element (whole vector, a period of the
+// matrix, a row and a column over all periods), each of which saves the bytes it replaces
+// in the bank's journal first, beside the bare writes of the same runs.
 //   cmake -S . -B build-bench -G Ninja -DJEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   ninja -C build-bench vam_bench && build-bench/bench/vam_bench
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -140,6 +143,77 @@ void BM_LoadColumn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadColumn)->Unit(benchmark::kMillisecond);
+
+// Stores: every iteration changes every value of the loaded element, so that every run is
+// saved and written.
+void storeloaded(benchmark::State& state, const char* name, char view, float line) {
+    VamFile& b = bank();
+    if (b.loadcmd(name, view, line) != 0) std::abort();
+    float value = 1;
+    for (auto _ : state) {
+        for (int k = 0; k < b.loadedRows(); ++k) std::fill(b.loadedRow(k), b.loadedRow(k) + b.loadedCount(), value);
+        value += 1;
+        b.setModified();
+        // storecmd releases the element; the load that follows reads it back (not timed).
+        if (b.storecmd() != 0) std::abort();
+        state.PauseTiming();
+        if (b.loadcmd(name, view, line) != 0) std::abort();
+        state.ResumeTiming();
+    }
+    b.releaseLoaded();
+}
+// The same runs written with bare pwrite: `runs` of `floats` each, `stride` bytes apart.
+void barewrites(benchmark::State& state, long long first, int runs, long floats, long long stride) {
+    VamFile& b = bank();
+    std::vector<float> values(static_cast<std::size_t>(floats), 1.0f);
+    const int fd = fileno(b.file());
+    for (auto _ : state) {
+        for (int k = 0; k < runs; ++k)
+            benchmark::DoNotOptimize(pwrite(fd, values.data(), 4 * values.size(), first + k * stride));
+        values[0] += 1;
+    }
+}
+void BM_StoreVector(benchmark::State& state) { storeloaded(state, "vec500", 'x', 0); }
+BENCHMARK(BM_StoreVector)->Unit(benchmark::kMicrosecond);
+void BM_PwriteVector(benchmark::State& state) {
+    VamFile& b = bank();
+    const int i = b.findser("vec500");
+    barewrites(state, b.elementPos(i, 0), periods, 100, b.elementPos(i, 1) - b.elementPos(i, 0));
+}
+BENCHMARK(BM_PwriteVector)->Unit(benchmark::kMicrosecond);
+void BM_StoreMatrixYear(benchmark::State& state) { storeloaded(state, "big", 'y', 2015); }
+BENCHMARK(BM_StoreMatrixYear)->Unit(benchmark::kMicrosecond);
+void BM_StoreMatrixRow(benchmark::State& state) { storeloaded(state, "big", 'r', 250); }
+BENCHMARK(BM_StoreMatrixRow)->Unit(benchmark::kMicrosecond);
+void BM_PwriteMatrixRow(benchmark::State& state) {
+    VamFile& b = bank();
+    barewrites(state, b.elementPos(vectors, 0) + 4LL * 249 * side, periods, side,
+               b.elementPos(vectors, 1) - b.elementPos(vectors, 0));
+}
+BENCHMARK(BM_PwriteMatrixRow)->Unit(benchmark::kMicrosecond);
+void BM_StoreMatrixColumn(benchmark::State& state) { storeloaded(state, "big", 'c', 250); }
+BENCHMARK(BM_StoreMatrixColumn)->Unit(benchmark::kMillisecond);
+
+// A command's writes: every period of the matrix written inside one change.
+void BM_WriteMatrixAllPeriodsInOneChange(benchmark::State& state) {
+    VamFile& b = bank();
+    Matrix<float> m;
+    declarematrix(m, &b, "big");
+    float value = 0;
+    for (auto _ : state) {
+        m.fill(value += 1);
+        VamChange change(b.journal());
+        for (int year = 1990; year < 1990 + periods; ++year)
+            benchmark::DoNotOptimize(writematrix(m, &b, "big", static_cast<float>(year)));
+    }
+}
+BENCHMARK(BM_WriteMatrixAllPeriodsInOneChange)->Unit(benchmark::kMillisecond);
+void BM_PwriteMatrixAllPeriods(benchmark::State& state) {
+    VamFile& b = bank();
+    barewrites(state, b.elementPos(vectors, 0), periods, static_cast<long>(side) * side,
+               b.elementPos(vectors, 1) - b.elementPos(vectors, 0));
+}
+BENCHMARK(BM_PwriteMatrixAllPeriods)->Unit(benchmark::kMillisecond);
 
 void BM_WriteSameBytes(benchmark::State& state) {
     bank();

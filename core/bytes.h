@@ -62,6 +62,7 @@ public:
     void u32(std::uint32_t v) { grow(4); putU32(end(4), v); }
     void i32(std::int32_t v) { grow(4); putI32(end(4), v); }
     void f32(float v) { grow(4); putF32(end(4), v); }
+    void u64(std::uint64_t v) { grow(8); putU64(end(8), v); }
     void f64(double v) { grow(8); putF64(end(8), v); }
     // Raw bytes, as they are.
     void raw(const void* p, std::size_t n) {

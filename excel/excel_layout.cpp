@@ -3,6 +3,7 @@
 // characters, gridlines, orientation, print area, printing, conditional-format rules, and
 // the default cell font and background.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -10,6 +11,7 @@
 #include "core/printout.h"
 #include "excel/columns.h"
 #include "excel/excel.h"
+#include "excel/formula.h"
 #include "excel/link_internal.h"
 #include "excel/workbook_files.h"
 #include "platform/printspool.h"
@@ -161,7 +163,10 @@ int Excel::setFormula(const std::string& col1, int row1, const std::string& col2
     CurrentRange r;
     try {
         r = range(col1, row1, col2, row2);
-    } catch (const std::exception&) {
+        // A formula that does not parse is refused before any cell changes.
+        if (!formula.empty() && formula[0] == '=') xlmodel::parseformula(formula, *workbook_);
+    } catch (const std::exception& e) {
+        printout("Error:  %s.\n", e.what());
         printout("Error:  in Excel::setFormula().\n");
         return -1;
     }
@@ -170,11 +175,17 @@ int Excel::setFormula(const std::string& col1, int row1, const std::string& col2
         return -1;
     }
     try {
-        // The formula is kept as text; the cell holds no computed result.
+        // A text with a leading "=" is a formula, computed at once; any other text is put
+        // as typed (a number when it reads as one); an empty text empties the cells.
+        char* end = nullptr;
+        double number = std::strtod(formula.c_str(), &end);
+        bool numeric = !formula.empty() && *end == '\0' && std::isfinite(number) &&
+                       formula.find_first_not_of("0123456789+-.eE") == std::string::npos;
         for (int row = r.row1; row <= r.row2; ++row)
             for (int col = r.col1; col <= r.col2; ++col) {
-                worksheet_->setValue(row, col, Value());
-                worksheet_->setFormula(row, col, formula);
+                if (!formula.empty() && formula[0] == '=') worksheet_->setFormula(row, col, formula);
+                else if (numeric) worksheet_->setValue(row, col, Value::num(number));
+                else worksheet_->setValue(row, col, formula.empty() ? Value() : Value::str(formula));
             }
         current_ = r;
     } catch (const std::exception&) {

@@ -30,10 +30,12 @@ std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string&
 std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size,
                                         const std::string& name, std::string& warning);
 
-// Writes the workbook in a file format (workbookFormat or a text format's code) beside the
-// target and renames it over; a file opened with unread content and saved over is first
-// kept as <path>.bak. ServerError when it cannot be written. The workbook then names the
-// file and is no longer modified.
+// Writes the workbook in a file format (workbookFormat or a text format's code) under a
+// temporary name of its own beside the target and puts it in place whole (a symbolic link is
+// followed and the old file's permissions kept, so that the link and the mode stay and two
+// sessions saving at once each leave a whole file); a file opened with unread content and
+// saved over is first kept as <path>.bak. ServerError when it cannot be written: the old
+// file is then as it was. The workbook then names the file and is no longer modified.
 void saveworkbookfile(Workbook& book, const std::string& path, int format);
 
 // The model's text bytes as UTF-8: valid UTF-8 passes through, any other byte is taken as
@@ -42,12 +44,16 @@ std::string toutf8(const std::string& bytes);
 
 // Internal pieces of the writers and readers.
 void writexlsx(const Workbook& book, const std::string& path);
-void writetextfile(const Workbook& book, const std::string& path, const TextFormat& f);
-// The cells of a range as text lines: fields as a text file holds them (numbers in their
-// format, formulas as their text), separated and each line ended as given.
+// The bytes of a text file of the active sheet.
+std::string textfilebytes(const Workbook& book, const TextFormat& f);
+// The cells of a range as text lines: fields as a text file holds them (values as their
+// formats show them, a formula's value likewise), separated and each line ended as given.
 std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end);
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator,
                                        std::string& warning);
+// The text reader over bytes in memory (the fuzz target's entry); `path` names them.
+std::unique_ptr<Workbook> readtextbytes(const std::string& bytes, const std::string& path, char separator,
+                                        std::string& warning);
 // The width the .xlsx writer stores for a column width, and the width read back from it.
 double storedwidth(double width);
 double widthfromstored(double stored);

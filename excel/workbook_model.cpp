@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "excel/columns.h"
+#include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
 
@@ -45,8 +46,16 @@ void Worksheet::setName(const std::string& name) {
         throw ServerError("a sheet name has 1 to 31 characters, none of : \\ / ? * [ ]");
     Worksheet* other = book_->findSheet(name);
     if (other && other != this) throw ServerError("the name " + name + " is already taken");
+    std::string old = name_;
     name_ = name;
+    book_->renamed(*this, old);
     touched();
+}
+
+void Worksheet::setNameUnchecked(const std::string& name) {
+    std::string old = name_;
+    name_ = name;
+    book_->renamed(*this, old);
 }
 
 void Worksheet::checkCell(int row, int col) {
@@ -99,9 +108,14 @@ Value Worksheet::value(int row, int col) const {
 }
 
 void Worksheet::setValue(int row, int col, const Value& v) {
+    put(row, col, v);
+    recalc(row, col, row, col);
+}
+
+void Worksheet::put(int row, int col, const Value& v) {
     Cell& c = at(row, col);
     touched();
-    formulas_.erase(key(row, col));
+    if (!book_->formulas().empty()) book_->formulas().erase(*this, row, col);
     // Raised characters stay only while the text they lie in stays at the front.
     if (auto runs = scripts.find(key(row, col)); runs != scripts.end() &&
         !(c.kind == Kind::text && v.kind == Kind::text && v.text.compare(0, c.text.size(), c.text) == 0))
@@ -151,9 +165,22 @@ void Worksheet::setValue(int row, int col, const Value& v) {
 void Worksheet::setTextUnchecked(int row, int col, const std::string& text) {
     Cell& c = at(row, col);
     touched();
+    if (!book_->formulas().empty()) book_->formulas().erase(*this, row, col);
     c.kind = Kind::text;
     c.text = text;
     c.number = 0;
+    recalc(row, col, row, col);
+}
+
+void Worksheet::recalc(int row1, int col1, int row2, int col2) {
+    if (!book_->formulas().empty()) book_->formulas().changed(*this, {row1, col1, row2, col2});
+}
+
+void Worksheet::putresult(int row, int col, const Value& v) {
+    Cell& c = at(row, col);
+    c.kind = v.kind == Kind::date ? Kind::number : v.kind;
+    c.number = v.kind == Kind::text || v.kind == Kind::error ? 0 : v.number;
+    c.text = v.kind == Kind::text || v.kind == Kind::error ? v.text : std::string();
 }
 
 std::vector<Value> Worksheet::values(int row1, int col1, int row2, int col2) const {
@@ -171,20 +198,39 @@ void Worksheet::setValues(int row1, int col1, int row2, int col2, const std::vec
     if (values.size() != n) throw ServerError("the values do not fit the range");
     std::size_t i = 0;
     for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) setValue(r, c, values[i++]);
+        for (int c = col1; c <= col2; ++c) put(r, c, values[i++]);
+    recalc(row1, col1, row2, col2);
 }
 
 const std::string& Worksheet::formula(int row, int col) const {
     static const std::string none;
-    auto it = formulas_.find(key(row, col));
-    return it == formulas_.end() ? none : it->second;
+    const std::string* text = book_->formulas().text(*this, row, col);
+    return text ? *text : none;
 }
 
 void Worksheet::setFormula(int row, int col, const std::string& text) {
+    checkCell(row, col);
+    if (text.empty()) {
+        at(row, col);
+        touched();
+        book_->formulas().erase(*this, row, col);
+        return;
+    }
+    std::unique_ptr<Formula> f = parseformula(text, *book_);
     at(row, col);
     touched();
-    if (text.empty()) formulas_.erase(key(row, col));
-    else formulas_[key(row, col)] = text[0] == '=' ? text : "=" + text;
+    book_->formulas().put(*this, row, col, std::move(f));
+}
+
+void Worksheet::setFormulaAsRead(int row, int col, const std::string& text, bool cached, bool array) {
+    at(row, col);
+    std::unique_ptr<Formula> f;
+    try {
+        f = parseformula(text, *book_);
+    } catch (const ServerError&) {
+        // Kept as it was read, with its cached value.
+    }
+    book_->formulas().putread(*this, row, col, std::move(f), text, cached, array);
 }
 
 namespace {
@@ -225,16 +271,51 @@ void shiftmerges(std::vector<Rect>& merges, bool byRow, int at) {
     merges.swap(out);
 }
 
+// Keys, sizes and merges as a row or column inserted at `at` moves them: from `at` on one
+// further (what would leave the sheet is dropped); a merge across the line grows.
+template <class T>
+void growkeys(std::map<std::uint32_t, T>& m, bool byRow, int at) {
+    std::map<std::uint32_t, T> out;
+    for (auto& [k, v] : m) {
+        int r = static_cast<int>(k >> 9), c = static_cast<int>(k & 511);
+        int& n = byRow ? r : c;
+        if (n >= at) ++n;
+        if (r > maxRows || c > maxCols) continue;
+        out.emplace(Worksheet::key(r, c), std::move(v));
+    }
+    m.swap(out);
+}
+
+void growsizes(std::map<int, double>& m, int at, int limit) {
+    std::map<int, double> out;
+    for (auto [n, size] : m)
+        if (n < at) out.emplace(n, size);
+        else if (n + 1 <= limit) out.emplace(n + 1, size);
+    m.swap(out);
+}
+
+void growmerges(std::vector<Rect>& merges, bool byRow, int at, int limit) {
+    std::vector<Rect> out;
+    for (Rect m : merges) {
+        int& lo = byRow ? m.row1 : m.col1;
+        int& hi = byRow ? m.row2 : m.col2;
+        if (lo >= at) ++lo;
+        if (hi >= at) hi = std::min(hi + 1, limit);
+        if (lo <= limit) out.push_back(m);
+    }
+    merges.swap(out);
+}
+
 }  // namespace
 
 void Worksheet::deleteRow(int row) {
     checkCell(row, 1);
     touched();
     if (row <= static_cast<int>(rows_.size())) rows_.erase(rows_.begin() + (row - 1));
-    shiftkeys(formulas_, true, row);
     shiftkeys(scripts, true, row);
     shiftsizes(rowHeights, row);
     shiftmerges(merges, true, row);
+    book_->formulas().moved(*this, true, row, -1);
 }
 
 void Worksheet::deleteColumn(int col) {
@@ -242,10 +323,43 @@ void Worksheet::deleteColumn(int col) {
     touched();
     for (auto& r : rows_)
         if (col <= static_cast<int>(r.size())) r.erase(r.begin() + (col - 1));
-    shiftkeys(formulas_, false, col);
     shiftkeys(scripts, false, col);
     shiftsizes(columnWidths, col);
     shiftmerges(merges, false, col);
+    book_->formulas().moved(*this, false, col, -1);
+}
+
+void Worksheet::insertRow(int row) {
+    checkCell(row, 1);
+    if (static_cast<int>(rows_.size()) == maxRows)
+        for (const Cell& c : rows_.back())
+            if (c.kind != Kind::empty || c.style != 0) throw ServerError("the last row is not empty");
+    touched();
+    if (row <= static_cast<int>(rows_.size())) {
+        rows_.insert(rows_.begin() + (row - 1), std::vector<Cell>());
+        if (static_cast<int>(rows_.size()) > maxRows) rows_.pop_back();
+    }
+    growkeys(scripts, true, row);
+    growsizes(rowHeights, row, maxRows);
+    growmerges(merges, true, row, maxRows);
+    book_->formulas().moved(*this, true, row, 1);
+}
+
+void Worksheet::insertColumn(int col) {
+    checkCell(1, col);
+    for (const auto& r : rows_)
+        if (static_cast<int>(r.size()) == maxCols && (r.back().kind != Kind::empty || r.back().style != 0))
+            throw ServerError("the last column is not empty");
+    touched();
+    for (auto& r : rows_)
+        if (col <= static_cast<int>(r.size())) {
+            r.insert(r.begin() + (col - 1), Cell());
+            if (static_cast<int>(r.size()) > maxCols) r.pop_back();
+        }
+    growkeys(scripts, false, col);
+    growsizes(columnWidths, col, maxCols);
+    growmerges(merges, false, col, maxCols);
+    book_->formulas().moved(*this, false, col, 1);
 }
 
 const Style& Worksheet::style(int row, int col) const { return book_->styles[styleIndex(row, col)]; }
@@ -283,6 +397,27 @@ bool Worksheet::usedRange(Rect& out) const {
 
 // ---- workbooks ----
 
+Workbook::Workbook(std::string name) : name_(std::move(name)), formulas_(std::make_unique<FormulaGraph>()) {}
+
+Workbook::~Workbook() = default;
+
+std::string Workbook::namekey(const std::string& name) {
+    std::string k = name;
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+void Workbook::renamed(Worksheet& sheet, const std::string& old) {
+    auto it = byName_.find(namekey(old));
+    if (it != byName_.end() && it->second == &sheet) byName_.erase(it);
+    byName_.emplace(namekey(sheet.name()), &sheet);
+    // A name SheetN given up may be taken by the next new sheet.
+    if (old.size() > 5 && strncasecmp(old.c_str(), "Sheet", 5) == 0 &&
+        old.find_first_not_of("0123456789", 5) == std::string::npos && old.size() < 15)
+        freeNumber_ = std::min(freeNumber_, std::atoi(old.c_str() + 5));
+    formulas_->renamed(sheet);
+}
+
 void Workbook::setFile(const std::string& path, int format) {
     path_ = path;
     std::size_t slash = path.find_last_of('/');
@@ -300,19 +435,22 @@ Worksheet* Workbook::activeSheet() const { return active_; }
 void Workbook::activate(Worksheet& sheet) { active_ = &sheet; }
 
 Worksheet* Workbook::findSheet(const std::string& name) const {
-    for (const auto& s : sheets_)
-        if (strcasecmp(s->name().c_str(), name.c_str()) == 0) return s.get();
-    return nullptr;
+    auto it = byName_.find(namekey(name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 Worksheet& Workbook::addSheet(Worksheet* at, bool before) {
-    int n = 1;
+    int n = std::max(freeNumber_, 1);
     while (findSheet("Sheet" + std::to_string(n))) ++n;
-    auto sheet = std::make_unique<Worksheet>(*this, "Sheet" + std::to_string(n));
+    freeNumber_ = n + 1;
+    auto sheet = std::make_unique<Worksheet>(*this, "Sheet" + std::to_string(n), nextSheetId_++);
     Worksheet* made = sheet.get();
+    byName_.emplace(namekey(made->name()), made);
     auto pos = sheets_.end();
-    for (auto it = sheets_.begin(); it != sheets_.end(); ++it)
-        if (it->get() == at) pos = before ? it : it + 1;
+    if (at) {
+        for (auto it = sheets_.begin(); it != sheets_.end(); ++it)
+            if (it->get() == at) pos = before ? it : it + 1;
+    }
     sheets_.insert(pos, std::move(sheet));
     active_ = made;
     modified = true;

@@ -149,10 +149,12 @@ struct CondFormat {
 };
 
 class Workbook;
+class FormulaGraph;
 
 class Worksheet {
 public:
-    Worksheet(Workbook& book, std::string name) : book_(&book), name_(std::move(name)) {}
+    Worksheet(Workbook& book, std::string name, std::uint32_t id)
+        : book_(&book), name_(std::move(name)), id_(id) {}
 
     const std::string& name() const { return name_; }
     // A new name: 1..31 characters, none of : \ / ? * [ ], not the name of another sheet
@@ -160,7 +162,9 @@ public:
     void setName(const std::string& name);
     Workbook& book() const { return *book_; }
     // The name a file gives the sheet, taken as it is.
-    void setNameUnchecked(const std::string& name) { name_ = name; }
+    void setNameUnchecked(const std::string& name);
+    // A number of its own within the workbook, never reused.
+    std::uint32_t id() const { return id_; }
 
     // Throws ServerError for a reference outside A1..IV65536.
     static void checkCell(int row, int col);
@@ -172,19 +176,29 @@ public:
     Value value(int row, int col) const;
     // Puts a value as a server does: an omitted (empty) value empties the cell; a text
     // m/yyyy or m/d/yyyy put into a General cell becomes that day's serial in the format
-    // mmm-yy or m/d/yyyy; numbers and texts otherwise stay what they are.
+    // mmm-yy or m/d/yyyy; numbers and texts otherwise stay what they are. A formula in the
+    // cell is replaced, and the formulas that read the cell are computed again.
     void setValue(int row, int col, const Value& v);
     // A text read from a file: it stays a text whatever it looks like.
     void setTextUnchecked(int row, int col, const std::string& text);
     // The values of a range, row after row.
     std::vector<Value> values(int row1, int col1, int row2, int col2) const;
-    // Puts values row after row over a range (values.size() must be the range's size).
+    // Puts values row after row over a range (values.size() must be the range's size); the
+    // formulas that read the range are computed once, after the last value.
     void setValues(int row1, int col1, int row2, int col2, const std::vector<Value>& values);
 
-    // A cell's formula text (with its leading "="), empty when it has none.
+    // A cell's formula text (with its leading "=", function names in upper case), empty
+    // when it has none.
     const std::string& formula(int row, int col) const;
+    // Puts a formula (with or without its "=") into a cell and computes it and what depends
+    // on the cell; an empty text drops the formula. ServerError with the reason when it does
+    // not parse: the cell keeps what it held.
     void setFormula(int row, int col, const std::string& text);
-    const std::map<std::uint32_t, std::string>& formulas() const { return formulas_; }
+    // A formula read from a file, its cached value already in the cell (`cached` false when
+    // the file had none): kept as read; the reader computes the uncached ones at the end.
+    void setFormulaAsRead(int row, int col, const std::string& text, bool cached, bool array = false);
+    // The value a formula computed, put into its cell (the graph's own entry).
+    void putresult(int row, int col, const Value& v);
 
     const Style& style(int row, int col) const;
     std::uint32_t styleIndex(int row, int col) const;
@@ -221,10 +235,16 @@ public:
     std::vector<CondFormat> conditionalFormats;
 
     // Deletes a whole row or column: the cells after it move up or left with their
-    // formulas, styles, raised characters, heights or widths and merges (references inside
-    // formulas are not rewritten).
+    // formulas, styles, raised characters, heights or widths and merges; references to
+    // cells after it move with them, those to its cells become #REF!, and the formulas that
+    // read differently are computed again.
     void deleteRow(int row);
     void deleteColumn(int col);
+    // Inserts an empty row or column before `row` or `col`: the cells from there move down
+    // or right, with references to them. ServerError when the last row or column holds
+    // anything (it would leave the sheet).
+    void insertRow(int row);
+    void insertColumn(int col);
 
     static std::uint32_t key(int row, int col) {
         return (static_cast<std::uint32_t>(row) << 9) | static_cast<std::uint32_t>(col);
@@ -233,16 +253,22 @@ public:
 private:
     Cell& at(int row, int col);
     void touched();
+    // Puts a value without computing what depends on it.
+    void put(int row, int col, const Value& v);
+    void recalc(int row1, int col1, int row2, int col2);
 
     Workbook* book_;
     std::string name_;
+    std::uint32_t id_;
     std::vector<std::vector<Cell>> rows_;  // rows_[row - 1][col - 1]
-    std::map<std::uint32_t, std::string> formulas_;
 };
 
 class Workbook {
 public:
-    explicit Workbook(std::string name) : name_(std::move(name)) {}
+    explicit Workbook(std::string name);
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
 
     // The workbook's name: Book1 ... for a new one, else the file's name.
     const std::string& name() const { return name_; }
@@ -264,16 +290,28 @@ public:
 
     StyleTable styles;
 
+    // The workbook's formulas and what depends on what.
+    FormulaGraph& formulas() { return *formulas_; }
+    const FormulaGraph& formulas() const { return *formulas_; }
+
     // What opening the file could not read (cells beyond IV65536, charts, pictures,
     // comments): saving over that file first keeps it as <name>.bak.
     std::string unreadContent;
 
 private:
+    friend class Worksheet;
+    static std::string namekey(const std::string& name);
+    void renamed(Worksheet& sheet, const std::string& old);
+
     std::string name_;
     std::string path_;
     int fileFormat_ = xl::workbookFormat;
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     Worksheet* active_ = nullptr;
+    std::unordered_map<std::string, Worksheet*> byName_;  // by name in lower case
+    int freeNumber_ = 1;                                   // no SheetN below it is free
+    std::uint32_t nextSheetId_ = 1;
+    std::unique_ptr<FormulaGraph> formulas_;
 };
 
 class Application {

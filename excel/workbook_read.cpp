@@ -15,6 +15,8 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "excel/formula.h"
+#include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
 
@@ -185,6 +187,7 @@ public:
             readsheet(it->second.second, sheet);
         }
         if (book->sheetCount() == 0) refuse(name_, "the workbook has no worksheet");
+        installformulas(*book);
         book->activate(*book->sheets().front());
         if (!unread_.empty()) {
             std::vector<std::string> what(unread_.begin(), unread_.end());
@@ -505,13 +508,67 @@ private:
         }
     }
 
+    // The formulas of the cells, put into the workbook once every sheet is there (a formula
+    // may name a later sheet). A shared formula's other cells take its text with their
+    // relative references moved by their distance from its first cell.
+    struct PendingFormula {
+        Worksheet* sheet;
+        int row, col;
+        std::string text;
+        long shared;  // the shared formula's index for a cell that refers to one, else -1
+        bool cached, array;
+    };
+    struct SharedFormula {
+        int row, col;
+        std::string text;
+    };
+
+    void installformulas(Workbook& book) {
+        for (const PendingFormula& p : pending_) {
+            std::string text = p.text;
+            if (p.shared >= 0) {
+                auto it = shared_.find({p.sheet, p.shared});
+                if (it == shared_.end()) continue;
+                try {
+                    std::unique_ptr<Formula> f = parseformula(it->second.text, book);
+                    shiftrelative(*f, p.row - it->second.row, p.col - it->second.col);
+                    text = formulatext(*f);
+                } catch (const ServerError&) {
+                    continue;  // the cell keeps its cached value
+                }
+            }
+            p.sheet->setFormulaAsRead(p.row, p.col, text, p.cached, p.array);
+        }
+        book.formulas().computeuncached();
+    }
+
+    static bool iserrortext(const std::string& t) {
+        static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+        for (const char* e : errors)
+            if (t == e) return true;
+        return false;
+    }
+
     void readcell(const pugi::xml_node& c, Worksheet& sheet, int r, int col, const std::string& part) {
         auto at = [&]() { return std::string(c.attribute("r").value()) + " in " + part; };
         std::size_t xf = c.attribute("s").as_uint(0);
         std::uint32_t style = xf < xfStyles_.size() ? xfStyles_[xf] : 0;
         std::string type = c.attribute("t").value();
-        const char* v = c.child("v").text().get();
-        std::string formula = c.child("f").text().get();
+        pugi::xml_node vnode = c.child("v");
+        const char* v = vnode.text().get();
+        pugi::xml_node fnode = c.child("f");
+        std::string formula = fnode.text().get();
+        std::string formulaType = fnode.attribute("t").value();
+        long sharedIndex = -1;
+        if (fnode && formulaType == "shared") {
+            pugi::xml_attribute si = fnode.attribute("si");
+            long index = si.as_llong(-1);
+            if (index >= 0 && index <= 0x7fffffff) {
+                if (!formula.empty()) shared_[{&sheet, index}] = {r, col, formula};
+                else sharedIndex = index;
+            }
+        }
+        bool cached = true;
         Value value;
         std::vector<ScriptRun> runs;
         if (type == "s") {
@@ -525,13 +582,14 @@ private:
             value = Value::str(runtext(c.child("is")));
             runs = runscripts(c.child("is"));
         } else if (type == "str") {
-            static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
             value = Value::str(v);
-            for (const char* e : errors)
-                if (formula == e && value.text == e) {
-                    value = Value::error(e);  // an error constant written as a formula
-                    formula.clear();
-                }
+            if (!formula.empty() && iserrortext(value.text)) {
+                // An error a formula gave, or an error constant written as a formula.
+                value = Value::error(value.text);
+                if (formula == value.text) formula.clear();
+            } else if (!formula.empty() && (value.text == "TRUE" || value.text == "FALSE")) {
+                value = Value::boolean(value.text == "TRUE");
+            }
         } else if (type == "b") {
             value = Value::boolean(std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
         } else if (type == "e") {
@@ -554,6 +612,8 @@ private:
                 if (!parsedouble(v, x)) refuse(name_, "a bad number at " + at());
                 if (date1904_ && isDateFormat(book_->styles[style].numberFormat)) x += 1462;
                 value = Value::num(x);
+            } else {
+                cached = false;
             }
         } else {
             refuse(name_, "an unknown cell type " + type + " at " + at());
@@ -563,8 +623,16 @@ private:
             sheet.setTextUnchecked(r, col, value.text);
             if (!runs.empty()) sheet.scripts[Worksheet::key(r, col)] = std::move(runs);
         } else if (value.kind != Kind::empty) sheet.setValue(r, col, value);
-        if (!formula.empty()) sheet.setFormula(r, col, formula);
+        if (!formula.empty() || sharedIndex >= 0) {
+            if (formula.size() > 8192) refuse(name_, "a formula longer than 8192 characters at " + at());
+            if (pending_.size() >= maxFormulas) refuse(name_, "more than 1,000,000 formulas");
+            pending_.push_back({&sheet, r, col, formula, sharedIndex, cached, formulaType == "array"});
+        }
     }
+
+    static constexpr std::size_t maxFormulas = 1000000;
+    std::vector<PendingFormula> pending_;
+    std::map<std::pair<Worksheet*, long>, SharedFormula> shared_;
 
     std::string name_;
     zip_t* zip_ = nullptr;
@@ -650,10 +718,18 @@ std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size, cons
 }
 
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, std::string& warning) {
-    warning.clear();
     std::string raw;
     if (!readfile(path, raw)) refuse(path, "the file cannot be read");
+    return readtextbytes(raw, path, separator, warning);
+}
+
+std::unique_ptr<Workbook> readtextbytes(const std::string& raw, const std::string& path, char separator,
+                                        std::string& warning) {
+    warning.clear();
     std::string text = decodetext(raw);
+    // A text file holds no NUL byte (a binary file given the name of a text file does).
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+        refuse(path, "not a text file (a NUL byte at offset " + std::to_string(nul) + ")");
     auto book = std::make_unique<Workbook>(path);
     Worksheet& sheet = book->addSheet(nullptr, false);
     std::size_t slash = path.find_last_of('/');
@@ -683,6 +759,8 @@ std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, 
         char c = text[i];
         if (c == '"' && field.empty() && !quoted) {
             quoted = true;
+            std::size_t openedAt = i;
+            bool closed = false;
             for (++i; i < text.size(); ++i) {
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -690,11 +768,16 @@ std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, 
                         ++i;
                     } else {
                         ++i;
+                        closed = true;
                         break;
                     }
                 } else {
                     field += text[i];
                 }
+            }
+            if (!closed) {
+                long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(openedAt), '\n');
+                refuse(path, "the quoted field opened in line " + std::to_string(line) + " is not closed");
             }
             continue;
         }

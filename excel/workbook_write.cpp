@@ -1,17 +1,23 @@
 // Writing workbooks: .xlsx through libxlsxwriter, the text formats by our own code, and the
 // save that writes beside the target and renames over it.
+#include <malloc.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <utility>
+#include <vector>
 
+#include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
+#include "platform/files.h"
 
 namespace xlmodel {
 
@@ -319,12 +325,28 @@ private:
         lxw_format* f = format(cell.style);
         const std::string& formula = sheet.formula(r, c);
         if (!formula.empty()) {
-            // A formula set through the link has no computed result; one read from a file
-            // keeps the result the file had.
+            // The formula with the value it has: a number, or a text (a Boolean as TRUE or
+            // FALSE, an error as its name, which our reader takes back as such). A formula
+            // without a value (read from a file without one and never computed) gets an
+            // empty text, which makes a spreadsheet program compute it.
             std::string text = toutf8(formula.substr(1));
-            if (cell.kind == Kind::number) check(worksheet_write_formula_num(ws, row, col, text.c_str(), f, cell.number));
-            else if (cell.kind == Kind::text) check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, toutf8(cell.text).c_str()));
-            else check(worksheet_write_formula(ws, row, col, text.c_str(), f));
+            if (sheet.book().formulas().array(sheet, r, c)) {
+                text = "{=" + text + "}";
+                check(worksheet_write_array_formula_num(ws, row, col, row, col, text.c_str(), f,
+                                                        cell.kind == Kind::number ? cell.number : 0));
+                return;
+            }
+            switch (cell.kind) {
+            case Kind::number: check(worksheet_write_formula_num(ws, row, col, text.c_str(), f, cell.number)); break;
+            case Kind::boolean:
+                check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, cell.number != 0 ? "TRUE" : "FALSE"));
+                break;
+            case Kind::text:
+            case Kind::error:
+                check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, toutf8(cell.text).c_str()));
+                break;
+            default: check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, "")); break;
+            }
             return;
         }
         if (cell.kind == Kind::text && !cell.text.empty()) {
@@ -353,22 +375,17 @@ private:
     std::map<std::pair<std::uint32_t, int>, lxw_format*> runFormats_;
 };
 
-// One field of a text file.
+// One field of a text file: the cell's value as its format shows it (a formula's value).
 std::string fieldtext(const Worksheet& sheet, const Workbook& book, int r, int c, char separator) {
     const Cell* cell = sheet.find(r, c);
     if (!cell) return {};
     std::string text;
-    const std::string& formula = sheet.formula(r, c);
-    if (!formula.empty()) {
-        text = formula;
-    } else {
-        switch (cell->kind) {
-        case Kind::number: text = displaytext(cell->number, book.styles[cell->style].numberFormat); break;
-        case Kind::boolean: text = cell->number != 0 ? "TRUE" : "FALSE"; break;
-        case Kind::text:
-        case Kind::error: text = cell->text; break;
-        default: break;
-        }
+    switch (cell->kind) {
+    case Kind::number: text = displaytext(cell->number, book.styles[cell->style].numberFormat); break;
+    case Kind::boolean: text = cell->number != 0 ? "TRUE" : "FALSE"; break;
+    case Kind::text:
+    case Kind::error: text = cell->text; break;
+    default: break;
     }
     if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return text;
     std::string quoted = "\"";
@@ -461,11 +478,19 @@ double widthfromstored(double stored) {
 }
 
 void writexlsx(const Workbook& book, const std::string& path) {
+    // libxlsxwriter takes a compression state of some 256 KB for every part it zips and a
+    // table of 128 KB for every worksheet. Left to the C library's defaults, each would be a
+    // mapping of its own or would shrink and grow the heap again, part after part: changes
+    // of the mapping that cost far more than the parts' own work (5,000 sheets: 14 s of CPU
+    // against 5.4 s). Blocks below 4 MB come from the heap, which gives back what is freed
+    // only beyond 64 MB.
+    static const bool heapBlocks = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
+    (void)heapBlocks;
     XlsxWriter writer(book, path);
     writer.write();
 }
 
-void writetextfile(const Workbook& book, const std::string& path, const TextFormat& f) {
+std::string textfilebytes(const Workbook& book, const TextFormat& f) {
     std::string out;
     if (f.utf16) out = "\xff\xfe";
     const Worksheet* sheet = book.activeSheet();
@@ -475,43 +500,72 @@ void writetextfile(const Workbook& book, const std::string& path, const TextForm
         if (f.utf16) appendutf16(out, text);
         else out += text;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
-    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) throw ServerError("cannot write " + path);
+    return out;
 }
+
+namespace {
+
+// Copies a file's bytes to a stream; false when reading or writing failed.
+bool copyinto(const std::string& path, std::FILE* out) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    char buffer[1 << 16];
+    std::size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+// A file of our own in the temporary directory for libxlsxwriter, which writes to a name.
+std::string privatetemporary() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/jexbookXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) throw ServerError(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    ::close(fd);
+    return name.data();
+}
+
+}  // namespace
 
 void saveworkbookfile(Workbook& book, const std::string& path, int format) {
     const TextFormat* text = textformat(format);
     if (!text && format != xl::workbookFormat) throw ServerError("this file format cannot be written");
-    std::string temporary = path + ".jex-new";
-    // A place that cannot be written is found before the writer tries (and complains).
-    if (std::FILE* probe = std::fopen(temporary.c_str(), "wb")) {
-        std::fclose(probe);
+    // The file is written under a temporary name of its own beside its target (a link is
+    // followed, the old file's permissions kept) and put in place whole when complete.
+    platform::ReplacingFile file(path);
+    std::FILE* out = file.open("wb");
+    if (!out) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
+    if (text) {
+        std::string bytes = textfilebytes(book, *text);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            throw ServerError("cannot write " + path + ": " + std::strerror(errno));
     } else {
-        throw ServerError("cannot write " + path + ": " + std::strerror(errno));
-    }
-    try {
-        if (text) writetextfile(book, temporary, *text);
-        else writexlsx(book, temporary);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
+        std::string temporary = privatetemporary();
+        try {
+            writexlsx(book, temporary);
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+        bool copied = copyinto(temporary, out);
+        ::unlink(temporary.c_str());
+        if (!copied) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
     }
     // A file whose content was not all read is kept before it is written over.
     if (!book.unreadContent.empty() && path == book.path()) {
-        std::string kept = path + ".bak";
-        if (std::rename(path.c_str(), kept.c_str()) != 0 && errno != ENOENT) {
-            std::remove(temporary.c_str());
+        std::string kept = file.target() + ".bak";
+        ::unlink(kept.c_str());
+        if (::link(file.target().c_str(), kept.c_str()) != 0 && errno != ENOENT &&
+            std::rename(file.target().c_str(), kept.c_str()) != 0 && errno != ENOENT)
             throw ServerError("cannot keep " + path + " as " + kept);
-        }
         book.unreadContent.clear();
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw ServerError("cannot write " + path + ": " + std::strerror(errno));
-    }
+    if (!file.commit()) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
     book.setFile(path, format);
     book.modified = false;
 }

@@ -50,61 +50,84 @@ int xlclear(std::FILE* in) {
     return 0;
 }
 
-int dispatchword(const char* w, std::FILE* in) {
-    auto is = [&](const char* name) { return std::strcmp(w, name) == 0; };
-    if (is("create")) return xlcreatecmd(in);
-    if (leadingpart(w, "modify", 3)) {
-        if (xlmodifycmd(in) == -1) {
-            printout("Error:  in \"xl modify\".\n");
-            return -1;
-        }
-        return 0;
+int modify(std::FILE* in) {
+    if (xlmodifycmd(in) == -1) {
+        printout("Error:  in \"xl modify\".\n");
+        return -1;
     }
-    if (leadingpart(w, "mkseries", 3)) {
-        if (xlmkseriescmd(in) == -1) {
-            printout("Error:  in \"xl mkseries\".\n");
-            return -1;
-        }
-        return 0;
+    return 0;
+}
+
+int mkseries(std::FILE* in) {
+    if (xlmkseriescmd(in) == -1) {
+        printout("Error:  in \"xl mkseries\".\n");
+        return -1;
     }
-    if (is("replace")) return xlreplace(in);
-    if (is("clear")) return xlclear(in);
-    if (is("missing")) return xlmissingcmd(in);
-    if (is("print")) return xlprintcmd(in);
-    if (is("save")) return xlsavecmd(in);
-    if (is("name")) return xlnamecmd(in);
-    if (is("open")) return xlopencmd(in);
-    if (is("close")) return excelSession.CloseWorkbook() == 0 ? 0 : -1;
-    if (is("exit")) return excelSession.CloseExcel() == 0 ? 0 : -1;
+    return 0;
+}
+
+using enum XlMatch;
+
+// The sub-commands in the order of the tests.
+const XlSubcommand subcommands[] = {
+    {"create", exact, 0, xlcreatecmd},
+    {"modify", leading, 3, modify},
+    {"mkseries", leading, 3, mkseries},
+    {"replace", exact, 0, xlreplace},
+    {"clear", exact, 0, xlclear},
+    {"missing", exact, 0, xlmissingcmd},
+    {"print", exact, 0, xlprintcmd},
+    {"save", exact, 0, xlsavecmd},
+    {"name", exact, 0, xlnamecmd},
+    {"open", exact, 0, xlopencmd},
+    {"close", exact, 0, [](std::FILE*) { return excelSession.CloseWorkbook() == 0 ? 0 : -1; }},
+    {"exit", exact, 0, [](std::FILE*) { return excelSession.CloseExcel() == 0 ? 0 : -1; }},
     // The flags are kept; the model has no window to show.
-    if (is("visible")) return excelSession.setVisible(1) == 0 ? 0 : -1;
-    if (is("invisible")) return excelSession.setVisible(0) == 0 ? 0 : -1;
-    if (is("write")) return xlwritecmd(in);
-    if (is("vecwrite")) return xlvecwritecmd(in);
-    if (is("read")) return xlreadcmd(in);
-    if (is("vecread")) return xlvecreadcmd(in);
-    if (is("matread")) return xlmatreadcmd(in);
-    if (is("column")) return xlcolumncmd(in);
-    if (is("row")) return xlrowcmd(in);
-    if (is("formula")) return xlformulacmd(in);
-    if (is("freeze")) return xlfreezecmd(in);
-    if (is("merge")) return xlmergecmd(in);
-    if (is("superscript")) return xlscriptcmd(in, 0);
-    if (is("subscript")) return xlscriptcmd(in, 1);
-    if (is("gridlines")) return xlgridlinescmd(in);
-    if (is("font")) return xlfontcmd(in, 0);
-    if (is("setfont")) return xlfontcmd(in, 1);
-    if (is("background")) return xlbackgroundcmd(in, 0);
-    if (is("setbackground")) return xlbackgroundcmd(in, 1);
-    if (is("border")) return xlbordercmd(in);
-    if (is("printer")) return xlprintercmd(in);
-    if (is("cf") || std::strncmp(w, "condform", 8) == 0) return xlcfcmd(in);
-    if (std::strncmp(w, "setfr", 5) == 0) return xlsetfrequencycmd(in);
+    {"visible", exact, 0, [](std::FILE*) { return excelSession.setVisible(1) == 0 ? 0 : -1; }},
+    {"invisible", exact, 0, [](std::FILE*) { return excelSession.setVisible(0) == 0 ? 0 : -1; }},
+    {"write", exact, 0, xlwritecmd},
+    {"vecwrite", exact, 0, xlvecwritecmd},
+    {"read", exact, 0, xlreadcmd},
+    {"vecread", exact, 0, xlvecreadcmd},
+    {"matread", exact, 0, xlmatreadcmd},
+    {"column", exact, 0, xlcolumncmd},
+    {"row", exact, 0, xlrowcmd},
+    {"formula", exact, 0, xlformulacmd},
+    {"freeze", exact, 0, xlfreezecmd},
+    {"merge", exact, 0, xlmergecmd},
+    {"superscript", exact, 0, [](std::FILE* in) { return xlscriptcmd(in, 0); }},
+    {"subscript", exact, 0, [](std::FILE* in) { return xlscriptcmd(in, 1); }},
+    {"gridlines", exact, 0, xlgridlinescmd},
+    {"font", exact, 0, [](std::FILE* in) { return xlfontcmd(in, 0); }},
+    {"setfont", exact, 0, [](std::FILE* in) { return xlfontcmd(in, 1); }},
+    {"background", exact, 0, [](std::FILE* in) { return xlbackgroundcmd(in, 0); }},
+    {"setbackground", exact, 0, [](std::FILE* in) { return xlbackgroundcmd(in, 1); }},
+    {"border", exact, 0, xlbordercmd},
+    {"printer", exact, 0, xlprintercmd},
+    {"cf", exact, 0, xlcfcmd},
+    {"condform", begins, 8, xlcfcmd},
+    {"setfrequency", begins, 5, xlsetfrequencycmd},
+};
+
+int dispatchword(const char* w, std::FILE* in) {
+    if (const XlSubcommand* sub = findxlsubcommand(w)) return sub->run(in);
     printout("\nError:  \"%s\" is not a valid argument in xl.\n", w);
     return -1;
 }
 
 }  // namespace
+
+std::span<const XlSubcommand> xlsubcommands() { return subcommands; }
+
+const XlSubcommand* findxlsubcommand(const char* word) {
+    for (const XlSubcommand& sub : subcommands) {
+        const bool met = sub.match == XlMatch::exact     ? std::strcmp(word, sub.name) == 0
+                         : sub.match == XlMatch::leading ? leadingpart(word, sub.name, static_cast<std::size_t>(sub.least))
+                                                         : std::strncmp(word, sub.name, static_cast<std::size_t>(sub.least)) == 0;
+        if (met) return &sub;
+    }
+    return nullptr;
+}
 
 int xlcmd(std::FILE* in) {
     char word[tokenSize];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,23 @@
 
 // xl, XL and excel: the sub-command and its arguments.
 int xlcmd(std::FILE* in);
+
+// The sub-commands as data, in the order xlcmd tests them; the first whose rule the word
+// meets runs.
+enum class XlMatch {
+    exact,    // the word is the name
+    leading,  // the word is a beginning of the name of at least `least` letters (mod, modify)
+    begins,   // the word begins with the name's first `least` letters (setfr..., condform...)
+};
+struct XlSubcommand {
+    const char* name;
+    XlMatch match;
+    int least;
+    int (*run)(std::FILE* in);
+};
+std::span<const XlSubcommand> xlsubcommands();
+// The sub-command a word names, or null.
+const XlSubcommand* findxlsubcommand(const char* word);
 
 // ---- argument readers ----
 // A column: a word or quoted text with its first two lower-case letters raised (ab AB, abc

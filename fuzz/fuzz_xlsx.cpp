@@ -1,12 +1,13 @@
-// Fuzz target: the .xlsx reader (zip archive and XML parts) on arbitrary bytes. Whatever the
-// bytes, reading either refuses them with a reason or gives a workbook whose every cell can
-// be read back; entries are inflated only up to the reader's cap, so no input allocates
-// without bound.
+// Fuzz target: the workbook readers on arbitrary bytes. Whatever the bytes, reading either
+// refuses them with a reason or gives a workbook whose every cell can be read back; entries
+// are inflated only up to the reader's cap, so no input allocates without bound. The
+// formulas read are then made to compute: a cell they may read is written, a row and a
+// column are inserted and deleted, and the sheet is saved as CSV text.
 //
 // An input that begins with 'X' reaches the XML readers past the zip layer: the rest is cut
 // at each "\n--\n" into a sheet, a shared-string table and a style sheet, which are stored
-// (uncompressed) in an archive beside a fixed workbook part. Any other input is read as the
-// archive itself.
+// (uncompressed) in an archive beside a fixed workbook part. One that begins with 'C' is read
+// as a CSV file (the rest of its bytes). Any other input is read as the archive itself.
 #include <zip.h>
 
 #include <cstdint>
@@ -89,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string warning;
     try {
-        auto book = xlmodel::readxlsxbytes(data, size, "fuzz.xlsx", warning);
+        std::unique_ptr<xlmodel::Workbook> book;
+        if (size > 0 && data[0] == 'C')
+            book = xlmodel::readtextbytes(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), "fuzz.csv",
+                                          ',', warning);
+        else
+            book = xlmodel::readxlsxbytes(data, size, "fuzz.xlsx", warning);
         for (const auto& sheet : book->sheetsView()) {
             for (int r = 1; r <= sheet->lastRow(); ++r)
                 for (int c = 1; c <= sheet->lastColumn(r); ++c) {
@@ -99,6 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             xlmodel::Rect used;
             sheet->usedRange(used);
         }
+        // The formulas compute as their cells change and move.
+        xlmodel::Worksheet& first = book->sheet(1);
+        first.setValue(1, 1, xlmodel::Value::num(3));
+        first.setValue(2, 2, xlmodel::Value::str("2"));
+        first.deleteRow(1);
+        first.insertColumn(1);
+        first.deleteColumn(2);
+        try {
+            first.insertRow(2);
+        } catch (const xlmodel::ServerError&) {
+            // The last row is not empty.
+        }
+        const xlmodel::TextFormat* csv = xlmodel::textformat(6);
+        std::string text = xlmodel::textfilebytes(*book, *csv);
+        if (text.size() > 64 * size + (1u << 20)) std::abort();
     } catch (const xlmodel::ServerError&) {
         // Refused with a reason: what a damaged file should give.
     }

@@ -99,8 +99,8 @@ std::string scriptname(const std::string& name) {
 }
 
 // A file dialog's name; false when it was cancelled or gave no name.
-bool askfile(const char* title, std::string& name) {
-    return filedialog(title, "", name) && !name.empty();
+bool askfile(const char* title, std::string& name, FileDialogKind kind = FileDialogKind::open) {
+    return filedialog(title, "", name, kind) && !name.empty();
 }
 
 }  // namespace
@@ -261,14 +261,14 @@ void TAnnGraphFm::Annotation1Click() {
 
 void TAnnGraphFm::SaveAnnClick() {
     std::string name;
-    if (!askfile("Save As", name)) return;
+    if (!askfile("Save As", name, FileDialogKind::save)) return;
     const std::string file = baseName(name, false) + ".ann";
     if (!writewhole(file, annScript)) showFileError(file);
 }
 
 void TAnnGraphFm::SaveMetafileClick() {
     std::string name;
-    if (!askfile("Save As", name)) return;
+    if (!askfile("Save As", name, FileDialogKind::save)) return;
     const std::string file = baseName(name, false) + ".wmf";
     // The client area played scaled into the box 0 0 800 600.
     const std::vector<std::uint8_t> shown = writewmf(picture());
@@ -520,13 +520,18 @@ void TTextDlg::OKBtnClick() {
     close();
 }
 
+std::string TTextDlg::howToAnswer(bool) const {
+    return "  Answer: the text alone, or TextEdit=text; Okay; Leave keeps it open\n";
+}
+
 void TTextDlg::show() {
     visible = true;
+    platform::FormPrompt prompt;
     while (visible) {
         std::string word;
-        if (!platform::current().formAnswer(consoleText(), word)) return;
+        if (!prompt.ask(consoleText() + howToAnswer(true), word)) return;
         if (samewords(word, "Leave")) return;
-        if (answer(word)) continue;
+        if (!word.empty() && answer(word)) continue;
         setText("TextEdit", word);
         OKBtnClick();
     }

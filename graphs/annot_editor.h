@@ -116,6 +116,7 @@ public:
     TTextDlg();
     bool visible = false;
     void OKBtnClick();
+    std::string howToAnswer(bool modeless) const override;
     void show();
 };
 

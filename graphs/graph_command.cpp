@@ -302,6 +302,9 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
             cls = gettoken(token, in, 0, 78);
             if (cls == 'n') n = std::atoi(token);
             else if (cls != 'f' && cls != 'e') ungettoken();
+            // The line ended right after "*": it must end the graph's arguments too, or the
+            // next line of an add file would be read as more series.
+            if (cls == 'f' || cls == 'e') reading = false;
             char names[3][100];
             namewithnumber(names[0], "predic", n);
             namewithnumber(names[1], "depvar", n);

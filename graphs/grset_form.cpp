@@ -49,7 +49,7 @@ public:
             if (!GrSetFm.saveDialog)
                 GrSetFm.saveDialog = [](std::string& name) {
                     return filedialog("Select a name for the file where the settings will be saved.",
-                                      "", name);
+                                      "", name, FileDialogKind::save);
                 };
             GrSetFm.saveBtnClick();
         };

@@ -1,6 +1,7 @@
 #include "graphs/svg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,13 +59,26 @@ const char* hatchpath(int fill) {
 
 }  // namespace
 
+void svgsize(const Metafile& m, int& width, int& height) {
+    if (m.width <= 0 || m.height <= 0 || width <= 0 || height <= 0) return;
+    // The height the drawing's aspect gives the width; within a pixel the box is kept (the
+    // view box is centred in it without stretching).
+    const double fitted = static_cast<double>(width) * m.height / m.width;
+    if (std::fabs(fitted - height) < 1.0) return;
+    if (fitted < height) height = std::max(1, static_cast<int>(std::lround(fitted)));
+    else width = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * m.width / m.height)));
+}
+
 std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
     std::string out;
     char buf[512];
+    // The picture keeps the drawing's aspect, whatever the window's shape (a window
+    // maximised from the pause box is wider than the drawing).
+    svgsize(m, pixelWidth, pixelHeight);
     std::snprintf(buf, sizeof buf,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                  "viewBox=\"0 0 %d %d\" preserveAspectRatio=\"none\">\n",
+                  "viewBox=\"0 0 %d %d\">\n",
                   pixelWidth, pixelHeight, m.width, m.height);
     out += buf;
     Pen pen{0, 1, 0};

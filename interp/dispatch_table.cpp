@@ -336,20 +336,30 @@ const Entry chain4[] = {
     {":", eq(), colonblockcmd},
 };
 
-// The gateway's names in the order of its tests, with the modes its handlers take.
+// The gateway's names in the order of its tests, with the modes its handlers take. Every
+// handler that works on the bank runs as one change of it (onechange: a kill or a failed write
+// before it returns leaves the bank as it was).
 const GatewayEntry gateways[] = {
-    {"vf", vfcmd}, {"vdata", vdatacmd}, {"vc", vccmd}, {"mc", mccmd},
-    {"vupdate", vupdatecmd}, {"vmatdata", vmatdatacmd}, {"matin", matincmd}, {"matin5", matin5cmd},
-    {"coef", coefcmd}, {"store", StoreOperation{}}, {"flow", flowcmd}, {"gidmake", gidmakecmd},
-    {"linv", linvcmd}, {"madd", maddcmd}, {"minv", minvcmd}, {"mmult", mmultcmd},
-    {"mtrans", mtranscmd}, {"fvread", fvreadcmd}, {"pmatin", pmatincmd}, {"pmatin1", pmatin1cmd},
-    {"pmpunch", pmpunchcmd}, {"punch5", na}, {"punchvec", na}, {"scale", scalecmd},
-    {"move", movecmd}, {"ras", rascmd, 0}, {"gvras", gvrascmd},
-    {"IO2expIO", io2expiocmd},   {"expIO2IO", expio2iocmd},    {"rdras", rascmd, 1},  {"psras", rascmd, 2},
-    {"rowscale", rowscalecmd},   {"index", indexcmd},       {"diaginsert", insertcmd}, {"diagextract", extractcmd},
-    {"load", loadcommand}, {"Lintcmd", Lintcmd},   {"pmfile", pmfilegate}, {"setveclag", setveclag},
-    {"vtitle", vtitlecmd}, {"vmake", vmakecmd, 0}, {"vplus", vmakecmd, 1}, {"vminus", vmakecmd, 2},
-    {"commands", commandscmd}, {"getsum", getsum},
+    {"vf", onechange<vfcmd>}, {"vdata", onechange<vdatacmd>}, {"vc", onechange<vccmd>},
+    {"mc", onechange<mccmd>}, {"vupdate", onechange<vupdatecmd>},
+    {"vmatdata", onechange<vmatdatacmd>}, {"matin", onechange<matincmd>},
+    {"matin5", onechange<matin5cmd>}, {"coef", onechange<coefcmd>}, {"store", StoreOperation{}},
+    {"flow", onechange<flowcmd>}, {"gidmake", onechange<gidmakecmd>}, {"linv", onechange<linvcmd>},
+    {"madd", onechange<maddcmd>}, {"minv", onechange<minvcmd>}, {"mmult", onechange<mmultcmd>},
+    {"mtrans", onechange<mtranscmd>}, {"fvread", onechange<fvreadcmd>},
+    {"pmatin", onechange<pmatincmd>}, {"pmatin1", onechange<pmatin1cmd>},
+    {"pmpunch", onechange<pmpunchcmd>}, {"punch5", na}, {"punchvec", na},
+    {"scale", onechange<scalecmd>}, {"move", onechange<movecmd>},
+    {"ras", onechangemode<rascmd>, 0}, {"gvras", onechange<gvrascmd>},
+    {"IO2expIO", onechange<io2expiocmd>}, {"expIO2IO", onechange<expio2iocmd>},
+    {"rdras", onechangemode<rascmd>, 1}, {"psras", onechangemode<rascmd>, 2},
+    {"rowscale", onechange<rowscalecmd>}, {"index", onechange<indexcmd>},
+    {"diaginsert", onechange<insertcmd>}, {"diagextract", onechange<extractcmd>},
+    {"load", onechange<loadcommand>}, {"Lintcmd", onechange<Lintcmd>},
+    {"pmfile", onechange<pmfilegate>}, {"setveclag", onechange<setveclag>},
+    {"vtitle", onechange<vtitlecmd>}, {"vmake", onechangemode<vmakecmd>, 0},
+    {"vplus", onechangemode<vmakecmd>, 1}, {"vminus", onechangemode<vmakecmd>, 2},
+    {"commands", onechange<commandscmd>}, {"getsum", onechange<getsum>},
 };
 
 }  // namespace

@@ -181,6 +181,17 @@ const Entry* findentry(const std::string& name) {
 
 }  // namespace
 
+const char* percentfunctionkey(const std::string& name) {
+    const Entry* e = findentry(name);
+    return e ? e->key : nullptr;
+}
+
+std::vector<std::string> percentfunctionkeys() {
+    std::vector<std::string> keys;
+    for (const Entry& e : chain) keys.emplace_back(e.key);
+    return keys;
+}
+
 bool pfuncquiet() { return percentMode == 2; }
 
 int pfuncfail(PfuncCall& call, const char* message) {

@@ -29,6 +29,12 @@ extern std::map<std::string, float> regressionResults;
 // format keywords, which keep -1; %xlcol, which fails silently with -1).
 int percentfunction(std::string& result, std::string& text, std::size_t& pos);
 
+// The chain's key of the function a name calls (the first entry that matches it: its whole
+// name, or for a keyword matched by its beginning, "beta" for beta3), null when none does.
+const char* percentfunctionkey(const std::string& name);
+// Every key of the chain, in order.
+std::vector<std::string> percentfunctionkeys();
+
 // Reads the tokens of an argument list against `signature` (see percent_functions.cpp):
 // every token read, parentheses and commas included, is appended to `list`. Returns -1
 // on failure, else a number >= 0; `cls` is 0 after success, -1 after a mismatch, or the

@@ -187,7 +187,7 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
                 status = -1;
                 break;
             }
-            if (write && !writefloatsat(f, p.valuesAt(k), values.data(), p.header.cells)) {
+            if (write && !bank->writeOther(f, path, p.valuesAt(k), values.data(), p.header.cells)) {
                 printout("Error:  cannot write packed matrix %s\n", file);
                 status = -1;
                 break;

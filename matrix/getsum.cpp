@@ -160,7 +160,7 @@ int getsum(DataBank* db, std::FILE* in) {
                 break;
             }
             for (int k = 0; k < sums.count() && k < length; ++k) out[static_cast<std::size_t>(k)] = sums.data()[k];
-            if (!writefloatsat(bank->file(), bank->elementPos(t.index, position(*bank, d)), out.data(), length)) {
+            if (!bank->writeRecords(bank->elementPos(t.index, position(*bank, d)), out.data(), length)) {
                 printout("Error:  cannot write vector %s\n", tname);
                 status = -1;
                 break;

@@ -265,7 +265,7 @@ struct IndexRun {
             const float factor = g / gb;
             for (std::size_t m = 0; m < n; ++m)
                 out[m] = ismissing(g) || ismissing(rows[m]) ? MISSING : rows[m] * factor;
-            if (!writefloatsat(bank->file(), bank->elementPos(i, t) + 4LL * (r1 - 1) * C,
+            if (!bank->writeRecords(bank->elementPos(i, t) + 4LL * (r1 - 1) * C,
                                out.data(), static_cast<long>(n))) {
                 printout("\nIncomplete write of row %d.\n", r1);
                 return -1;
@@ -292,7 +292,7 @@ struct IndexRun {
                 const float g = guide.table[static_cast<std::size_t>(t) * count + r - 1];
                 for (int c = 0; c < C; ++c)
                     out[c] = ismissing(g) || ismissing(row[c]) ? MISSING : row[c] * g / gb;
-                if (!writefloatsat(bank->file(), bank->elementPos(i, t) + at, out.data(), C)) {
+                if (!bank->writeRecords(bank->elementPos(i, t) + at, out.data(), C)) {
                     printout("\nIncomplete write of row %d.\n", r);
                     return -1;
                 }
@@ -372,8 +372,8 @@ int linttarget(VamFile* bank, const char* name) {
 
 // Opens a packed file for update and checks its pattern against the bank: null after a
 // message.
-std::FILE* openpacked(VamFile* bank, const char* file, PackedPattern& p) {
-    const std::string path = bank->findFile(file ? file : "");
+std::FILE* openpacked(VamFile* bank, const char* file, PackedPattern& p, std::string& path) {
+    path = bank->findFile(file ? file : "");
     std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb+");
     if (!f) {
         printout("Cannot find packed matrix file %s.\r\n", file ? file : "");
@@ -411,7 +411,8 @@ int pmxrow(VamFile* bank, const char* file, float basedate, const IndexGuide& gu
         return -1;
     }
     PackedPattern p;
-    Closer f{openpacked(bank, file, p)};
+    std::string path;
+    Closer f{openpacked(bank, file, p, path)};
     if (!f.f) return -1;
     const int kb = b.frequency == p.first.frequency ? static_cast<int>(b - p.first) : -1;
     const int bpos = position(*bank, b);
@@ -466,7 +467,7 @@ int pmxrow(VamFile* bank, const char* file, float basedate, const IndexGuide& gu
             }
             for (int m = 0; m < c; ++m)
                 out[m] = ismissing(g) || ismissing(row[m]) ? MISSING : row[m] * (g / base);
-            if (!writefloatsat(f.f, p.valuesAt(k) + at, out.data(), c)) {
+            if (!bank->writeOther(f.f, path, p.valuesAt(k) + at, out.data(), c)) {
                 printout("\nIncomplete write of row %d.\n", r);
                 return -1;
             }
@@ -477,7 +478,8 @@ int pmxrow(VamFile* bank, const char* file, float basedate, const IndexGuide& gu
 
 int pmlint(VamFile* bank, const char* file) {
     PackedPattern p;
-    Closer f{openpacked(bank, file, p)};
+    std::string path;
+    Closer f{openpacked(bank, file, p, path)};
     if (!f.f) return -1;
     const int P = p.periods;
     for (int k = 0; k < P; ++k)
@@ -503,7 +505,7 @@ int pmlint(VamFile* bank, const char* file) {
             for (int k = 0; k < P; ++k) table[static_cast<std::size_t>(k) * c + m] = column[k];
         }
         for (int k = 0; k < P; ++k)
-            if (!writefloatsat(f.f, p.valuesAt(k) + at, table.data() + static_cast<std::size_t>(k) * c, c)) {
+            if (!bank->writeOther(f.f, path, p.valuesAt(k) + at, table.data() + static_cast<std::size_t>(k) * c, c)) {
                 printout("\nIncomplete write of row %d.\n", r + 1);
                 return -1;
             }

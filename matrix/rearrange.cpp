@@ -116,7 +116,7 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
             float* row = bank->loadedRow(k);
             for (int i = 0; i < m.rows; ++i) {
                 const long long at = bank->elementPos(m.index, k) + 4LL * (static_cast<long long>(i) * m.cols + i);
-                const bool ok = insert ? writefloatsat(bank->file(), at, row + i, 1)
+                const bool ok = insert ? bank->writeRecords(at, row + i, 1)
                                        : readfloatsat(bank->file(), at, row + i, 1);
                 if (!ok) {
                     printout("Error:  problem %s matrix data\n", insert ? "writing" : "reading");

@@ -486,7 +486,18 @@ int datacommand(const Member& mb, std::FILE* in) {
     return -1;
 }
 
+// The data subcommands in the order of the tests.
+const Member* const members[] = {&aggvectorMember,  &ctrlvecMember,    &rdctrlvecMember,
+                                 &crossaggvectorMember, &aggmatrowsMember, &aggmatrixMember,
+                                 &ctrlmatrowsMember, &ctrlmatMember,   &crossaggmatrowsMember};
+
 }  // namespace
+
+std::vector<const char*> rssubcommands() {
+    std::vector<const char*> words = {"create", "formagg"};
+    for (const Member* mb : members) words.push_back(mb->word);
+    return words;
+}
 
 int rscmd(std::FILE* in) {
     char token[tokenSize];
@@ -496,9 +507,6 @@ int rscmd(std::FILE* in) {
         droprest(in, cls);
         return -1;
     }
-    static const Member* const members[] = {&aggvectorMember,  &ctrlvecMember,    &rdctrlvecMember,
-                                            &crossaggvectorMember, &aggmatrowsMember, &aggmatrixMember,
-                                            &ctrlmatrowsMember, &ctrlmatMember,   &crossaggmatrowsMember};
     try {
         if (std::strcmp(token, "create") == 0) return rscreate(in) == 0 ? 0 : -1;
         if (std::strcmp(token, "formagg") == 0) return rsformagg(in) == 0 ? 0 : -1;

@@ -4,5 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 int rscmd(std::FILE* in);
+// The subcommand words rscmd knows (each matched exactly), in the order of its tests.
+std::vector<const char*> rssubcommands();

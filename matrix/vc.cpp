@@ -703,7 +703,7 @@ int Vc::flush() {
 
 bool Vc::writeresult() {
     for (int i = 0; i < P_; ++i)
-        if (!writefloatsat(bank_->file(), bank_->elementPos(lhs_, first_ + i),
+        if (!bank_->writeRecords(bank_->elementPos(lhs_, first_ + i),
                            R_.data() + static_cast<std::size_t>(i) * n_, n_)) {
             printout("Fwrite failed in vc command\n");
             return false;

@@ -80,7 +80,7 @@ void TFixFm::readConfig(std::FILE* file) {
 int TFixFm::saveConfig() {
     setSaveEnabled(false);
     std::string name = *kind_.configName;
-    if (!filedialog("Save", *kind_.configName, name)) {
+    if (!filedialog("Save", *kind_.configName, name, FileDialogKind::save)) {
         setSaveEnabled(true);
         return 27;
     }
@@ -154,4 +154,9 @@ TFixFm& MacFixFm() {
 TFixFm& VecFixFm() {
     static TFixFm form(vecKind);
     return form;
+}
+
+void createfixforms() {
+    MacFixFm();
+    VecFixFm();
 }

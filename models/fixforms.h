@@ -47,6 +47,10 @@ private:
     const Kind& kind_;
 };
 
-// The dialogs of the program, made at their first use.
+// The dialogs of the program, one each.
 TFixFm& MacFixFm();
 TFixFm& VecFixFm();
+// Makes both dialogs, as the program does at start-up: a dialog first made when the run
+// dialog opens it would set its run-batch flag again after the run dialog had cleared it,
+// and so start its tool.
+void createfixforms();

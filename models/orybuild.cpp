@@ -101,7 +101,7 @@ void TOryBldForm::readBuildConfig(std::FILE* file) {
 int TOryBldForm::writeBuildConfig() {
     setSaveEnabled(false);
     std::string name = buildConfigFile;
-    if (!filedialog("Save", buildConfigFile, name)) {
+    if (!filedialog("Save", buildConfigFile, name, FileDialogKind::save)) {
         setSaveEnabled(true);
         return 27;
     }

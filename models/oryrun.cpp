@@ -289,7 +289,7 @@ void TORYRunFm::EditBtnClick() {
 int TORYRunFm::SaveBtnClick() {
     batchFileName = withbat(batchFileName);
     std::string name = batchFileName;
-    if (!filedialog("Save Batch File", batchFileName, name)) return 27;
+    if (!filedialog("Save Batch File", batchFileName, name, FileDialogKind::save)) return 27;
     batchFileName = name;
     if (!edit.save(name)) {
         // Not written: the changes stay marked, so that they are not taken for saved.

@@ -1,5 +1,10 @@
 #include "platform/console_platform.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -24,6 +29,129 @@ bool readTerminalLine(std::string& out) {
     return true;
 }
 
+
+// The terminal in a mode that hands over each key as it is pressed, for the windows that act
+// on keys; the mode it had is put back however the reading ends.
+class RawTerminal {
+public:
+    explicit RawTerminal(int fd) : fd_(fd) {
+        if (tcgetattr(fd_, &saved_) != 0) return;
+        termios raw = saved_;
+        // No line editing or echo by the terminal, and the keys it would take for itself
+        // (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-O) come through as keys.
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+        raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    ~RawTerminal() {
+        if (ok_) tcsetattr(fd_, TCSANOW, &saved_);
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    termios saved_{};
+    bool ok_ = false;
+};
+
+// One byte from the terminal; -1 at its end. With `waitMs` >= 0, -1 also when no byte came
+// within that time (the rest of a key's sequence is not waited for long).
+int readbyte(int fd, int waitMs) {
+    if (waitMs >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return -1;
+    }
+    for (;;) {
+        unsigned char c = 0;
+        const ssize_t n = read(fd, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+// Reads a key's escape sequence after its ESC: a CSI (ESC [ parameters final byte), an SS3
+// (ESC O letter) or the Linux console's ESC [ [ letter.
+std::string readsequence(int fd) {
+    std::string seq(1, '\x1b');
+    int c = readbyte(fd, 50);
+    if (c < 0) return seq;
+    seq += static_cast<char>(c);
+    if (c == 'O') {
+        c = readbyte(fd, 50);
+        if (c >= 0) seq += static_cast<char>(c);
+        return seq;
+    }
+    if (c != '[') return seq;
+    while (seq.size() < 16) {
+        c = readbyte(fd, 50);
+        if (c < 0) break;
+        seq += static_cast<char>(c);
+        if (seq.size() == 3 && c == '[') continue;  // ESC [ [ A
+        if (c >= 0x40 && c <= 0x7e) break;
+    }
+    return seq;
+}
+
+// One answer from the terminal for a window that acts on keys: a function key or a Ctrl key
+// pressed on an empty line is the answer at once (its bytes); anything else is a line, typed
+// with its own echo, Backspace and Ctrl-U, ended by Enter. False at the end of input.
+bool readTerminalKeys(std::string& out) {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    bool got = false;
+    {
+        RawTerminal mode(fd);
+        if (!mode.ok()) {
+            close(fd);
+            return readTerminalLine(out);
+        }
+        auto echo = [fd](const std::string& text) {
+            if (write(fd, text.data(), text.size()) < 0) return;
+        };
+        std::string line;
+        for (;;) {
+            const int c = readbyte(fd, -1);
+            if (c < 0) break;
+            if (c == '\r' || c == '\n') {
+                echo("\r\n");
+                out = line;
+                got = true;
+                break;
+            }
+            if (c == 127 || c == 8) {
+                if (!line.empty()) {
+                    line.pop_back();
+                    echo("\b \b");
+                }
+                continue;
+            }
+            if (c == 21 && !line.empty()) {  // Ctrl-U: the line typed so far goes
+                for (std::size_t i = 0; i < line.size(); ++i) echo("\b \b");
+                line.clear();
+                continue;
+            }
+            if (c == 27 || c < 32) {
+                if (!line.empty()) continue;  // a key acts only on an empty line
+                const std::string key = c == 27 ? readsequence(fd) : std::string(1, static_cast<char>(c));
+                const std::string name = keyname(key);
+                if (name.empty()) continue;  // a sequence of no key the windows know
+                echo("<" + name + ">\r\n");
+                out = key;
+                got = true;
+                break;
+            }
+            line += static_cast<char>(c);
+            echo(std::string(1, static_cast<char>(c)));
+        }
+    }
+    close(fd);
+    return got;
+}
 
 class ConsolePlatform final : public Platform {
 public:
@@ -59,6 +187,7 @@ public:
     Answer messageBox(const std::string& text, const std::string& caption,
                       Buttons buttons) override {
         std::fflush(stdout);
+        countShowing();
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
         Answer a;
         if (!answerQueue().empty()) {
@@ -68,21 +197,22 @@ public:
             return defaultAnswer(buttons);
         }
         if (!interactive()) return defaultAnswer(buttons);
-        const char* prompt = buttons == Buttons::Ok         ? "[OK] "
-                             : buttons == Buttons::OkCancel ? "[OK/cancel] "
-                             : buttons == Buttons::YesNo    ? "[Yes/no] "
-                                                            : "[Yes/no/cancel] ";
+        // The prompt says what the box takes; a line that fits none of it is refused with
+        // the same hint, never taken in silence.
+        const std::string prompt = boxPrompt(buttons);
+        std::fputs(prompt.c_str(), stderr);
         for (;;) {
-            std::fputs(prompt, stderr);
             std::string line;
             if (!readTerminalLine(line)) return defaultAnswer(buttons);
             if (parseAnswer(line, buttons, a)) return a;
+            std::fputs((refusal(line) + prompt).c_str(), stderr);
         }
     }
 
     int choose(const std::string& text, const std::string& caption,
                const std::vector<std::string>& choices, int defaultChoice) override {
         std::fflush(stdout);
+        countShowing();
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
         auto pick = [&](const std::string& w) -> int {
             for (size_t i = 0; i < choices.size(); ++i) {
@@ -104,33 +234,33 @@ public:
             return i >= 0 ? i : defaultChoice;
         }
         if (!interactive()) return defaultChoice;
+        const std::string prompt = choicePrompt(choices, defaultChoice);
+        std::fputs(prompt.c_str(), stderr);
         for (;;) {
-            for (size_t i = 0; i < choices.size(); ++i)
-                std::fprintf(stderr, "%s%zu) %s", i ? "  " : "", i + 1, choices[i].c_str());
-            std::fputs(": ", stderr);
             std::string line;
             if (!readTerminalLine(line)) return defaultChoice;
             if (line.empty()) return defaultChoice;
             int i = pick(line);
             if (i >= 0) return i;
+            std::fputs((refusal(line) + prompt).c_str(), stderr);
         }
     }
 
     bool formAnswer(const std::string& formText, std::string& answer) override {
-        std::fflush(stdout);
-        std::fputs(formText.c_str(), stderr);
-        if (!answerQueue().empty()) {
-            answer = answerQueue().front();
-            answerQueue().pop_front();
-            return true;
-        }
-        if (!interactive()) return false;
-        std::fputs("> ", stderr);
-        return readTerminalLine(answer);
+        return formPrompt(formText, formText, answer);
+    }
+
+    bool formPrompt(const std::string&, const std::string& shown, std::string& answer) override {
+        return prompt(shown, answer, false);
+    }
+
+    bool keyPrompt(const std::string&, const std::string& shown, std::string& answer) override {
+        return prompt(shown, answer, true);
     }
 
     void notice(const std::string& text) override {
         std::fflush(stdout);
+        countShowing();
         std::fprintf(stderr, "%s\n", text.c_str());
     }
 
@@ -139,6 +269,7 @@ public:
     bool askText(const std::string& prompt, const std::string& caption,
                  std::string& answer) override {
         std::fflush(stdout);
+        countShowing();
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), prompt.c_str());
         if (!answerQueue().empty()) {
             answer = answerQueue().front();
@@ -151,6 +282,23 @@ public:
     }
 
 private:
+    // Shows a form's text (all of it, or what changed), then takes the next answer: queued
+    // answers first, then the terminal's.
+    bool prompt(const std::string& shown, std::string& answer, bool keys) {
+        std::fflush(stdout);
+        countShowing();
+        std::fputs(shown.c_str(), stderr);
+        if (!answerQueue().empty()) {
+            answer = answerQueue().front();
+            answerQueue().pop_front();
+            return true;
+        }
+        if (!interactive()) return false;
+        std::fputs("> ", stderr);
+        std::fflush(stderr);
+        return keys ? readTerminalKeys(answer) : readTerminalLine(answer);
+    }
+
     int holds_ = 0;  // holds on the results window (lines are flushed when none is left)
 };
 

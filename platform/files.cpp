@@ -95,6 +95,22 @@ bool truncateFile(std::FILE* f, std::int64_t size) {
     return f && std::fflush(f) == 0 && ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
 }
 
+bool copyPermissions(std::FILE* from, std::FILE* to) {
+    struct stat st;
+    if (!from || !to || ::fstat(fileno(from), &st) != 0) return false;
+    return ::fchmod(fileno(to), st.st_mode & 07777) == 0;
+}
+
+bool syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // ---------------------------------------------------------------------------------------
 // Files rewritten whole
 

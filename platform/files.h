@@ -53,6 +53,13 @@ bool removeFile(const std::string& path);
 // Cuts the file to `size` bytes; false when that fails.
 bool truncateFile(std::FILE* f, std::int64_t size);
 
+// Gives `to` the permission bits of `from`; false when that fails.
+bool copyPermissions(std::FILE* from, std::FILE* to);
+
+// Forces the folder that holds `path` (its entries: a file made, renamed or removed there)
+// to the storage device; false when that fails.
+bool syncFolderOf(const std::string& path);
+
 // A file rewritten whole, so that an interrupted or failed writer never leaves half a file
 // under the name. The path's symbolic links are followed and a regular file (or none) is
 // written beside its target under a fresh temporary name and renamed over it on commit,

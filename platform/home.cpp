@@ -45,12 +45,19 @@ std::string executableDirectory() {
     return exe.parent_path().string();
 }
 
+std::string helpPagesBesideProgram(const std::string& exeDir) { return exeDir + "/help/index.html"; }
+
+std::string helpPagesUnderPrefix(const std::string& exeDir) {
+    std::filesystem::path p = std::filesystem::path(exeDir) / JEX_HELP_FROM_BINDIR / "index.html";
+    return p.lexically_normal().string();
+}
+
 std::string helpFilePath() {
-    const std::string home = homeFile("Jex7Help.chm");
-    if (fileExists(home)) return home;
-    const std::string exeDir = executableDirectory();
-    if (!exeDir.empty() && fileExists(exeDir + "/Jex7Help.chm")) return exeDir + "/Jex7Help.chm";
-    return home;
+    const std::string found = executableDirectory();
+    const std::string exeDir = found.empty() ? std::string(".") : found;
+    const std::string beside = helpPagesBesideProgram(exeDir);
+    if (fileExists(beside)) return beside;
+    return helpPagesUnderPrefix(exeDir);
 }
 
 bool fileExists(const std::string& path) {

@@ -1,7 +1,7 @@
 // The program's home: the folder that keeps what outlives a run (the settings file, the
-// command history, the recent-files list) and where the help file is looked for. It is
-// JEX_HOME when that is set, else $XDG_CONFIG_HOME/jex7, else ~/.config/jex7; an installed
-// program never writes beside itself.
+// command history, the recent-files list). It is JEX_HOME when that is set, else
+// $XDG_CONFIG_HOME/jex7, else ~/.config/jex7; an installed program never writes beside
+// itself. Also where the help pages are found.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,14 @@ bool makeProgramHome();
 std::string homeFile(const std::string& name);
 // The folder of the running executable ("" when it cannot be told).
 std::string executableDirectory();
-// The help file: the home's when it exists, else the one beside the executable, else the
-// home's name (which then does not exist).
+// The help file's contents page. The pages are a folder of HTML files: help/ beside the
+// program (as the build leaves them), else the folder under the install prefix where
+// `cmake --install` puts them (found from the program's own folder, so an installed tree
+// may be moved). When neither exists, the path under the prefix, which is then missing.
 std::string helpFilePath();
+// The two places looked at, for a program in the folder exeDir.
+std::string helpPagesBesideProgram(const std::string& exeDir);
+std::string helpPagesUnderPrefix(const std::string& exeDir);
 // True when a regular file of that name exists.
 bool fileExists(const std::string& path);
 // True when a directory of that name exists.

@@ -47,6 +47,18 @@ public:
     // the next answer is taken (queued answers first, then the user's). False when there is
     // none: the form takes its default.
     virtual bool formAnswer(const std::string& formText, std::string& answer);
+    // A form's prompt through a FormPrompt: `shown` is what the console prints (the whole
+    // form, or only what changed since the form's last prompt, and a note); `full` is the
+    // whole form. By default the answer is taken as formAnswer takes it for the whole form.
+    virtual bool formPrompt(const std::string& full, const std::string& shown, std::string& answer) {
+        (void)shown;
+        return formAnswer(full, answer);
+    }
+    // An answer of a window that acts on keys (the editor): as formPrompt, but at a terminal
+    // a function key or a Ctrl key is taken at once as the key's name ("F9", "Ctrl+S").
+    virtual bool keyPrompt(const std::string& full, const std::string& shown, std::string& answer) {
+        return formPrompt(full, shown, answer);
+    }
     // A notice that is no part of the results (the print spool's "[Print: ...]" lines).
     virtual void notice(const std::string& text);
     // True when an answer is queued for the next box, dialog or form.
@@ -76,6 +88,36 @@ private:
 // long command that holds the rest); an outer hold keeps them.
 void sendHeldResults();
 
+// The prompts of one showing of a form. The first prompt shows the whole form; a later one
+// shows only the caption line and the lines that changed (nothing when none did), unless
+// anything else was shown on the console since the form's last prompt (a box, another form, a
+// notice) or the form lost lines: then the whole form again. A note (a refusal, say) follows
+// what is shown.
+class FormPrompt {
+public:
+    bool ask(const std::string& formText, std::string& answer, const std::string& note = "");
+    // The same for a window that acts on keys (Platform::keyPrompt).
+    bool askKeys(const std::string& formText, std::string& answer, const std::string& note = "");
+    // What the next prompt shows of this text (without a note).
+    std::string changes(const std::string& formText) const;
+
+private:
+    bool prompt(const std::string& formText, std::string& answer, const std::string& note, bool keys);
+    std::string last_;
+    std::uint64_t mark_ = 0;
+    bool shown_ = false;
+};
+
+// Showings on the console's standard error: every box, dialog, form prompt and notice counts
+// one (FormPrompt reprints a whole form after anything else was shown).
+std::uint64_t showings();
+void countShowing();
+
+// The name of a key a terminal sends: a function key's escape sequence ("\x1b[20~" is
+// "F9"; xterm, VT220 and Linux console forms, with or without modifiers) or a control
+// character of a Ctrl key ("\x13" is "Ctrl+S"); empty when the bytes are none of these.
+std::string keyname(const std::string& bytes);
+
 // The Escape key: set asynchronously (Ctrl-C on the console), read and cleared by the poll.
 bool escapePressed();
 void pressEscape();
@@ -97,7 +139,15 @@ std::deque<std::string>& answerQueue();
 void loadAnswerQueueFromEnvironment();
 
 // Map an answer word to the answer of a box with these buttons; false if it does not fit.
+// Any line closes a box that has only OK; an empty line is the default answer.
 bool parseAnswer(const std::string& word, Buttons buttons, Answer& out);
 Answer defaultAnswer(Buttons buttons);
+// The prompt of a box at the terminal: its answers and what Enter gives
+// ("[OK/cancel] (Enter = OK) ").
+std::string boxPrompt(Buttons buttons);
+// The prompt of a dialog with named choices ("1) Go on  2) Stop (Enter = 1): ").
+std::string choicePrompt(const std::vector<std::string>& choices, int defaultChoice);
+// What the terminal shows for a line that fits no answer, before the prompt again.
+std::string refusal(const std::string& line);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,50 @@ bool openConsoleWindow() {
     }
     waitFor(pid);
     return true;
+}
+
+bool atTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool showInPager(const std::string& text) {
+    const char* pager = std::getenv("PAGER");
+    const std::string command = pager && *pager ? pager : "less";
+    std::fflush(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[1]);
+        redirect(fds[0], STDIN_FILENO, STDIN_FILENO);
+        setenv("LESS", "FRX", 0);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    // A reader who quits the pager before the end closes the pipe: the rest is not written,
+    // and the broken pipe must not end the program.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = write(fds[1], p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+    const int status = waitFor(pid);
+    sigaction(SIGPIPE, &saved, nullptr);
+    // The shell says 127 when the pager's command was not found.
+    return status != 127 && status != -1;
 }
 
 std::string currentDirectory() {

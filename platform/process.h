@@ -34,6 +34,15 @@ std::string makeTempFile(const std::string& suffix);
 // Returns true when a shell ran.
 bool openConsoleWindow();
 
+// True when standard input and standard output are both a terminal (a person at the prompt).
+bool atTerminal();
+
+// Shows a text through the pager, on the terminal: the command of $PAGER (through /bin/sh),
+// else less (given LESS=FRX when LESS is not set: it ends by itself on a short text, keeps
+// the screen and passes colours), and waits for it. False when no pager could be started
+// (nothing was shown); a pager the reader quits early is no failure.
+bool showInPager(const std::string& text);
+
 // The working directory; empty when it cannot be read.
 std::string currentDirectory();
 

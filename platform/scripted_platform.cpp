@@ -59,6 +59,12 @@ bool ScriptedPlatform::formAnswer(const std::string& formText, std::string& answ
     return true;
 }
 
+bool ScriptedPlatform::formPrompt(const std::string& full, const std::string& shownText, std::string& answer) {
+    shown.push_back(shownText);
+    countShowing();
+    return formAnswer(full, answer);
+}
+
 void ScriptedPlatform::notice(const std::string& text) { notices.push_back(text); }
 
 }  // namespace platform

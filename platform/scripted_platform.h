@@ -26,10 +26,12 @@ public:
     bool askText(const std::string& prompt, const std::string& caption,
                  std::string& answer) override;
     bool formAnswer(const std::string& formText, std::string& answer) override;
+    bool formPrompt(const std::string& full, const std::string& shown, std::string& answer) override;
     void notice(const std::string& text) override;
     bool answerQueued() override { return !answers.empty(); }
 
     std::vector<std::string> forms;          // the console text of every form shown
+    std::vector<std::string> shown;          // what the console printed at each form prompt
     std::vector<std::string> notices;        // every notice given
 
     // All lines joined with '\n' after each.

@@ -61,15 +61,15 @@ void bjfilter(BjState& s, Equation& eq) {
             c[t] = v;
         }
     }
-    std::vector<float> p(2 * q + 1, 0.0f);
-    for (int i = 0; i <= q; ++i)
-        for (int j = 0; j <= q; ++j) p[i + j] += s.mu[i] * s.mu[j];
+    // The derivative of e(t) in mu(i) is minus e(t - i) filtered by mu(L) once, as the
+    // regressors are: e(t) = u(t) - sum mu(k) e(t - k) gives de(t)/dmu(i) = -e(t - i) -
+    // sum mu(k) de(t - k)/dmu(i).
     const std::vector<float>& e = s.copy[E + 2];
     for (int i = 1; i <= q; ++i) {
         std::vector<float>& c = eq.columns[E + i];
         for (int t = 0; t < s.nfit; ++t) {
             float v = t >= i ? e[t - i] : 0.0f;
-            for (int k = 1; k <= 2 * q && k <= t; ++k) v -= p[k] * c[t - k];
+            for (int k = 1; k <= q && k <= t; ++k) v -= s.mu[k] * c[t - k];
             c[t] = v;
         }
     }

@@ -17,6 +17,7 @@
 #include "regress/constraints.h"
 #include "regress/regress_state.h"
 #include "regress/regression.h"
+#include "regress/sums.h"
 #include "series/series_state.h"
 
 namespace {
@@ -145,16 +146,14 @@ void findlagdep(std::vector<int>& lags, const std::vector<std::string>& names, i
 
 void leverage(const Regression& r, int k, int D, int R, int eqNumber) {
     std::vector<float> lever(seriesLength, 0.0f);
-    std::vector<float> x(k + 1);
-    for (int t = 0; t < r.nfit; ++t) {
-        for (int j = 1; j <= k; ++j) x[j] = r.eq.columns[D + j][t];
-        double sum = 0.0;
-        for (int i = 1; i <= k; ++i) {
-            for (int j = 1; j <= k; ++j)
-                sum += x[i] * static_cast<float>(r.m(R + i - 1, R + j - 1)) * x[j];
-        }
-        lever[r.first + t] = static_cast<float>(sum);
+    // The inverse's block in single precision, as each term uses it.
+    std::vector<float> f(static_cast<std::size_t>(k) * k);
+    std::vector<const float*> x(k);
+    for (int i = 0; i < k; ++i) {
+        x[i] = r.eq.columns[D + i + 1].data();
+        for (int j = 0; j < k; ++j) f[i * k + j] = static_cast<float>(r.m(R + i, R + j));
     }
+    leveragesums(x.data(), f.data(), k, r.nfit, lever.data() + r.first);
     storeseries("lever", eqNumber, lever.data());
 }
 

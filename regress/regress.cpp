@@ -19,6 +19,7 @@
 #include "regress/qp.h"
 #include "regress/regress_state.h"
 #include "regress/regression.h"
+#include "regress/sums.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
 
@@ -175,56 +176,18 @@ bool columnsum(const float* x, int n, double& sum) {
     return flagged == 0;
 }
 
-// Dot products of a with b[0 .. N-1] over n entries, each in P interleaved partial sums
-// (four for a single product, so that its chain of additions does not stall the loop).
-template <int N, int P = (N == 1 ? 4 : 2)>
-void dots(const double* a, const double* const* b, int n, double* out) {
-    double s[N][P] = {};
+// The sum over t < n of (x(t) - mx) * (y(t) - my) in double as four running sums, over t
+// = 0, 4, 8, ..., over t = 1, 5, 9, ..., and so on (the t after the last group of four in the
+// first), given as ((0 + the first) + the second) + ... .
+double fourfold(const float* x, double mx, const float* y, double my, int n) {
+    double s[4] = {};
     int t = 0;
-    for (; t + P <= n; t += P)
-        for (int q = 0; q < N; ++q)
-            for (int p = 0; p < P; ++p) s[q][p] += a[t + p] * b[q][t + p];
-    for (; t < n; ++t)
-        for (int q = 0; q < N; ++q) s[q][0] += a[t] * b[q][t];
-    for (int q = 0; q < N; ++q) {
-        double sum = 0.0;
-        for (int p = 0; p < P; ++p) sum += s[q][p];
-        out[q] = sum;
-    }
-}
-
-// Entries (i, j), j >= i, of the cross products of the columns listed in `use` (each a
-// column of n doubles in `cols`), into the upper triangle and mirrored; up to four entries
-// of a row are summed in one pass over the observations.
-void crossproducts(Moments& m, const std::vector<const double*>& cols, const std::vector<int>& use,
-                   int n) {
-    const std::size_t u = use.size();
-    for (std::size_t a = 0; a < u; ++a) {
-        for (std::size_t b = a; b < u; b += 4) {
-            const double* partners[4];
-            const int count = static_cast<int>(u - b < 4 ? u - b : 4);
-            for (int q = 0; q < count; ++q) partners[q] = cols[use[b + q]];
-            double out[4];
-            switch (count) {
-            case 1: dots<1>(cols[use[a]], partners, n, out); break;
-            case 2: dots<2>(cols[use[a]], partners, n, out); break;
-            case 3: dots<3>(cols[use[a]], partners, n, out); break;
-            default: dots<4>(cols[use[a]], partners, n, out); break;
-            }
-            for (int q = 0; q < count; ++q) {
-                m(use[a], use[b + q]) = out[q];
-                m(use[b + q], use[a]) = out[q];
-            }
-        }
-    }
-}
-
-// Scratch room for the columns in double, kept between regressions so that a long fit does
-// not map and fault in fresh pages every time.
-std::vector<double>& scratch(std::size_t size) {
-    static std::vector<double> room;
-    if (room.size() < size) room.resize(size);
-    return room;
+    for (; t + 4 <= n; t += 4)
+        for (int p = 0; p < 4; ++p) s[p] += (x[t + p] - mx) * (y[t + p] - my);
+    for (; t < n; ++t) s[0] += (x[t] - mx) * (y[t] - my);
+    double sum = 0.0;
+    for (int p = 0; p < 4; ++p) sum += s[p];
+    return sum;
 }
 
 }  // namespace
@@ -249,22 +212,31 @@ int xpx(Regression& r) {
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j <= k; ++j) m(i, j) = 0.0;
 
-    // Each column in double (as deviations from its mean with an intercept), then the
-    // cross products of every pair.
+    // The cross products of every pair of columns in double (as deviations from their means
+    // with an intercept), each pair's sum made as the even and the odd observations' running
+    // sums; a pair whose partner comes alone at the end of its row's groups of four takes four
+    // (the order of the sums as they were first written, one row at a time).
     const bool intercept = eq.intercept == 1;
-    std::vector<double>& room = scratch(static_cast<std::size_t>(k + 1) * n);
-    std::vector<const double*> cols(k + 1);
     std::vector<int> use;
+    std::vector<const float*> cols;
+    std::vector<double> centre;
     for (int c = 0; c <= k; ++c) {
-        double* d = room.data() + static_cast<std::size_t>(c) * n;
-        cols[c] = d;
         if (intercept && c == 1) continue;
         use.push_back(c);
-        const float* x = eq.columns[c].data();
-        const double mean = intercept ? r.means[c] : 0.0;
-        for (int t = 0; t < n; ++t) d[t] = x[t] - mean;
+        cols.push_back(eq.columns[c].data());
+        centre.push_back(intercept ? r.means[c] : 0.0);
     }
-    crossproducts(m, cols, use, n);
+    const int u = static_cast<int>(use.size());
+    std::vector<double> sums(static_cast<std::size_t>(u) * u);
+    deviationsums(cols.data(), centre.data(), u, n, sums.data(), u);
+    for (int a = 0; a < u; ++a)
+        for (int b = a; b < u; ++b) {
+            const double v = (u - a) % 4 == 1 && b == u - 1
+                                 ? fourfold(cols[a], centre[a], cols[b], centre[b], n)
+                                 : sums[static_cast<std::size_t>(a) * u + b];
+            m(use[a], use[b]) = v;
+            m(use[b], use[a]) = v;
+        }
 
     if (intercept) {
         for (int c = 0; c <= k; ++c) r.sd[c] = static_cast<float>(safesqrt(m(c, c) / n));
@@ -301,11 +273,23 @@ int regsweep(Regression& r) {
     if (flag >= 0) r.ssrSteps[flag] = m(0, 0);
     else r.ssrSteps[0] = m(0, 0);
     // Without regressors there is nothing to sweep (the dependent variable stays).
-    for (int p = flag + 1 > 1 ? flag + 1 : 1; p <= k; ++p) {
+    const int start = flag + 1 > 1 ? flag + 1 : 1;
+    // A pivot that falls to a tiny fraction of its diagonal before the sweep is what is left
+    // of a variable nearly explained by the ones swept before it: the division by it
+    // magnifies rounding, so the coefficients may be far from least squares. Said once.
+    constexpr double collinearFraction = 1e-10;
+    std::vector<double> before(static_cast<std::size_t>(k) + 1);
+    for (int p = start; p <= k; ++p) before[p] = m(p, p);
+    bool warned = false;
+    for (int p = start; p <= k; ++p) {
         const double pivot = m(p, p);
         if (pivot <= 0.0) {
             printout("Error: Variable %d is a combination of preceeding variables\r\n", p);
             return -1;
+        }
+        if (!warned && pivot < collinearFraction * before[p]) {
+            warned = true;
+            printout("Warning:  variables nearly collinear; coefficients may be inaccurate.\n");
         }
         double* rowp = m.row(p);
         rowp[p] = 1.0;

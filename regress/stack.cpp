@@ -15,11 +15,13 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/platform.h"
 #include "regress/constraints.h"
 #include "regress/estimators.h"
 #include "regress/qp.h"
 #include "regress/regress_state.h"
 #include "regress/regression.h"
+#include "regress/sums.h"
 
 namespace {
 
@@ -100,11 +102,13 @@ int readstackblock(std::FILE* in, Block& b, int first, int last, int nfit, int n
 // The residuals (fitted minus actual) of a swept equation over the fit period.
 std::vector<double> residuals(const Regression& r) {
     std::vector<double> e(r.nfit);
-    for (int t = 0; t < r.nfit; ++t) {
-        double fitted = 0.0;
-        for (int j = 1; j <= r.eq.k; ++j) fitted += r.m(j, 0) * r.eq.columns[j][t];
-        e[t] = fitted - r.eq.columns[0][t];
+    std::vector<const float*> x(r.eq.k);
+    std::vector<double> b(r.eq.k);
+    for (int j = 1; j <= r.eq.k; ++j) {
+        x[j - 1] = r.eq.columns[j].data();
+        b[j - 1] = r.m(j, 0);
     }
+    fittedless(x.data(), b.data(), r.eq.k, r.eq.columns[0].data(), r.nfit, e.data());
     return e;
 }
 
@@ -117,15 +121,70 @@ void printblock(const Moments& a, int rows, const char* format) {
     pausebox("Hit a key", "");
 }
 
-// The sum over the fit of column a of equation p times column c of equation q.
-double cross(const Regression& p, int a, const Regression& q, int c) {
-    double s = 0.0;
-    for (int t = 0; t < p.nfit; ++t)
-        s += static_cast<double>(p.eq.columns[a][t]) * q.eq.columns[c][t];
-    return s;
-}
+// The sums over the fit of the products of the equations' columns (column c of equation e is
+// number first[e] + c): every pair for sur, the pairs within each equation for stack. A column
+// that holds the same floats over the fit as an earlier one of the same set (the intercept,
+// a regressor shared by several equations) has the same sums, so each set of distinct
+// columns is summed once.
+class CrossSums {
+public:
+    CrossSums(const Block& b, char mode, int nfit) : nfit_(nfit) {
+        const int E = static_cast<int>(b.eqs.size());
+        first_.assign(E + 1, 0);
+        for (int e = 0; e < E; ++e) first_[e + 1] = first_[e] + b.eqs[e].eq.k + 1;
+        C_ = first_[E];
+        distinct_.assign(C_, 0);
+        std::vector<const float*> cols;
+        for (const Regression& r : b.eqs)
+            for (int c = 0; c <= r.eq.k; ++c) cols.push_back(r.eq.columns[c].data());
+        if (mode == 'u') {
+            sumset(cols, 0, C_);
+        } else {
+            for (int e = 0; e < E; ++e) sumset(cols, first_[e], first_[e + 1]);
+        }
+    }
+    // Column a of equation i times column c of equation j.
+    double operator()(int i, int a, int j, int c) const {
+        const Set& s = sets_[set_[first_[i] + a]];
+        return s.sums[static_cast<std::size_t>(distinct_[first_[i] + a]) * s.g + distinct_[first_[j] + c]];
+    }
+
+private:
+    struct Set {
+        int g = 0;
+        std::vector<double> sums;
+    };
+    // The columns from .. to - 1 as one set: each numbered among the distinct ones.
+    void sumset(const std::vector<const float*>& cols, int from, int to) {
+        std::vector<const float*> unique;
+        for (int c = from; c < to; ++c) {
+            int u = 0;
+            while (u < static_cast<int>(unique.size()) &&
+                   std::memcmp(unique[u], cols[c], sizeof(float) * nfit_) != 0)
+                ++u;
+            if (u == static_cast<int>(unique.size())) unique.push_back(cols[c]);
+            distinct_[c] = u;
+        }
+        set_.resize(C_);
+        for (int c = from; c < to; ++c) set_[c] = static_cast<int>(sets_.size());
+        Set s;
+        s.g = static_cast<int>(unique.size());
+        s.sums.assign(static_cast<std::size_t>(s.g) * s.g, 0.0);
+        pairsums(unique.data(), s.g, nfit_, s.sums.data(), s.g);
+        sets_.push_back(std::move(s));
+    }
+
+    int nfit_;
+    std::vector<int> first_;
+    int C_ = 0;
+    std::vector<int> distinct_, set_;
+    std::vector<Set> sets_;
+};
 
 int estimate(Block& b, char mode, int nfit) {
+    // The reports go out together (a box shows what came before it first); the block was read
+    // before, so no prompt waits behind them.
+    platform::ResultsHold hold;
     const int E = static_cast<int>(b.eqs.size());
     // Constraints must name coefficients of the system.
     int K = 0;
@@ -168,13 +227,15 @@ int estimate(Block& b, char mode, int nfit) {
     s.eq.intercept = -1;
     s.nfit = nfit;
     s.m = Moments(E + 1);
-    for (int i = 0; i < E; ++i)
-        for (int j = 0; j < E; ++j) {
-            double v = 0.0;
-            if (i == j || mode == 'u')
-                for (int t = 0; t < nfit; ++t) v += res[i][t] * res[j][t];
-            s.m(i + 1, j + 1) = v / nfit;
-        }
+    {
+        std::vector<const double*> cols;
+        for (const std::vector<double>& e : res) cols.push_back(e.data());
+        std::vector<double> sums(static_cast<std::size_t>(E) * E, 0.0);
+        pairsums(cols.data(), E, nfit, sums.data(), E);
+        for (int i = 0; i < E; ++i)
+            for (int j = 0; j < E; ++j)
+                s.m(i + 1, j + 1) = i == j || mode == 'u' ? sums[static_cast<std::size_t>(i) * E + j] / nfit : 0.0;
+    }
     printout("\r\nThe Sigma Matrix");
     printblock(s.m, E, " %10.5f");
     const char savedPredicts = sweepPredicts;
@@ -194,8 +255,11 @@ int estimate(Block& b, char mode, int nfit) {
     sys.first = b.eqs[0].first;
     sys.ntot = b.eqs[0].ntot;
     sys.m = Moments(K + 1);
-    for (const Regression& r : b.eqs)
-        for (int c = 0; c <= r.eq.k; ++c) sys.eq.columns.push_back(r.eq.columns[c]);
+    // The columns of every equation in a row, for the quadratic program.
+    if (hardConstraints.count > 0)
+        for (const Regression& r : b.eqs)
+            for (int c = 0; c <= r.eq.k; ++c) sys.eq.columns.push_back(r.eq.columns[c]);
+    const CrossSums cross(b, mode, nfit);
     Moments& M = sys.m;
     for (int i = 0; i < E; ++i) {
         const Regression& ri = b.eqs[i];
@@ -203,11 +267,11 @@ int estimate(Block& b, char mode, int nfit) {
             if (mode == 't' && j != i) continue;
             const double w = s.m(i + 1, j + 1);
             const Regression& rj = b.eqs[j];
-            M(0, 0) += w * cross(ri, 0, rj, 0);
-            for (int a = 1; a <= ri.eq.k; ++a) M(R[i] + a - 1, 0) += w * cross(ri, a, rj, 0);
+            M(0, 0) += w * cross(i, 0, j, 0);
+            for (int a = 1; a <= ri.eq.k; ++a) M(R[i] + a - 1, 0) += w * cross(i, a, j, 0);
             if (j > i) continue;
             for (int a = 1; a <= ri.eq.k; ++a)
-                for (int c = 1; c <= rj.eq.k; ++c) M(R[i] + a - 1, R[j] + c - 1) = w * cross(ri, a, rj, c);
+                for (int c = 1; c <= rj.eq.k; ++c) M(R[i] + a - 1, R[j] + c - 1) = w * cross(i, a, j, c);
         }
     }
     for (int i = 0; i <= K; ++i)

@@ -75,10 +75,6 @@ void backontext(char*& text) {
 
 }  // namespace
 
-namespace {
-
-// The first entry of the chain that the name matches: the first of the entry with that exact
-// name (looked up by hashing) and the first prefix entry with the name's first three letters.
 const AtFunctionEntry* findatfunction(const char* name) {
     static const std::unordered_map<std::string_view, int> exact = [] {
         std::unordered_map<std::string_view, int> m;
@@ -96,8 +92,6 @@ const AtFunctionEntry* findatfunction(const char* name) {
     }
     return found < chainLength ? &chain[found] : nullptr;
 }
-
-}  // namespace
 
 const AtFunctionEntry* atfunctionchain(int& count) {
     count = chainLength;

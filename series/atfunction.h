@@ -38,3 +38,6 @@ struct AtFunctionEntry {
 };
 // The chain and its length.
 const AtFunctionEntry* atfunctionchain(int& count);
+// The first entry of the chain that the name matches: the first of the entry with that exact
+// name and the first prefix entry with the name's first three letters; null when none does.
+const AtFunctionEntry* findatfunction(const char* name);

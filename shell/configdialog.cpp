@@ -220,7 +220,7 @@ void Tjexconfig3::LoadButtonClick() {
 void Tjexconfig3::SaveButtonClick() {
     setsave(false);
     std::string name;
-    if (!filedialog("Save As", "jex.cfg", name)) {
+    if (!filedialog("Save As", "jex.cfg", name, FileDialogKind::save)) {
         setsave(true);
         return;
     }

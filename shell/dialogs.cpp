@@ -150,18 +150,47 @@ void ChangeDirClick() {
 }
 
 const char* const aboutText =
-    "Jex7 is a tool for economic research. It handles data banks; regression, with "
-    "statistics such as mexvals; soft imposition of polynomial-lag and other constraints; "
-    "constraints across equations, SUR and common-coefficient regression; graphs; building "
-    "and using simultaneous-equation models; and building multisectoral models that combine "
-    "input-output and regression analysis.\n"
-    "This is version 7.41 for Windows\n";
+    "Jex7 is a tool for economic research. It handles:\n"
+    "  data banks of time series;\n"
+    "  regression, with statistics such as mexvals;\n"
+    "  soft imposition of polynomial-lag and other constraints;\n"
+    "  constraints across equations, SUR and common-coefficient regression;\n"
+    "  graphs;\n"
+    "  building and using simultaneous-equation models;\n"
+    "  building multisectoral models that combine input-output and regression analysis.\n"
+    "This is version 7.41 for Windows\n"
+    "This edition runs at a terminal and is kept as a project of its own: its README says how "
+    "to build, test and use it.\n";
 
 TAboutBox::TAboutBox() : Form("About Jex7") {
-    // Any answer closes the box; its memo is its text.
-    field("Memo1", "", aboutText).visible = false;
+    // The memo is read-only; the OK button is there but hidden.
+    Form::Field& memo = field("Memo1", "", aboutText);
+    memo.enabled = false;
     Form::Button& ok = button("Button1", "&OK");
-    ok.isDefault = true;
+    ok.enabled = false;
+    ok.onClick = [this] { close(); };
+}
+
+std::string TAboutBox::consoleText() const {
+    std::string out = "[" + caption() + "]\n";
+    std::string line;
+    for (const char* p = aboutText; *p; ++p) {
+        if (*p != '\n') {
+            line += *p;
+            continue;
+        }
+        out += "  " + line + "\n";
+        line.clear();
+    }
+    return out;
+}
+
+std::string TAboutBox::howToAnswer(bool) const { return "  Any answer (or Enter) closes it.\n"; }
+
+// A key or a click anywhere closes the box.
+bool TAboutBox::answer(const std::string&) {
+    close();
+    return true;
 }
 
 void TDateConfig1::FormShow() {

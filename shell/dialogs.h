@@ -58,10 +58,14 @@ protected:
 // is recorded and printed.
 void ChangeDirClick();
 
-// The about box: any answer closes it.
+// The about box: its memo (what the system is for and what it handles, its version, a line
+// about the project), its OK button hidden; any answer (any key) closes it.
 class TAboutBox : public Form {
 public:
     TAboutBox();
+    std::string consoleText() const override;
+    std::string howToAnswer(bool modeless) const override;
+    bool answer(const std::string& word) override;
 };
 extern const char* const aboutText;
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 
 std::string plaincaption(const std::string& caption) {
@@ -22,6 +24,13 @@ bool samewords(const std::string& a, const std::string& b) {
 Form::Field& Form::field(const std::string& name, const std::string& label, const std::string& text) {
     fields_.push_back(Field{name, label, text, true, true, nullptr});
     return fields_.back();
+}
+
+Form::Field& Form::label(const std::string& name, const std::string& text) {
+    Field& f = field(name, "", text);
+    f.isLabel = true;
+    f.enabled = false;
+    return f;
 }
 
 Form::Check& Form::check(const std::string& name, const std::string& caption, bool checked) {
@@ -70,10 +79,47 @@ std::string Form::text(const std::string& name) {
     return f ? f->text : std::string();
 }
 
+std::string Form::howToAnswer(bool modeless) const {
+    bool fields = false, boxes = false, items = false, buttons = false;
+    for (const Field& f : fields_) fields = fields || (f.visible && f.enabled);
+    for (const Check& c : checks_) boxes = boxes || c.enabled;
+    for (const Radio& r : radios_) items = items || !r.items.empty();
+    const Button* enter = nullptr;
+    for (const Button& b : buttons_) {
+        buttons = buttons || b.enabled;
+        if (b.enabled && b.isDefault) enter = &b;
+    }
+    if (!enter)
+        for (const Button& b : buttons_)
+            if (b.enabled && b.isCancel) enter = &b;
+    std::vector<std::string> parts;
+    if (fields) parts.push_back("name=text for a field");
+    std::vector<std::string> kinds;
+    if (buttons) kinds.push_back("button");
+    if (boxes) kinds.push_back("box");
+    if (items) {
+        const Radio& r = radios_.front();
+        const std::string group = r.caption.empty() ? r.name : plaincaption(r.caption);
+        kinds.push_back("item (or " + group + "=number from 0)");
+    }
+    if (!kinds.empty()) {
+        std::string which = kinds[0];
+        for (std::size_t i = 1; i < kinds.size(); ++i) which += (i + 1 == kinds.size() ? " or " : ", ") + kinds[i];
+        parts.push_back("the caption of a " + which);
+    }
+    if (enter) parts.push_back("Enter = " + plaincaption(enter->caption));
+    if (modeless) parts.push_back(enter ? "Leave keeps it open" : "Enter or Leave keeps it open");
+    if (parts.empty()) return "";
+    std::string out = "  Answer: " + parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) out += "; " + parts[i];
+    return out + "\n";
+}
+
 std::string Form::consoleText() const {
     std::string out = "[" + caption_ + "]\n";
     for (const Field& f : fields_)
-        if (f.visible) out += "  " + f.name + " = " + f.text + (f.enabled ? "" : "  (disabled)") + "\n";
+        if (f.visible && f.isLabel) out += "  " + f.text + "\n";
+        else if (f.visible) out += "  " + f.name + " = " + f.text + (f.enabled ? "" : "  (disabled)") + "\n";
     for (const Check& c : checks_)
         out += std::string("  [") + (c.checked ? "x" : " ") + "] " + plaincaption(c.caption) +
                (c.enabled ? "" : "  (disabled)") + "\n";
@@ -90,24 +136,69 @@ std::string Form::consoleText() const {
     return out;
 }
 
+namespace {
+
+// "name=text", also written as the form shows it ("name = text"): the name without the
+// blanks before '=', the text without the one blank after it.
+bool splitanswer(const std::string& word, std::string& name, std::string& value) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) return false;
+    name = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    const bool spaced = !name.empty() && name.back() == ' ';
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (spaced && !value.empty() && value[0] == ' ') value.erase(0, 1);
+    return true;
+}
+
+}  // namespace
+
+bool Form::pressdefault() {
+    for (Button& b : buttons_)
+        if (b.enabled && b.isDefault) {
+            if (b.onClick) b.onClick();
+            else close();
+            return true;
+        }
+    return false;
+}
+
+bool Form::presscancel() {
+    for (Button& b : buttons_)
+        if (b.enabled && b.isCancel) {
+            if (b.onClick) b.onClick();
+            else close();
+            return true;
+        }
+    return false;
+}
+
 bool Form::answer(const std::string& word) {
-    std::size_t eq = word.find('=');
-    if (eq != std::string::npos) {
-        std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+    // Enter presses the default button.
+    if (word.empty()) return pressdefault();
+    std::string name, value;
+    if (splitanswer(word, name, value)) {
         if (Field* f = findField(name)) {
             if (!f->enabled) return false;
             setText(name, value);
             return true;
         }
         for (Radio& r : radios_)
-            if (r.name == name) {
+            if (r.name == name || (!r.caption.empty() && samewords(name, plaincaption(r.caption)))) {
                 char* end = nullptr;
                 long i = std::strtol(value.c_str(), &end, 10);
-                if (!*end && i >= -1 && i < static_cast<long>(r.items.size())) {
+                if (!value.empty() && !*end && i >= -1 && i < static_cast<long>(r.items.size())) {
                     r.index = static_cast<int>(i);
                     if (r.onClick) r.onClick();
                     return true;
                 }
+                // An item named by its caption.
+                for (std::size_t k = 0; k < r.items.size(); ++k)
+                    if (samewords(value, r.items[k])) {
+                        r.index = static_cast<int>(k);
+                        if (r.onClick) r.onClick();
+                        return true;
+                    }
                 return false;
             }
         return false;
@@ -134,12 +225,18 @@ bool Form::answer(const std::string& word) {
     return false;
 }
 
+std::string Form::refusalnote(const std::string& word, bool modeless) const {
+    return "  Not an answer of this form: \"" + word + "\"." + howToAnswer(modeless).substr(1);
+}
+
 void Form::showModal(bool modeless) {
     open_ = true;
     activate();
+    platform::FormPrompt prompt;
+    std::string note;
     while (open_) {
         std::string word;
-        if (!platform::current().formAnswer(consoleText(), word)) {
+        if (!prompt.ask(consoleText() + howToAnswer(modeless), word, note)) {
             if (modeless) return;  // Leave: the window stays open
             Button* chosen = nullptr;
             for (Button& b : buttons_)
@@ -152,16 +249,50 @@ void Form::showModal(bool modeless) {
             open_ = false;
             return;
         }
+        note.clear();
         if (modeless && samewords(word, "Leave")) return;
-        answer(word);
+        if (answer(word)) continue;
+        if (word.empty()) {
+            // Enter without a default button: a window stays open (Leave), a dialog takes
+            // its Cancel button.
+            if (modeless) return;
+            if (presscancel()) continue;
+        }
+        note = refusalnote(word, modeless);
     }
 }
 
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name) {
-    std::string answer;
-    std::string text = "[" + title + "]\n  file name = " + defaultName + "\n  <Open> <Cancel>\n";
-    if (!platform::current().formAnswer(text, answer)) return false;
-    if (samewords(answer, "Cancel") || answer.empty()) return false;
-    name = samewords(answer, "Open") || samewords(answer, "OK") ? defaultName : answer;
-    return true;
+    return filedialog(title, defaultName, name, FileDialogKind::open);
+}
+
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind) {
+    const std::string button = kind == FileDialogKind::save ? "Save" : "Open";
+    const std::string text = "[" + title + "]\n  file name = " + defaultName + "\n  <" + button +
+                             "> <Cancel>\n  Answer: file name=text, or the name alone; " + button +
+                             " or Cancel; Enter = " + button + "\n";
+    platform::FormPrompt prompt;
+    std::string note;
+    for (;;) {
+        std::string answer;
+        if (!prompt.ask(text, answer, note)) return false;
+        std::string key, value;
+        if (samewords(answer, "Cancel")) return false;
+        // OK, and Open in a save dialog (as answers written for it before it read Save), take
+        // the name shown too.
+        if (answer.empty() || samewords(answer, button) || samewords(answer, "OK") || samewords(answer, "Open")) {
+            name = defaultName;
+            return true;
+        }
+        if (splitanswer(answer, key, value)) {
+            if (samewords(key, "file name") || samewords(key, "name")) {
+                name = value;
+                return true;
+            }
+            note = "  Not an answer of this dialog: \"" + answer + "\". Answer: file name=text, or the name alone.";
+            continue;
+        }
+        name = answer;
+        return true;
+    }
 }

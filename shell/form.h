@@ -1,9 +1,12 @@
 // A dialog as a model: its caption, edit fields, check boxes, radio groups and buttons, and
 // what each does. Shown modally, it prints its console form through the platform (never into
-// the results) and takes answers until a button closes it: a button's caption without '&'
-// or its component name (a check box toggles the same way, a radio item is chosen by its
-// caption), or "name=text" for an edit field or a radio group (by item number from 0). With
-// no answer the default button is pressed, else Cancel; a modeless window takes "Leave".
+// the results), ending in a line that says how to answer it, and takes answers until a
+// button closes it: a button's caption without '&' or its component name (a check box
+// toggles the same way, a radio item is chosen by its caption), or "name=text" for an edit
+// field or a radio group (by its caption or name, with an item number from 0). Enter presses
+// the default button. After an answer only what changed is shown again; an answer that names
+// nothing of the form is refused with the line that says how. With no answer the default
+// button is pressed, else Cancel; a modeless window takes "Leave".
 #pragma once
 
 #include <deque>
@@ -18,6 +21,7 @@ public:
         bool visible = true;
         bool enabled = true;  // a disabled field shows its text and takes no answer
         std::function<void()> onChange;
+        bool isLabel = false;  // a label: its text alone is shown, and it takes no answer
     };
     struct Check {
         std::string name, caption;
@@ -43,6 +47,8 @@ public:
     virtual ~Form() = default;
 
     Field& field(const std::string& name, const std::string& label, const std::string& text);
+    // A label of the form: a line of text that takes no answer.
+    Field& label(const std::string& name, const std::string& text);
     Check& check(const std::string& name, const std::string& caption, bool checked);
     Radio& radio(const std::string& name, const std::string& caption, std::vector<std::string> items);
     Button& button(const std::string& name, const std::string& caption);
@@ -61,7 +67,13 @@ public:
     // The console form: caption, fields, check boxes, radio items, enabled buttons. A form
     // with a component of its own (a text editor) adds it here and in answer.
     virtual std::string consoleText() const;
-    // Applies one answer; false when it names nothing of the form.
+    // The line that ends the console form: how to answer it, with the names it shows
+    // ("name=text" for a field, a caption, what Enter does, Leave for a modeless window).
+    virtual std::string howToAnswer(bool modeless) const;
+    // Applies one answer; false when it names nothing of the form. An empty answer (Enter)
+    // presses the default button. A field or radio group is answered "name=text" (also
+    // written "name = text"); a radio group also by its caption, with an item's number from
+    // 0 or its caption.
     virtual bool answer(const std::string& word);
 
     const std::string& caption() const { return caption_; }
@@ -69,6 +81,11 @@ public:
 protected:
     // Runs each time the form is shown, before the first answer.
     virtual void activate() {}
+    // Presses the enabled default (Cancel) button; false when there is none.
+    bool pressdefault();
+    bool presscancel();
+    // What the form shows after an answer that names nothing of it.
+    std::string refusalnote(const std::string& word, bool modeless) const;
 
 private:
     std::string caption_;
@@ -83,5 +100,9 @@ private:
 std::string plaincaption(const std::string& caption);
 // True when the words are equal, ignoring letter case.
 bool samewords(const std::string& a, const std::string& b);
-// A file dialog: the name answered, false when cancelled (the batch default).
+// A file dialog: the name answered, false when cancelled (the batch default). It shows one
+// field, "file name", and takes "file name=text" or the name alone; its button (Open, or Save
+// for a save dialog), OK or Enter takes the name it shows.
+enum class FileDialogKind { open, save };
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name);
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind);

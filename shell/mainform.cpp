@@ -12,9 +12,11 @@
 #include "graphs/graph_windows.h"
 #include "interp/addfile.h"
 #include "interp/commandloop.h"
+#include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/stepdialog.h"
 #include "interp/switches.h"
+#include "models/fixforms.h"
 #include "platform/clipboard.h"
 #include "platform/home.h"
 #include "platform/files.h"
@@ -159,6 +161,9 @@ int TMain::ReplayCachedCommands1Click() {
         printout("\nError:  the command cache is already being replayed.\n");
         return -1;
     }
+    // An empty cache has nothing to replay: no run is started (the runner would read its
+    // arguments from the end of the list and complain about them).
+    if (commandCache.empty()) return 0;
     replaying = true;
     // The run reads a copy, so that a cached line that changes the cache cannot pull the
     // list from under the reader.
@@ -169,8 +174,16 @@ int TMain::ReplayCachedCommands1Click() {
     replayList = &lines;
     replayCursor = 0;
     tokenPushedBack = 0;
-    std::FILE* none = nullptr;
-    int status = runaddfile(nullptr, &none, 0);
+    int status = 0;
+    {
+        // The run takes no arguments: it reads them from an empty line of its own, not from
+        // whatever the last command left in the buffer (a menu item has no line), and the
+        // caller reads on where it stood.
+        ReaderPositionSaver caller;
+        settypedline("");
+        std::FILE* none = nullptr;
+        status = runaddfile(nullptr, &none, 0);
+    }
     replayList = savedList;
     replayCursor = savedCursor;
     replayMode = savedMode;
@@ -226,6 +239,8 @@ void TMain::FormDestroy() {
 
 void mainformcreate() {
     Main.FormCreate();
+    // The forms that live for the whole run and share state with others are made now.
+    createfixforms();
     // The graph windows are made after the main window, sized for the screen; the settings
     // file then places the graph window.
     graphs::creategraphwindows(platform::screenWidth);

@@ -323,12 +323,41 @@ MenuItem* findmenuitem(std::vector<MenuItem>& level, const std::string& segment)
     return prefixes == 1 ? prefix : nullptr;
 }
 
+namespace {
+
+// A visible item of the level whose caption holds a '/' (a file's path: a recent file, an
+// editor's row of the Window menu) and stands whole at the start of `rest`, followed by the
+// end or a '/'; null when none does. The longest such caption wins.
+MenuItem* findpathitem(std::vector<MenuItem>& level, const std::string& rest) {
+    MenuItem* best = nullptr;
+    std::size_t bestLength = 0;
+    for (MenuItem& m : level) {
+        if (!m.isVisible()) continue;
+        const std::string caption = plaincaption(m.caption);
+        if (caption.find('/') == std::string::npos || caption.size() > rest.size()) continue;
+        if (strncasecmp(caption.c_str(), rest.c_str(), caption.size()) != 0) continue;
+        if (caption.size() < rest.size() && rest[caption.size()] != '/') continue;
+        if (caption.size() > bestLength) {
+            best = &m;
+            bestLength = caption.size();
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 void runmenuitems(std::vector<MenuItem>& items, const std::string& path) {
     std::vector<MenuItem>* level = &items;
     MenuItem* found = nullptr;
     std::size_t start = 0;
     for (;;) {
         std::size_t slash = path.find('/', start);
+        // An item listed under a path ("1 /home/me/calc.add") is chosen by that text too.
+        if (MenuItem* whole = findpathitem(*level, path.substr(start))) {
+            const std::size_t end = start + plaincaption(whole->caption).size();
+            slash = end < path.size() ? end : std::string::npos;
+        }
         const std::string segment = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         found = findmenuitem(*level, segment);
         if (!found) {

@@ -20,12 +20,18 @@ void List1Click();            // List Loaded Banks
 // look [letter], l [letter]: checks the letter and the slot; 0, or -1 with its message.
 int lookcmd(std::FILE* in);
 
-// Help menu and help, h: the pages of the help file.
-extern const char* const helpContentsPage;   // "::/index.html"
-extern const char* const helpReferencePage;  // "::/source/referencemanual.html"
-extern const char* const helpTutorialPage;   // "::/source/jex7Tutorial.html"
-// Opens the help file at a page: the information box when the file is missing (false).
-bool openhelppage(const char* page);
+// Help menu and help, h: the pages of the help file, a folder of HTML pages whose contents
+// page is `Main.helpFilePath`; the others are named from that folder.
+extern const char* const helpContentsPage;   // "index.html"
+extern const char* const helpReferencePage;  // "source/referencemanual.html"
+extern const char* const helpTutorialPage;   // "source/jex7Tutorial.html"
+// Shows a page of the help file as text: through the pager when a person at the terminal
+// asked (not a script), else in the results. The information box when the help file or the
+// page is missing (false); a page that cannot be read says why (false).
+bool openhelppage(const char* page, bool fromScript = false);
+// help, h: the contents page; help WORD: the reference's entry of the word (a command word
+// as the command loop takes it, "xl WORD", "rs WORD", "@name", "%name", "::Menu/Item"), or
+// which words are nearest when it has none (-1).
 int helpcmd(std::FILE* in);
 
 // The web addresses of the Help menu: settings, empty unless configured.

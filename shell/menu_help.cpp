@@ -1,23 +1,33 @@
 // The Help menu and the help command, the outside programs of the File menu and the display
-// settings. This system has no help viewer, web browser, WordPad or console window of its
-// own: each says on one line what it cannot open.
+// settings. The help pages are shown as text (through the pager at a terminal); this system
+// has no web browser, WordPad or console window of its own: each says on one line what it
+// cannot open.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/printout.h"
+#include "interp/reader.h"
+#include "interp/state.h"
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "regress/regress_state.h"
 #include "regress/settings_commands.h"
 #include "shell/dialogs.h"
+#include "shell/help_reference.h"
+#include "shell/help_text.h"
 #include "shell/mainform.h"
 #include "shell/menu_handlers.h"
+#include "shell/paths.h"
 
-const char* const helpContentsPage = "::/index.html";
-const char* const helpReferencePage = "::/source/referencemanual.html";
-const char* const helpTutorialPage = "::/source/jex7Tutorial.html";
+const char* const helpContentsPage = "index.html";
+const char* const helpReferencePage = "source/referencemanual.html";
+const char* const helpTutorialPage = "source/jex7Tutorial.html";
 
 std::string onlineHelpAddress, updatesAddress, makerSiteAddress;
 
@@ -25,18 +35,146 @@ namespace {
 
 void cannotopen(const std::string& what) { printout("Cannot open on this system: %s\n", what.c_str()); }
 
-}  // namespace
+std::string trim(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
 
-bool openhelppage(const char* page) {
+// The help file's page: its contents page is `helpFilePath`; the others lie beside it. Shows
+// the information box and gives "" when the help file or the page is missing.
+std::string helppage(const char* page) {
     if (!platform::fileExists(Main.helpFilePath)) {
         infobox(("Jex7 help file ((char*)" + Main.helpFilePath + ") not found.").c_str());
-        return false;
+        return "";
     }
-    cannotopen(Main.helpFilePath + page);
+    std::string path = Main.helpFilePath;
+    if (std::strcmp(page, helpContentsPage) != 0) {
+        const std::string folder = directorypart(Main.helpFilePath);
+        path = (folder.empty() ? std::string(".") : folder) + "/" + page;
+        if (!platform::fileExists(path)) {
+            infobox(("Jex7 help file ((char*)" + path + ") not found.").c_str());
+            return "";
+        }
+    }
+    return path;
+}
+
+// A person at the terminal reads the help through the pager; a script, or output that goes
+// to a file or a pipe, gets it in the results.
+bool throughpager(bool fromScript) { return !fromScript && platform::atTerminal(); }
+
+void showtext(const std::string& text, bool fromScript) {
+    if (throughpager(fromScript)) {
+        const bool shown = platform::showInPager(text);
+        // Ctrl-C inside the pager is the pager's business, not an Escape of the next command.
+        platform::clearEscape();
+        if (shown) return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        printout("%s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
+bool unreadable(const std::string& path, const std::string& why) {
+    printout("\nError:  the help page %s %s.\n", path.c_str(), why.c_str());
+    return false;
+}
+
+// Edit distance of two words (a swap of neighbours counts one), letters compared without case.
+std::size_t distance(const std::string& a, const std::string& b) {
+    auto low = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+
+// The words of the reference nearest a word (at most five, nearest first).
+std::vector<std::string> nearestwords(const std::string& word, const std::vector<std::string>& words) {
+    std::vector<std::pair<std::size_t, std::string>> scored;
+    for (const std::string& w : words) scored.emplace_back(distance(word, w), w);
+    std::sort(scored.begin(), scored.end());
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < scored.size() && out.size() < 5; ++i)
+        if (std::find(out.begin(), out.end(), scored[i].second) == out.end()) out.push_back(scored[i].second);
+    return out;
+}
+
+// help WORD: the reference's entry of the word, found as the command loop (or xl, rs, the
+// @function and %-function chains, the menus) would take the word.
+bool openhelpentry(const std::string& topic, bool fromScript) {
+    const std::string page = helppage(helpReferencePage);
+    if (page.empty()) return false;
+    const std::string anchor = helpref::anchorof(topic);
+    if (!anchor.empty()) {
+        const helptext::Rendered r = helptext::anchortext(page, anchor, throughpager(fromScript));
+        if (!r.ok) return unreadable(page, r.error);
+        if (r.found) {
+            showtext(r.text, fromScript);
+            return true;
+        }
+    }
+    printout("\nError:  no entry for \"%s\" in the command reference.\n", topic.c_str());
+    const std::vector<std::string> near = nearestwords(topic, helptext::entrywords(page));
+    if (!near.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < near.size(); ++i) list += (i ? ", " : "") + near[i];
+        printout("The nearest words are %s.\n", list.c_str());
+    }
+    return false;
+}
+
+// The rest of the command's line as it stands, %-sequences unexpanded (help %nobs): up to
+// the line end, or a '}' that closes a block (left to be read).
+int readtopic(std::FILE* in, std::string& topic) {
+    const int saved = percentMode;
+    percentMode = 0;
+    int c;
+    for (;;) {
+        c = chop(in);
+        if (c == '\n' || c < 0 || c > 255) break;
+        if (c == '}') {
+            unchop(c);
+            break;
+        }
+        topic += static_cast<char>(c);
+    }
+    percentMode = saved;
+    return c == 27 ? 27 : 0;
+}
+
+}  // namespace
+
+bool openhelppage(const char* page, bool fromScript) {
+    const std::string path = helppage(page);
+    if (path.empty()) return false;
+    const helptext::Rendered r = helptext::pagetext(path);
+    if (!r.ok) return unreadable(path, r.error);
+    showtext(r.text, fromScript);
     return true;
 }
 
-int helpcmd(std::FILE*) { return openhelppage(helpContentsPage) ? 0 : -1; }
+int helpcmd(std::FILE* in) {
+    std::string topic;
+    if (readtopic(in, topic) == 27) return 27;
+    topic = trim(topic);
+    const bool fromScript = in != nullptr;
+    if (topic.empty()) return openhelppage(helpContentsPage, fromScript) ? 0 : -1;
+    return openhelpentry(topic, fromScript) ? 0 : -1;
+}
 
 void openwebaddress(const std::string& address, const std::string& item) {
     if (address.empty()) cannotopen("no address is configured for " + item);

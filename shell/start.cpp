@@ -22,11 +22,18 @@
 namespace {
 
 bool ended = false;
+bool configFailed = false;
 
 }  // namespace
 
-bool startsequence() {
+const char* const terminalGreeting =
+    "Type help for help and quit to leave; Ctrl-C is Escape (it stops a running command).\n\n";
+
+bool startconfigfailed() { return configFailed; }
+
+bool startsequence(bool atTerminal) {
     ended = false;
+    configFailed = false;
     // The help file is only looked for: its absence is said once, and the program goes on.
     Main.helpFilePath = platform::helpFilePath();
     if (!platform::fileExists(Main.helpFilePath))
@@ -35,10 +42,12 @@ bool startsequence() {
     startdirectorydialog();
     opengrouphome();
     pwdcmd();
+    if (atTerminal) printout("%s", terminalGreeting);
     recordworkingdirectory();
     const bool haveConfig = platform::fileExists("jex.cfg");
     const int cfg = readstartupcfg(0);
     if (cfg == startupWorkspaceInUse) return false;
+    configFailed = cfg == -1;
     if (cfg == -1 && !haveConfig) {
         printout("Because the directory you selected has no jex.cfg file,\n");
         printout("you have no workspace or assigned banks.\n");
@@ -63,12 +72,13 @@ std::string addfileword(const std::string& name) {
     return "\"" + escaped + "\"";
 }
 
-void runstartargument(const std::string& name) {
+int runstartargument(const std::string& name) {
     settypedline("add " + addfileword(name));
     std::FILE* none = nullptr;
-    commandloop(&none);
+    const int status = commandloop(&none);
     flushPendingLine();
     platform::current().appendResultsLine("\n\nFinish processing of call from command line.\n");
+    return status;
 }
 
 int runcommandboxline(std::string line, bool shownAlready) {

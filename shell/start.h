@@ -8,11 +8,18 @@
 
 // The start sequence: the settings file, the start-directory dialog, the named groups, the
 // working directory, jex.cfg. False when the workspace is in use by another program (the
-// program must end; already said).
-bool startsequence();
+// program must end; already said). At a terminal one line after the working directory says
+// how to get help and how to leave.
+bool startsequence(bool atTerminal = false);
+// True when the last start sequence found no jex.cfg, or one it could not use: the run goes
+// on, but its exit status says that it failed.
+bool startconfigfailed();
+// The line printed at a terminal after the working directory.
+extern const char* const terminalGreeting;
 // Runs "add <name>" for the program's first argument as the main window does after start-up,
 // then adds "\n\nFinish processing of call from command line.\n" to the results window.
-void runstartargument(const std::string& name);
+// Returns the command loop's status (-1 when the add file stopped at an error).
+int runstartargument(const std::string& name);
 // The add file name as the reader takes it whole: a plain word as it stands, anything else
 // in double quotes with each '%' doubled.
 std::string addfileword(const std::string& name);

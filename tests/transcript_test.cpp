@@ -18,7 +18,9 @@
 //   --- stderr              the exact standard error expected (optional: unchecked if absent)
 //   --- exit N              the exit status expected (optional: 0 when absent)
 //   --- no-jex.cfg          the case runs without a jex.cfg (see below)
-//   --- no-help-file        the program's home holds no Jex7Help.chm (see below)
+//   --- jex-in-dir          jex runs as a copy in the case's directory (see below)
+//   --- examples            the case's directory starts as a copy of examples/ (its jex.cfg
+//                           in place of the default one)
 //   --- result-file NAME    the exact bytes the file NAME holds after the run (each line
 //                           ends in \n); the case fails when the file is missing
 //
@@ -31,7 +33,9 @@
 // none ("--- no-jex.cfg"), the default jex.cfg below: a small workspace ws.bnk (base year
 // 1990, first month 1, 100 observations, dates 1990 2000 2009) and no default bank.
 // The program's home (JEX_HOME: settings, history, recent files) is the case's directory
-// too, with an empty help file Jex7Help.chm in it unless the case says "--- no-help-file".
+// too. jex finds its help pages from its own folder: the built ones beside the binary, unless
+// the case says "--- jex-in-dir": then jex runs as a copy {dir}/bin/jex, whose help pages are
+// only those the case gives (bin/help/... beside it, share/jex7/help/... under its prefix).
 // Content lines are taken as they stand, with two rules: a content line that begins with a
 // backslash loses that backslash (so "\=== x" and "\--- x" are content, and "\" alone is
 // an empty line), and blank lines right before a "===" line only separate cases.
@@ -84,8 +88,10 @@ struct Case {
     bool haveStderr = false;
     std::string expectedStderr;
     int expectedExit = 0;
+    bool haveExit = false;   // the case has an exit section
     bool noConfig = false;   // no jex.cfg at all (not even the default one)
-    bool noHelpFile = false; // no Jex7Help.chm in the program's home
+    bool jexInDir = false;   // jex runs as a copy {dir}/bin/jex
+    bool examples = false;   // the directory starts as a copy of examples/
     std::vector<Fixture> resultFiles;  // files expected after the run
     std::string parseError;  // non-empty when the case could not be read
 };
@@ -188,13 +194,17 @@ void applySection(Case& c, const Section& s) {
         c.haveStderr = true;
         c.expectedStderr = joinLines(s.lines, true);
     } else if (s.kind == "exit") {
+        c.haveExit = true;
         c.expectedExit = std::atoi(s.argument.c_str());
     } else if (s.kind == "no-jex.cfg") {
         if (!s.argument.empty() || !s.lines.empty()) return fail("no-jex.cfg takes no text");
         c.noConfig = true;
-    } else if (s.kind == "no-help-file") {
-        if (!s.argument.empty() || !s.lines.empty()) return fail("no-help-file takes no text");
-        c.noHelpFile = true;
+    } else if (s.kind == "examples") {
+        if (!s.argument.empty() || !s.lines.empty()) return fail("examples takes no text");
+        c.examples = true;
+    } else if (s.kind == "jex-in-dir") {
+        if (!s.argument.empty() || !s.lines.empty()) return fail("jex-in-dir takes no text");
+        c.jexInDir = true;
     } else if (s.kind == "result-file") {
         if (s.argument.empty()) return fail("a result-file section needs a name");
         c.resultFiles.push_back(Fixture{s.argument, joinLines(s.lines, true)});
@@ -351,13 +361,27 @@ RunResult runCase(const Case& c) {
     fs::path real = fs::canonical(work, ec);
     if (!ec) work = real;
     r.dir = work.string();
+    if (c.examples)
+        for (const fs::directory_entry& e : fs::directory_iterator(JEX_EXAMPLES_DIR))
+            if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename(), ec);
     for (const Fixture& f : c.files) {
         fs::path p = work / f.name;
         fs::create_directories(p.parent_path());
         writeFile(p, withDir(f.content, r.dir));
     }
-    if (!c.noConfig && !givesFile(c, "jex.cfg")) writeFile(work / "jex.cfg", defaultConfig);
-    if (!c.noHelpFile && !givesFile(c, "Jex7Help.chm")) writeFile(work / "Jex7Help.chm", "");
+    if (!c.noConfig && !c.examples && !givesFile(c, "jex.cfg")) writeFile(work / "jex.cfg", defaultConfig);
+    std::string program = JEX_BINARY;
+    if (c.jexInDir) {
+        // A hard link keeps the copy cheap; another file system gets a copy.
+        fs::create_directories(work / "bin");
+        program = (work / "bin" / "jex").string();
+        fs::create_hard_link(JEX_BINARY, program, ec);
+        if (ec) fs::copy_file(JEX_BINARY, program, ec);
+        if (ec) {
+            r.problem = "cannot put jex into the case's directory: " + ec.message();
+            return r;
+        }
+    }
     writeFile(dir / "stdin", withDir(c.stdinText, r.dir));
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(withDir(a, r.dir));
@@ -385,7 +409,7 @@ RunResult runCase(const Case& c) {
         argv.push_back(const_cast<char*>("jex"));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(JEX_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (pid < 0) {
@@ -544,6 +568,15 @@ void recordActual(const Case& c, const RunResult& r) {
                 if (lines[k].rfind("---", 0) == 0 || lines[k].rfind("===", 0) == 0) break;
                 if (lines[k] == "\\") escapedBlanks = true;
             }
+            // The exit status is written before the standard output (where it is not 0), or
+            // where the case gave it.
+            if (kind == "exit") {
+                if (r.exitStatus != 0) out += "--- exit " + std::to_string(r.exitStatus) + "\n";
+                skipping = false;
+                continue;
+            }
+            if ((kind == "stdout" || kind == "stdout-hex") && !c.haveExit && r.exitStatus != 0)
+                out += "--- exit " + std::to_string(r.exitStatus) + "\n";
             if (kind == "stdout" || (kind == "stderr" && c.haveStderr)) {
                 out += l + "\n" + escapeContent(kind == "stdout" ? actualOut : actualErr, escapedBlanks);
                 skipping = true;

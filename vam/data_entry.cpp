@@ -241,7 +241,7 @@ int fvreadcmd(DataBank* b, std::FILE* in) {
             return -1;
         }
     }
-    if (!writefloatsat(bank->file(), bank->elementPos(i, k), values.data(), m)) {
+    if (!bank->writeRecords(bank->elementPos(i, k), values.data(), m)) {
         printout("Error writing vector %s.\n", name);
         return -1;
     }
@@ -346,7 +346,7 @@ int matincmd(DataBank* b, std::FILE* in) {
     if (failed) return -1;
     for (int r = r1; r <= r2; ++r) {
         const float* row = work.data() + width * static_cast<std::size_t>(r - r1);
-        if (!writefloatsat(bank->file(), cellpos(*bank, i, k, r, c1), row, static_cast<long>(width))) {
+        if (!bank->writeRecords(cellpos(*bank, i, k, r, c1), row, static_cast<long>(width))) {
             printout("Error writing row %d \n", r);
             return -1;
         }

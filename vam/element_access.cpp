@@ -25,7 +25,7 @@ int periodfor(VamFile* bank, float date, const char* name) {
 }
 
 bool transfer(VamFile* bank, long long pos, float* values, long n, bool write) {
-    return write ? writefloatsat(bank->file(), pos, values, n) : readfloatsat(bank->file(), pos, values, n);
+    return write ? bank->writeRecords(pos, values, n) : readfloatsat(bank->file(), pos, values, n);
 }
 
 // True when the matrix's rows follow one another in memory in row order.

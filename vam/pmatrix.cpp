@@ -250,13 +250,13 @@ int writearow(VamFile& bank, const char* file, float date, int row, const float*
     if (c == 0) return 0;
     std::vector<float> cells(c);
     for (int m = 0; m < c; ++m) cells[m] = values[p.columns[b + m] - 1];
-    return writefloatsat(f.f, p.valuesAt(static_cast<int>(k)) + 4LL * b, cells.data(), c) ? 0 : -1;
+    return bank.writeOther(f.f, path, p.valuesAt(static_cast<int>(k)) + 4LL * b, cells.data(), c) ? 0 : -1;
 }
 
 // ---- Pmatrix ----
 
 bool Pmatrix::openpattern(const char* file, const char* mode, std::FILE*& f, PackedPattern& p,
-                          const char* failText) {
+                          const char* failText, std::string* opened) {
     f = nullptr;
     std::string path;
     if (bank_) {
@@ -269,6 +269,7 @@ bool Pmatrix::openpattern(const char* file, const char* mode, std::FILE*& f, Pac
         printout(failText, file);
         return false;
     }
+    if (opened) *opened = path;
     if (!readpackedpattern(f, -1, -1, bank_ ? bank_->periodCount() : -1, p)) {
         printout("Error:  %s is not a valid packed matrix file.\n", file);
         std::fclose(f);
@@ -383,7 +384,8 @@ int Pmatrix::store(const char* file, float date) {
     }
     std::FILE* f = nullptr;
     PackedPattern p;
-    if (!openpattern(file, "rb+", f, p, "\nError:  Can not open packed matrix file %s\n"))
+    std::string path;
+    if (!openpattern(file, "rb+", f, p, "\nError:  Can not open packed matrix file %s\n", &path))
         return -1;
     FileCloser closer{f};
     const JexDate d(date);
@@ -399,7 +401,10 @@ int Pmatrix::store(const char* file, float date) {
     std::vector<float> block;
     block.reserve(static_cast<std::size_t>(nelem_));
     for (int r = 0; r < rows_; ++r) block.insert(block.end(), rowValues_[r].begin(), rowValues_[r].end());
-    if (!writefloatsat(f, p.valuesAt(static_cast<int>(k)), block.data(), nelem_)) {
+    const bool written =
+        bank_ ? bank_->writeOther(f, path, p.valuesAt(static_cast<int>(k)), block.data(), nelem_)
+              : writefloatsat(f, p.valuesAt(static_cast<int>(k)), block.data(), nelem_);
+    if (!written) {
         printout("\nError: Pmatrices do not match. Write failed.\n");
         return -1;
     }

@@ -103,7 +103,7 @@ public:
 private:
     // The file's checked pattern, or false after a message.
     bool openpattern(const char* file, const char* mode, std::FILE*& f, PackedPattern& p,
-                     const char* failText);
+                     const char* failText, std::string* opened = nullptr);
     bool samepattern(const PackedPattern& p) const;
     // A group of row (column) numbers in low..high for a column (row) sum; false after the
     // sum's messages.

@@ -337,7 +337,7 @@ int matin5cmd(DataBank* b, std::FILE* in) {
             }
         }
     }
-    if (!writefloatsat(bank->file(), bank->elementPos(i, k), work.data(), static_cast<long>(work.size()))) {
+    if (!bank->writeRecords(bank->elementPos(i, k), work.data(), static_cast<long>(work.size()))) {
         printout("Error writing matrix %s.\n", name);
         return -1;
     }

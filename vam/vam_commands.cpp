@@ -12,6 +12,7 @@
 #include "interp/tokens.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
+#include "vam/vamjournal.h"
 
 namespace {
 
@@ -141,3 +142,10 @@ int pmfilegate(DataBank* bank, std::FILE* in) {
 int pmmodeinline(const dispatch::Call& call) {
     return pmmodecmd(call.in ? *call.in : nullptr, pmModeAdvanced);
 }
+
+BankChange::BankChange(DataBank* bank) {
+    if (VamFile* vam = vamof(bank); vam && vam->journal())
+        change_ = std::make_unique<VamChange>(vam->journal());
+}
+
+BankChange::~BankChange() = default;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 class DataBank;
+class VamChange;
 
 namespace dispatch {
 struct Call;
@@ -22,3 +24,29 @@ int vtitlecmd(DataBank* bank, std::FILE* in);
 int pmfilegate(DataBank* bank, std::FILE* in);
 // pmmode [advanced|simple], carried out by the command chains.
 int pmmodeinline(const dispatch::Call& call);
+
+// A command's writes into its Vam bank as one change (vam/vamjournal.h): when the program is
+// killed before the command returns, or one of its writes fails, every element it wrote is
+// put back as it was. Nothing happens for a bank that is not a Vam bank.
+class BankChange {
+public:
+    explicit BankChange(DataBank* bank);
+    ~BankChange();
+    BankChange(const BankChange&) = delete;
+    BankChange& operator=(const BankChange&) = delete;
+
+private:
+    std::unique_ptr<VamChange> change_;
+};
+
+// The gateway handlers run as one change of the default bank.
+template <int (*handler)(DataBank*, std::FILE*)>
+int onechange(DataBank* bank, std::FILE* in) {
+    BankChange change(bank);
+    return handler(bank, in);
+}
+template <int (*handler)(DataBank*, std::FILE*, int)>
+int onechangemode(DataBank* bank, std::FILE* in, int mode) {
+    BankChange change(bank);
+    return handler(bank, in, mode);
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "banks/slots.h"
 #include "core/bytes.h"
 #include "core/missing.h"
 #include "core/printout.h"
@@ -16,10 +17,12 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "vam/groups.h"
 #include "vam/vam_commands.h"
 #include "vam/vamfile.h"
+#include "vam/vamjournal.h"
 #include "vam/vampath.h"
 
 namespace {
@@ -91,10 +94,11 @@ std::string rsztext(const std::vector<Element>& els) {
     return out;
 }
 
-// Writes the .vam beside its final name and renames it over; false after a message.
+// Writes the .vam beside its final name and renames it over (platform::ReplacingFile: its
+// links followed, its permissions kept); false after a message, the old bank untouched.
 bool writevam(const std::string& path, const VamTables& t, int periods, float fill) {
-    const std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
+    platform::ReplacingFile out(path);
+    std::FILE* f = out.open("wb");
     if (!f) {
         printout("Could not open %s.\n", path.c_str());
         return false;
@@ -106,16 +110,46 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
         record.resize(static_cast<std::size_t>(t.header.recordFloats) * 4);
     } catch (const std::bad_alloc&) {
         printout("Malloc failed in zeroout.\n");
-        ok = false;
+        return false;
     }
     for (std::size_t k = 0; k < record.size(); k += 4) bytes::putF32(record.data() + k, fill);
     for (int p = 0; ok && p < periods; ++p) ok = bytes::writeBytes(f, record.data(), record.size());
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
-    std::remove(part.c_str());
+    if (ok && out.commit()) {
+        // A journal left beside the old bank belongs to a file that is no longer there.
+        platform::removeFile(VamJournal::pathFor(path));
+        return true;
+    }
     printout("\nError:  cannot write %s.\n", path.c_str());
     return false;
+}
+
+// The bank that vamcreate would make anew must not be open: in another program (its lock
+// is held), nor in a slot of this one (whose stores would go into the file replaced). False
+// after a message; `lock` holds the old file's lock while the new one is written.
+bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old) {
+    old = std::fopen(path.c_str(), "rb");
+    if (!old) return true;  // nothing there yet
+    std::uint64_t device = 0, inode = 0;
+    if (platform::fileIdentity(old, device, inode)) {
+        for (int slot = 0; slot < bankSlotCount; ++slot) {
+            auto* open = dynamic_cast<VamFile*>(bankSlots[slot]);
+            std::uint64_t d = 0, n = 0;
+            if (open && open->file() && platform::fileIdentity(open->file(), d, n) && d == device &&
+                n == inode) {
+                printout("\nError:  the Vam bank %s is open as bank %c; close it before vamcreate "
+                         "makes it anew.\n",
+                         path.c_str(), 'a' + slot);
+                return false;
+            }
+        }
+    }
+    if (lock.acquire(old, path) == platform::FileLock::InUse) {
+        printout("\nError:  the Vam bank %s is in use by another program; vamcreate leaves it "
+                 "as it is.\n",
+                 path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The creation proper, reading the configuration through gettoken from `cfg`.
@@ -329,7 +363,12 @@ int vamcrcmd(std::FILE* in) {
         lastChar = '\n';
         ungotChar = 0;
         tokenPushedBack = 0;
-        createvam(vampath(stem) + ".vam", cfg, declStem);
+        const std::string vamPath = vampath(stem) + ".vam";
+        platform::FileLock lock;
+        std::FILE* old = nullptr;
+        if (bankfree(vamPath, lock, old)) createvam(vamPath, cfg, declStem);
+        lock.release();
+        if (old) std::fclose(old);
         addPrint = savedAddPrint;
         tokenPushedBack = 0;
     }

@@ -2,6 +2,7 @@
 // header and tables.
 #include "vam/vamfile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/bytes.h"
 #include "core/printout.h"
 #include "platform/files.h"
+#include "vam/floatio.h"
 #include "vam/groups.h"
 #include "vam/vampath.h"
 #include "views/vam_grid.h"
@@ -61,89 +63,116 @@ std::vector<std::uint8_t> encodevamtables(const VamTables& t) {
 }
 
 bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileSize,
-                     VamLayout& out) {
+                     VamLayout& out, std::string* why) {
+    auto bad = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    auto num = [](long long v) { return std::to_string(v); };
     bytes::ByteReader r(data, size);
     VamTables& t = out.t;
     VamHeader& h = t.header;
     if (!r.f32(h.firstDate) || !r.f32(h.endDate) || !r.i32(h.recordFloats) ||
         !r.i32(h.dataStart) || !r.i16(h.elementTotal) || !r.u16(h.poolSize) ||
         !r.i16(h.packedTotal) || !r.raw(h.title, vamTitleSize))
-        return false;
+        return bad(size == 0 ? "the file is empty"
+                             : "the file ends inside its header (" + num(static_cast<long long>(size)) +
+                                   " of 102 bytes)");
     h.title[vamTitleSize - 1] = 0;
     if (h.packedTotal < 0) h.packedTotal = 0;
     const int n = h.elementTotal;
     const int p = h.packedTotal;
     const int s = h.poolSize;
-    if (n < 0 || n > vamMaxElements) return false;
-    if (h.dataStart != tablesSize(n, p, s)) return false;
-    if (static_cast<long long>(size) < tablesSize(n, p, s)) return false;
+    if (n < 0 || n > vamMaxElements)
+        return bad("the header counts " + num(n) + " elements (from 0 to 999 are possible)");
+    if (h.dataStart != tablesSize(n, p, s))
+        return bad("the header puts the period records at byte " + num(h.dataStart) +
+                   ", but its counts put them at byte " + num(tablesSize(n, p, s)));
+    if (static_cast<long long>(size) < tablesSize(n, p, s))
+        return bad("the file ends inside its element tables");
 
-    if (!quietdate(h.firstDate, out.first) || !quietdate(h.endDate, out.last)) return false;
-    if (out.first.frequency != out.last.frequency) return false;
+    if (!quietdate(h.firstDate, out.first)) return bad("the first date is not a date");
+    if (!quietdate(h.endDate, out.last)) return bad("the last date is not a date");
+    if (out.first.frequency != out.last.frequency)
+        return bad("the first and last dates have different frequencies");
     const long long periods = static_cast<long long>(out.last - out.first) + 1;
-    if (periods < 1 || periods > 32767) return false;
+    if (periods < 1) return bad("the last date comes before the first");
+    if (periods > 32767) return bad("the dates span " + num(periods) + " periods (at most 32767)");
     out.periods = static_cast<int>(periods);
 
     t.packedNames.resize(p);
     for (auto& name : t.packedNames)
-        if (!r.fixedText(name, vamPackedNameSize)) return false;
+        if (!r.fixedText(name, vamPackedNameSize)) return bad("the file ends inside its element tables");
     std::vector<std::uint16_t> offsets(n + 1);
     for (auto& o : offsets)
-        if (!r.u16(o)) return false;
-    if (offsets[0] != 0 || offsets[n] != s) return false;
+        if (!r.u16(o)) return bad("the file ends inside its element tables");
+    if (offsets[0] != 0 || offsets[n] != s)
+        return bad("the name offsets do not span the name pool of " + num(s) + " bytes");
     for (int i = 0; i < n; ++i)
-        if (offsets[i + 1] <= offsets[i]) return false;
+        if (offsets[i + 1] <= offsets[i])
+            return bad("the name of element " + num(i + 1) + " has no length (its offsets do not increase)");
     t.sizes.resize(n);
     t.rows.resize(n);
     t.columns.resize(n);
     t.lags.resize(n);
     t.types.resize(n);
-    for (auto& v : t.sizes)
-        if (!r.i32(v)) return false;
-    for (auto& v : t.rows)
-        if (!r.u16(v)) return false;
-    for (auto& v : t.columns)
-        if (!r.u16(v)) return false;
-    for (auto& v : t.lags)
-        if (!r.i16(v)) return false;
+    bool whole = true;
+    for (auto& v : t.sizes) whole = whole && r.i32(v);
+    for (auto& v : t.rows) whole = whole && r.u16(v);
+    for (auto& v : t.columns) whole = whole && r.u16(v);
+    for (auto& v : t.lags) whole = whole && r.i16(v);
     for (auto& c : t.types) {
-        std::uint8_t b;
-        if (!r.u8(b)) return false;
+        std::uint8_t b = 0;
+        whole = whole && r.u8(b);
         c = static_cast<char>(b);
     }
     std::vector<char> pool(s);
-    if (!r.raw(pool.data(), pool.size())) return false;
+    whole = whole && r.raw(pool.data(), pool.size());
+    if (!whole) return bad("the file ends inside its element tables");
     t.names.resize(n);
     for (int i = 0; i < n; ++i) {
         const std::size_t length = offsets[i + 1] - offsets[i] - 1u;
         const char* start = pool.data() + offsets[i];
-        if (start[length] != 0 || std::memchr(start, 0, length) != nullptr) return false;
+        if (start[length] != 0 || std::memchr(start, 0, length) != nullptr)
+            return bad("the name of element " + num(i + 1) + " does not end where its offsets say");
         t.names[i].assign(start, length);
     }
     t.rowStubs.resize(n);
     t.columnStubs.resize(n);
-    for (auto& v : t.rowStubs)
-        if (!r.fixedText(v, vamStubNameSize)) return false;
-    for (auto& v : t.columnStubs)
-        if (!r.fixedText(v, vamStubNameSize)) return false;
+    for (auto& v : t.rowStubs) whole = whole && r.fixedText(v, vamStubNameSize);
+    for (auto& v : t.columnStubs) whole = whole && r.fixedText(v, vamStubNameSize);
+    if (!whole) return bad("the file ends inside its element tables");
 
     out.floatOffsets.assign(n + 1, 0);
     long long floats = 0;
     out.seriesCount = 0;
     for (int i = 0; i < n; ++i) {
         const char type = t.types[i];
-        if (type != 'v' && type != 'l' && type != 'm' && type != 'p') return false;
-        if (t.rows[i] == 0 || t.columns[i] == 0) return false;
-        if (static_cast<long long>(t.rows[i]) * t.columns[i] != t.sizes[i]) return false;
-        if (type == 'p' && (t.lags[i] < 0 || t.lags[i] >= p)) return false;
+        const std::string name = "element " + num(i + 1) + " (" + t.names[i] + ")";
+        if (type != 'v' && type != 'l' && type != 'm' && type != 'p') {
+            const unsigned char c = static_cast<unsigned char>(type);
+            return bad(name + " has the type " +
+                       (c >= 32 && c < 127 ? "'" + std::string(1, type) + "'" : "code " + num(c)) +
+                       ", not v, l, m or p");
+        }
+        if (t.rows[i] == 0 || t.columns[i] == 0) return bad(name + " has no rows or no columns");
+        if (static_cast<long long>(t.rows[i]) * t.columns[i] != t.sizes[i])
+            return bad(name + " has the size " + num(t.sizes[i]) + ", not its rows times its columns");
+        if (type == 'p' && (t.lags[i] < 0 || t.lags[i] >= p))
+            return bad(name + " is packed, but its packed-matrix file slot " + num(t.lags[i]) +
+                       " does not exist");
         out.floatOffsets[i] = static_cast<std::int32_t>(floats);
         if (type != 'p') floats += t.sizes[i];
-        if (floats > 0x7fffffffLL) return false;
+        if (floats > 0x7fffffffLL) return bad("a period record would hold more than 2147483647 values");
         if (t.columns[i] == 1) out.seriesCount += t.sizes[i];
     }
     out.floatOffsets[n] = static_cast<std::int32_t>(floats);
-    if (floats != h.recordFloats) return false;
-    if (fileSize >= 0 && fileSize < h.dataStart + 4 * floats * periods) return false;
+    if (floats != h.recordFloats)
+        return bad("the header gives " + num(h.recordFloats) + " values a period, the elements " +
+                   num(floats));
+    if (fileSize >= 0 && fileSize < h.dataStart + 4 * floats * periods)
+        return bad("the file ends inside its period records (" + num(fileSize) + " of " +
+                   num(h.dataStart + 4 * floats * periods) + " bytes)");
     return true;
 }
 
@@ -151,37 +180,84 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     emptydynamicgroup();
     const std::string path = vampath(stem) + ".vam";
     dataPath_ = path;
-    auto refuse = [&] {
+    // A bank that cannot be used is refused with "Cannot open", then a line that says why
+    // when the file exists.
+    auto refuse = [&](const std::string& reason) {
         printout("Cannot open %s.\n", path.c_str());
+        if (!reason.empty()) printout("%s", reason.c_str());
         kind_ = 'x';
         status_ = -1;
+        journal_.reset();
+        lock_.release();
         if (dataFile_) std::fclose(dataFile_);
         dataFile_ = nullptr;
         layout_ = VamLayout{};
     };
+    auto damaged = [&](const std::string& why) {
+        refuse("Error:  cannot read " + path + ": " + why + ".\n");
+    };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) { refuse(); return; }
+    if (!std::filesystem::exists(path, ec)) { refuse(""); return; }
+    if (!std::filesystem::is_regular_file(path, ec)) { damaged("it is not a file"); return; }
     dataFile_ = std::fopen(path.c_str(), "r+b");
-    if (!dataFile_) { refuse(); return; }
+    if (!dataFile_) {
+        damaged(std::string("it cannot be opened to read and write (") + std::strerror(errno) + ")");
+        return;
+    }
     className_ = "VamFile";
     title_ = " ";
     kind_ = 'v';
     directory_ = vamdirectory(path);
 
+    // Any program that has the bank open may write it: one program at a time.
+    if (lock_.acquire(dataFile_, path) == platform::FileLock::InUse) {
+        refuse("Error:  the Vam bank " + path + " is in use by another program.\n");
+        return;
+    }
+    // A store cut short by a killed program is put back before anything is read.
+    journal_ = VamJournal::of(dataFile_, path);
+    if (journal_) {
+        std::string why;
+        switch (journal_->recover(why)) {
+        case VamJournal::Recovery::Failed:
+            damaged("a store cut short could not be undone from " + journal_->path() + " (" + why + ")");
+            return;
+        case VamJournal::Recovery::RolledBack:
+            printout("Warning:  a store into %s was cut short; what it had written is put back.\n",
+                     path.c_str());
+            break;
+        case VamJournal::Recovery::None:
+            break;
+        }
+    }
+
     const long long length = platform::fileSize(dataFile_);
     std::uint8_t fixed[22];
     if (length < vamHeaderSize || !platform::readAt(dataFile_, 0, fixed, sizeof fixed)) {
-        refuse();
+        damaged(length == 0 ? "the file is empty"
+                            : "the file ends inside its header (" + std::to_string(length) +
+                                  " of 102 bytes)");
         return;
     }
     const long long n = bytes::getI16(fixed + 16);
     const long long s = bytes::getU16(fixed + 18);
     long long p = bytes::getI16(fixed + 20);
     if (p < 0) p = 0;
-    if (n < 0 || n > vamMaxElements || tablesSize(n, p, s) > length) { refuse(); return; }
+    if (n < 0 || n > vamMaxElements) {
+        damaged("the header counts " + std::to_string(n) + " elements (from 0 to 999 are possible)");
+        return;
+    }
+    if (tablesSize(n, p, s) > length) { damaged("the file ends inside its element tables"); return; }
     std::vector<std::uint8_t> tables(static_cast<std::size_t>(tablesSize(n, p, s)));
-    if (!platform::readAt(dataFile_, 0, tables.data(), tables.size())) { refuse(); return; }
-    if (!decodevamtables(tables.data(), tables.size(), length, layout_)) { refuse(); return; }
+    if (!platform::readAt(dataFile_, 0, tables.data(), tables.size())) {
+        damaged("its element tables cannot be read");
+        return;
+    }
+    std::string why;
+    if (!decodevamtables(tables.data(), tables.size(), length, layout_, &why)) {
+        damaged(why);
+        return;
+    }
     status_ = 1;
     index_.reserve(layout_.t.names.size());
     for (int i = 0; i < elementCount(); ++i) index_.try_emplace(layout_.t.names[i], i);
@@ -214,6 +290,26 @@ VamFile::~VamFile() {
     if (dataFile_ && std::fclose(dataFile_) != 0)
         printout("\nProblem in vam destructor:  cannot close pbank.\n");
     dataFile_ = nullptr;
+    // The journal goes (its file removed by the bank's last user) while the lock is held.
+    journal_.reset();
+    lock_.release();
+}
+
+bool VamFile::writeRecords(long long pos, const float* values, long n) {
+    return writeOther(dataFile_, dataPath_, pos, values, n);
+}
+
+bool VamFile::writeOther(std::FILE* f, const std::string& path, long long pos,
+                         const float* values, long n) {
+    if (n <= 0) return true;
+    if (!journal_) return writefloatsat(f, pos, values, n);
+    VamChange change(journal_);  // joins the change of the store or command under way
+    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}}) ||
+        !writefloatsat(f, pos, values, n)) {
+        change.fail();
+        return false;
+    }
+    return true;
 }
 
 // ---- elements ----

@@ -14,11 +14,18 @@
 //   data offset: one record of F floats per period.
 //
 // Opening checks every count, offset and size against the others and against the file's
-// length; a bank that fails any check is refused ("Cannot open %s.") and never trusted.
+// length; a bank that fails any check is refused ("Cannot open %s.", then a line that says
+// why) and never trusted.
+//
+// Any program that opens a bank may write it, so an open bank holds the advisory lock of
+// its file (platform::FileLock, shared by the banks of one program): a second program is
+// refused the bank while this one has it open.
 //
 // At most one element is loaded at a time (whole, one row, one column or one period); the
 // store writes it back into the file. Writes go straight to the file at their positions,
-// so a killed program leaves every completed write in place.
+// each after the bytes it replaces were saved in the bank's rollback journal
+// (vam/vamjournal.h), so that a store, or a command that holds a VamChange, is undone whole
+// when the program is killed before it ends.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +37,8 @@
 
 #include "banks/databank.h"
 #include "core/date.h"
+#include "platform/files.h"
+#include "vam/vamjournal.h"
 
 class JexBank;
 
@@ -83,9 +92,10 @@ struct VamLayout {
 std::vector<std::uint8_t> encodevamtables(const VamTables& t);
 // Decodes and checks the fixed part and tables from the file's first bytes; fileSize is
 // the whole file's length (-1 when unknown: the records are then not checked). Returns
-// false (and prints nothing) when anything is out of order.
+// false (and prints nothing) when anything is out of order, with `why` (when given) saying
+// what.
 bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileSize,
-                     VamLayout& out);
+                     VamLayout& out, std::string* why = nullptr);
 
 class VamFile : public DataBank {
 public:
@@ -135,6 +145,16 @@ public:
     const char* vamTitle() const { return layout_.t.header.title; }
     const std::string& directory() const { return directory_; }
     std::FILE* file() const { return dataFile_; }
+    // The bank's rollback journal (null when the file's identity could not be told): a
+    // VamChange on it makes the writes of a whole command one change.
+    const std::shared_ptr<VamJournal>& journal() const { return journal_; }
+    // Writes n floats at a byte position of the period records, after saving the bytes they
+    // replace in the journal; false when either failed (the change then is put back whole
+    // when it ends).
+    bool writeRecords(long long pos, const float* values, long n);
+    // The same for a packed-matrix file of the bank, open as `f` from `path`.
+    bool writeOther(std::FILE* f, const std::string& path, long long pos, const float* values,
+                    long n);
     // Byte position of element i in period k.
     long long elementPos(int i, long k) const;
     // Period index of a date in this bank (its distance from the first date); false when
@@ -181,7 +201,10 @@ private:
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();
+    bool storeRuns(int whole);  // the store of an element that is not packed
 
+    platform::FileLock lock_;                // held while open; released after the journal
+    std::shared_ptr<VamJournal> journal_;
     VamLayout layout_;
     // Name to index of its first element, over the names in layout_ (never changed while open).
     std::unordered_map<std::string_view, int> index_;
@@ -200,4 +223,5 @@ private:
     char modifiedFlag_ = 'n';
     std::string loadedName_;
     std::vector<float> table_;
+    std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
 };

@@ -1,6 +1,7 @@
 // The loaded element of a Vam bank (load, store, release, putseries) and the bank operations
 // that serve its contents as series (getser, listings, info, show).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -150,56 +151,140 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
     return 0;
 }
 
+namespace {
+
+// Whether the floats equal the bytes the file holds (little-endian).
+bool samefloats(const float* values, const std::uint8_t* file, long n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::memcmp(values, file, 4 * static_cast<std::size_t>(n)) == 0;
+    } else {
+        for (long k = 0; k < n; ++k)
+            if (bytes::getU32(file + 4 * k) != std::bit_cast<std::uint32_t>(values[k])) return false;
+        return true;
+    }
+}
+
+}  // namespace
+
+// The store of a loaded element that is not packed. The runs of the file the table covers
+// are read first; only those that change are saved in the journal (in one write) and then
+// written. A column is saved cell by cell and written as the run of its element from its
+// first to its last cell in each period (the other cells keep their bytes), one write a
+// period instead of one a row.
+bool VamFile::storeRuns(int whole) {
+    const int i = loadedIndex_;
+    const int C = columnsOf(i), R = rowsOf(i);
+    struct Run {
+        long long pos;
+        long floats;
+        const float* values;  // for a column: the period's table row
+    };
+    std::vector<Run> runs;
+    if (loadedView_ == 'x' || loadedView_ == 'r') {
+        const long long skip = loadedView_ == 'r' ? 4LL * (whole - 1) * C : 0;
+        for (int k = 0; k < loadedRows_; ++k)
+            runs.push_back({elementPos(i, k) + skip, loadedCount_,
+                            table_.data() + static_cast<std::size_t>(k) * loadedCount_});
+    } else if (loadedView_ == 'y') {
+        int d = 0;
+        periodOf(JexDate(loadedLine_), d);
+        runs.push_back({elementPos(i, d), static_cast<long>(table_.size()), table_.data()});
+    } else if (loadedView_ == 'c') {
+        const long span = static_cast<long>(R - 1) * C + 1;
+        for (int k = 0; k < loadedRows_; ++k)
+            runs.push_back({elementPos(i, k) + 4LL * (whole - 1), span,
+                            table_.data() + static_cast<std::size_t>(k) * loadedCount_});
+    } else {
+        return true;
+    }
+    const bool column = loadedView_ == 'c';
+    if (column && addPrint == 1) printout("Storing a column\n");
+    // The old bytes of what changes, in one buffer kept for the next store.
+    std::vector<VamJournal::Range> saved;
+    std::vector<std::size_t> changed;  // indexes of the runs that change
+    std::size_t total = 0;
+    for (const Run& r : runs) total += column ? 4 * static_cast<std::size_t>(R) : 4 * static_cast<std::size_t>(r.floats);
+    if (scratch_.size() < total) scratch_.resize(total);
+    std::vector<std::uint8_t> span;
+    std::size_t used = 0;
+    for (std::size_t n = 0; n < runs.size(); ++n) {
+        const Run& r = runs[n];
+        if (column) {
+            if (addPrint == 1 && (n + 1) % 5 == 0) printout(".");
+            span.resize(4 * static_cast<std::size_t>(r.floats));
+            if (!platform::readAt(dataFile_, r.pos, span.data(), span.size())) return false;
+            bool any = false;
+            for (int row = 0; row < R; ++row) {
+                const std::uint8_t* cell = span.data() + 4LL * row * C;
+                if (samefloats(r.values + row, cell, 1)) continue;
+                std::memcpy(scratch_.data() + used, cell, 4);
+                saved.push_back({r.pos + 4LL * row * C, 4, scratch_.data() + used});
+                used += 4;
+                any = true;
+            }
+            if (any) changed.push_back(n);
+        } else {
+            const std::size_t bytesOf = 4 * static_cast<std::size_t>(r.floats);
+            std::uint8_t* old = scratch_.data() + used;
+            if (!platform::readAt(dataFile_, r.pos, old, bytesOf)) return false;
+            if (samefloats(r.values, old, r.floats)) continue;
+            saved.push_back({r.pos, bytesOf, old});
+            changed.push_back(n);
+            used += bytesOf;
+        }
+    }
+    if (column && addPrint == 1) printout("\n");
+    bool ok = saved.empty() || !journal_ || journal_->save(dataFile_, dataPath_, saved);
+    for (std::size_t n = 0; ok && n < changed.size(); ++n) {
+        const Run& r = runs[changed[n]];
+        if (column) {
+            // The run read again, the column's cells put in, and written whole.
+            ok = platform::readAt(dataFile_, r.pos, span.data(), span.size());
+            for (int row = 0; ok && row < R; ++row) bytes::putF32(span.data() + 4LL * row * C, r.values[row]);
+            ok = ok && platform::writeAt(dataFile_, r.pos, span.data(), span.size(), false);
+        } else {
+            ok = writefloatsat(dataFile_, r.pos, r.values, r.floats);
+        }
+    }
+    // The buffer of a very large store is not kept.
+    if (scratch_.capacity() > (std::size_t{4} << 20)) std::vector<std::uint8_t>().swap(scratch_);
+    return ok;
+}
+
 std::int16_t VamFile::storecmd() {
     if (!isLoaded()) {
         printout("No vector loaded, so none stored.\n");
         return 0;
     }
     const int i = loadedIndex_;
-    const int C = columnsOf(i), R = rowsOf(i);
     const int whole = static_cast<int>(std::floor(loadedLine_));
     const bool packed = typeOf(i) == 'p';
     const char* file = packed ? packedFileName(lagsOf(i)) : nullptr;
     bool ok = true;
-    if (loadedView_ == 'x' || loadedView_ == 'r') {
-        for (int k = 0; ok && k < loadedRows_; ++k) {
-            const float* row = table_.data() + static_cast<std::size_t>(k) * loadedCount_;
-            if (packed) {
+    // The whole store is one change: a kill before it ends leaves the element as it was.
+    VamChange change(journal_);
+    if (packed) {
+        if (loadedView_ == 'x' || loadedView_ == 'r') {
+            for (int k = 0; ok && k < loadedRows_; ++k) {
                 const float date = (layout_.first + k).toFloat();
-                ok = writearow(*this, file, date, whole, row, loadedCount_) == 0;
-            } else {
-                const long long skip = loadedView_ == 'r' ? 4LL * (whole - 1) * C : 0;
-                ok = writefloatsat(dataFile_, elementPos(i, k) + skip, row, loadedCount_);
+                ok = writearow(*this, file, date, whole,
+                               table_.data() + static_cast<std::size_t>(k) * loadedCount_,
+                               loadedCount_) == 0;
             }
-        }
-    } else if (loadedView_ == 'y') {
-        int d = 0;
-        periodOf(JexDate(loadedLine_), d);
-        if (packed) {
+        } else if (loadedView_ == 'y') {
             for (int n = 1; ok && n <= loadedRows_; ++n)
                 ok = writearow(*this, file, loadedLine_, n,
                                table_.data() + static_cast<std::size_t>(n - 1) * loadedCount_,
                                loadedCount_) == 0;
-        } else {
-            ok = writefloatsat(dataFile_, elementPos(i, d), table_.data(),
-                             static_cast<long>(table_.size()));
-        }
-    } else if (loadedView_ == 'c') {
-        if (packed) {
+        } else if (loadedView_ == 'c') {
             printout("Cannot store a column of a packed matrix at this moment\n");
             printout("Could you store a row instead?\n");
-        } else {
-            if (addPrint == 1) printout("Storing a column\n");
-            for (int k = 0; ok && k < loadedRows_; ++k) {
-                if (addPrint == 1 && (k + 1) % 5 == 0) printout(".");
-                const float* row = table_.data() + static_cast<std::size_t>(k) * loadedCount_;
-                for (int n = 1; ok && n <= R; ++n)
-                    ok = writefloatsat(dataFile_, elementPos(i, k) + 4LL * ((n - 1) * C + whole - 1),
-                                     row + n - 1, 1);
-            }
-            if (addPrint == 1) printout("\n");
         }
+    } else {
+        ok = storeRuns(whole);
     }
+    if (!ok) change.fail();
+    if (!change.finish()) ok = false;
     if (!ok) {
         printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(),
                  dataPath());

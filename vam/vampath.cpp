@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/files.h"
+
 std::string vampath(const char* name) {
     std::string path(name ? name : "");
     for (char& c : path)
@@ -18,13 +20,12 @@ std::string vamdirectory(const std::string& path) {
 }
 
 bool replacefile(const std::string& path, const std::string& bytes) {
-    const std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
+    platform::ReplacingFile out(path);
+    std::FILE* f = out.open("wb");
     if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
-    std::remove(part.c_str());
-    return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        out.abandon();
+        return false;
+    }
+    return out.commit();
 }

@@ -224,7 +224,7 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
         const int i = periods == 1 ? elements[static_cast<std::size_t>(t)] : elements[0];
         const int k = periods == 1 ? ks[0] : ks[static_cast<std::size_t>(t)];
         const long long at = bank->elementPos(i, k) + 4LL * (first - 1);
-        if (!writefloatsat(bank->file(), at, table.data() + static_cast<std::size_t>(t) * width, width)) {
+        if (!bank->writeRecords(at, table.data() + static_cast<std::size_t>(t) * width, width)) {
             printout("Error writing %s.\n", names[periods == 1 ? t : 0].c_str());
             return -1;
         }

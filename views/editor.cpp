@@ -362,7 +362,7 @@ bool TEditForm::Save1Click() {
 
 bool TEditForm::SaveAs1Click() {
     std::string chosen;
-    if (!filedialog("Save As", PathName, chosen) || chosen.empty()) {
+    if (!filedialog("Save As", PathName, chosen, FileDialogKind::save) || chosen.empty()) {
         backtoworkingdirectory();
         return false;
     }

@@ -154,12 +154,17 @@ std::string TEditForm::consoleText() const {
     if (Editor.modified()) out += ", modified";
     out += "\n  Menus: File Open Save Edit Find Replace ";
     out += runEnabled ? "Run" : "Run (disabled)";
-    out += " Popup\n  Choices: Select L:C-L:C | A-B | L:C, Lines A-B, Type text, Leave\n";
+    out += " Popup\n  Choices: Select L:C-L:C | A-B | L:C, Lines A-B, Type text, a menu path (Edit/Copy), a key "
+           "(F9, Ctrl+S), Leave or Enter\n";
     return out;
 }
 
-bool TEditForm::consoleAnswer(const std::string& answer) {
+bool TEditForm::consoleAnswer(const std::string& typed) {
     auto keep = shared_from_this();
+    // A key as the terminal sends it (a function key's escape sequence, a Ctrl key's control
+    // character) acts as the key of that name.
+    const std::string key = platform::keyname(typed);
+    const std::string& answer = key.empty() ? typed : key;
     const std::size_t blank = answer.find(' ');
     const std::string word = answer.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : answer.substr(blank + 1);
@@ -226,10 +231,11 @@ bool TEditForm::consoleAnswer(const std::string& answer) {
 void TEditForm::show() {
     auto keep = shared_from_this();
     bringForward();
+    platform::FormPrompt prompt;
     while (!closed) {
         std::string answer;
-        if (!platform::current().formAnswer(consoleText(), answer)) return;  // Leave
-        if (samewords(answer, "Leave")) return;
+        if (!prompt.askKeys(consoleText(), answer)) return;  // Leave
+        if (answer.empty() || samewords(answer, "Leave")) return;
         consoleAnswer(answer);
     }
 }

@@ -48,6 +48,7 @@ public:
 
 protected:
     bool choice(const std::string& word) override;
+    std::string choicesHint() const override { return "a line number (types that series), F3 (find again)"; }
     bool closing() override;  // FormClose
 
 private:

@@ -34,6 +34,7 @@ public:
 
 protected:
     bool choice(const std::string& word) override;
+    std::string choicesHint() const override { return "Select l t r b (a range of cells)"; }
     bool closing() override;  // FormClose: the table is freed
     bool escapeKey() override;
     void defaultClose() override { Close1Click(); }

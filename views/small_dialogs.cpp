@@ -5,7 +5,7 @@ TSorryFm SorryFm;
 TShowCopy ShowCopy;
 
 TSaveQuFm::TSaveQuFm() : Form("Save Query") {
-    field("Label1", "", "Save the current contents of the editor?");
+    label("Label1", "Save the current contents of the editor?");
     Button& yes = button("YesBtn", "&Yes");
     yes.isDefault = true;
     yes.onClick = [this] { modalResult = saveYes; close(); };
@@ -23,7 +23,7 @@ int TSaveQuFm::ask() {
 }
 
 TSorryFm::TSorryFm() : Form("Sorry, Not Found") {
-    field("Label1", "", "     Not Found");
+    label("Label1", "     Not Found");
     Button& ok = button("OKSorry", "OK");
     ok.isDefault = true;
     ok.onClick = [this] { OKSorryClick(); };

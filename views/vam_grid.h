@@ -98,6 +98,9 @@ public:
 
 protected:
     bool choice(const std::string& word) override;
+    std::string choicesHint() const override {
+        return "Select l t r b (a range of cells), Edit cell c r text, Press c r";
+    }
     bool closing() override;  // FormClose
     bool escapeKey() override;
     void defaultClose() override { ShowGrdExit(); }

@@ -15,12 +15,28 @@
 #include "views/small_dialogs.h"
 #include "views/vam_grid.h"
 
+std::string ViewWindow::howToAnswer(bool modal) const {
+    std::string out = "  Answer: ";
+    const std::string own = choicesHint();
+    if (!own.empty()) out += own + "; ";
+    std::string items;
+    for (const MenuItem& m : menu_)
+        if (m.isVisible()) items += (items.empty() ? "" : ", ") + plaincaption(m.caption);
+    if (!items.empty()) out += "a menu item (" + items + ", or a path such as File/Save); ";
+    out += "Close or Escape; ";
+    out += modal ? "Enter closes it" : "Enter or Leave keeps it open";
+    return out + "\n";
+}
+
 void ViewWindow::show(bool modal) {
     visible_ = true;
     activate();
+    platform::FormPrompt prompt;
+    std::string note;
     while (visible_) {
         std::string word;
-        const bool given = platform::current().formAnswer(consoleText(), word);
+        const bool given = prompt.ask(consoleText() + howToAnswer(modal), word, note);
+        note.clear();
         word = trimmedtext(word);
         if (!given || word.empty()) {
             if (!modal) return;
@@ -28,7 +44,8 @@ void ViewWindow::show(bool modal) {
             continue;
         }
         if (!modal && samewords(word, "Leave")) return;
-        answer(word);
+        if (!answer(word))
+            note = "  Not an answer of this window: \"" + word + "\"." + howToAnswer(modal).substr(1);
     }
 }
 

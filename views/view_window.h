@@ -41,12 +41,16 @@ public:
     bool answer(const std::string& word);
     // What the window prints when it is shown, ending in a line end.
     virtual std::string consoleText() const = 0;
+    // The line that ends the shown window: its own choices, its menu, Close, what Enter does.
+    std::string howToAnswer(bool modal) const;
     // Activation (the window comes to the front, or one of its menu items is chosen).
     virtual void activate() {}
 
 protected:
     // A console choice of the window; false when the word is none.
     virtual bool choice(const std::string&) { return false; }
+    // How the window's own choices are answered ("a line number"), for its how-to line.
+    virtual std::string choicesHint() const { return ""; }
     // The close event: false refuses the close (the window stays as it was).
     virtual bool closing() { return true; }
     // The Escape key: true when the window has a shortcut on it (which then runs).

@@ -23,8 +23,18 @@
 namespace banktest {
 
 inline std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : -1;
+    if (size < 0) {  // not a file whose size can be told: read to its end
+        std::ifstream g(path, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(g), {});
+    }
+    // A file read in one piece (bytes one at a time take long for banks of megabytes).
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(f.gcount()));
+    return out;
 }
 
 inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {

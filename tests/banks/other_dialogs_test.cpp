@@ -131,17 +131,32 @@ TEST_F(Dialogs, OkProducesBankCommands) {
     EXPECT_THAT(output(), HasSubstr("Warning:  Bank b has not been assigned to a Vam file.\nCannot assign default Vam file.\n"));
 }
 
-TEST_F(Dialogs, ABadRowChangesNothing) {
+// The rows are processed in order: a bad extension stops at its row, after releasing its
+// slot; the rows before it stay assigned, the rows after it and the default Vam bank keep
+// what they had.
+TEST_F(Dialogs, ABadRowStopsAtItsRow) {
     put(0, new NamedBank("keep.bnk"), 'w');
+    put(2, new NamedBank("old.bnk"), 'w');
     put(3, new NamedBank("keep2.bnk"), 'w');
+    put(4, new NamedBank("model.vam"), 'v');
+    defaultVamBank = 4;
     dialog.FormActivate();
-    row('b').BankFileNameChange("data.cbk");
-    row('c').fileName = "data.txt";
+    row('a').BankFileNameChange("us.bnk");
+    row('b').BankFileNameChange("vs");
+    row('c').fileName = "foo.xyz";
+    row('d').BankFileNameChange("new.cbk");
+    dialog.vamSelection = 0;  // would clear the default Vam bank, had the dialog got there
     EXPECT_EQ(dialog.applyOK(recorder()), -1);
     EXPECT_EQ(output(), "That file was not a bank.\n");
-    EXPECT_TRUE(commands.empty());
-    EXPECT_NE(bankSlots[0], nullptr);
-    EXPECT_NE(bankSlots[3], nullptr);
+    EXPECT_THAT(commands, ElementsAre("bank us a"));
+    EXPECT_THAT(screen.platform.boxes, ElementsAre("[Error] Error:  Bank name must include extension."));
+    EXPECT_EQ(bankSlots[0], nullptr);  // released before its command ran (the recorder assigns nothing)
+    EXPECT_EQ(bankSlots[2], nullptr);  // released by its own row before the stop
+    EXPECT_EQ(bankTypes[2], ' ');
+    ASSERT_NE(bankSlots[3], nullptr);  // after the stop: untouched
+    EXPECT_STREQ(bankSlots[3]->dataPath(), "keep2.bnk");
+    ASSERT_NE(bankSlots[4], nullptr);
+    EXPECT_EQ(defaultVamBank, 4);
     EXPECT_EQ(assignedBankCount, 2);
 }
 

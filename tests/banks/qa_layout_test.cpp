@@ -284,6 +284,24 @@ TEST_F(QaLayout, CacheStaysOnWhenItCannotBeWrittenBack) {
     EXPECT_EQ(b.series.at("c").values[0], 4.0f);
 }
 
+// The files written when the cache goes off keep the permissions of the workspace files.
+TEST_F(QaLayout, CacheOffKeepsThePermissionsOfTheWorkspaceFiles) {
+    writeText("jex.cfg", config());
+    ASSERT_EQ(readstartupcfg(0), 0);
+    ASSERT_EQ(typed(datacmd, "a 1990 1 ;"), 0);
+    ASSERT_EQ(::chmod("ws.bnk", 0600), 0);
+    ASSERT_EQ(::chmod("ws.ind", 0640), 0);
+    ASSERT_EQ(typed(wscachecmd, "on"), 0);
+    ASSERT_EQ(typed(datacmd, "b 1990 2 ;"), 0);
+    ASSERT_EQ(typed(wscachecmd, "off"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat("ws.bnk", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat("ws.ind", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(readStoredBank("ws").order, (std::vector<std::string>{"a", "b"}));
+}
+
 // A title field with no NUL ends after 79 characters when read; a longer new title is cut
 // to 79 characters and the header keeps its NUL, the rest of the file untouched.
 TEST_F(QaLayout, TitlesAreEndedSafely) {

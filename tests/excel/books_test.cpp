@@ -229,12 +229,12 @@ TEST_F(ExcelTest, TextFormatsQuoteAndEncode) {
     EXPECT_EQ(readFile("m.csv"),
               "\"say \"\"hi\"\"\",\"two\nlines\",caf\xc3\xa9\r"
               "\"1,234,567.89\",12.5%,TRUE\r"
-              "=SUM(A2:B2),4/1/1990,t\tab\r");
+              "1234568.016,4/1/1990,t\tab\r");  // the formula's value: 1234567.891 + 0.125
     ASSERT_EQ(x.saveAs("t", "TextMac", 2), 0);
     EXPECT_EQ(readFile("t.txt"),
               "\"say \"\"hi\"\"\"\t\"two\nlines\"\tcaf\xc3\xa9\r"
               "1,234,567.89\t12.5%\tTRUE\r"
-              "=SUM(A2:B2)\t4/1/1990\t\"t\tab\"\r");
+              "1234568.016\t4/1/1990\t\"t\tab\"\r");
     ASSERT_EQ(x.saveAs("u", "UnicodeText", 2), 0);
     std::string u = readFile("u.txt");
     ASSERT_GE(u.size(), 4u);

@@ -212,7 +212,7 @@ TEST_F(XlLayoutTest, FormulasMergesAndFrozenPanes) {
     EXPECT_EQ(check("print(ws['B10'].value, ws['A1'].value, ws['B1'].value, [str(r) for r in ws.merged_cells.ranges])\n"
                     "p = ws.sheet_view.pane\n"
                     "print(p.xSplit, p.ySplit, p.topLeftCell, p.state)\n"),
-              "=sum(A1:A10) keep None ['A1:C1']\n"
+              "=SUM(A1:A10) keep None ['A1:C1']\n"  // function names are stored in upper case
               "2.0 4.0 C5 frozen\n");
 
     struct Case { const char* freeze; const char* pane; const char* refused; };
@@ -358,7 +358,7 @@ TEST_F(ExcelTest, DeletingARowOrColumnMovesCellsSizesAndMerges) {
     ASSERT_EQ(x.deleteCol("C"), 0);
     EXPECT_EQ(s.value(1, 3).number, 14);
     EXPECT_EQ(s.value(2, 1).number, 31);
-    EXPECT_EQ(s.value(3, 3).number, 44);  // the formula cell moved to (3, 3)
+    EXPECT_EQ(s.value(3, 3).number, 11);  // the formula cell moved to (3, 3), still showing A1
     EXPECT_EQ(s.formula(3, 3), "=A1");
     EXPECT_EQ(s.rowHeights, (std::map<int, double>{{2, 30}}));
     EXPECT_EQ(s.columnWidths, (std::map<int, double>{{2, 5}}));

@@ -125,12 +125,13 @@ TEST_F(GraphWindows, ShowingsEnableTheMenuItemsAndThePictureIsTheGraph) {
     EXPECT_EQ(graphs::openGraphWindows, 1);
     EXPECT_TRUE(graphitemsenabled());
     EXPECT_EQ(notices(), (std::vector<std::string>{"[Two series] jexgraph.svg"}));
-    // The metafile is the graph's; the SVG draws the same records at the client size
-    // (441 - 8 by 409 - 27): a's first segment back from 1991 to 1990, the top label.
+    // The metafile is the graph's; the SVG draws the same records in the client area
+    // (441 - 8 by 409 - 27) at the drawing's 4:3 aspect, 433 wide by 433 * 3 / 4 = 324.75
+    // high: a's first segment back from 1991 to 1990, the top label.
     const std::vector<std::uint8_t> wmf = graphs::writewmf(*graphs::graphMetafile);
     EXPECT_EQ(slurp("jexgraph.wmf"), std::string(wmf.begin(), wmf.end()));
     const std::string svg = slurp("jexgraph.svg");
-    EXPECT_TRUE(contains(svg, svgsize(433, 382) + " viewBox=\"0 0 1500 1125\""));
+    EXPECT_TRUE(contains(svg, svgsize(433, 325) + " viewBox=\"0 0 1500 1125\""));
     EXPECT_TRUE(contains(svg, "<line x1=\"209\" y1=\"767\" x2=\"73\" y2=\"841\""));
     EXPECT_TRUE(contains(svg, "<text x=\"29\" y=\"119\""));
     // Each graph closes the window and shows it again: still one showing.
@@ -160,10 +161,11 @@ TEST_F(GraphWindows, ResizingAndMaximisingRedrawAtTheNewSize) {
     ASSERT_EQ(notices().size(), 3u);
     EXPECT_EQ(Main.graphFormState, WindowState::normal);
     graphs::GraphForm.setState(WindowState::maximized);
-    EXPECT_TRUE(contains(slurp("jexgraph.svg"), svgsize(1024 - 8, 768 - 27)));
+    // The work area less the frame, 1016 by 741, holds a 4:3 picture 741 * 4 / 3 = 988 wide.
+    EXPECT_TRUE(contains(slurp("jexgraph.svg"), svgsize(988, 741)));
     graphs::GraphForm.setState(WindowState::normal);
     graphs::GraphForm.resize(700, 527);
-    EXPECT_TRUE(contains(slurp("jexgraph.svg"), svgsize(692, 500)));
+    EXPECT_TRUE(contains(slurp("jexgraph.svg"), svgsize(667, 500)));  // 500 * 4 / 3 = 666.7 wide
     EXPECT_EQ(Main.graphForm.width, 700);
     EXPECT_EQ(notices().size(), 6u);
     // A hidden window is not painted.
@@ -180,8 +182,8 @@ TEST_F(GraphWindows, SpareWindowsShowTheShiftedGraphUntilTheyClose) {
     EXPECT_TRUE(graphs::GrForm1.visible);
     EXPECT_EQ(notices().back(), "[Graph Form 1] jexgraph1.svg");
     EXPECT_EQ(slurp("jexgraph1.wmf"), std::string(first.begin(), first.end()));
-    // 218 - 8 by 244 - 27 on a 1024-pixel screen.
-    EXPECT_TRUE(contains(slurp("jexgraph1.svg"), svgsize(210, 217)));
+    // 218 - 8 by 244 - 27 on a 1024-pixel screen: 210 wide, 210 * 3 / 4 = 157.5 high.
+    EXPECT_TRUE(contains(slurp("jexgraph1.svg"), svgsize(210, 158)));
     // Closing the window releases its graph; the next shift shows the new graph.
     graphs::GrForm1.close();
     EXPECT_EQ(graphs::graphMetafile1, nullptr);

@@ -231,6 +231,29 @@ TEST(Svg, DrawsTheSameRecords) {
     EXPECT_NE(svg.find("transform=\"rotate(-90 16 562)\">odd</text>"), std::string::npos);
 }
 
+// A window of another shape than the drawing (the graph window maximised from the pause box)
+// gets a picture of the drawing's own aspect, never a stretched one.
+TEST(Svg, KeepsTheDrawingsAspectInAWindowOfAnyShape) {
+    struct Case {
+        int width, height;
+    } cases[] = {{1016, 700}, {1016, 300}, {400, 700}, {690, 517}, {1500, 1125}, {2, 900}};
+    const Metafile m = sample();
+    for (const Case& c : cases) {
+        int w = c.width, h = c.height;
+        graphs::svgsize(m, w, h);
+        // Inside the window, touching it on one side, and of the drawing's aspect to within a
+        // pixel: w / h = 1500 / 1125 = 4 / 3.
+        EXPECT_LE(w, c.width);
+        EXPECT_LE(h, c.height);
+        EXPECT_TRUE(w == c.width || h == c.height) << c.width << "x" << c.height;
+        EXPECT_LT(std::abs(3.0 * w - 4.0 * h), 4.0) << w << "x" << h;
+        const std::string svg = graphs::writesvg(m, c.width, c.height);
+        EXPECT_NE(svg.find("width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" viewBox"),
+                  std::string::npos);
+        EXPECT_EQ(svg.find("preserveAspectRatio=\"none\""), std::string::npos);
+    }
+}
+
 TEST(TextMetrics, HeightsAndWidthsComeFromTheTable) {
     EXPECT_EQ(graphs::fontunits(45), 60);
     EXPECT_EQ(graphs::fontunits(32), 42);

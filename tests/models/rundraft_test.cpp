@@ -94,7 +94,7 @@ TEST_F(RunDraftTest, DraftWithExogenousScriptIsSavedAndRun) {
 TEST_F(RunDraftTest, OkSavesAnUnsavedDraftThroughTheSaveDialogFirst) {
     TORYRunFm form;
     form.batchFileName = "mine";
-    screen.platform.answers = {"CreateBatBtn", "OKBtn", "Open"};  // the save dialog keeps mine.bat
+    screen.platform.answers = {"CreateBatBtn", "OKBtn", "Save"};  // the save dialog keeps mine.bat
     form.showModal(true);
     EXPECT_EQ(form.batchFileName, "mine.bat");
     EXPECT_EQ(slurp("mine.bat"), doslines(form.edit.lines()));

@@ -107,6 +107,25 @@ protected:
         SeriesFixture::TearDown();
     }
 
+    // An annual workspace of `length` observations from `base` in place of the fixture's 20
+    // from 1990, for data sets longer than that.
+    void widen(int base, int length) {
+        delete workspaceBank;
+        setWorkspaceBank(new JexBank((dir / "wide").c_str(), "New", base, length, 1));
+        ASSERT_TRUE(workspaceBank->isOpen());
+        wsBaseYear = static_cast<std::int16_t>(base);
+        wsMaxObs = static_cast<std::int16_t>(length);
+        wsStartDate = JexDate(static_cast<std::int16_t>(base), 1, 1, 13);
+    }
+    // The first `length` observations of a workspace series (empty when there is none).
+    std::vector<float> series(const char* name, int length) {
+        std::vector<float> v(2000, 0.0f);
+        if (workspaceBank->getser(name, v.data(), -1) < 0) return {};
+        v.resize(static_cast<std::size_t>(length));
+        return v;
+    }
+    using SeriesFixture::series;
+
     static void limits(float a, float b, float c) {
         fitStart = a;
         fitEnd = b;

@@ -58,7 +58,10 @@ TEST_F(ReportDelivery, WholeReportArrivesWhileTheProgramWaitsForInput) {
     }
     jex.endInput();
     jex.readUntil("", 30);
-    EXPECT_EQ(jex.wait(), 0);
+    // The program ends by itself; its folder has no jex.cfg, so its status is 1.
+    const int status = jex.wait();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

@@ -67,13 +67,15 @@ TEST_F(MenuHandlers, LookRefusesWhatIsNotALowerCaseLetterAndEndsAnAddFile) {
     }
 }
 
-TEST_F(MenuHandlers, HelpWithoutItsFileShowsTheBoxAndFails) {
+TEST_F(MenuHandlers, HelpShowsItsPageAndWithoutItsFileShowsTheBoxAndFails) {
     platform::ScopedScriptedPlatform scripted;
     const std::string saved = Main.helpFilePath;
-    Main.helpFilePath = (std::filesystem::current_path() / "Jex7Help.chm").string();
-    write("Jex7Help.chm", "");
+    std::filesystem::create_directories("pages");
+    Main.helpFilePath = (std::filesystem::current_path() / "pages" / "index.html").string();
+    write("pages/index.html",
+          "<!DOCTYPE html>\n<html><head><title>x</title></head><body><h2>Contents</h2><p>One  two\nthree.</p></body></html>\n");
     EXPECT_EQ(typed("help"), statusTyped);
-    EXPECT_EQ(scripted.platform.text(), "Cannot open on this system: " + Main.helpFilePath + "::/index.html\n");
+    EXPECT_EQ(scripted.platform.text(), "Contents\n--------\n\nOne two three.\n");
     std::filesystem::remove(Main.helpFilePath);
     scripted.platform.lines.clear();
     EXPECT_EQ(script("h\ntext reached\n"), -1);

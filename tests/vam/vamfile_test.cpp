@@ -1,4 +1,6 @@
 // Opening a Vam bank: the info lines, the element tables, and damaged files refused.
+#include <filesystem>
+
 #include "tests/vam/vam_fixture.h"
 
 namespace vamfile_test {
@@ -45,11 +47,14 @@ TEST_F(VamOpen, OpeningEmptiesTheDynamicGroup) {
     EXPECT_TRUE(dynamicGroupElements.empty());
 }
 
-// A healthy bank's bytes changed one way each: every one must be refused with the message,
-// and never crash.
+// A healthy bank's bytes changed one way each: every one must be refused with the message
+// and a line that says why, and never crash.
 TEST_F(VamOpen, DamagedBanksAreRefused) {
     create(modelConfig);
     const auto good = readFile("hist.vam");
+    // x (10 x 1) and am (10 x 10): N 2, P 0, S 5, the records from byte 255, 110 floats a
+    // period over 6 periods.
+    ASSERT_EQ(good.size(), 255u + 6 * 440);
     auto with = [&](std::size_t at, const std::vector<std::uint8_t>& patch) {
         return patched(good, at, patch);
     };
@@ -58,32 +63,45 @@ TEST_F(VamOpen, DamagedBanksAreRefused) {
         bytes::putF32(b.data(), v);
         return b;
     };
+    const std::string tablesCut = "the file ends inside its element tables";
+    auto recordsAt = [](int stated, int counted) {
+        return "the header puts the period records at byte " + std::to_string(stated) +
+               ", but its counts put them at byte " + std::to_string(counted);
+    };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
+        std::string why;
     } cases[] = {
-        {"empty file", {}},
-        {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 102)},
-        {"tables cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 200)},
-        {"last record cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
-        {"N negative", with(16, {0xff, 0xff})},
-        {"N over 999", with(16, {0xe8, 0x03})},
-        {"N one more", with(16, {3, 0})},
-        {"S one more", with(18, {6, 0})},
-        {"P claims a slot", with(20, {1, 0})},
-        {"F wrong", with(8, {111, 0, 0, 0})},
-        {"data offset wrong", with(12, {0x00, 0x01, 0, 0})},
-        {"first name offset", with(102, {1, 0})},
-        {"offsets falling", with(104, {6, 0})},
-        {"size not rows x columns", with(108, {11, 0, 0, 0})},
-        {"zero rows", with(116, {0, 0})},
-        {"type unknown", with(128, {'q'})},
-        {"packed without a slot", with(129, {'p'})},
-        {"name without its NUL", with(131, {'y'})},
-        {"NUL inside a name", with(132, {0})},
-        {"last date before first", with(4, f32(1989))},
-        {"dates of two frequencies", with(4, f32(1995.2f))},
-        {"date not a number", with(0, {0xff, 0xff, 0xff, 0x7f})},
+        {"empty file", {}, "the file is empty"},
+        {"header cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 60),
+         "the file ends inside its header (60 of 102 bytes)"},
+        {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 102), tablesCut},
+        {"tables cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 200), tablesCut},
+        {"last record cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1),
+         "the file ends inside its period records (2894 of 2895 bytes)"},
+        {"N negative", with(16, {0xff, 0xff}), "the header counts -1 elements (from 0 to 999 are possible)"},
+        {"N over 999", with(16, {0xe8, 0x03}), "the header counts 1000 elements (from 0 to 999 are possible)"},
+        {"N one more", with(16, {3, 0}), recordsAt(255, 104 + 3 * 73 + 5)},
+        {"S one more", with(18, {6, 0}), recordsAt(255, 256)},
+        {"P claims a slot", with(20, {1, 0}), recordsAt(255, 255 + 32)},
+        {"F wrong", with(8, {111, 0, 0, 0}), "the header gives 111 values a period, the elements 110"},
+        {"data offset wrong", with(12, {0x00, 0x01, 0, 0}), recordsAt(256, 255)},
+        {"first name offset", with(102, {1, 0}), "the name offsets do not span the name pool of 5 bytes"},
+        {"offsets falling", with(104, {6, 0}),
+         "the name of element 2 has no length (its offsets do not increase)"},
+        {"size not rows x columns", with(108, {11, 0, 0, 0}),
+         "element 1 (x) has the size 11, not its rows times its columns"},
+        {"zero rows", with(116, {0, 0}), "element 1 (x) has no rows or no columns"},
+        {"type unknown", with(128, {'q'}), "element 1 (x) has the type 'q', not v, l, m or p"},
+        {"packed without a slot", with(129, {'p'}),
+         "element 2 (am) is packed, but its packed-matrix file slot 0 does not exist"},
+        {"name without its NUL", with(131, {'y'}), "the name of element 1 does not end where its offsets say"},
+        {"NUL inside a name", with(132, {0}), "the name of element 2 does not end where its offsets say"},
+        {"last date before first", with(4, f32(1989)), "the last date comes before the first"},
+        {"dates of two frequencies", with(4, f32(1995.2f)),
+         "the first and last dates have different frequencies"},
+        {"date not a number", with(0, {0xff, 0xff, 0xff, 0x7f}), "the first date is not a date"},
     };
     for (const Case& c : cases) {
         writeFile("bad.vam", c.file);
@@ -91,9 +109,15 @@ TEST_F(VamOpen, DamagedBanksAreRefused) {
         VamFile v("bad");
         EXPECT_FALSE(v.isOpen()) << c.what;
         EXPECT_EQ(v.kind(), 'x') << c.what;
-        EXPECT_THAT(output(), HasSubstr("Cannot open bad.vam.")) << c.what;
+        EXPECT_THAT(output(), HasSubstr("Cannot open bad.vam.\nError:  cannot read bad.vam: " + c.why + ".\n"))
+            << c.what;
         EXPECT_EQ(readFile("bad.vam"), c.file) << c.what;  // a refused file is left alone
     }
+    // A folder under the bank's name, and no file at all (the message alone).
+    std::filesystem::create_directory("dir.vam");
+    clearOutput();
+    EXPECT_FALSE(VamFile("dir").isOpen());
+    EXPECT_THAT(output(), HasSubstr("Cannot open dir.vam.\nError:  cannot read dir.vam: it is not a file.\n"));
     clearOutput();
     EXPECT_EQ(typed(bankcmd, 'v', "nosuch c"), -1);
     EXPECT_THAT(output(), HasSubstr("Cannot open nosuch.vam.\nUnable to open nosuch as assigned bank c."));

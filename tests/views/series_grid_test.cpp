@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 
@@ -63,12 +65,18 @@ TEST_F(SeriesGrid, TableAndConsoleText) {
     EXPECT_EQ(gridCount, 2);
     EXPECT_EQ(gridRows, 3);
     ASSERT_EQ(screen.platform.forms.size(), 1u);
-    EXPECT_EQ(screen.platform.forms[0],
-              "Doruvud Display\n"
-              "Dates       gdp  cons\n"
-              "1990.000  100.0    80\n"
-              "1991.000  102.5    -0\n"
-              "1992.000  105.3    84\n");
+    const std::string table =
+        "Doruvud Display\n"
+        "Dates       gdp  cons\n"
+        "1990.000  100.0    80\n"
+        "1991.000  102.5    -0\n"
+        "1992.000  105.3    84\n";
+    EXPECT_EQ(screen.platform.forms[0].substr(0, table.size()), table);
+    // Then one line that says how to answer the window: its choice and its menu's items.
+    const std::string how = screen.platform.forms[0].substr(std::min(table.size(), screen.platform.forms[0].size()));
+    EXPECT_EQ(how.rfind("  Answer: Select l t r b", 0), 0u) << how;
+    EXPECT_NE(how.find("(Close, Copy, Dates"), std::string::npos) << how;
+    EXPECT_EQ(std::count(how.begin(), how.end(), '\n'), 1) << how;
     EXPECT_EQ(MattyFm.cellText(0, 2), " 1991.000 ");
     EXPECT_EQ(MattyFm.cellText(2, 3), "         84");
     MattyFm.Close1Click();

@@ -72,12 +72,18 @@ TEST_F(VamGrid, VectorViewHasAColumnPerPeriodAndPrintsItsCells) {
     EXPECT_EQ(g.cellText(3, 2, false), "     12.00");  // sector 2 in 1991
     EXPECT_EQ(g.cellText(5, 1, false), "");
     ASSERT_FALSE(screen.platform.forms.empty());
-    EXPECT_EQ(screen.platform.forms[0],
-              "\n"
-              "   x      1990   1991   1992\n"
-              "1  Farms  1.00  11.00  21.00\n"
-              "2  Mines  2.00  12.00  22.00\n"
-              "3  Mills  3.00  13.00  23.00\n");
+    const std::string table =
+        "\n"
+        "   x      1990   1991   1992\n"
+        "1  Farms  1.00  11.00  21.00\n"
+        "2  Mines  2.00  12.00  22.00\n"
+        "3  Mills  3.00  13.00  23.00\n";
+    EXPECT_EQ(screen.platform.forms[0].substr(0, table.size()), table);
+    // Then one line that says how to answer the grid.
+    const std::string how = screen.platform.forms[0].substr(std::min(table.size(), screen.platform.forms[0].size()));
+    EXPECT_EQ(how.rfind("  Answer: Select l t r b", 0), 0u) << how;
+    EXPECT_NE(how.find("Edit cell c r text"), std::string::npos) << how;
+    EXPECT_EQ(std::count(how.begin(), how.end(), '\n'), 1) << how;
     // A cell past the last period takes nothing: the grid stays unmodified.
     g.ShowGrdSetEditText(5, 1, "9");
     g.ShowGrdSetEditText(2, 4, "9");

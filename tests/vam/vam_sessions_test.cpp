@@ -1,0 +1,107 @@
+// A Vam bank is used by one session at a time: while one jex has it open, a second one is
+// refused the bank (by name) and vamcreate will not make it anew; within one session the
+// bank may be open in two slots, but vamcreate will not replace it under them. Nothing is
+// changed by a refusal.
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "banks/commands.h"
+#include "banks/slots.h"
+#include "tests/jex_process.h"
+#include "tests/vam/vam_fixture.h"
+
+namespace vam_sessions_test {
+
+using namespace vamtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VamSessions : public VamTest {
+protected:
+    // A folder of its own (with jex.cfg) for a program, so that its workspace is its own.
+    // A word that is no command, typed after others: once it is answered, they are done.
+    static std::string mark(const std::string& word) { return word + "\nNot a Jex command.\n"; }
+    std::string folder(const std::string& name) {
+        fs::create_directories(path(name));
+        writeText(name + "/jex.cfg", banktest::jexcfg(""));
+        return path(name);
+    }
+};
+
+TEST_F(VamSessions, ASecondProgramIsRefusedTheBankAndVamcreateLeavesItAlone) {
+    const std::string binary = jextest::jexbinary();
+    if (binary.empty()) GTEST_SKIP() << "the jex program is not built beside the tests";
+    create(modelConfig);
+    deleteallbanks();  // this process lets go of its own workspace
+    const auto bankBefore = readFile("hist.vam");
+    fs::remove("model.glb");
+    fs::remove("model.rsz");
+
+    jextest::JexProcess first(binary, folder("one"));
+    ASSERT_TRUE(first.started());
+    first.send("vam \"../hist\" b\ndvam b\nload am r 2\nfirsthasit\n");
+    ASSERT_TRUE(first.readUntil(mark("firsthasit"))) << first.output;
+    EXPECT_THAT(first.output, HasSubstr("This bank assigned as bank: b."));
+
+    jextest::JexProcess second(binary, folder("two"));
+    ASSERT_TRUE(second.started());
+    second.send("vam \"../hist\" c\nvamcreate \"../model.cfg\" \"../hist\"\nmade\n");
+    ASSERT_TRUE(second.readUntil(mark("made"))) << second.output;
+    EXPECT_THAT(second.output,
+                HasSubstr("Cannot open ../hist.vam.\n"
+                          "Error:  the Vam bank ../hist.vam is in use by another program.\n"
+                          "Unable to open ../hist as assigned bank c."));
+    EXPECT_THAT(second.output,
+                HasSubstr("Error:  the Vam bank ../hist.vam is in use by another program; "
+                          "vamcreate leaves it as it is."));
+    EXPECT_EQ(readFile("hist.vam"), bankBefore);
+    EXPECT_FALSE(fs::exists("model.glb"));
+    EXPECT_FALSE(fs::exists("model.rsz"));
+
+    // The first one still works on its bank, and lets go of it when it ends.
+    first.send("store\nclose b\nfirstdone\n");
+    ASSERT_TRUE(first.readUntil(mark("firstdone"))) << first.output;
+    first.endInput();
+    first.readUntil("");
+    first.wait();
+
+    second.send("vam \"../hist\" c\nagain\n");
+    ASSERT_TRUE(second.readUntil(mark("again"))) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("This bank assigned as bank: c."));
+    second.endInput();
+    second.readUntil("");
+    second.wait();
+    EXPECT_EQ(readFile("hist.vam"), bankBefore);
+}
+
+// Within one program the bank opens in two slots, and vamcreate refuses to replace it while
+// it is open in either; once closed, it is made anew.
+TEST_F(VamSessions, OneProgramSharesTheBankButDoesNotReplaceItWhileOpen) {
+    create(modelConfig);
+    poke("hist.vam", 256, {4.5f});
+    const auto bankBefore = readFile("hist.vam");
+    ASSERT_EQ(typed(bankcmd, 'v', "hist b"), 0) << output();
+    ASSERT_EQ(typed(bankcmd, 'v', "hist c"), 0) << output();
+    clearOutput();
+    typed(vamcrcmd, "model.cfg hist");
+    EXPECT_THAT(output(), HasSubstr("Error:  the Vam bank hist.vam is open as bank b; close it "
+                                    "before vamcreate makes it anew."));
+    EXPECT_EQ(readFile("hist.vam"), bankBefore);
+    ASSERT_EQ(typed(closecmd, "b"), 0);
+    clearOutput();
+    typed(vamcrcmd, "model.cfg hist");
+    EXPECT_THAT(output(), HasSubstr("open as bank c"));
+    ASSERT_EQ(typed(closecmd, "c"), 0);
+    clearOutput();
+    typed(vamcrcmd, "model.cfg hist");
+    EXPECT_THAT(output(), Not(HasSubstr("Error")));
+    EXPECT_NE(readFile("hist.vam"), bankBefore);  // the value poked in is gone
+}
+
+}  // namespace
+
+}  // namespace vam_sessions_test
