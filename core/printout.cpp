@@ -12,6 +12,7 @@ std::FILE* catchFile = nullptr;
 namespace {
 
 std::string pending;
+unsigned long outputs = 0;
 
 void writeCatch(const std::string& text) {
     if (catchOn == 'y' && catchFile) {
@@ -50,6 +51,7 @@ void emit(int pushLimit, const char* format, va_list args) {
         r->printed.push_back({pushLimit, std::string(buffer, static_cast<std::size_t>(n))});
         return;
     }
+    ++outputs;  // counted on the program's thread only
     append(pushLimit, buffer, n);
 }
 
@@ -73,6 +75,8 @@ void printoutlong(const char* format, ...) {
     emit(printLongPushLimit, format, args);
     va_end(args);
 }
+
+unsigned long outputCount() { return outputs; }
 
 const std::string& pendingLine() { return pending; }
 bool linePending() { return !pending.empty(); }
@@ -104,6 +108,7 @@ void catchOnly(const std::string& line) {
 }
 
 int pausebox(const char* text, const char* caption) {
+    ++outputs;
     platform::Answer a =
         platform::current().messageBox(text ? text : "", caption ? caption : "",
                                        platform::Buttons::OkCancel);
@@ -111,6 +116,7 @@ int pausebox(const char* text, const char* caption) {
 }
 
 int infobox(const char* text) {
+    ++outputs;
     platform::current().messageBox(text ? text : "", "Jex Message", platform::Buttons::Ok);
     return 0;
 }

@@ -18,6 +18,10 @@ extern std::FILE* catchFile;
 void printout(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printoutlong(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How many times printout, printoutlong and the boxes below have been called: a caller that
+// compares it before and after a piece of work learns whether that work said anything.
+unsigned long outputCount();
+
 // Text printed since the last completed line.
 const std::string& pendingLine();
 bool linePending();

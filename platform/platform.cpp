@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cfenv>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +55,17 @@ void clearFloatingPointStatus() { std::feclearexcept(FE_ALL_EXCEPT); }
 double secondsNow() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void sendHeldResults() {
+    current().releaseResults();
+    current().holdResults();
+}
+
+double coarseSecondsNow() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::int64_t unixTimeNow() {
