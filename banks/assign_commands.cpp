@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 const char* kindword(char kind) {
     switch (kind) {
     case 'c': return "cbk";
@@ -26,11 +24,6 @@ const char* kindword(char kind) {
     case 'v': return "vam";
     default: return "bank";
     }
-}
-
-// Drops the rest of the line unless the token just read ended it already.
-void droprest(std::FILE* in, int lastClass) {
-    if (lastClass != 'f' && lastClass != 'e' && lastClass != -1) skipline(in);
 }
 
 void closeslot(int s) {

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxMatdataNames = 20;
 
 // The last observation a command may write: the workspace length, within the array.

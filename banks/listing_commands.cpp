@@ -34,10 +34,7 @@ void resetlistingstate() {
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int workspaceLocation = 22;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // Leading and trailing blanks and control characters removed.
 std::string cleantitle(const char* title) {

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // The series count of a bank, set from outside the bank's own code: turning the cache on
 // starts the count of cached series at 0.
 struct CountAccess : DataBank {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 bool istext(int cls) { return cls == 'a' || cls == '"'; }
 bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }

@@ -14,7 +14,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 using Handler = int (*)(std::FILE*);
 
 bool leadingpart(const char* word, const char* name, std::size_t least) {

@@ -16,7 +16,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 

@@ -10,8 +10,6 @@
 
 namespace xlinternal {
 
-constexpr int tokenSize = 78;
-
 inline bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
 inline bool istext(int cls) { return cls == 'a' || cls == '"'; }
 

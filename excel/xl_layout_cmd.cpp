@@ -18,7 +18,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
 
 bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

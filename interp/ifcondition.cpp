@@ -25,8 +25,6 @@ void countscriptargs() {
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 // Puts percentMode back on every way out.
 class PercentModeSaver {
 public:

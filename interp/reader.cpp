@@ -8,6 +8,7 @@
 #include "interp/percent.h"
 #include "interp/state.h"
 #include "interp/strings.h"
+#include "interp/tokens.h"
 
 namespace {
 
@@ -227,6 +228,13 @@ int unchop(int c) {
 int ungettoken() {
     tokenPushedBack = 1;
     return 1;
+}
+
+bool lineended() { return lastChar == '\n' && ungotChar == 0 && !tokenPushedBack; }
+
+void droprest(std::FILE* in, TokenClass cls) {
+    if (endclass(cls) || lineended()) return;
+    skipline(in);
 }
 
 namespace {

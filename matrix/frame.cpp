@@ -15,8 +15,6 @@
 
 namespace mframe {
 
-VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
-
 void storefirst(VamFile* bank) {
     if (bank && bank->isLoaded()) bank->storecmd();
 }
@@ -130,14 +128,6 @@ float readyear(std::FILE* in, int& cls) {
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == 'n') return static_cast<float>(std::atof(token));
     return 0;
-}
-
-bool lineended() { return lastChar == '\n' && ungotChar == 0 && !tokenPushedBack; }
-
-void droprest(std::FILE* in, int cls) {
-    if (cls == 'f' || cls == 'e' || cls == -1) return;
-    if (lineended()) return;  // the next line is not ours
-    skipline(in);
 }
 
 int packedpass(VamFile* bank, int element, Range range, const char* openFailText,

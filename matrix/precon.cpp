@@ -22,7 +22,6 @@ std::vector<PreconditionEntry> preconditionList;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int observations = 1999;
 
 // A failure of a phase: a syntax error of the file, or any other error.
@@ -171,7 +170,7 @@ PreconditionEntry readcondition(std::FILE* f, const std::string& word, const Bal
         printout("Error:  when calculating precondition value, row %d.", count);
         throw Failure{false};
     }
-    if (code != 102 && !mframe::lineended()) skipline(f);
+    if (code != 102 && !lineended()) skipline(f);
     e.values.assign(values.begin(), values.begin() + observations);
     return e;
 }

@@ -105,7 +105,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
         if (scheme < 1) return bad();  // a scheme has at least one sector
         schemeNumbers[static_cast<std::size_t>(k)] = scheme;
     }
-    mframe::droprest(f, cls);
+    droprest(f, cls);
 
     int count = 0;
     int interruptions = 0;
@@ -124,7 +124,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
             if (cls != 'n') return bad();
             keyTable.push_back(integerof(token));
         }
-        mframe::droprest(f, cls);
+        droprest(f, cls);
     }
     if (count > maxLines) {
         printout("\nError:  Too many lines in ReSector aggregation file: %d.  MaxSecs = %d.\n",

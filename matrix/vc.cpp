@@ -27,15 +27,12 @@
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
-using mframe::tokenSize;
 
 namespace {
 
 // Floats of a dense matrix read from the file at a time: a block that stays in the cache
 // while it is looked over and multiplied.
 constexpr long readBlock = 1L << 16;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // The vector of a product in double, its missing values 0 (left out of every sum).
 void maskedcopy(const float* s, int n, std::vector<double>& out) {
@@ -728,12 +725,12 @@ bool inworkspace(const JexDate& d) {
 
 int vccmd(DataBank* db, std::FILE* in) {
     FdatesKeeper keep;
-    VamFile* bank = mframe::vamof(db);
+    VamFile* bank = vamof(db);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != 'a' || !bank) {
         vcusage();
-        mframe::droprest(in, cls);
+        droprest(in, cls);
         return -1;
     }
     // The f dates cut to the bank; unset, the bank's last date.

@@ -17,7 +17,6 @@ ConstraintTable hardConstraints;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxOrder = 11;  // order + 1 = 12: 12! still fits in 32 bits
 
 // The entries of the equation offset table that parameter letters may use (a only, unless a

@@ -18,7 +18,6 @@ TableOptions tableOptions;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int seriesLength = 2000;
 constexpr const char* punchFirst = "\r\nBefore using pch, you must open file with punch command.\r\n";
 

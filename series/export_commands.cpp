@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // The workspace's first date at the frequency of `d`.
 JexDate wsfirst(const JexDate& d) {
     JexDate first;

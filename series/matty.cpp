@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxNames = 100;
 constexpr int maxTokens = 150;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 void usage(bool spaced) {
     printout("Format of matty is:\n");

@@ -22,11 +22,8 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maskColumns = 3500;
 constexpr int workValues = 3998;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 bool numberchar(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ||

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr std::size_t pairsTextSize = 599;
 
 void gidusage() {

@@ -18,10 +18,6 @@ std::vector<std::int16_t> dynamicGroupElements;
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 }  // namespace
 
 bool decodegroups(const std::uint8_t* data, std::size_t size, std::vector<GroupDefn>& out) {

@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // A Vam bank named by a letter and a point before the name, else the bank in `fallback`;
 // the bare name. Null after the message of the command.
 VamFile* letterbank(const char* written, int fallback, std::string& name, const char* command) {

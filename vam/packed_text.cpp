@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxPackedFileName = vamPackedNameSize - 1;
 constexpr float punchThreshold = 0.0000001f;
 

@@ -25,10 +25,7 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int matin5LineSize = 1999;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // A field of exactly `width` characters: the formatted text cut at the width.
 void putfield(std::string& line, const char* text, int width) {

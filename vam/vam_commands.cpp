@@ -16,16 +16,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
-void droprest(std::FILE* in, int cls) {
-    if (!endclass(cls)) skipline(in);
-}
-
-VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
-
 int loadusage(std::FILE* in, int cls) {
     printout("Usage: load <name> <view> <line>\r\n");
     printout("where name is name of vector or matrix\r\n");

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int poolLimit = 60000;
 
 void box(const char* text) {

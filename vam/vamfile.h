@@ -225,3 +225,6 @@ private:
     std::vector<float> table_;
     std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
 };
+
+// The Vam bank a slot holds, or null when the slot holds another kind of bank (or none).
+inline VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }

@@ -466,15 +466,12 @@ int VamFile::info(std::int16_t slot) {
 }
 
 std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
-    auto droprest = [&](int cls) {
-        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
-    };
     // An earlier grid window goes first (asking whether to save its edits).
     closevamgrid();
     const int i = findser(name);
     if (i < 0) {
         printout("Error:  cannot find %s in show command.\n", name);
-        droprest(lastTokenClass);
+        droprest(in, lastTokenClass);
         return -1;
     }
     const int R = rowsOf(i), C = columnsOf(i);
@@ -492,7 +489,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             view = token[0];
         else {
             printout("Error:  Invalid year, row, or column specification in show command.\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         cls = gettoken(token, in, 1, 78);
@@ -503,18 +500,18 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             printout("  view type:  y, r, or c, (for year, row, or column.)\n");
             printout("  year:  e.g. 1998\n");
             printout("Example:  show am y 1998\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         int k = 0;
         if (view == 'y' && !periodOf(JexDate(line), k)) {
             printout("Invalid date: %4d.\n", static_cast<int>(line));
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         if ((view == 'r' && line > R) || (view == 'c' && line > C) || line < 0) {
             printout("Invalid line number.\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         // The grid's rows are the matrix's columns in a row view, its rows otherwise.
@@ -526,7 +523,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
     }
     if (loadcmd(name, view, line) != 0) {
-        droprest(lastClass);
+        droprest(in, lastClass);
         return -1;
     }
     // The first sector, then the first column (year view) or the first date, and the title
@@ -546,7 +543,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                 if (sector < 1 || sector > limit) {
                     printout("\nIllegal sector number in show command: %d.\n", sector);
                     printout("\nSector number must be in the range [%d,%d].\n", 1, limit);
-                    droprest(cls);
+                    droprest(in, cls);
                     return -1;
                 }
                 (numbers == 0 ? firstRow : firstColumn) = sector;
@@ -554,7 +551,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                 int k = 0;
                 if (!periodOf(JexDate(static_cast<float>(value)), k)) {
                     printout("Illegal date: %s.\n", token);
-                    droprest(cls);
+                    droprest(in, cls);
                     return -1;
                 }
                 firstColumn = k + 1;
@@ -572,7 +569,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
         cls = gettoken(token, in, 1, 78);
     }
-    droprest(cls);
+    droprest(in, cls);
 
     // The grid: the view, the names, the titles, the bank and a copy of the loaded table.
     VamGridData grid;

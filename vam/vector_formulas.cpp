@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxSources = 200;
 
 bool wsdateok(const JexDate& d) {

@@ -22,12 +22,9 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxTableLines = 100;
 constexpr int maxWrittenLine = 1498;
 constexpr std::size_t maxNameLength = 34;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 bool valuechar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';

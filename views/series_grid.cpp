@@ -30,15 +30,6 @@ TTyFrm TyFrm;
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
-// The rest of the line, unless the last token ended it.
-void droprest(std::FILE* in, int cls) {
-    if (!endclass(cls)) skipline(in);
-}
-
 int refused() {
     printout("Calling format is:\n");
     printout("gridty [\"file\" <filename>] [<stdate>] [<enddate>] series1 [<precision>] series2 "
