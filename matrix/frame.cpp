@@ -126,7 +126,7 @@ std::vector<float> copyloaded(const Operand& op) {
 float readyear(std::FILE* in, int& cls) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') return static_cast<float>(std::atof(token));
+    if (cls == numberToken) return static_cast<float>(std::atof(token));
     return 0;
 }
 

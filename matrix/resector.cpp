@@ -100,7 +100,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     int cls = 0;
     for (int k = 0; k < columns; ++k) {
         cls = gettoken(token, f, 0, keyTokenSize);
-        if (cls != 'n') return bad();
+        if (cls != numberToken) return bad();
         const int scheme = integerof(token);
         if (scheme < 1) return bad();  // a scheme has at least one sector
         schemeNumbers[static_cast<std::size_t>(k)] = scheme;
@@ -111,8 +111,8 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     int interruptions = 0;
     for (;;) {
         cls = gettoken(token, f, 0, keyTokenSize);
-        if (cls == 'f' || cls == 'e') break;
-        if (cls == 27 || cls == 18 || cls == -1) {
+        if (cls == lineEnd || cls == inputEnd) break;
+        if (cls == 27 || cls == 18 || cls == abortToken) {
             if (++interruptions > 1000) break;  // the input gives nothing more
             continue;
         }
@@ -121,7 +121,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
         if (++count > maxLines) break;
         for (int c = 0; c < columns; ++c) {
             cls = gettoken(token, f, 0, keyTokenSize);
-            if (cls != 'n') return bad();
+            if (cls != numberToken) return bad();
             keyTable.push_back(integerof(token));
         }
         droprest(f, cls);

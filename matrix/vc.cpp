@@ -301,10 +301,10 @@ int Vc::parse(const char* lhs) {
         } else if (cls == '+' || cls == '-') {
             if (operatorcheck(previous) != 0 || flush() != 0) return stop();
             ops_.push_back(static_cast<char>(cls));
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             if (constant(static_cast<float>(std::atof(token))) != 0) return stop();
             if (w_ == 0) w_ = n_;
-        } else if (cls == 'a') {
+        } else if (cls == wordToken) {
             const int e = bank_->findser(token);
             if (e >= 0) {
                 if (eval(e) < 0) return stop();
@@ -404,7 +404,7 @@ bool Vc::readvector(int e, std::vector<float>& table) {
     }
     cls = gettoken(token, in_, 0, tokenSize);
     lastcls_ = cls;
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("\nError:  '{' must be followed by a date in the vc command.\n");
         return false;
     }
@@ -728,7 +728,7 @@ int vccmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         vcusage();
         droprest(in, cls);
         return -1;
@@ -746,7 +746,7 @@ int vccmd(DataBank* db, std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '{') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return fail("Bad fdate in vc command.\n", cls);
+        if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
         fdate1 = static_cast<float>(std::atof(token));
         fdate1Date = JexDate(fdate1);
         if (!inworkspace(fdate1Date)) return fail("Bad fdate in vc command.\n", cls);
@@ -755,7 +755,7 @@ int vccmd(DataBank* db, std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'n') return fail("Bad fdate in vc command.\n", cls);
+            if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
             fdate2 = static_cast<float>(std::atof(token));
             fdate2Date = JexDate(fdate2);
             if (!inworkspace(fdate2Date) || (fdate2Date < fdate1Date) != 0)

@@ -145,7 +145,7 @@ int readnumbers(std::FILE* in, int* values, int count) {
             sign = -1;
             cls = gettoken(token, in, 0, tokenSize);
         }
-        if (cls != 'n') break;
+        if (cls != numberToken) break;
         values[n++] = sign * std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
@@ -186,7 +186,7 @@ int punch5cmd(std::FILE* in) {
     };
     char file[tokenSize], written[tokenSize];
     int cls = gettoken(file, in, 0, tokenSize);
-    if (cls != 'a' || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
         if (!endclass(cls)) skipline(in);
         return usage();
     }
@@ -249,7 +249,7 @@ int matin5cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank || (cls = gettoken(token, in, 0, tokenSize)) != 'n') {
+    if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != 'n') {
         printout("Usage is: matin5 <matrix name> <period> \n");
         if (!endclass(cls)) skipline(in);
         return -1;

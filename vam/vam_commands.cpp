@@ -31,7 +31,7 @@ int loadcommand(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !vam) return loadusage(in, cls);
+    if (cls != wordToken || !vam) return loadusage(in, cls);
     const int i = vam->findser(name);
     if (i < 0) {
         droprest(in, 0);
@@ -42,11 +42,11 @@ int loadcommand(DataBank* bank, std::FILE* in) {
     if (vam->rowsOf(i) > 1 && vam->columnsOf(i) > 1) {
         char token[tokenSize];
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a' || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
+        if (cls != wordToken || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
             return loadusage(in, cls);
         view = token[0];
         cls = gettoken(token, in, 1, tokenSize);
-        if (cls != 'n') return loadusage(in, cls);
+        if (cls != numberToken) return loadusage(in, cls);
         line = static_cast<float>(std::atof(token));
     }
     return vam->loadcmd(vam->nameOf(i), view, line);
@@ -61,7 +61,7 @@ int setveclag(DataBank* bank, std::FILE* in) {
     };
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if ((cls != 'a' && cls != '"') || !vam) return usage(cls);
+    if ((cls != wordToken && cls != quotedToken) || !vam) return usage(cls);
     const int i = vam->findser(name);
     if (i < 0) {
         printout("Incorrect vector name in setveclag:  %s\n", name);
@@ -74,13 +74,13 @@ int setveclag(DataBank* bank, std::FILE* in) {
     }
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'f' || cls == 'e') {
+    if (cls == lineEnd || cls == inputEnd) {
         printout(" Vector lags for %s:  %d.\n", name, vam->lagsOf(i));
         return 0;
     }
     char* end = nullptr;
-    const long lags = cls == 'n' ? std::strtol(token, &end, 10) : -1;
-    if (cls != 'n' || (end && *end) || lags < 0 || lags > 20) {
+    const long lags = cls == numberToken ? std::strtol(token, &end, 10) : -1;
+    if (cls != numberToken || (end && *end) || lags < 0 || lags > 20) {
         printout("\nError:  invalid number of lags in setveclag.\n");
         return usage(cls);
     }

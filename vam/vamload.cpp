@@ -485,7 +485,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         char token[80];
         int cls = gettoken(token, in, 0, 78);
         lastClass = cls;
-        if (cls == 'a' && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
+        if (cls == wordToken && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
             view = token[0];
         else {
             printout("Error:  Invalid year, row, or column specification in show command.\n");
@@ -494,7 +494,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
         cls = gettoken(token, in, 1, 78);
         lastClass = cls;
-        if (cls == 'n') line = static_cast<float>(std::atof(token));
+        if (cls == numberToken) line = static_cast<float>(std::atof(token));
         if (view == 'x' || std::floor(line) == 0) {
             printout("To show a matrix, you must provide:\n");
             printout("  view type:  y, r, or c, (for year, row, or column.)\n");
@@ -532,10 +532,10 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
     int numbers = 0;
     int firstRow = 1, firstColumn = 1;
     char token[80];
-    int cls = lastClass == 'n' || lastClass == 'a' || lastClass == '"' ? gettoken(token, in, 1, 78)
+    int cls = lastClass == numberToken || lastClass == wordToken || lastClass == quotedToken ? gettoken(token, in, 1, 78)
                                                                         : lastClass;
-    while (cls == 'n' || cls == '-') {
-        if (cls == 'n') {
+    while (cls == numberToken || cls == '-') {
+        if (cls == numberToken) {
             const double value = std::atof(token);
             if (numbers == 0 || (numbers == 1 && view == 'y')) {
                 const int limit = numbers == 0 ? D : C;
@@ -559,7 +559,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             ++numbers;
         } else {
             char option[80], file[80];
-            if (gettoken(option, in, 0, 78) != 'a' || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == '"'))
+            if (gettoken(option, in, 0, 78) != wordToken || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == quotedToken))
                 break;
             const std::string o = option;
             if (o.rfind("rowt", 0) == 0 || o == "rt")

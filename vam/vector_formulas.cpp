@@ -49,7 +49,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
     FdatesKeeper saved;
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char word[tokenSize], token[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a' || !bank) {
+    if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vf command.  Tap.\n");
         return -1;
     }
@@ -67,7 +67,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
             printout("Bad fdate in vf command.\n");
             return -1;
         };
-        if (gettoken(token, in, 0, tokenSize) != 'n') return bad();
+        if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
         fdate1 = static_cast<float>(std::atof(token));
         fdate1Date = JexDate(fdate1);
         if (!wsdateok(fdate1Date)) return bad();
@@ -75,7 +75,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
         fdate2Date = fdate1Date;
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
-            if (gettoken(token, in, 0, tokenSize) != 'n') return bad();
+            if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
             fdate2 = static_cast<float>(std::atof(token));
             fdate2Date = JexDate(fdate2);
             if (!wsdateok(fdate2Date) || (fdate2Date < fdate1Date) != 0) return bad();
@@ -212,7 +212,7 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
     const int dates = xldatesarg(in, first, last);
     if (dates < 0) vfail("\nError:  In vmake, trouble with the optional dates in vmake.\n");
     char word[tokenSize], token[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a') vfail("\nError:  In vmake, incorrect target name in vmake.\n");
+    if (gettoken(word, in, 0, tokenSize) != wordToken) vfail("\nError:  In vmake, incorrect target name in vmake.\n");
     if (word[1] == '.' && word[0] != 'a' + defaultVamBank) {
         if (word[0] < 'a' || word[0] > 'z') {
             printout("\nError:  In vmake, the bank letter %c is not one of a to z.\n", word[0]);
@@ -246,7 +246,7 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
     if (targetMatrix) {
         if (gettoken(token, in, 0, tokenSize) != '(')
             vfail("\nError:  In vmake, a group must be specified after the target matrix name\n\n");
-        if (gettoken(token, in, 0, tokenSize) != 'a')
+        if (gettoken(token, in, 0, tokenSize) != wordToken)
             vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
         if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
         view = token[0];
@@ -277,7 +277,7 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         throw VmakeError();
     };
     if (gettoken(token, in, 0, tokenSize) == '(') {
-        if (gettoken(token, in, 0, tokenSize) != 'a')
+        if (gettoken(token, in, 0, tokenSize) != wordToken)
             vfail("\nError:  In vmake, a group must be specified after the target name\n\n");
         if (token[0] != elementLetter) wrongletter(elementLetter);
         E = readgroup(in, lineLength);
@@ -313,7 +313,7 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         if (sb->typeOf(si) == 'm') {
             if (gettoken(token, in, 0, tokenSize) != '(')
                 vfail("\nError:  In vmake, a group must be specified after the source matrix name\n\n");
-            if (gettoken(token, in, 0, tokenSize) != 'a')
+            if (gettoken(token, in, 0, tokenSize) != wordToken)
                 vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
             if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
             sview = token[0];
@@ -338,9 +338,9 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         std::vector<int> elements;
         const char letter = sview == 'r' ? 'c' : sview == 'c' ? 'r' : 'v';
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == -1) throw VmakeError();
+        if (cls == abortToken) throw VmakeError();
         if (cls == '(') {
-            if (gettoken(token, in, 0, tokenSize) != 'a')
+            if (gettoken(token, in, 0, tokenSize) != wordToken)
                 vfail("\nError:  In vmake, 'v', 'r', or 'c' must preceed the group specification.\n\n");
             if (token[0] != letter) wrongletter(letter);
             elements = readgroup(in, slength);
@@ -362,8 +362,8 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         }
         for (std::size_t k = before; k < S.size(); ++k) M.push_back(elements);
     }
-    if (cls == -1) throw VmakeError();
-    if (cls != 'f' && cls != 'e') skipline(in);
+    if (cls == abortToken) throw VmakeError();
+    if (cls != lineEnd && cls != inputEnd) skipline(in);
     if (S.size() != nT) {
         printout("\nThe total number of source lines selected(%d) must\n", static_cast<int>(S.size()));
         printout("equal the number of target lines selected(%d)\n\n", static_cast<int>(nT));
