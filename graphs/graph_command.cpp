@@ -366,7 +366,8 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 
     auto picture = std::make_unique<Metafile>();
     Canvas canvas(picture->width, picture->height);
-    const int drawn = drawgraph(g, canvas, separate, logScale, scatter, forecastMode);
+    const GraphStyle style{separate == 'y', logScale == 'y', scatter == 'y', forecastMode != 0};
+    const int drawn = drawgraph(g, canvas, style);
     picture->records = canvas.takeRecords();
     graphMetafile = std::move(picture);
     freeOldGraph = 'y';
