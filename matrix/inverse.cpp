@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/gauss_jordan.h"
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "core/printout.h"
@@ -13,37 +14,13 @@
 
 using namespace mframe;
 
-namespace {
-
-// row[j] -= f * pivot[j] for j < n (two different rows).
-void eliminaterow(float* __restrict row, const float* __restrict pivot, float f, int n) {
-    for (int j = 0; j < n; ++j) row[j] -= f * pivot[j];
-}
-
-}  // namespace
-
 int leontief(float* a, int n, int cols) {
-    auto at = [&](int i, int j) -> float& { return a[static_cast<std::size_t>(i) * cols + j]; };
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) at(i, j) = -at(i, j);
-        at(i, i) += 1.0f;
+        float* row = a + static_cast<std::size_t>(i) * cols;
+        for (int j = 0; j < n; ++j) row[j] = -row[j];
+        row[i] += 1.0f;
     }
-    for (int k = 0; k < n; ++k) {
-        const double p = at(k, k);
-        at(k, k) = 1.0f;
-        if (std::fabs(p) < 1e-7) return k;
-        float* rowk = &at(k, 0);
-        for (int j = 0; j < cols; ++j) rowk[j] = static_cast<float>(rowk[j] / p);
-        for (int i = 0; i < n; ++i) {
-            if (i == k) continue;
-            float* rowi = &at(i, 0);
-            const float f = rowi[k];
-            rowi[k] = 0.0f;
-            if (f == 0.0f) continue;
-            eliminaterow(rowi, rowk, f, n);
-        }
-    }
-    return -1;
+    return gaussjordan::invert(a, n, cols);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "matrix/ras.h"
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +8,13 @@
 #include <new>
 #include <string>
 
+#include "core/fixedtext.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
 #include "matrix/pmras.h"
+#include "matrix/ras_kernels.h"
 #include "platform/platform.h"
 #include "series/exprtext.h"
 #include "series/group.h"
@@ -69,8 +72,31 @@ struct RasRun {
            const std::vector<std::int16_t>& c, int m)
         : t(table), rows(r), cols(c), mode(m) {}
 
-    void logf(const char* format, int a, int b, double f) {
-        if (log) std::fprintf(log, format, a, b, f);
+    // "iter[%d], col[%d], cscale = %12.7f\n" (or row and rscale) with the iteration, the
+    // position and the factor, written without printf where the factor is finite.
+    void logfactor(bool byColumns, int iteration, int pos, double f) {
+        if (!log) return;
+        char line[420];
+        char* p = line;
+        auto put = [&](const char* text) {
+            const std::size_t n = std::strlen(text);
+            std::memcpy(p, text, n);
+            p += n;
+        };
+        put("iter[");
+        p += fixedtext::integer(p, iteration);
+        put(byColumns ? "], col[" : "], row[");
+        p += fixedtext::integer(p, pos);
+        put(byColumns ? "], cscale = " : "], rscale = ");
+        const int n = fixedtext::fixed(p, f, 12, 7);
+        if (n < 0) {
+            std::fprintf(log, byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
+                         iteration, pos, f);
+            return;
+        }
+        p += n;
+        *p++ = '\n';
+        std::fwrite(line, 1, static_cast<std::size_t>(p - line), log);
     }
     void logline() {
         if (log) std::fputs("\n", log);
@@ -100,9 +126,7 @@ struct RasRun {
                 if (scalemessage(code) != 0) return false;
             }
             if (iter == 1 || std::fabs(factor) > 1.005)
-                logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n"
-                               : "iter[%d], row[%d], rscale = %12.7f\n",
-                     iter, static_cast<int>(pos), factor);
+                logfactor(byColumns, iter, static_cast<int>(pos), factor);
         }
         if (iter == 1 && pos % 5 == 0) logline();
         for (const FixedCell& f : fixed)
@@ -145,8 +169,7 @@ struct RasRun {
             if (k < 1 || k > lines) continue;
             const double factor = factors[j++];
             if (iter == 1 || std::fabs(factor) > 1.005)
-                logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
-                     iter, static_cast<int>(pos), factor);
+                logfactor(byColumns, iter, static_cast<int>(pos), factor);
             if (iter == 1 && pos % 5 == 0) logline();
             double& largest = byColumns ? cmax : rmax;
             if (std::fabs(factor) > std::fabs(largest)) {
@@ -163,6 +186,7 @@ struct RasRun {
     // A row is scaled where it lies; columns are gathered a block at a time into contiguous
     // work lines, so that the matrix is read and written row by row.
     bool pass(bool byColumns) {
+        columnsValid = rowsValid = false;
         const int lines = byColumns ? t.C : t.R;
         const int across = byColumns ? t.R : t.C;
         const std::vector<std::int16_t>& outer = byColumns ? cols : rows;
@@ -215,6 +239,124 @@ struct RasRun {
             }
         }
         return true;
+    }
+
+    // ---- an iteration in two walks over the table (matrix/ras_kernels.h) ----
+    // Where every row and every column is a member in order, ras or psras, no cell is fixed
+    // and no condition is tested between the passes, each pass makes the sums that the next
+    // one decides on: the column moves the rows' sums, the row moves the columns' sums (which
+    // the discrepancy and the next column pass take). A pass whose lines do not all take the
+    // absolute-value method, or where a flag is set, is made by pass() as before; the values,
+    // factors, codes, flags and log are those of pass().
+    bool whole = false;
+    RasLineStats columnStats, rowStats;
+    bool columnsValid = false, rowsValid = false;
+    std::vector<double> lineFactor, lineMoving;
+    std::vector<int> lineCode;
+
+    struct FlagsKept {
+        std::fexcept_t flags;
+        FlagsKept() { std::fegetexceptflag(&flags, FE_ALL_EXCEPT); }
+        void restore() const { std::fesetexceptflag(&flags, FE_ALL_EXCEPT); }
+    };
+
+    // Decides every line of a pass from its sums, as pscalecolumns or pscalerows would: false
+    // (flags as they were) when one needs pscalesolve or the decisions raised a flag.
+    bool decide(const RasLineStats& s, const std::vector<double>& targets, int lines) {
+        if (pscaleflagsset()) return false;
+        const FlagsKept kept;
+        lineFactor.resize(static_cast<std::size_t>(lines));
+        lineCode.resize(static_cast<std::size_t>(lines));
+        lineMoving.resize(static_cast<std::size_t>(lines));
+        for (int k = 0; k < lines; ++k) {
+            const std::size_t q = static_cast<std::size_t>(k);
+            if (!s.decide(q, targets[q + 1], lineFactor[q], lineCode[q])) {
+                kept.restore();
+                return false;
+            }
+            lineMoving[q] = lineCode[q] == 20 ? 1.0 : 0.0;
+        }
+        if (pscaleflagsset()) {
+            kept.restore();
+            return false;
+        }
+        return true;
+    }
+
+    // The log and the largest factor of a pass made at once (lines 1..n in order).
+    void record(bool byColumns, int lines) {
+        double& largest = byColumns ? cmax : rmax;
+        int& where = byColumns ? ccol : rrow;
+        largest = 0;
+        where = 1;
+        for (int pos = 1; pos <= lines; ++pos) {
+            const double factor = lineFactor[static_cast<std::size_t>(pos - 1)];
+            if (iter == 1 || std::fabs(factor) > 1.005)
+                logfactor(byColumns, iter, pos, factor);
+            if (iter == 1 && pos % 5 == 0) logline();
+            if (std::fabs(factor) > std::fabs(largest)) {
+                largest = factor;
+                where = pos;
+            }
+        }
+    }
+
+    // The column pass in one walk, which leaves the rows' sums; false when pass() must make it.
+    bool columnsatonce() {
+        if (!whole) return false;
+        const std::size_t stride = static_cast<std::size_t>(t.C) + 1;
+        if (!columnsValid) {
+            const FlagsKept kept;
+            rascolumnstats(t.a.data(), stride, t.R, t.C, columnStats);
+            if (pscaleflagsset()) {
+                kept.restore();
+                return false;
+            }
+            columnsValid = true;
+        }
+        if (!decide(columnStats, t.c, t.C)) return false;
+        const FlagsKept kept;
+        rasmovecolumns(t.a.data(), stride, t.R, t.C, lineFactor.data(), lineMoving.data(), rowStats);
+        columnsValid = false;
+        rowsValid = !pscaleflagsset();
+        if (!rowsValid) kept.restore();  // the rows' sums raised it: pscalerows will again
+        record(true, t.C);
+        return true;
+    }
+
+    // The row pass in one walk, which leaves the columns' sums; false when pass() must make it.
+    bool rowsatonce() {
+        if (!whole || !rowsValid) return false;
+        if (!decide(rowStats, t.r, t.R)) return false;
+        const FlagsKept kept;
+        rasmoverows(t.a.data(), static_cast<std::size_t>(t.C) + 1, t.R, t.C, lineFactor.data(),
+                    lineMoving.data(), columnStats);
+        rowsValid = false;
+        columnsValid = !pscaleflagsset();
+        if (!columnsValid) kept.restore();  // the columns' sums raised it: the discrepancy will again
+        record(false, t.R);
+        return true;
+    }
+
+    // The discrepancy from the columns' sums the row pass left, else walking the table.
+    void discrepancyafter() {
+        if (!columnsValid) {
+            discrepancy();
+            return;
+        }
+        disc = 0;
+        discCol = -1;
+        discC = discS = 0;
+        for (int k = 1; k <= t.C; ++k) {
+            const double s = columnStats.S[static_cast<std::size_t>(k - 1)];
+            const double d = columndiscrepancy(t.c[static_cast<std::size_t>(k)], s);
+            if (d > disc) {
+                disc = d;
+                discCol = k;
+                discC = t.c[static_cast<std::size_t>(k)];
+                discS = s;
+            }
+        }
     }
 
     // The largest column discrepancy, the columns summed row by row.
@@ -301,15 +443,6 @@ bool loadcontrol(Control& k, const VamFile& bank, const JexDate& d, std::vector<
     return true;
 }
 
-float tofloat(double v) {
-    const double a = std::fabs(v);
-    if (a > FLT_MAX) return v < 0 ? -FLT_MAX : FLT_MAX;
-    // The scaling moves a zero cell by a vanishing amount; below the float range it is 0
-    // again (not 1e-37, which would turn every zero of the matrix into a stored value).
-    if (a < 1e-37) return 0.0f;
-    return static_cast<float>(v);
-}
-
 // Reads a group "(r ...)" or "(c ...)" after its "(": the side letter and the members.
 int readgroup(std::FILE* in, char& side, std::vector<std::int16_t>& out) {
     char token[tokenSize];
@@ -320,15 +453,24 @@ int readgroup(std::FILE* in, char& side, std::vector<std::int16_t>& out) {
     return parsegroup(in, cursor, out, groupLimit, sizeof text);
 }
 
+// Whether a group is 1, 2, ..., n in this order.
+bool wholegroups(const std::vector<std::int16_t>& group, int n) {
+    if (static_cast<int>(group.size()) != n) return false;
+    for (int k = 0; k < n; ++k)
+        if (group[static_cast<std::size_t>(k)] != k + 1) return false;
+    return true;
+}
+
 }  // namespace
 
 double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
-                    const std::vector<std::int16_t>& colGroup, int mode) {
+                    const std::vector<std::int16_t>& colGroup, int mode, bool walks) {
     RasRun run(t, rowGroup, colGroup, mode);
     run.iter = 2;
-    run.pass(true);
-    run.pass(false);
-    run.discrepancy();
+    run.whole = walks && wholegroups(rowGroup, t.R) && wholegroups(colGroup, t.C) && mode != 1;
+    if (!run.columnsatonce()) run.pass(true);
+    if (!run.rowsatonce()) run.pass(false);
+    run.discrepancyafter();
     return run.disc;
 }
 
@@ -583,6 +725,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     RasRun run(t, rowGroup, colGroup, mode);
     run.bank = bank;
     run.log = log.f;
+    const bool wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
     const std::vector<std::int16_t>& rg = rowGroup;
     const std::vector<std::int16_t>& cg = colGroup;
     auto fail = [&] {
@@ -639,11 +782,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                      mat.name.c_str());
             return fail();
         }
-        for (int i = 1; i <= R; ++i)
-            for (int j = 1; j <= C; ++j) {
-                const double v = m[static_cast<std::size_t>(i - 1) * C + (j - 1)];
-                t.at(i, j) = std::fabs(v) < 0.0000005 ? 0.0 : v;
-            }
+        rasloadcells(m, t.a.data(), static_cast<std::size_t>(C) + 1, R, C);
         const int ws = d.wsIndex();
         run.fixed.clear();
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
@@ -652,6 +791,8 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             return fail();
         }
         printout("Iter  row   scale   col   scale     col       max-disc\n");
+        run.whole = wholeGroups && run.fixed.empty() && !iteration;
+        run.columnsValid = run.rowsValid = false;
 
         bool converged = false;
         int counter = 1;
@@ -660,9 +801,9 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             counter = run.iter;
             if (run.iter > 1 && platform::escapePressed()) break;
             for (int cycle = 0;; ++cycle) {
-                if (!run.pass(true)) return fail();
+                if (!run.columnsatonce() && !run.pass(true)) return fail();
                 run.logline();
-                if (!run.pass(false)) return fail();
+                if (!run.rowsatonce() && !run.pass(false)) return fail();
                 if (rascheck()) return fail();
                 if (!iteration) break;
                 if (readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 3, d,
@@ -673,7 +814,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                 if (run.fixed.empty() || cycle == 2) break;
             }
             run.logline();
-            run.discrepancy();
+            run.discrepancyafter();
             if (run.iter < 5 || run.iter % 5 == 0) run.tableline(run.iter);
             if (run.disc < tolerance) {
                 converged = true;
@@ -705,10 +846,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                     t.at(i, j) = std::fabs(c) <= 1e-7 ? 0.0 : t.at(i, j) / c;
                 }
         }
-        float* out = bank->loadedRow(0);
-        for (int i = 1; i <= R; ++i)
-            for (int j = 1; j <= C; ++j)
-                out[static_cast<std::size_t>(i - 1) * C + (j - 1)] = tofloat(t.at(i, j));
+        rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, bank->loadedRow(0));
         if (storeperiod(mat) != 0) return -1;
         if (!converged) return -1;
     }

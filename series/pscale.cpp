@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr double zeroTol = 1e-7;       // zero, sign and equality of sums
+constexpr double zeroTol = pscaleZeroTolerance;  // zero, sign and equality of sums
 constexpr double amountTol = 1e-10;    // size of the amount to distribute
-constexpr double smallestMove = 1e-100;
+constexpr double smallestMove = pscaleSmallestMove;
 constexpr double maxStart = -1e101;    // start of every maximum
 
 // The keys of the member sort; non-empty only while a rank-preserving run sorts.
@@ -689,6 +689,13 @@ struct FlagsKept {
 };
 
 }  // namespace
+
+bool pscaleflagsset() { return floatStatusSet(); }
+
+bool pscaleabsolute(double S, double A, double c, bool positive, bool negative, bool unordered,
+                    double largest, double smallest, double& factor, int& code) {
+    return absolutedecision(S, A, c, positive, negative, unordered, largest, smallest, factor, code);
+}
 
 bool pscalecolumns(double* table, std::size_t stride, short n, const short* members, short nidx,
                    const int* columns, int ncolumns, const double* controls, double* factors,

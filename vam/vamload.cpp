@@ -116,6 +116,12 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
                         return fail();
                     }
                 }
+            } else if (view == 'y') {
+                // The period straight into the table: one read, no copy.
+                if (!readfloatsat(dataFile_, elementPos(i, yearPeriod), table_.data(), size)) {
+                    printout("Cannot read all of vector.\n");
+                    return fail();
+                }
             } else {
                 // One read of the whole element per period, not one per cell.
                 std::vector<float> block(static_cast<std::size_t>(size));
