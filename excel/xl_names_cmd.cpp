@@ -100,7 +100,7 @@ int xlmkseriescmd(std::FILE* in) {
     } catch (...) {
         return -1;
     }
-    while ((cls = gettoken(token, in, 0, tokenSize)) == '"') name += token;
+    while ((cls = gettoken(token, in, 0, tokenSize)) == quotedToken) name += token;
     if (!islineend(cls)) {
         printout("\nError:  extra text in xl mkseries (%s).\n", token);
         printout("Syntax:  \"xl mkseries <frequency>[\"<prefix>\"]<column><row>[\"<suffix>\"]\",\n");

@@ -133,15 +133,15 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
 int gidmakecmd(DataBank*, std::FILE* in) {
     char infile[tokenSize], outfile[tokenSize], token[tokenSize];
     int cls = gettoken(infile, in, 0, tokenSize);
-    if (cls != wordToken || (cls = gettoken(outfile, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(outfile, in, 0, tokenSize)) != wordToken) {
         if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
         gidusage();
         return -1;
     }
     int w = 8, d = 3;
-    if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+    if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
         w = std::atoi(token);
-        if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+        if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
             d = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
         }
@@ -168,7 +168,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
             return -1;
         };
         // The header: the name, then rows, columns and the period.
-        while ((cls = gettoken(token, cfg, 0, tokenSize)) != 'a')
+        while ((cls = gettoken(token, cfg, 0, tokenSize)) != wordToken)
             if (cls == inputEnd || cls == abortToken) break;
         if (cls == wordToken) name = token;
         int numbers[3] = {0, 0, 0};

@@ -230,7 +230,7 @@ int mcopycmd(std::FILE* in) {
     char dest[tokenSize], source[tokenSize], token[tokenSize];
     int cls = gettoken(dest, in, 0, tokenSize);
     if (cls != wordToken || (cls = gettoken(token, in, 0, tokenSize)) != '=' ||
-        (cls = gettoken(source, in, 0, tokenSize)) != 'a') {
+        (cls = gettoken(source, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         mcopyusage();
         return -1;

@@ -186,7 +186,7 @@ int punch5cmd(std::FILE* in) {
     };
     char file[tokenSize], written[tokenSize];
     int cls = gettoken(file, in, 0, tokenSize);
-    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();
     }
@@ -249,7 +249,7 @@ int matin5cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != 'n') {
+    if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != numberToken) {
         printout("Usage is: matin5 <matrix name> <period> \n");
         if (!endclass(cls)) skipline(in);
         return -1;

@@ -565,7 +565,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             ++numbers;
         } else {
             char option[80], file[80];
-            if (gettoken(option, in, 0, 78) != wordToken || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == quotedToken))
+            if (gettoken(option, in, 0, 78) != wordToken || !((cls = gettoken(file, in, 0, 78)) == wordToken || cls == quotedToken))
                 break;
             const std::string o = option;
             if (o.rfind("rowt", 0) == 0 || o == "rt")

@@ -90,12 +90,12 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
     const char layout = token[0];
     int counts[4];
     for (int& n : counts) {
-        if ((cls = gettoken(token, in, 0, tokenSize)) != 'n') return usage();
+        if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) return usage();
         n = std::atoi(token);
     }
     const int vectors = counts[0], periods = counts[1], first = counts[2], last = counts[3];
     int skip = 0;
-    if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+    if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
         skip = std::atoi(token);
         skipline(in);
         cls = lineEnd;
@@ -236,7 +236,7 @@ int punchveccmd(std::FILE* in) {
     };
     char file[tokenSize], written[tokenSize], token[tokenSize];
     int cls = gettoken(file, in, 0, tokenSize);
-    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();
     }
@@ -248,7 +248,7 @@ int punchveccmd(std::FILE* in) {
     }
     float dates[2];
     for (float& d : dates) {
-        if ((cls = gettoken(token, in, 0, tokenSize)) != 'n') {
+        if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) {
             if (!endclass(cls)) skipline(in);
             return usage();
         }
