@@ -238,6 +238,8 @@ public:
 
 private:
     void readsource();  // one source name with its groups
+    // The opening of a matrix's group of lines: "(" and the view, 'r' or 'c', returned.
+    char readview(const char* which);
 
     std::FILE* in;
     int dates = 0;
@@ -288,16 +290,22 @@ void VmakeRun::readtarget(VamFile* target) {
     if (tb->rowsOf(ti) < 1) vfail("\nError:  In vmake, the number of rows appears to be zero.\n\n");
 }
 
+char VmakeRun::readview(const char* which) {
+    if (gettoken(token, in, 0, tokenSize) != '(') {
+        printout("\nError:  In vmake, a group must be specified after the %s matrix name\n\n", which);
+        throw VmakeError();
+    }
+    if (gettoken(token, in, 0, tokenSize) != wordToken)
+        vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
+    if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
+    return token[0];
+}
+
 void VmakeRun::readtargetlines() {
     targetMatrix = tb->typeOf(ti) == 'm';
     lineLength = static_cast<int>(tb->sizeOf(ti));
     if (targetMatrix) {
-        if (gettoken(token, in, 0, tokenSize) != '(')
-            vfail("\nError:  In vmake, a group must be specified after the target matrix name\n\n");
-        if (gettoken(token, in, 0, tokenSize) != wordToken)
-            vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
-        if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
-        view = token[0];
+        view = readview("target");
         const int lines = view == 'r' ? tb->rowsOf(ti) : tb->columnsOf(ti);
         lineLength = view == 'r' ? tb->columnsOf(ti) : tb->rowsOf(ti);
         const std::vector<int> g = readgroup(in, lines);
@@ -362,12 +370,7 @@ void VmakeRun::readsource() {
     char sview = 'x';
     int slength = static_cast<int>(sb->sizeOf(si));
     if (sb->typeOf(si) == 'm') {
-        if (gettoken(token, in, 0, tokenSize) != '(')
-            vfail("\nError:  In vmake, a group must be specified after the source matrix name\n\n");
-        if (gettoken(token, in, 0, tokenSize) != wordToken)
-            vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
-        if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
-        sview = token[0];
+        sview = readview("source");
         const int lines = sview == 'r' ? sb->rowsOf(si) : sb->columnsOf(si);
         slength = sview == 'r' ? sb->columnsOf(si) : sb->rowsOf(si);
         const std::vector<int> g = readgroup(in, lines);
