@@ -9,6 +9,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
+#include "platform/worker.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
@@ -24,6 +25,13 @@ int leontief(float* a, int n, int cols) {
 }
 
 namespace {
+
+// The work matrix of minv on a worker thread (n x n, from 1), kept for the thread's life.
+Matrix<double>& workermatrix(int n) {
+    thread_local Matrix<double> work;
+    if (work.rows() != n || work.cols() != n || !work.hasStorage()) work.resize(n, n);
+    return work;
+}
 
 void linvusage() {
     printout("Usage: linv <matrix>  [yr]\r\n");
@@ -89,9 +97,16 @@ int minvcmd(DataBank* db, std::FILE* in) {
     Range r;
     if (!readinverse(db, in, minvusage, "minv", m, r)) return -1;
     const int n = m.rows < m.cols ? m.rows : m.cols;
-    Matrix<double> work(n, n);
-    if (!work.hasStorage()) return -1;
+    Matrix<double> commandWork(n, n);
+    if (!commandWork.hasStorage()) return -1;
     const int status = eachperiod(r, m, " in minv", minvusage, [&](float* a, const JexDate&) {
+        // A period computed on a worker thread works in that thread's own matrix.
+        platform::WorkerRecord* worker = platform::workerRecord();
+        Matrix<double>& work = worker ? workermatrix(n) : commandWork;
+        if (!work.hasStorage()) {
+            worker->neededUser = true;  // no room here: the period is done on the program's thread
+            return false;
+        }
         try {
             for (int i = 0; i < n; ++i) {
                 const float* src = a + static_cast<std::size_t>(i) * m.cols;

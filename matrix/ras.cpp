@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -12,10 +13,12 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "core/workers.h"
 #include "matrix/frame.h"
 #include "matrix/pmras.h"
 #include "matrix/ras_kernels.h"
 #include "platform/platform.h"
+#include "platform/worker.h"
 #include "series/exprtext.h"
 #include "series/group.h"
 #include "series/pscale.h"
@@ -72,10 +75,29 @@ struct RasRun {
            const std::vector<std::int16_t>& c, int m)
         : t(table), rows(r), cols(c), mode(m) {}
 
+    // The log lines go to the log file, or (for a period balanced on a worker thread) into
+    // logText, which the program's thread writes to the file in the period's place.
+    std::string* logText = nullptr;
+    void logf(const char* format, int a, int b, double f) {
+        if (logText) {
+            char small[128];
+            const int n = std::snprintf(small, sizeof small, format, a, b, f);
+            if (n < 0) return;
+            if (static_cast<std::size_t>(n) < sizeof small) {
+                logText->append(small, static_cast<std::size_t>(n));
+            } else {
+                std::string big(static_cast<std::size_t>(n) + 1, '\0');
+                std::snprintf(big.data(), big.size(), format, a, b, f);
+                logText->append(big.data(), static_cast<std::size_t>(n));
+            }
+        } else if (log) {
+            std::fprintf(log, format, a, b, f);
+        }
+    }
     // "iter[%d], col[%d], cscale = %12.7f\n" (or row and rscale) with the iteration, the
     // position and the factor, written without printf where the factor is finite.
     void logfactor(bool byColumns, int iteration, int pos, double f) {
-        if (!log) return;
+        if (!log && !logText) return;
         char line[420];
         char* p = line;
         auto put = [&](const char* text) {
@@ -90,16 +112,18 @@ struct RasRun {
         put(byColumns ? "], cscale = " : "], rscale = ");
         const int n = fixedtext::fixed(p, f, 12, 7);
         if (n < 0) {
-            std::fprintf(log, byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
-                         iteration, pos, f);
+            logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
+                 iteration, pos, f);
             return;
         }
         p += n;
         *p++ = '\n';
-        std::fwrite(line, 1, static_cast<std::size_t>(p - line), log);
+        if (logText) logText->append(line, static_cast<std::size_t>(p - line));
+        else std::fwrite(line, 1, static_cast<std::size_t>(p - line), log);
     }
     void logline() {
-        if (log) std::fputs("\n", log);
+        if (logText) *logText += "\n";
+        else if (log) std::fputs("\n", log);
     }
 
     // Scales one line held in x[1..across] (a column of A over the row group, or a row over
@@ -722,23 +746,53 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     if (cc.line == 0 && !takevector(bank, cc.op.name.c_str(), cc.table, cc.count, " in ras"))
         return -1;
 
-    RasRun run(t, rowGroup, colGroup, mode);
-    run.bank = bank;
-    run.log = log.f;
     const bool wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
     const std::vector<std::int16_t>& rg = rowGroup;
     const std::vector<std::int16_t>& cg = colGroup;
-    auto fail = [&] {
-        drop(bank);
-        return -1;
+
+    // Where a period's values come from and where its table and log go. On the program's
+    // thread: the bank's loaded elements, the log file and the Escape key (or, done again after
+    // a worker, the key as the worker's poll `breakAt` found it). On a worker thread: the
+    // periods read by position, the log kept as text and the polls of the key counted (the
+    // program's thread makes them when it takes the period back).
+    struct PeriodIO {
+        bool worker = false;
+        int breakAt = 0;  // > 0: the poll of that number answers yes and no other is made
+        int polls = 0;
+        std::string logText;
+        std::vector<float> matrix, control;  // a worker's reads of the period
+        std::vector<float> out;              // a worker's finished table
+        bool readFailed = false;
+    };
+    // A control of the period into out[1..n]; false after the messages (program's thread) or
+    // with readFailed (worker).
+    auto controlof = [&](Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
+                         PeriodIO& io) {
+        if (k.line == 0) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        if (!io.worker) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        io.control.resize(static_cast<std::size_t>(k.op.rows) * k.op.cols);
+        if (!readperiod(k.op, d, io.control.data())) {
+            io.readFailed = true;
+            return false;
+        }
+        const float* m = io.control.data();
+        for (int i = 1; i <= n; ++i)
+            out[static_cast<std::size_t>(i)] =
+                rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
+                             : m[static_cast<std::size_t>(k.line - 1) * k.op.cols + (i - 1)];
+        for (int i = 1; i <= n; ++i)
+            if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
+        return true;
     };
 
-    for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
+    enum class End { stored, unconverged, failed, cancelled };
+    // One period, from its controls to the finished table (into the loaded matrix, or the
+    // worker's table). What it prints goes to the results window (or its worker's record).
+    auto period = [&](const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) -> End {
         char date[JexDate::textSize];
         d.print(date, '4');
         printout("For the period %s\n", date);
-        if (!loadcontrol(rc, *bank, d, t.r, R, true) || !loadcontrol(cc, *bank, d, t.c, C, false))
-            return fail();
+        if (!controlof(rc, d, t.r, R, true, io) || !controlof(cc, d, t.c, C, false, io)) return End::failed;
         double sr = 0, sc = 0;
         for (std::int16_t m : rg)
             if (m >= 1 && m <= R) sr += t.r[static_cast<std::size_t>(m)];
@@ -746,10 +800,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             if (k >= 1 && k <= C) sc += t.c[static_cast<std::size_t>(k)];
         printout("Sum of row controls: %8.2f\n", sr);
         printout("Sum of col controls: %8.2f\n", sc);
-        if (rascheck()) {
-            drop(bank);
-            return 27;
-        }
+        if (rascheck()) return End::cancelled;
         const bool differ = (std::fabs(sr) < 0.000001 && std::fabs(sc) > 0.000001) ||
                             (std::fabs(sc) < 0.000001 && std::fabs(sr) > 0.000001) ||
                             (std::fabs(sr) > 1e-7 && std::fabs(sc / sr - 1) > 0.000001);
@@ -759,7 +810,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                 printout("the column totals.  Use the optional parameter [r|c]\n");
                 printout("to specifiy which controls, or scale the totals before\n");
                 printout("using ras\n");
-                return fail();
+                return End::failed;
             }
             const bool scaleCols = governing == 'r';
             double factor = 0;
@@ -769,18 +820,28 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                 printout(scaleCols ? "\nError in scaling column controls\n"
                                    : "\nError in scaling row controls\n");
                 scalemessage(code);
-                return fail();
+                return End::failed;
             }
             if (addPrint == 1)
                 printout(scaleCols ? "The column controls were scaled by %1.5f\n"
                                    : "The row controls were scaled by %1.5f\n",
                          factor);
         }
-        const float* m = loadperiod(mat, d, " in ras");
-        if (!m) {
-            printout("Error:  cannot load data (%s) in the precondition function\n",
-                     mat.name.c_str());
-            return fail();
+        const float* m = nullptr;
+        if (io.worker) {
+            io.matrix.resize(static_cast<std::size_t>(R) * C);
+            if (!readperiod(mat, d, io.matrix.data())) {
+                io.readFailed = true;
+                return End::failed;
+            }
+            m = io.matrix.data();
+        } else {
+            m = loadperiod(mat, d, " in ras");
+            if (!m) {
+                printout("Error:  cannot load data (%s) in the precondition function\n",
+                         mat.name.c_str());
+                return End::failed;
+            }
         }
         rasloadcells(m, t.a.data(), static_cast<std::size_t>(C) + 1, R, C);
         const int ws = d.wsIndex();
@@ -788,7 +849,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
                                          d, run.fixed) != 0) {
             printout("Error in the precondition function\n");
-            return fail();
+            return End::failed;
         }
         printout("Iter  row   scale   col   scale     col       max-disc\n");
         run.whole = wholeGroups && run.fixed.empty() && !iteration;
@@ -799,17 +860,23 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         for (run.iter = 1; static_cast<unsigned>(run.iter) <= static_cast<unsigned>(limit);
              ++run.iter) {
             counter = run.iter;
-            if (run.iter > 1 && platform::escapePressed()) break;
+            if (run.iter > 1) {
+                ++io.polls;
+                const bool escape = io.worker ? false
+                                    : io.breakAt > 0 ? io.polls == io.breakAt
+                                                     : platform::escapePressed();
+                if (escape) break;
+            }
             for (int cycle = 0;; ++cycle) {
-                if (!run.columnsatonce() && !run.pass(true)) return fail();
+                if (!run.columnsatonce() && !run.pass(true)) return End::failed;
                 run.logline();
-                if (!run.rowsatonce() && !run.pass(false)) return fail();
-                if (rascheck()) return fail();
+                if (!run.rowsatonce() && !run.pass(false)) return End::failed;
+                if (rascheck()) return End::failed;
                 if (!iteration) break;
                 if (readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 3, d,
                                       run.fixed) != 0) {
                     printout("Error:  in Phase 3 of the the precondition routine.\n");
-                    return fail();
+                    return End::failed;
                 }
                 if (run.fixed.empty() || cycle == 2) break;
             }
@@ -836,7 +903,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 4,
                                          d, run.fixed) != 0) {
             printout("Error in the precondition function\n");
-            return fail();
+            return End::failed;
         }
         if (coefficients) {
             for (std::int16_t i : rg)
@@ -846,10 +913,107 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                     t.at(i, j) = std::fabs(c) <= 1e-7 ? 0.0 : t.at(i, j) / c;
                 }
         }
-        rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, bank->loadedRow(0));
-        if (storeperiod(mat) != 0) return -1;
-        if (!converged) return -1;
+        float* out = nullptr;
+        if (io.worker) {
+            io.out.resize(static_cast<std::size_t>(R) * C);
+            out = io.out.data();
+        } else {
+            out = bank->loadedRow(0);
+        }
+        rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, out);
+        return converged ? End::stored : End::unconverged;
+    };
+    // The end of a period on the program's thread (its table stored as the loaded matrix, or
+    // from a worker's table): 0 to go on, or the command's status.
+    auto finish = [&](End end, const JexDate& d, const float* computed) -> int {
+        switch (end) {
+        case End::failed:
+            drop(bank);
+            return -1;
+        case End::cancelled:
+            drop(bank);
+            return 27;
+        default:
+            break;
+        }
+        const int stored = computed ? storecomputed(mat, d, computed) : storeperiod(mat);
+        if (stored != 0) return -1;
+        return end == End::unconverged ? -1 : 0;
+    };
+
+    RasRun run(t, rowGroup, colGroup, mode);
+    run.bank = bank;
+    run.log = log.f;
+    // One period all on the program's thread.
+    auto step = [&](const JexDate& d, int breakAt) {
+        PeriodIO io;
+        io.breakAt = breakAt;
+        return finish(period(d, t, run, io), d, nullptr);
+    };
+
+    // Periods side by side: none reads what another stores (each its own period of the
+    // matrix and of a control matrix, the control vectors held since before the first); the
+    // precondition phases, which keep a list of the command's own, stay on this thread.
+    const int n = periodcount(range);
+    const std::size_t periodBytes = sizeof(double) * static_cast<std::size_t>(R + 1) * (C + 1) +
+                                    2 * sizeof(float) * static_cast<std::size_t>(R) * C;
+    const workers::Plan plan = removal || iteration || bank->isLoaded() ? workers::Plan{}
+                                                                        : workers::plan(n, periodBytes);
+    if (!plan.parallel()) {
+        for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
+            const int status = step(d, 0);
+            if (status != 0) return status;
+        }
+        closepreconditions(true);
+        return 0;
     }
+    struct Slot {
+        BalanceTable t;
+        std::unique_ptr<RasRun> run;
+        PeriodIO io;
+        End end = End::failed;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(plan.slots));
+    for (Slot& s : slots) {
+        s.t.resize(R, C);
+        s.run = std::make_unique<RasRun>(s.t, rowGroup, colGroup, mode);
+        s.run->bank = bank;
+    }
+    // Flags that the scaling's checks look at: one standing when a period starts makes its
+    // first check ask the user, which only this thread may.
+    constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+    int status = 0;
+    workers::ordered(
+        plan, n,
+        [&](int k, int slot) {
+            Slot& s = slots[static_cast<std::size_t>(slot)];
+            s.io = PeriodIO();
+            s.io.worker = true;
+            s.run->logText = &s.io.logText;
+            s.end = period(range.first + k, s.t, *s.run, s.io);
+        },
+        [&](int k, int slot, const platform::WorkerRecord& record) {
+            const JexDate d = range.first + k;
+            Slot& s = slots[static_cast<std::size_t>(slot)];
+            int breakAt = 0;
+            bool again = record.neededUser || s.io.readFailed || std::fetestexcept(checkedFlags) != 0;
+            // The key, polled where the period polled it: held down, the period ends there.
+            for (int p = 1; !again && p <= s.io.polls; ++p)
+                if (platform::escapePressed()) {
+                    breakAt = p;
+                    again = true;
+                }
+            if (again) {
+                status = step(d, breakAt);
+            } else {
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+                if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
+                status = finish(s.end, d, s.io.out.data());
+            }
+            return status == 0;
+        });
+    if (status != 0) return status;
     closepreconditions(true);
     return 0;
 }

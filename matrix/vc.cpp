@@ -13,12 +13,14 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "core/workers.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
 #include "matrix/transpose_lanes.h"
 #include "platform/platform.h"
+#include "platform/worker.h"
 #include "series/lanes.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
@@ -424,34 +426,40 @@ int Vc::eval(int e) {
 int Vc::densepro(int e, char op) {
     const int rows = bank_->rowsOf(e), cols = bank_->columnsOf(e);
     const int chunk = static_cast<int>(std::max<long>(1, std::min<long>(rows, readBlock / std::max(1, cols))));
-    std::vector<float> block(static_cast<std::size_t>(chunk) * cols);
-    std::vector<double> sums(static_cast<std::size_t>(op == '/' ? cols : 0)), sd;
-    std::vector<double> rowSums(static_cast<std::size_t>(op == '*' ? chunk : 0));
-    for (int i = 0; i < P_; ++i) {
+    // The work of one period: its block of rows, sums and the vector in double.
+    struct Scratch {
+        std::vector<float> block;
+        std::vector<double> sums, sd, rowSums;
+    };
+    auto scratchfor = [&](Scratch& s) {
+        s.block.resize(static_cast<std::size_t>(chunk) * cols);
+        s.sums.resize(static_cast<std::size_t>(op == '/' ? cols : 0));
+        s.rowSums.resize(static_cast<std::size_t>(op == '*' ? chunk : 0));
+    };
+    // Period i into row i of T: false when a read failed (nothing printed).
+    auto period = [&](int i, Scratch& s) {
         maskedcopy(S_.data() + static_cast<std::size_t>(i) * (op == '/' ? rows : cols),
-                   op == '/' ? rows : cols, sd);
+                   op == '/' ? rows : cols, s.sd);
         float* t = T_.data() + static_cast<std::size_t>(i) * w_;
-        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(s.sums.begin(), s.sums.end(), 0.0);
         for (int h0 = 0; h0 < rows; h0 += chunk) {
             const int count = std::min(chunk, rows - h0);
             if (!readfloatsat(bank_->file(), bank_->elementPos(e, first_ + i) + 4LL * h0 * cols,
-                              block.data(), static_cast<long>(count) * cols)) {
-                printout("Fread failed in vc command\n");
-                return -1;
-            }
+                              s.block.data(), static_cast<long>(count) * cols))
+                return false;
             if (op == '*') {
                 // The rows' sums; a row that may hold a missing value (one look over the
                 // whole block, rows one by one only after a hit) is added again, leaving its
                 // missing values out.
-                dotrows(block.data(), count, cols, sd.data(), rowSums.data());
-                const bool any = maybemissing(block.data(), count * cols);
+                dotrows(s.block.data(), count, cols, s.sd.data(), s.rowSums.data());
+                const bool any = maybemissing(s.block.data(), count * cols);
                 for (int h = 0; h < count; ++h) {
-                    double sum = rowSums[h];
-                    if (any && maybemissing(block.data() + static_cast<std::size_t>(h) * cols, cols)) {
-                        const float* row = block.data() + static_cast<std::size_t>(h) * cols;
+                    double sum = s.rowSums[h];
+                    if (any && maybemissing(s.block.data() + static_cast<std::size_t>(h) * cols, cols)) {
+                        const float* row = s.block.data() + static_cast<std::size_t>(h) * cols;
                         sum = 0;
                         for (int k = 0; k < cols; ++k)
-                            if (!ismissing(row[k])) sum += row[k] * sd[k];
+                            if (!ismissing(row[k])) sum += row[k] * s.sd[k];
                     }
                     t[h0 + h] = static_cast<float>(sum);
                 }
@@ -459,23 +467,47 @@ int Vc::densepro(int e, char op) {
             }
             // The transpose: one look over the whole block; rows are looked at one by one
             // only after a hit.
-            const bool suspect = maybemissing(block.data(), count * cols);
+            const bool suspect = maybemissing(s.block.data(), count * cols);
             for (int h = 0; h < count; ++h) {
-                const float* row = block.data() + static_cast<std::size_t>(h) * cols;
-                const double sh = sd[h0 + h];
+                const float* row = s.block.data() + static_cast<std::size_t>(h) * cols;
+                const double sh = s.sd[h0 + h];
                 if (sh == 0) continue;
                 if (suspect && maybemissing(row, cols)) {
                     for (int k = 0; k < cols; ++k)
-                        if (!ismissing(row[k])) sums[k] += row[k] * sh;
+                        if (!ismissing(row[k])) s.sums[k] += row[k] * sh;
                 } else {
-                    axpyrow(sums.data(), row, sh, cols);
+                    axpyrow(s.sums.data(), row, sh, cols);
                 }
             }
         }
         if (op == '/')
-            for (int k = 0; k < cols; ++k) t[k] = static_cast<float>(sums[k]);
-    }
-    return 0;
+            for (int k = 0; k < cols; ++k) t[k] = static_cast<float>(s.sums[k]);
+        return true;
+    };
+    // The periods are independent (each reads its own period and writes its own row of T):
+    // side by side on the workers, taken back in their order.
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(chunk) * cols +
+                              sizeof(double) * static_cast<std::size_t>(rows + cols + chunk);
+    const workers::Plan plan = workers::plan(P_, bytes);
+    std::vector<Scratch> scratch(static_cast<std::size_t>(plan.slots));
+    for (Scratch& s : scratch) scratchfor(s);
+    std::vector<char> read(scratch.size());
+    int status = 0;
+    workers::ordered(
+        plan, P_, [&](int i, int slot) { read[slot] = period(i, scratch[static_cast<std::size_t>(slot)]); },
+        [&](int i, int slot, const platform::WorkerRecord& record) {
+            if (record.neededUser) {
+                read[slot] = period(i, scratch[static_cast<std::size_t>(slot)]);
+            } else {
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+            }
+            if (read[slot]) return true;
+            printout("Fread failed in vc command\n");
+            status = -1;
+            return false;
+        });
+    return status;
 }
 
 // The same products from a packed-matrix file: its pattern is read once, the values of a

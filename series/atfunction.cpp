@@ -15,6 +15,7 @@
 #include "core/workarrays.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "series/exprplan.h"
 #include "series/exprtext.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
@@ -114,8 +115,16 @@ int atfunction(float* out, std::FILE* in, char*& text) {
         printout("\nError:  the @%s function is not available in this version.\n", name);
         return -1;
     }
-    if (!e->writesFirst) std::memset(out, 0, sizeof(float) * seriesArrayLength);
-    return e->handler(out, in, text);
+    // A plan being recorded learns of the function from the one step its handler reports (the
+    // elementwise ones do); a handler that reports none cannot be replayed.
+    exprrecord::beginfunction();
+    if (!e->writesFirst) {
+        std::memset(out, 0, sizeof(float) * seriesArrayLength);
+        exprrecord::clear(out);
+    }
+    const int r = e->handler(out, in, text);
+    exprrecord::endfunction(out);
+    return r;
 }
 
 int atcum(float* out, std::FILE* in, char*& text) {

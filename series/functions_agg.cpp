@@ -13,6 +13,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "platform/platform.h"
+#include "series/exprplan.h"
 #include "series/exprtext.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
@@ -155,5 +156,6 @@ int atif(float* out, std::FILE* in, char*& text) {
     if (rhs(f.data(), in, text) != 41) return atfail(label);
     atback(text);
     ifkernel(out, a.data(), b.data(), t.data(), f.data(), atobs(), op);
+    exprrecord::choice(out, a.data(), b.data(), t.data(), f.data(), op);
     return 0;
 }

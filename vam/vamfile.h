@@ -175,6 +175,10 @@ public:
     bool isModified() const { return modifiedFlag_ == 'y'; }
     // Drops the loaded element without writing it. Returns 0.
     int releaseLoaded();
+    // Makes `values` (rows x columns of matrix or vector i, not packed) the loaded element as
+    // loadcmd(name, 'y', line) would have read them from the file, unmodified; nothing else
+    // may be loaded. The values are copied.
+    void adoptPeriod(int i, float line, const float* values);
     // Stores value `item` (1-based) of each period of the array into the loaded table over
     // the f dates; operation 0 or + - * /. 0, or -1 after a message.
     int putseries(int item, const float* array, int operation);

@@ -39,6 +39,21 @@ int VamFile::releaseLoaded() {
     return 0;
 }
 
+void VamFile::adoptPeriod(int i, float line, const float* values) {
+    releaseLoaded();
+    const int R = rowsOf(i), C = columnsOf(i);
+    table_.assign(values, values + static_cast<std::size_t>(R) * C);
+    loadedIndex_ = i;
+    loadedRows_ = R;
+    loadedCount_ = C;
+    loadedView_ = 'y';
+    loadedLine_ = line;
+    loadedFlag_ = 'y';
+    modifiedFlag_ = 'n';
+    loadedRowNumber_ = -1;
+    loadedName_ = nameOf(i);
+}
+
 std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
     if (isLoaded() && loadedName_ == name && loadedView_ == view && loadedLine_ == line) return 0;
     if (isLoaded() && isModified()) {
@@ -123,21 +138,15 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
                     return fail();
                 }
             } else {
-                // One read of the whole element per period, not one per cell.
+                // A column: one read of the whole element per period, not one per cell.
                 std::vector<float> block(static_cast<std::size_t>(size));
-                const int first = view == 'y' ? yearPeriod : 0;
-                const int last = view == 'y' ? yearPeriod : periods - 1;
-                for (int k = first; k <= last; ++k) {
+                for (int k = 0; k < periods; ++k) {
                     if (!readfloatsat(dataFile_, elementPos(i, k), block.data(), size)) {
                         printout("Cannot read all of vector.\n");
                         return fail();
                     }
-                    if (view == 'y') {
-                        std::copy(block.begin(), block.end(), table_.begin());
-                    } else {
-                        float* row = table_.data() + static_cast<std::size_t>(k) * count;
-                        for (int n = 0; n < R; ++n) row[n] = block[static_cast<std::size_t>(n) * C + whole - 1];
-                    }
+                    float* row = table_.data() + static_cast<std::size_t>(k) * count;
+                    for (int n = 0; n < R; ++n) row[n] = block[static_cast<std::size_t>(n) * C + whole - 1];
                 }
             }
         }
