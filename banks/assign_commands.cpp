@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 const char* kindword(char kind) {
     switch (kind) {
     case 'c': return "cbk";
@@ -25,11 +23,6 @@ const char* kindword(char kind) {
     case 'v': return "vam";
     default: return "bank";
     }
-}
-
-// Drops the rest of the line unless the token just read ended it already.
-void droprest(std::FILE* in, int lastClass) {
-    if (lastClass != 'f' && lastClass != 'e' && lastClass != -1) skipline(in);
 }
 
 void closeslot(int s) {
@@ -59,7 +52,7 @@ int bankcmd(std::FILE* in, char kind) {
     }
     char stem[tokenSize];
     int cls = gettoken(stem, in, 0, tokenSize);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nbank <filename>\n");
         droprest(in, cls);
         return -1;
@@ -67,7 +60,7 @@ int bankcmd(std::FILE* in, char kind) {
     char token[tokenSize];
     int slot = 0;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         slot = token[0] - 'a';
         if (slot < 0 || slot >= bankSlotCount) {
             printout("Illegal bank number: %d\r\n", slot);
@@ -83,7 +76,7 @@ int bankcmd(std::FILE* in, char kind) {
     if (kind == 'd') {
         printout("\r\nPlease give name of Dirfor.dat file: ");
         char name[tokenSize];
-        if (gettoken(name, in, 0, tokenSize) == 'a') listing = name;
+        if (gettoken(name, in, 0, tokenSize) == wordToken) listing = name;
     }
     DataBank* bank = openbank(kind, stem, listing.c_str());
     if (!bank || !bank->isOpen()) {
@@ -103,7 +96,7 @@ int bankcmd(std::FILE* in, char kind) {
 int wsbankcmd(std::FILE* in) {
     char stem[tokenSize];
     int cls = gettoken(stem, in, 0, tokenSize);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nwsbank <filename>\n");
         droprest(in, cls);
         return -1;
@@ -160,7 +153,7 @@ int zapcmd(std::FILE* in) {
     char token[tokenSize];
     for (int k = 0; k < 3; ++k) {
         int cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') break;  // the token that ends the list is dropped
+        if (cls != numberToken) break;  // the token that ends the list is dropped
         values[k] = std::strtol(token, nullptr, 10);
     }
     if (values[2] < 0 || values[2] > maxSeriesObs) {
@@ -196,7 +189,7 @@ int zapcmd(std::FILE* in) {
 int closecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Usage: close <letter designating bank to be closed>\n");
         printout("Example:  close c\n");
         printout("Example:  close a b c\n");
@@ -233,8 +226,8 @@ int closecmd(std::FILE* in) {
             continue;
         }
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'f' || cls == 'e') return 0;
-        if (cls != 'a') return refuse(cls);
+        if (cls == lineEnd || cls == inputEnd) return 0;
+        if (cls != wordToken) return refuse(cls);
         letter = token[0];
     }
     return 0;
@@ -243,7 +236,7 @@ int closecmd(std::FILE* in) {
 int dvamcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, 20);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         const int s = token[0] - 'a';
         if (s < 0 || s >= bankSlotCount || bankTypes[s] != 'v') {
             printout("Error:  Bank %s has not been assigned to a Vam file.  \n"
@@ -269,13 +262,13 @@ int findmodecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     int result = 0;
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (token[0] == 'a' || token[0] == 'm') {
             findMode = token[0];
             return 0;
         }
         result = -1;
-    } else if (cls != 'f' && cls != 'e') {
+    } else if (cls != lineEnd && cls != inputEnd) {
         printout("Usage is\n  findmode  <m|a>\n");
         return 27;
     }

@@ -245,11 +245,11 @@ int assigndialogcmd(std::FILE* in) {
     char token[80];
     for (;;) {
         int cls = gettoken(token, in, 0, 78);
-        if (cls == 'e' || cls == -1) {
+        if (cls == inputEnd || cls == abortToken) {
             d.CancelButtonClick();
             return 27;
         }
-        if (cls == 'f') continue;
+        if (cls == lineEnd) continue;
         const std::string word = token;
         if (word == "ok") {
             skipline(in);
@@ -263,11 +263,11 @@ int assigndialogcmd(std::FILE* in) {
         }
         if (word == "find") {
             cls = gettoken(token, in, 0, 78);
-            d.findModeItem = (cls == 'a' && token[0] == 'a') ? 1 : 0;
+            d.findModeItem = (cls == wordToken && token[0] == 'a') ? 1 : 0;
         } else if (word == "dvam") {
             cls = gettoken(token, in, 0, 78);
             int item = -1;
-            if (cls == 'a' && std::strlen(token) == 1) item = TAssignBank2::slotitem(token[0] - 'a');
+            if (cls == wordToken && std::strlen(token) == 1) item = TAssignBank2::slotitem(token[0] - 'a');
             d.vamSelection = item < 0 ? 0 : item;
         } else if (word == "vammode") {
             cls = gettoken(token, in, 0, 78);
@@ -275,7 +275,7 @@ int assigndialogcmd(std::FILE* in) {
             cls = gettoken(token, in, 0, 78);
             for (TBankOpenItems& row : d.rows)
                 if (row.slot - 'a' == slot && row.vamBoxEnabled) row.vamModeItem = token[0] == 's' ? "Simple" : "Advanced";
-        } else if (cls == 'a' && word.size() == 1 && word[0] >= 'a' && word[0] <= 'z' && word[0] != 'w') {
+        } else if (cls == wordToken && word.size() == 1 && word[0] >= 'a' && word[0] <= 'z' && word[0] != 'w') {
             // The rest of the line is the file name.
             std::string name;
             for (int c = chop(in); c != '\n' && c != -1; c = chop(in)) name.push_back(static_cast<char>(c));
@@ -301,17 +301,17 @@ int banklistcmd(std::FILE* in) {
     for (std::size_t i = 0; i < f.lines.size(); ++i) printout("%zu  %s\n", i + 1, f.lines[i].c_str());
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         f.OKBtnClick(std::atoi(token) - 1);
-    } else if (cls == 'a' && std::strcmp(token, "closeall") == 0) {
+    } else if (cls == wordToken && std::strcmp(token, "closeall") == 0) {
         f.CloseAllBtnClick(assignBank2);
         f.code = 2;
-    } else if (cls == 'a' && std::strcmp(token, "cancel") == 0) {
+    } else if (cls == wordToken && std::strcmp(token, "cancel") == 0) {
         f.CancelBtnClick();
     } else {
         f.OKBtnClick(-1);
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (f.code == 1) printout("Bank %c chosen.\n", f.letter);
     return f.code == -1 ? 27 : 0;
 }

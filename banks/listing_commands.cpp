@@ -34,10 +34,7 @@ void resetlistingstate() {
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int workspaceLocation = 22;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // Leading and trailing blanks and control characters removed.
 std::string cleantitle(const char* title) {
@@ -122,7 +119,7 @@ int listnamescmd(std::FILE* in, int columns) {
     int cls = gettoken(token, in, 0, tokenSize);
     while (cls == '-') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("Error:  in listnames command, option is not recognized.\n");
             if (!endclass(cls)) skipline(in);
             return -1;
@@ -137,7 +134,7 @@ int listnamescmd(std::FILE* in, int columns) {
         options += token;
         if (std::strchr(token, 'l')) {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'a' && cls != '"') {
+            if (cls != wordToken && cls != quotedToken) {
                 printout("Error:  'l' option given, and so a valid root name is required in listnames routine.\r\n");
                 if (!endclass(cls)) skipline(in);
                 return -1;
@@ -147,9 +144,9 @@ int listnamescmd(std::FILE* in, int columns) {
         cls = gettoken(token, in, 0, tokenSize);
     }
     int location = -1;
-    if (cls == 'a' && token[0] == 'w') location = workspaceLocation;
-    else if (cls == 'n' && std::strcmp(token, "0") == 0) location = 0;
-    else if (cls == 'a' && token[0] >= 'a' && token[0] <= 'z') location = token[0] - 'a';
+    if (cls == wordToken && token[0] == 'w') location = workspaceLocation;
+    else if (cls == numberToken && std::strcmp(token, "0") == 0) location = 0;
+    else if (cls == wordToken && token[0] >= 'a' && token[0] <= 'z') location = token[0] - 'a';
     if (location < 0) {
         printout("\r\nThe format is \r\n listnames <ws | location> [wildcard]\r\n");
         if (!(token[0] >= 'a' && token[0] <= 'z') || endclass(cls))
@@ -216,7 +213,7 @@ int listnamescmd(std::FILE* in, int columns) {
 int btitlecmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Format is: btitle <a | w>\n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -279,7 +276,7 @@ int btitlecmd(std::FILE* in) {
 int showcmd(std::FILE* in) {
     char token[33];
     const int cls = gettoken(token, in, 0, 33);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("No vector or matrix name in show command.\n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -320,7 +317,7 @@ int vammodecmd(std::FILE* in) {
     char token[21];
     const int cls = gettoken(token, in, 0, 21);
     int result = 0;
-    if (cls == 'a' && (token[0] == 'a' || token[0] == 's')) {
+    if (cls == wordToken && (token[0] == 'a' || token[0] == 's')) {
         vamMode = token[0];
         return 0;
     }
@@ -339,7 +336,7 @@ int vammodecmd(std::FILE* in) {
 int dfreqcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         const int n = std::atoi(token);
         if (n == 0 || n == 1 || n == 2 || n == 4 || n == 6 || n == 12) {
             defaultFrequency = static_cast<char>(n);
@@ -360,7 +357,7 @@ int dfreqcmd(std::FILE* in) {
 int wrindexcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("\r\nFormat is \r\n wri <y | n>\r\n");
         if (!endclass(cls)) skipline(in);
         return -1;

@@ -189,7 +189,7 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
     if (cls == '{') {
         append(text, "{");
         cls = gettoken(token, in, 0, 78);
-        if (cls != 'n') {
+        if (cls != numberToken) {
             printout("Date must be a number.\n");
             return 32000;
         }

@@ -99,19 +99,19 @@ int readcfgentry(char* buf, std::FILE* file) {
     int cls;
     do {
         cls = gettoken(token, file, 0, 78);
-        if (cls == 'e' || cls == -1) return 101;
+        if (cls == inputEnd || cls == abortToken) return 101;
     } while (cls != ';');
     cls = gettoken(token, file, 0, 78);
-    if (cls == 'a' || cls == 'n') {
+    if (cls == wordToken || cls == numberToken) {
         std::snprintf(buf, 78, "%s", token);
         return 0;
     }
-    if (cls == 'f') {
+    if (cls == lineEnd) {
         buf[0] = 0;
         ungettoken();  // the end of the line ends the entry; the next skip reads it
         return 0;
     }
-    if (cls == 'e' || cls == -1) return 101;
+    if (cls == inputEnd || cls == abortToken) return 101;
     printout("Bad entry in jex.cfg file.\n");
     return -1;
 }
@@ -167,10 +167,10 @@ int readstartupcfg(int) {
         first = static_cast<float>(std::strtod(value, nullptr));
         char token[entrySize];
         int cls = gettoken(token, cfg, 0, 78);
-        middle = cls == 'n' ? static_cast<float>(std::strtod(token, nullptr)) : first + 20;
-        if (cls == 'n') cls = gettoken(token, cfg, 0, 78);
-        last = cls == 'n' ? static_cast<float>(std::strtod(token, nullptr)) : middle;
-        if (cls == 'f' || cls == 'e') ungettoken();
+        middle = cls == numberToken ? static_cast<float>(std::strtod(token, nullptr)) : first + 20;
+        if (cls == numberToken) cls = gettoken(token, cfg, 0, 78);
+        last = cls == numberToken ? static_cast<float>(std::strtod(token, nullptr)) : middle;
+        if (cls == lineEnd || cls == inputEnd) ungettoken();
     }
     currentFrequency = fdate1Date.frequency;
     // 8: the base year, and the check of the dates.

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // The series count of a bank, set from outside the bank's own code: turning the cache on
 // starts the count of cached series at 0.
 struct CountAccess : DataBank {
@@ -158,9 +154,9 @@ int wscachecmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     int rc = 0;
-    if (cls == 'a' && (token[0] == 'y' || std::strcmp(token, "on") == 0)) {
+    if (cls == wordToken && (token[0] == 'y' || std::strcmp(token, "on") == 0)) {
         rc = cacheon(*bank);
-    } else if (cls == 'a' && (token[0] == 'n' || std::strcmp(token, "off") == 0)) {
+    } else if (cls == wordToken && (token[0] == 'n' || std::strcmp(token, "off") == 0)) {
         rc = cacheoff(bank);
         if (rc != 0) printout("\nError:  the cached series could not be written back; the cache stays on.\n");
     } else if (endclass(cls)) {
@@ -177,7 +173,7 @@ int wsdumpcmd(std::FILE* in) {
     JexBank* bank = workspaceBank;
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("Error:  invalid file name given for bank dump.\n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -190,7 +186,7 @@ int wsdumpcmd(std::FILE* in) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
     bool range = false;
-    if (cls == 'a' && token[0] == 't') {
+    if (cls == wordToken && token[0] == 't') {
         range = true;
         skipline(in);
     } else if (!endclass(cls)) {

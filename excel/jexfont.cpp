@@ -254,7 +254,7 @@ int parsergb(std::FILE* in, int& red, int& green, int& blue) {
     int* part[3] = {&red, &green, &blue};
     if (gettoken(token, in, 0, 78) != '(') return -1;
     for (int i = 0; i < 3; ++i) {
-        if (gettoken(token, in, 0, 78) != 'n') return -1;
+        if (gettoken(token, in, 0, 78) != numberToken) return -1;
         *part[i] = std::atoi(token);
         if (gettoken(token, in, 0, 78) != (i < 2 ? ',' : ')')) return -1;
     }
@@ -267,7 +267,7 @@ int parseparens(std::FILE* in, std::string& text) {
     char token[78];
     if (gettoken(token, in, 0, 78) != '(') return -1;
     int cls = gettoken(token, in, 0, 78);
-    if (cls != 'a' && cls != '"') return -1;
+    if (cls != wordToken && cls != quotedToken) return -1;
     text = token;
     if (gettoken(token, in, 0, 78) != ')') return -1;
     return 0;

@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool istext(int cls) { return cls == 'a' || cls == '"'; }
-bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
+bool istext(int cls) { return cls == wordToken || cls == quotedToken; }
+bool islineend(int cls) { return cls == lineEnd || cls == inputEnd; }
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // A leading part of before, left, after or right: the place of a new sheet.
@@ -35,9 +33,9 @@ int xlopencmd(std::FILE* in) {
     try {
         int cls = gettoken(token, in, 0, tokenSize);
         int result;
-        if ((cls == 'a' && same(token, "excel")) || islineend(cls)) {
+        if ((cls == wordToken && same(token, "excel")) || islineend(cls)) {
             result = excelSession.OpenExcel();
-        } else if (cls == 'a' && (same(token, "worksheet") || same(token, "ws"))) {
+        } else if (cls == wordToken && (same(token, "worksheet") || same(token, "ws"))) {
             cls = gettoken(token, in, 0, tokenSize);
             result = excelSession.OpenSheet(islineend(cls) ? std::string("1") : std::string(token));
         } else {
@@ -45,7 +43,7 @@ int xlopencmd(std::FILE* in) {
                 printout("\nError:  in \"xl open\" line; argument %s is not valid.\n\n", token);
                 return -1;
             }
-            if (cls == 'a' && (same(token, "workbook") || same(token, "wb"))) {
+            if (cls == wordToken && (same(token, "workbook") || same(token, "wb"))) {
                 cls = gettoken(token, in, 0, tokenSize);
                 result = excelSession.OpenWorkbook(islineend(cls) ? std::string() : std::string(token));
             } else {
@@ -72,13 +70,13 @@ int xlcreatecmd(std::FILE* in) {
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
-    if (cls == 'a' && (same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
+    if (cls == wordToken && (same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
         kind = token[1] == 'h' ? "ch" : "ws";
         cls = gettoken(token, in, 0, tokenSize);
         if (istext(cls)) name = token;
         else ungettoken();
     } else if (istext(cls)) {
-        bool keyword = cls == 'a' && (same(token, "workbook") || same(token, "wb"));
+        bool keyword = cls == wordToken && (same(token, "workbook") || same(token, "wb"));
         if (keyword) cls = gettoken(token, in, 0, tokenSize);
         if (istext(cls)) {
             name = token;
@@ -90,7 +88,7 @@ int xlcreatecmd(std::FILE* in) {
         }
     }
     if (!islineend(cls)) skipline(in);
-    if (!islineend(cls) && cls != 'n' && !istext(cls)) {
+    if (!islineend(cls) && cls != numberToken && !istext(cls)) {
         printout("\nError:  Invalid argument in xl create command:  %s\n", token);
         return -1;
     }
@@ -106,7 +104,7 @@ int xlcreatecmd(std::FILE* in) {
 int xlsavecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         for (const char* w : {"workbook", "wb", "chart", "ch", "worksheet", "ws"})
             if (same(token, w)) {
                 cls = gettoken(token, in, 0, tokenSize);
@@ -137,7 +135,7 @@ int xlsavecmd(std::FILE* in) {
 int xlnamecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a' || !(same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
+    if (cls != wordToken || !(same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
         printout("\nError:  syntax is \"xl name <ws|ch> <name>\".\n");
         printout("Please include \"ws\" or \"ch\"\n");
         return -1;

@@ -14,7 +14,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 
@@ -48,7 +47,7 @@ int bordersettings(std::FILE* in) {
         char token[251];
         int cls = gettoken(token, in, 0, sizeof token);
         if (islineend(cls)) break;
-        if (cls == -1) {
+        if (cls == abortToken) {
             printout("%s", invalid);
             return -1;
         }
@@ -84,7 +83,7 @@ int printersettings(std::FILE* in) {
         char token[tokenSize];
         int cls = gettoken(token, in, 0, tokenSize);
         if (islineend(cls)) break;
-        if (cls == -1) {
+        if (cls == abortToken) {
             printout("\nError:  in \"xl printer\" command, \nnext argument must be a valid printer option (e.g. \"off\").\n");
             return -1;
         }
@@ -158,7 +157,7 @@ bool readvalue(std::FILE* in, std::string& value, bool& isCell) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     isCell = false;
-    if (cls == 'a') {
+    if (cls == wordToken) {
         ungettoken();
         std::string col, row;
         if (xlcellarg(in, col, row) != 0) {
@@ -174,7 +173,7 @@ bool readvalue(std::FILE* in, std::string& value, bool& isCell) {
         value = std::string("-") + token;
         return true;
     }
-    if (cls == 'n' || cls == '"') {
+    if (cls == numberToken || cls == quotedToken) {
         value = token;
         return true;
     }
@@ -190,7 +189,7 @@ bool fontsetting(std::FILE* in, int cls, const char* token, XLConditFormatSettin
         printout("\nError:  in \"xl cf\" command, \nthe font size syntax is incorrect.\n");
         return false;
     };
-    if (cls == 'n') {
+    if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 1) return badsize();
         font.setSize(n);
@@ -219,7 +218,7 @@ bool fontsetting(std::FILE* in, int cls, const char* token, XLConditFormatSettin
     }
     if (istext(cls) && (w == "pitch" || w == "point" || w == "size")) {
         char next[tokenSize];
-        if (gettoken(next, in, 0, tokenSize) == 'n') {
+        if (gettoken(next, in, 0, tokenSize) == numberToken) {
             int n = std::atoi(next);
             if (n < 1) return badsize();
             if (w == "point") font.setPitch(n);
@@ -279,7 +278,7 @@ bool readrule(std::FILE* in, XLConditFormatSetting& rule) {
             else if ((first == ">" || first == ">=") && (second == "<" || second == "<=")) rule.op = "><";
             cls = gettoken(token, in, 0, sizeof token);
         }
-        if (cls == 'a' && std::strcmp(token, "font") != 0 && std::strcmp(token, "border") != 0 &&
+        if (cls == wordToken && std::strcmp(token, "font") != 0 && std::strcmp(token, "border") != 0 &&
             std::strcmp(token, "background") != 0) {
             invalidcondition();
             return false;
@@ -288,7 +287,7 @@ bool readrule(std::FILE* in, XLConditFormatSetting& rule) {
     } else {
         // A formula rule's expression, as a quoted text right after the word.
         cls = gettoken(token, in, 0, sizeof token);
-        if (cls == '"') rule.formula1 = token;
+        if (cls == quotedToken) rule.formula1 = token;
         else pending = true;
     }
     // Format groups to the end of the line.
@@ -334,8 +333,8 @@ int cfsettings(std::FILE* in) {
     if (!readcells(in, "cf", col1, row1, col2, row2)) return -1;
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    const int count = cls == 'n' ? std::atoi(token) : 0;
-    if (cls != 'n' || count < 1 || count > 3 || std::atof(token) != count) {
+    const int count = cls == numberToken ? std::atoi(token) : 0;
+    if (cls != numberToken || count < 1 || count > 3 || std::atof(token) != count) {
         printout("\nError:  in \"xl cf <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid number of formats, between 1 and 3.\n");
         return -1;
     }

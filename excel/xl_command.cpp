@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 using Handler = int (*)(std::FILE*);
 
 bool leadingpart(const char* word, const char* name, std::size_t least) {
@@ -30,9 +28,9 @@ int xlreplace(std::FILE* in) {
         // A signed number, as xl missing takes it.
         sign = cls == '-' ? -1 : 1;
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') cls = 0;
+        if (cls != numberToken) cls = 0;
     }
-    if (cls != 'n' && cls != '"') {
+    if (cls != numberToken && cls != quotedToken) {
         printout("Error:  illegal argument in \"xl replace\".  Argument must be a number.\n");
         return -1;
     }
@@ -42,7 +40,7 @@ int xlreplace(std::FILE* in) {
 
 int xlclear(std::FILE* in) {
     char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) != 'a' || std::strcmp(token, "missing") != 0) {
+    if (gettoken(token, in, 0, tokenSize) != wordToken || std::strcmp(token, "missing") != 0) {
         printout("Error:  illegal argument in \"xl clear\".\n");
         return -1;
     }
@@ -132,7 +130,7 @@ const XlSubcommand* findxlsubcommand(const char* word) {
 int xlcmd(std::FILE* in) {
     char word[tokenSize];
     try {
-        if (gettoken(word, in, 0, tokenSize) != 'a') {
+        if (gettoken(word, in, 0, tokenSize) != wordToken) {
             printout("\nError:  \"%s\" is not a valid argument.\n", word);
             return -1;
         }
@@ -148,11 +146,11 @@ int xlcmd(std::FILE* in) {
 int xlcolumnarg(std::FILE* in, std::string& column, int& tokenClass) {
     char token[tokenSize];
     tokenClass = gettoken(token, in, 0, tokenSize);
-    if (tokenClass != 'a' && tokenClass != 'n' && tokenClass != '"') return -1;
+    if (tokenClass != wordToken && tokenClass != numberToken && tokenClass != quotedToken) return -1;
     // Lower-case letters among the first two become capitals.
     for (int i = 0; i < 2 && token[i] != '\0'; ++i)
         if (token[i] >= 'a' && token[i] <= 'z') token[i] = static_cast<char>(token[i] - 32);
-    if (tokenClass == 'n') {
+    if (tokenClass == numberToken) {
         const double v = std::atof(token);
         if (!(v >= 1 && v < 257)) return -1;
         const int n = static_cast<int>(v);
@@ -171,7 +169,7 @@ int xlcolumnarg(std::FILE* in, std::string& column, int& tokenClass) {
 int xlrowarg(std::FILE* in, std::string& row, int& tokenClass) {
     char token[tokenSize];
     tokenClass = gettoken(token, in, 0, tokenSize);
-    if (tokenClass != 'n') return -1;
+    if (tokenClass != numberToken) return -1;
     const double v = std::atof(token);
     if (!(v >= 0 && v < 65537)) {
         long shown = v > 2147483647.0 ? 2147483647L : static_cast<long>(v);
@@ -197,7 +195,7 @@ int xlcellarg(std::FILE* in, std::string& column, std::string& row) {
 
 int xldirectionarg(std::FILE* in, char& direction) {
     char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) == 'a' &&
+    if (gettoken(token, in, 0, tokenSize) == wordToken &&
         (token[0] == 'd' || token[0] == 'r' || token[0] == 'u' || token[0] == 'l')) {
         direction = token[0];
         return 0;
@@ -234,7 +232,7 @@ int xlgrouparg(std::FILE* in, std::vector<std::int16_t>& out, int limit, const c
 int xlsetfrequencycmd(std::FILE* in) {
     char token[tokenSize];
     try {
-        if (gettoken(token, in, 0, tokenSize) != 'n' ||
+        if (gettoken(token, in, 0, tokenSize) != numberToken ||
             excelSession.setFrequency(typedint(std::atof(token))) != 0) {
             printout("Error:  in xl setfreqency, a valid frequency must be specified.\n");
             return -1;

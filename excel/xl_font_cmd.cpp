@@ -16,7 +16,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 
@@ -110,7 +109,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
     auto offword = [&]() {
         char next[tokenSize];
         int cls = gettoken(next, in, 0, tokenSize);
-        if ((cls == 'n' || istext(cls)) &&
+        if ((cls == numberToken || istext(cls)) &&
             (next[0] == '0' || std::strcmp(next, "no") == 0 || std::strcmp(next, "false") == 0))
             return true;
         ungettoken();
@@ -121,7 +120,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
         if (islineend(cls)) break;
         std::string text;
         int option;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             font.setSize(std::atoi(token));
             text = token;
             option = 'n';
@@ -180,7 +179,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
                 option = 'c';
             } else if (same(w, "pitch") || same(w, "size") || same(w, "point")) {
                 char next[tokenSize];
-                if (gettoken(next, in, 0, tokenSize) == 'n') {
+                if (gettoken(next, in, 0, tokenSize) == numberToken) {
                     if (same(w, "point")) font.setPitch(std::atoi(next));
                     else font.setSize(std::atoi(next));
                     text = next;
@@ -261,7 +260,7 @@ int backgroundsettings(std::FILE* in, int mode, const Range& range) {
         int cls = gettoken(token, in, 0, sizeof token);
         if (islineend(cls)) break;
         if (!istext(cls)) {
-            if (cls != -1) {
+            if (cls != abortToken) {
                 printout("\nError:  in \"xl background <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid color setting.\n");
             }
             return -1;

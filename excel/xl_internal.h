@@ -6,14 +6,13 @@
 
 #include "core/date.h"
 #include "excel/jexfont.h"
+#include "interp/reader.h"
 #include "series/series_state.h"
 
 namespace xlinternal {
 
-constexpr int tokenSize = 78;
-
-inline bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
-inline bool istext(int cls) { return cls == 'a' || cls == '"'; }
+inline bool islineend(int cls) { return cls == lineEnd || cls == inputEnd; }
+inline bool istext(int cls) { return cls == wordToken || cls == quotedToken; }
 
 // A colour word into the font: a named colour, or RGB with its parenthesised triple read from
 // the input (a bad triple prints rgbMessage). False when refused.

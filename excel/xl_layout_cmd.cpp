@@ -18,7 +18,6 @@
 
 using xlinternal::islineend;
 using xlinternal::istext;
-using xlinternal::tokenSize;
 
 namespace {
 
@@ -82,7 +81,7 @@ int xlcolumncmd(std::FILE* in) {
         char instruction[tokenSize], token[tokenSize];
         int cls = gettoken(instruction, in, 0, tokenSize);
         if (islineend(cls)) return 27;
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("\nError:  in \"xl column\" command, next argument must specify an instruction.\n");
             return -1;
         }
@@ -92,7 +91,7 @@ int xlcolumncmd(std::FILE* in) {
             return -1;
         }
         if (instruction[0] == 'w') {
-            if (gettoken(token, in, 0, tokenSize) != 'n') {
+            if (gettoken(token, in, 0, tokenSize) != numberToken) {
                 printout("\nError:  in \"xl column width <column>\" command,\nnext argument must specify the width.\n");
                 return -1;
             }
@@ -119,14 +118,14 @@ int xlrowcmd(std::FILE* in) {
         char instruction[tokenSize], token[tokenSize];
         int cls = gettoken(instruction, in, 0, tokenSize);
         if (islineend(cls)) return 27;
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("\nError:  in \"xl row\" command, next argument must be \"height\".\n");
             return -1;
         }
         std::string row;
         if (xlrowarg(in, row, cls) != 0) return -1;
         if (instruction[0] == 'h') {
-            if (gettoken(token, in, 0, tokenSize) != 'n') {
+            if (gettoken(token, in, 0, tokenSize) != numberToken) {
                 printout("\nError:  in \"xl row height <row>\" command,\nnext argument must specify the height.\n");
                 return -1;
             }
@@ -276,7 +275,7 @@ int xlmergecmd(std::FILE* in) {
         int merge = 1;
         cls = gettoken(token, in, 0, tokenSize);
         if (!islineend(cls)) {
-            if (cls != 'a' || std::strcmp(token, "off") != 0) {
+            if (cls != wordToken || std::strcmp(token, "off") != 0) {
                 printout("\nError:  in \"xl merge <column1> <row1> <column2> <row2>\", an optional final argument must be \"off\".\n");
                 return -1;
             }
@@ -309,7 +308,7 @@ int xlscriptcmd(std::FILE* in, int subscript) {
                 return -1;
             }
             char text[251];
-            if (gettoken(text, in, 0, sizeof text) != '"') return -1;
+            if (gettoken(text, in, 0, sizeof text) != quotedToken) return -1;
             if (text[0] == '\0') return 0;
             const int r = std::atoi(row.c_str());
             std::string present;

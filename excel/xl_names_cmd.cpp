@@ -20,9 +20,7 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool islineend(int cls) { return cls == 'f' || cls == 'e'; }
+bool islineend(int cls) { return cls == lineEnd || cls == inputEnd; }
 
 bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -43,7 +41,7 @@ int signedtoken(std::FILE* in, char* token) {
     if (cls != '-' && cls != '+') return cls;
     const char sign = static_cast<char>(cls);
     char number[tokenSize];
-    if (gettoken(number, in, 0, tokenSize) != 'n') {
+    if (gettoken(number, in, 0, tokenSize) != numberToken) {
         ungettoken();
         token[0] = sign;
         token[1] = '\0';
@@ -68,7 +66,7 @@ std::string xlreplaceall(const std::string& text, const std::string& target, con
 
 int xlmkseriescmd(std::FILE* in) {
     char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) != 'n') {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\nError:  in \"xl mkseries column\", the first argument must provide the frequency.\n");
         return -1;
     }
@@ -85,7 +83,7 @@ int xlmkseriescmd(std::FILE* in) {
             printout("must specify the column to be read or provide a prefix in quotes.\n");
             return -1;
         }
-        if (cls != '"') break;
+        if (cls != quotedToken) break;
         name += column;
     }
     if (xlrowarg(in, row, cls) != 0) {
@@ -102,7 +100,7 @@ int xlmkseriescmd(std::FILE* in) {
     } catch (...) {
         return -1;
     }
-    while ((cls = gettoken(token, in, 0, tokenSize)) == '"') name += token;
+    while ((cls = gettoken(token, in, 0, tokenSize)) == quotedToken) name += token;
     if (!islineend(cls)) {
         printout("\nError:  extra text in xl mkseries (%s).\n", token);
         printout("Syntax:  \"xl mkseries <frequency>[\"<prefix>\"]<column><row>[\"<suffix>\"]\",\n");
@@ -128,8 +126,8 @@ int xlmkseriescmd(std::FILE* in) {
 int xlmodifycmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    const bool strr = (cls == 'a' || cls == '"') && std::strncmp(token, "strr", 4) == 0;
-    const bool serr = (cls == 'a' || cls == '"') && std::strncmp(token, "serr", 4) == 0;
+    const bool strr = (cls == wordToken || cls == quotedToken) && std::strncmp(token, "strr", 4) == 0;
+    const bool serr = (cls == wordToken || cls == quotedToken) && std::strncmp(token, "serr", 4) == 0;
     if (!strr && !serr) {
         printout("\nError:  invalid command in \"xl modify.\"\n");
         return -1;
@@ -179,7 +177,7 @@ int xlmissingcmd(std::FILE* in) {
     }
     char token[tokenSize];
     const int cls = signedtoken(in, token);
-    if (cls != 'a' && cls != '"' && cls != 'n') {
+    if (cls != wordToken && cls != quotedToken && cls != numberToken) {
         printout("\nError:  \"xl missing\" must be followed by a valid\n");
         printout("argument, e.g. \"NA\", 0.0, ?, ....\n");
         if (excelSession.missingCodeCount() > 0) {
@@ -193,7 +191,7 @@ int xlmissingcmd(std::FILE* in) {
         return islineend(cls) ? 0 : -1;
     }
     skipline(in);
-    const int result = cls == 'n' ? excelSession.addMissingNumber(static_cast<float>(std::atof(token)))
+    const int result = cls == numberToken ? excelSession.addMissingNumber(static_cast<float>(std::atof(token)))
                                   : excelSession.addMissingCode(token);
     return result == 0 ? 0 : -1;
 }
@@ -206,7 +204,7 @@ int xlprintcmd(std::FILE* in) {
         printout("argument, e.g. \"missing [<symbol>]\"\n");
         return -1;
     }
-    if (cls != 'a' || std::strcmp(token, "missing") != 0) {
+    if (cls != wordToken || std::strcmp(token, "missing") != 0) {
         printout("\nError:  cannot process argument \"%s\" in \n\"xl print\" command.\n", token);
         return -1;
     }
@@ -216,7 +214,7 @@ int xlprintcmd(std::FILE* in) {
         return 0;
     }
     xlmodel::Value v;
-    if (cls == 'n') v = xlmodel::Value::num(static_cast<float>(std::atof(token)));
-    else v = xlmodel::Value::str(cls == '"' && token[0] == '\0' ? std::string(" ") : std::string(token));
+    if (cls == numberToken) v = xlmodel::Value::num(static_cast<float>(std::atof(token)));
+    else v = xlmodel::Value::str(cls == quotedToken && token[0] == '\0' ? std::string(" ") : std::string(token));
     return excelSession.setPrintMissingAs(v) == 0 ? 0 : -1;
 }

@@ -159,7 +159,7 @@ int readseries(std::FILE* in, const std::string& column, int row) {
     std::string name;
     if (istext(cls)) {
         name = token;
-    } else if (cls == 'n' && excelSession.seriesNameLength() > 0) {
+    } else if (cls == numberToken && excelSession.seriesNameLength() > 0) {
         ungettoken();
         name = excelSession.seriesName();
     } else {
@@ -277,7 +277,7 @@ int xlwritecmd(std::FILE* in) {
     try {
         char text[250];
         cls = gettoken(text, in, 0, sizeof text);
-        if (cls == '"') return excelSession.WriteString(column, row, text) == 0 ? 0 : -1;
+        if (cls == quotedToken) return excelSession.WriteString(column, row, text) == 0 ? 0 : -1;
         ungettoken();
         char direction;
         if (xldirectionarg(in, direction) != 0) {
@@ -288,9 +288,9 @@ int xlwritecmd(std::FILE* in) {
         char token[tokenSize];
         cls = gettoken(token, in, 0, tokenSize);
         std::string name;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             ungettoken();
-        } else if (cls == 'a') {
+        } else if (cls == wordToken) {
             name = token;
         } else {
             printout("\nError:  in \"xl write column row direction\", following argument must\n");
@@ -348,9 +348,9 @@ int xlreadcmd(std::FILE* in) {
     try {
         char token[tokenSize];
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == '"' || (cls == 'a' && std::strcmp(token, "string") == 0)) return readstring(column, row);
-        if (cls == 'a' && std::strcmp(token, "date") == 0) return readdates(in, column, row);
-        if (cls != 'a') {
+        if (cls == quotedToken || (cls == wordToken && std::strcmp(token, "string") == 0)) return readstring(column, row);
+        if (cls == wordToken && std::strcmp(token, "date") == 0) return readdates(in, column, row);
+        if (cls != wordToken) {
             printout("\nError:  in xl read, a valid direction must follow the row and column parameters.\n");
             return -1;
         }

@@ -102,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char word[80];
         for (int steps = 0; steps < 1000; ++steps) {
             const int cls = gettoken(word, in, 0, 78);
-            if (cls == 'e' || cls == -1) break;
-            if (cls == 'f') continue;
+            if (cls == inputEnd || cls == abortToken) break;
+            if (cls == lineEnd) continue;
             Handler handler = nullptr;
-            if (cls == 'a')
+            if (cls == wordToken)
                 for (const Command& c : commands)
                     if (std::strcmp(word, c.word) == 0) handler = c.handler;
             if (handler) handler(&bank, in);

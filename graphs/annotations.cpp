@@ -37,8 +37,8 @@ int readannnumbers(std::FILE* in, float* v, int n, bool& ended) {
     ended = false;
     for (int i = 0; i < n; ++i) {
         const int cls = gettoken(token, in, 0, sizeof token);
-        if (cls == -1) return -1;
-        if (cls == 'f' || cls == 'e') {
+        if (cls == abortToken) return -1;
+        if (cls == lineEnd || cls == inputEnd) {
             ended = true;
             return 0;
         }
@@ -95,7 +95,7 @@ int annlinecmd(std::FILE* in) {
     if (!ended) {
         char token[commandBufferSize];
         const int cls = gettoken(token, in, 0, sizeof token);
-        if (cls == -1) return 27;
+        if (cls == abortToken) return 27;
         arrow = cls == '>';
     }
     if (annSaveOn == 'y' && annSaveFile) {

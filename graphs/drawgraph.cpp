@@ -143,15 +143,103 @@ void drawcross(Canvas& c, int x, int y, int dx, int dy) {
     line(c, x, y + dy, x, y - dy);
 }
 
-int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter, int bridge) {
-    const bool sep = separate == 'y', logs = logScale == 'y', sct = scatter == 'y';
-    // 1. Preconditions.
-    if (g.hasSeries == 0 || g.lastSeries < 0 || g.hasRange == 0) {
-        g.status = -1;
+namespace {
+
+// One drawing of a graph: the steps share the observation range, the scale bounds and the
+// plot box they work out in turn.
+class GraphPainter {
+public:
+    GraphPainter(JexGraph& graph, Canvas& canvas, const GraphStyle& style)
+        : g(graph), c(canvas), sep(style.separate), logs(style.logScale), sct(style.scatter),
+          bridge(style.bridge), nv(graph.vrangeCount), nh(graph.hrangeCount), v(graph.vrange),
+          h(graph.hrange) {}
+
+    int draw() {
+        if (!drawable() || !findobservations() || !scalebounds()) return g.status;
+        chooseyearstep();
+        chooseformats();
+        paintbackground();
+        drawtitles();
+        placeplotbox();
+        drawseries();
+        drawframe();
+        drawverticalticks();
+        drawdateticks();
+        backtovalues();
+        drawscalelabels();
+        drawyearlabels();
+        drawscatterlabels();
+        drawlegend();
+        drawannotations();
         return g.status;
     }
-    // 2. Observation indexes.
-    int first, middle, last;
+
+private:
+    bool fail() {
+        g.status = -1;
+        return false;
+    }
+    // The value of series i at observation t; missing outside the series and for NaN.
+    float val(int i, int t) const {
+        if (t < 0 || t >= static_cast<int>(g.values[i].size())) return MISSING;
+        const float x = g.values[i][t];
+        return std::isnan(x) ? MISSING : x;
+    }
+    bool toolow(float value) {
+        printout("Value in vertical range is too low (%f).\n", value);
+        infobox("Value in vertical range is too low.");
+        return fail();
+    }
+
+    bool drawable();           // series and a range to draw
+    bool findobservations();   // first, middle and last observation
+    bool scalebounds();        // the top and bottom of each series' scale
+    void chooseyearstep();     // years between date labels
+    void chooseformats();      // the formats of the scale labels
+    void paintbackground();
+    void drawtitles();         // title, subtitle, axis title; the label font
+    void placeplotbox();       // label widths, the box, the scale factors
+    void drawseries();         // lines, marks, bars and arrows
+    void drawframe();          // the box and the zero lines
+    void drawverticalticks();  // scale ticks and the middle divider
+    void drawdateticks();
+    void backtovalues();       // a log scale's bounds back to values
+    void drawscalelabels();    // left scale, then right scale
+    void drawyearlabels();
+    void drawscatterlabels();  // the horizontal scale of a scatter graph
+    void drawlegend();
+    void drawannotations();
+
+    JexGraph& g;
+    Canvas& c;
+    const bool sep, logs, sct, bridge;
+    const int nv, nh;        // entries of the vertical and horizontal ranges
+    const float* const v;    // the vertical range
+    const float* const h;    // the horizontal range
+    int first = 0, middle = 0, last = 0, nSeries = 0;
+    float mx[maxGraphSeries] = {}, mn[maxGraphSeries] = {};
+    double k[maxGraphSeries] = {};  // units per value, series by series
+    float top = 0, bottom = 0;
+    int yearStep = 2;
+    std::string face;  // of the graph font
+    int T = 0, B = 0;  // top and bottom of the plot box
+    int ats = 5;       // room for the axis title
+    int th = 0, hh = 0;  // label height, its half
+    int lw = 0, rw = 0;  // widths of the left and right scale labels
+    double s = 0, hs = 0, pad = 0, L = 0;  // step per observation, its half, margin, left edge
+    int y0 = 0;        // the zero line (B when none)
+    int Li = 0, R = 0;   // left and right of the box
+    int ytick[10] = {};  // vertical positions of the vertical range's ticks
+    int ym = 0;          // the middle tick when the range gives none
+    int periods = 2;     // observations per year on the date axis
+};
+
+bool GraphPainter::drawable() {
+    if (g.hasSeries == 0 || g.lastSeries < 0 || g.hasRange == 0) return fail();
+    return true;
+}
+
+bool GraphPainter::findobservations() {
     if (g.useObsRange) {
         first = g.firstObs;
         middle = g.middleObs;
@@ -163,38 +251,21 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
     }
     if (first < 0) {
         printout("Error:  first observation preceeds start of workspace bank.\n");
-        g.status = -1;
-        return g.status;
+        return fail();
     }
-    const int nSeries = std::min<int>(g.lastSeries + 1, maxGraphSeries);
-    auto val = [&](int i, int t) -> float {
-        if (t < 0 || t >= static_cast<int>(g.values[i].size())) return MISSING;
-        const float v = g.values[i][t];
-        return std::isnan(v) ? MISSING : v;
-    };
+    nSeries = std::min<int>(g.lastSeries + 1, maxGraphSeries);
+    return true;
+}
 
-    // 3. Scale bounds.
-    const int nv = g.vrangeCount, nh = g.hrangeCount;
-    const float* v = g.vrange;
-    const float* h = g.hrange;
-    float mx[maxGraphSeries] = {}, mn[maxGraphSeries] = {};
-    double k[maxGraphSeries] = {};
-    float top = 0, bottom = 0;
-    auto tooLow = [&](float value) {
-        printout("Value in vertical range is too low (%f).\n", value);
-        infobox("Value in vertical range is too low.");
-        g.status = -1;
-        return g.status;
-    };
+bool GraphPainter::scalebounds() {
     if (nv >= 2) {
         top = v[nv - 1];
         bottom = v[0];
-        if (logs && bottom < floatExpMin) return tooLow(bottom);
+        if (logs && bottom < floatExpMin) return toolow(bottom);
         if (logs && top > floatMax) {
             printout("Value in vertical range is too large (%f).\n", top);
             infobox("Value in vertical range is too large.");
-            g.status = -1;
-            return g.status;
+            return fail();
         }
         if (logs) {
             top = safelog(top);
@@ -227,7 +298,7 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         }
     }
     if (nv == 1) {
-        if (logs && v[0] < floatExpMin) return tooLow(v[0]);
+        if (logs && v[0] < floatExpMin) return toolow(v[0]);
         bottom = logs ? safelog(v[0]) : v[0];
         for (int i = 0; i < nSeries; ++i) mn[i] = bottom;
     }
@@ -237,8 +308,10 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         mx[1] = h[nh - 1];
         mn[1] = h[0];
     }
+    return true;
+}
 
-    // 4. Year step.
+void GraphPainter::chooseyearstep() {
     double span;
     if (g.useObsRange) {
         span = last - first;
@@ -247,13 +320,14 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         const int perYear = f == 13 ? 365 : std::max(f, 1);
         span = static_cast<int>((g.lastDate - g.firstDate) / perYear);
     }
-    int yearStep = 2;
+    yearStep = 2;
     if (span > 120) yearStep = 50;
     else if (span > 80) yearStep = 20;
     else if (span > 40) yearStep = 10;
     else if (span > 12) yearStep = 5;
+}
 
-    // 5. Tick formats.
+void GraphPainter::chooseformats() {
     const double d = static_cast<double>(mx[0]) - mn[0];
     std::snprintf(g.leftFormat, sizeof g.leftFormat, "%s",
                   d < 10 ? "%5.2f" : d < 100 ? "%5.1f" : "%5.0f");
@@ -266,28 +340,30 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
                       d2 < 10 ? "%.2f" : d2 < 100 ? "%.1f" : "%.0f");
     else
         std::snprintf(g.rightFormat, sizeof g.rightFormat, "%s", g.leftFormat);
+}
 
-    // 6. Background.
+void GraphPainter::paintbackground() {
     graphColors[0] = graphWindowColour;
     c.fill(0, 0, W, H, col(graphColors[0]));
     c.setPen(col(graphColors[2]), lineStyles[0].penWidth, lineStyles[0].penStyle);
+}
 
-    // 7. Titles, in the main window's graph font: its face, and its colour for all text.
-    const std::string face = Main.graphFont.name;
+void GraphPainter::drawtitles() {
+    face = Main.graphFont.name;
     c.setTextColor(col(Main.graphFont.color));
     c.setFont(Font{face, fontunits(H / 25), 0});
     c.setTextAlign(alignCenter | alignBottom);
     const std::string title = g.title;
     if (!title.empty()) c.textOut(W / 2, H / 20 + 20, title);
     const int titleHeight = c.textHeight(title);
-    int T = titleHeight > 0 ? static_cast<int>(1.7 * titleHeight) : H / 20;
+    T = titleHeight > 0 ? static_cast<int>(1.7 * titleHeight) : H / 20;
     const std::string subtitle = g.subtitle;
     if (!subtitle.empty()) {
         c.setFont(Font{face, fontunits(H / 35), 0});
         c.textOut(W / 2, H / 20 + titleHeight, subtitle);
         T += c.textHeight(subtitle);
     }
-    int ats = 5;
+    ats = 5;
     const std::string axisTitle = g.axisTitle;
     if (!axisTitle.empty()) {
         drawvertical(c, W / 90, H / 2, axisTitle, H / 25, "Times New Roman",
@@ -295,10 +371,11 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         ats = static_cast<int>(1.3 * (H / 25));  // the vertical text is H / 25 units high
     }
     c.setFont(Font{face, fontunits(H / 45), 0});
-    const int th = c.textHeight("Pg"), hh = th / 2;
+    th = c.textHeight("Pg");
+    hh = th / 2;
+}
 
-    // 8. Label widths and plot box.
-    int lw = 0, rw = 0;
+void GraphPainter::placeplotbox() {
     if (g.vaxLabelSide == 'o') {
         const float lt = nv > 2 ? v[nv - 1] : mx[0], lb = nv > 2 ? v[0] : mn[0];
         lw = std::max(c.textWidth(fmt(g.leftFormat, lt)), c.textWidth(fmt(g.leftFormat, lb))) + ux;
@@ -308,8 +385,7 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
                           c.textWidth(fmt(g.rightFormat, rb))) + 3 * ux;
         }
     }
-    const int B = g.legendMode == 'n' ? static_cast<int>(H - 1.5 * th) : H - 3 * th;
-    double s = 0, hs = 0, pad = 0, L;
+    B = g.legendMode == 'n' ? static_cast<int>(H - 1.5 * th) : H - 3 * th;
     if (!sct) {
         int n = g.useObsRange ? last - first + 1 : (g.lastDate - g.firstDate) + 1;
         n = std::max(n, 1);
@@ -324,9 +400,10 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         const double span_i = static_cast<double>(mx[i]) - mn[i];
         k[i] = (sct && i % 2 == 1) ? factor((W - 2 * ux) - L, span_i) : factor(B - T, span_i);
     }
-    const int y0 = (mn[0] < 0 && 0 < mx[0]) ? coord(B + mn[0] * k[0]) : B;
+    y0 = (mn[0] < 0 && 0 < mx[0]) ? coord(B + mn[0] * k[0]) : B;
+}
 
-    // 9. Series.
+void GraphPainter::drawseries() {
     for (int i = 0; i < nSeries; ++i) {
         if (sct && (i % 2 == 1 || i + 1 >= nSeries)) continue;
         const LineStyle& st = lineStyles[i + 1];
@@ -361,7 +438,7 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
                 px = xm;
                 py = yi;
                 prev = 0;
-            } else if (bridge != 0 && middle > 0 && miss && t > middle) {
+            } else if (bridge && middle > 0 && miss && t > middle) {
                 continue;
             }
             if (miss || missingvalue(prev)) {
@@ -382,10 +459,11 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             prev = value;
         }
     }
-    const int Li = coord(L);
-    const int R = sct ? W - 2 * ux : coord(L + (last - first) * s + s);
+    Li = coord(L);
+    R = sct ? W - 2 * ux : coord(L + (last - first) * s + s);
+}
 
-    // 10. Frame and zero lines.
+void GraphPainter::drawframe() {
     const LineStyle& frame = lineStyles[0];
     setpen(c, frame);
     c.setBrush(brushSolid, col(frame.colour));
@@ -400,10 +478,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         const int xz = coord(L - mn[1] * k[1]);
         line(c, xz, T, xz, B);
     }
+}
 
-    // 11. Vertical ticks and the middle divider.
-    int ytick[10] = {};
-    int ym = 0;
+void GraphPainter::drawverticalticks() {
     if (nv > 2) {
         ytick[0] = B;
         ytick[nv - 1] = T;
@@ -422,9 +499,10 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
         const int xd = coord((middle + 1 - first) * s + L);
         line(c, xd, B, xd, T);
     }
+}
 
-    // 12. Date-axis ticks.
-    int periods = 2;
+void GraphPainter::drawdateticks() {
+    periods = 2;
     if (!sct) {
         const int f = g.firstDate.frequency;
         double frac = 0.5;
@@ -448,8 +526,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 13. Log scale: back to values.
+void GraphPainter::backtovalues() {
     if (logs) {
         for (int i = 0; i < nSeries; ++i) {
             for (float* bound : {&mx[i], &mn[i]}) {
@@ -459,8 +538,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 14. Left-scale labels, then right-scale labels.
+void GraphPainter::drawscalelabels() {
     const int lx = g.vaxLabelSide != 'o' ? coord(L + 4 * ux) : coord(ats + pad);
     if (nv > 2) {
         for (int j = 0; j < nv; ++j) {
@@ -494,8 +574,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 15. Year labels.
+void GraphPainter::drawyearlabels() {
     c.setTextAlign(alignCenter | alignTop);
     if (g.dateLabels == 'y' && !sct) {
         auto place = [&](double x, const std::string& label) {
@@ -519,8 +600,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 16. Horizontal labels of a scatter graph.
+void GraphPainter::drawscatterlabels() {
     if (sct && nSeries > 1) {
         const std::string lo = fmt(g.rightFormat, mn[1]);
         const int w = c.textWidth(lo) / 2 + 1;
@@ -541,8 +623,9 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 17. Legend.
+void GraphPainter::drawlegend() {
     if (g.legendMode == 'y') {
         c.setTextAlign(alignLeft | alignTop);
         const int n = nSeries;
@@ -562,13 +645,19 @@ int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter
             }
         }
     }
+}
 
-    // 18. The pen and the alignment the annotations start from; the pending annotations.
+void GraphPainter::drawannotations() {
     c.setPen(col(graphColors[1]), 1, 0);
     c.setTextAlign(alignLeft | alignBottom);
     drawanntexts(R, L, B, T, c);
     drawannlines(R, L, B, T, c);
-    return g.status;
+}
+
+}  // namespace
+
+int drawgraph(JexGraph& g, Canvas& c, const GraphStyle& style) {
+    return GraphPainter(g, c, style).draw();
 }
 
 }  // namespace graphs

@@ -16,10 +16,18 @@ namespace graphs {
 extern std::int32_t graphWindowColour;
 
 
-// Draws the graph; separate, logScale and scatter are 'y' or 'n'; bridge non-zero bridges
-// gaps after the middle observation. The texts take the face and the colour of the main
-// window's graph font (Main.graphFont). Returns the graph's status: 32 drawn, -1 failed.
-int drawgraph(JexGraph& g, Canvas& c, char separate, char logScale, char scatter, int bridge);
+// How a graph is drawn: each series on a scale of its own (separate), on a log scale, as a
+// scatter of pairs of series; bridge carries the lines over gaps after the middle observation.
+struct GraphStyle {
+    bool separate = false;
+    bool logScale = false;
+    bool scatter = false;
+    bool bridge = false;
+};
+
+// Draws the graph in the style. The texts take the face and the colour of the main window's
+// graph font (Main.graphFont). Returns the graph's status: 32 drawn, -1 failed.
+int drawgraph(JexGraph& g, Canvas& c, const GraphStyle& style);
 
 void drawlabel(Canvas& c, const std::string& text, int x, int y);
 void drawvertical(Canvas& c, int x, int y, const std::string& text, int height,

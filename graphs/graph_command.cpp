@@ -243,11 +243,11 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
     bool reading = true;
     while (reading) {
         int cls = gettoken(token, in, 0, 78);
-        if (cls == 'f' || cls == 'e') break;
-        if (cls == -1 || cls == 27 || cls == 15 || cls == 18) return cls == -1 ? 27 : cls;
-        if (cls == 'c') continue;
+        if (cls == lineEnd || cls == inputEnd) break;
+        if (cls == abortToken || cls == 27 || cls == 15 || cls == 18) return cls == abortToken ? 27 : cls;
+        if (cls == otherToken) continue;
         std::string legend;
-        if (cls == '(' || cls == 'a') {
+        if (cls == '(' || cls == wordToken) {
             if (++run.count >= maxGraphSeries) {
                 printout("Too many series in the graph command\n");
                 return -1;
@@ -264,7 +264,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
                 name = legend = token;
             }
             if (run.addnamed(name.c_str(), legend.c_str(), in, 1) != 0) return -1;
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             setgraphdate(0, token);
             if (graphDateRange[0].wsIndex() < 0) {
                 printout("First date is before beginning of workspace bank.\n");
@@ -277,13 +277,13 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
             // The second and third dates; without a third the last date is the middle one.
             bool third = false;
             cls = gettoken(token, in, 0, 78);
-            if (cls == 'n') {
+            if (cls == numberToken) {
                 if (!setgraphdate(1, token)) {
                     printout("Second date too far into the future.\n");
                     return -1;
                 }
                 cls = gettoken(token, in, 0, 78);
-                if (cls == 'n') {
+                if (cls == numberToken) {
                     if (!setgraphdate(2, token)) {
                         printout("Third date too far into the future.\n");
                         return -1;
@@ -292,7 +292,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
                 }
             }
             if (!third) {
-                if (cls != 'f' && cls != 'e') ungettoken();
+                if (cls != lineEnd && cls != inputEnd) ungettoken();
                 graphDateRange[2] = graphDateRange[1];
                 graphDates[2] = graphDateRange[1].toFloat();
             }
@@ -300,11 +300,11 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
         } else if (cls == '*') {
             int n = 0;
             cls = gettoken(token, in, 0, 78);
-            if (cls == 'n') n = std::atoi(token);
-            else if (cls != 'f' && cls != 'e') ungettoken();
+            if (cls == numberToken) n = std::atoi(token);
+            else if (cls != lineEnd && cls != inputEnd) ungettoken();
             // The line ended right after "*": it must end the graph's arguments too, or the
             // next line of an add file would be read as more series.
-            if (cls == 'f' || cls == 'e') reading = false;
+            if (cls == lineEnd || cls == inputEnd) reading = false;
             char names[3][100];
             namewithnumber(names[0], "predic", n);
             namewithnumber(names[1], "depvar", n);
@@ -366,7 +366,8 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 
     auto picture = std::make_unique<Metafile>();
     Canvas canvas(picture->width, picture->height);
-    const int drawn = drawgraph(g, canvas, separate, logScale, scatter, forecastMode);
+    const GraphStyle style{separate == 'y', logScale == 'y', scatter == 'y', forecastMode != 0};
+    const int drawn = drawgraph(g, canvas, style);
     picture->records = canvas.takeRecords();
     graphMetafile = std::move(picture);
     freeOldGraph = 'y';
@@ -385,7 +386,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 int gnamecmd(std::FILE* in) {
     char token[commandBufferSize];
     const int cls = gettoken(token, in, 0, 200);
-    if (cls == 'f' || cls == 'e' || cls == -1) {
+    if (cls == lineEnd || cls == inputEnd || cls == abortToken) {
         printout("Usage: gname <name> [<number>]\n");
         return -1;
     }
@@ -403,7 +404,7 @@ int gnamecmd(std::FILE* in) {
 
 int gsavecmd(std::FILE* in) {
     char token[commandBufferSize];
-    if (gettoken(token, in, 0, 200) != 'a') {
+    if (gettoken(token, in, 0, 200) != wordToken) {
         printout("Usage: gsave <filename>\n");
         printout("Do NOT include the .WMF extension in the filename.\n");
         printout("Example: gsave test\n");

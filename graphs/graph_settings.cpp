@@ -76,10 +76,10 @@ int gtfilecmd(std::FILE* in) {
         printout("\r\nUsage: gtfile <stubfile||off>\r\n");
         return -1;
     };
-    if (cls != 'a' && cls != '"') return usage();
+    if (cls != wordToken && cls != quotedToken) return usage();
     if (gtfile) std::fclose(gtfile);
     gtfile = nullptr;
-    if (cls == 'a' && std::strcmp(token, "off") == 0) {
+    if (cls == wordToken && std::strcmp(token, "off") == 0) {
         gtfileLineOffsets.clear();
         gtfileLineCount = 0;
         return 0;
@@ -117,13 +117,13 @@ int gtitlecmd(std::FILE* in) {
     }
     char token[80];
     int cls = gettoken(token, in, 0, 78);
-    if (cls != 'n') return gtitleusage();
+    if (cls != numberToken) return gtitleusage();
     const long n = std::atol(token);
     if (n < 1 || n > gtfileLineCount - 1) return gtitleusage();
     bool print = false;
     cls = gettoken(token, in, 0, 78);
-    if (cls == 'a' && token[0] == 'p') print = true;
-    else if (cls != 'f' && cls != 'e') ungettoken();
+    if (cls == wordToken && token[0] == 'p') print = true;
+    else if (cls != lineEnd && cls != inputEnd) ungettoken();
     if (gtfile == nullptr) return gtitleusage();
     const std::int32_t start = gtfileLineOffsets[n - 1];
     long len = gtfileLineOffsets[n] - start - 1;
@@ -178,14 +178,14 @@ int legendcmd(std::FILE* in) {
     char token[80];
     legendMode = 'y';
     int cls = gettoken(token, in, 0, 78);
-    if (cls != 'a') {
-        if (cls != 'f' && cls != 'e') ungettoken();
+    if (cls != wordToken) {
+        if (cls != lineEnd && cls != inputEnd) ungettoken();
         return 0;
     }
     legendMode = std::strcmp(token, "off") == 0 ? 'n' : token[0];
     cls = gettoken(token, in, 0, 78);
-    if (cls == 'a') legendMode2 = token[0];
-    else if (cls != 'f' && cls != 'e') ungettoken();
+    if (cls == wordToken) legendMode2 = token[0];
+    else if (cls != lineEnd && cls != inputEnd) ungettoken();
     return 0;
 }
 
@@ -194,19 +194,19 @@ int rangecmd(std::FILE* in, char which) {
     int& count = which == 'v' ? verticalRangeCount : horizontalRangeCount;
     char token[80];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'n' || cls == '-') {
+    if (cls == numberToken || cls == '-') {
         ungettoken();
         int n = 0;
         values[n++] = static_cast<float>(readnumber(in));
         count = n;
         while (n < 10) {
             cls = gettoken(token, in, 0, 78);
-            if (cls != 'n' && cls != '-') break;
+            if (cls != numberToken && cls != '-') break;
             ungettoken();
             values[n++] = static_cast<float>(readnumber(in));
             count = n;
         }
-    } else if (cls == 'a' && std::strcmp(token, "off") == 0) {
+    } else if (cls == wordToken && std::strcmp(token, "off") == 0) {
         count = 0;
     } else {
         printout("\r\nError in vrange; see Help for plots.\r\n");
@@ -219,22 +219,22 @@ int rangecmd(std::FILE* in, char which) {
 int tdatescmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == 'f' || cls == 'e') {
+    if (cls == lineEnd || cls == inputEnd) {
         presentprintdates();
         return 0;
     }
-    if (cls == 'a' && token[0] == 'a') {
+    if (cls == wordToken && token[0] == 'a') {
         printDatesSet = 'n';
         userDates = 'y';
         return 0;
     }
-    if (cls != 'n') {
+    if (cls != numberToken) {
         presentprintdates();
         return -1;
     }
     printDates[0] = static_cast<float>(std::atof(token));
     printDateRange[0] = JexDate(printDates[0]);
-    if (gettoken(token, in, 0, 78) != 'n') {
+    if (gettoken(token, in, 0, 78) != numberToken) {
         printout("\r\nNeed two dates.\r\n");
         return -1;
     }
@@ -248,32 +248,32 @@ int tdatescmd(std::FILE* in) {
 int gdatescmd(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'f' || cls == 'e') {
+    if (cls == lineEnd || cls == inputEnd) {
         presentgraphdates();
         return 0;
     }
-    if (cls == 'a' && token[0] == 'a') {
+    if (cls == wordToken && token[0] == 'a') {
         graphDatesSet = 'n';
         userDates = 'y';
         return 0;
     }
-    if (cls != 'n') {
+    if (cls != numberToken) {
         presentgraphdates();
         return -1;
     }
     graphDates[0] = static_cast<float>(std::atof(token));
     graphDatesSet = 'y';
-    if (gettoken(token, in, 0, 78) != 'n') {
+    if (gettoken(token, in, 0, 78) != numberToken) {
         printout("\r\nNeed at least two dates.\r\n");
         return -1;
     }
     graphDates[1] = static_cast<float>(std::atof(token));
     cls = gettoken(token, in, 0, 78);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         graphDates[2] = static_cast<float>(std::atof(token));
         if (graphDates[2] < graphDates[1]) std::swap(graphDates[1], graphDates[2]);
     } else {
-        if (cls != 'f' && cls != 'e') ungettoken();
+        if (cls != lineEnd && cls != inputEnd) ungettoken();
         graphDates[2] = graphDates[1];
     }
     echoannsave('a');
@@ -282,7 +282,7 @@ int gdatescmd(std::FILE* in) {
 
 int vaxlabcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != 'a') {
+    if (gettoken(token, in, 0, 78) != wordToken) {
         printout("Usage: vaxlab <in | out>\r\n");
         return 0;
     }

@@ -58,7 +58,7 @@ int usage(std::FILE* in, int number, int lastClass) {
         printout("Current \"line\" settings are:\n");
         printout("%s", linesettings(number).c_str());
     }
-    if (lastClass != 'f' && lastClass != 'e' && lastClass != -1) skipline(in);
+    if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
     return -1;
 }
 
@@ -113,8 +113,8 @@ std::string linesettings(int number) {
 int linecmd(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'f' || cls == 'e') return 0;
-    if (cls != 'n') return usage(in, 0, cls);
+    if (cls == lineEnd || cls == inputEnd) return 0;
+    if (cls != numberToken) return usage(in, 0, cls);
     const int number = std::atoi(token);
     if (number < 1 || number > 7) {
         printout("\nError: in line command, number must fall between 1 and 7.\n");
@@ -123,22 +123,22 @@ int linecmd(std::FILE* in) {
     LineStyle& s = lineStyles[number];
     // The colour: a number or a name; the line may end after it.
     cls = gettoken(token, in, 0, 78);
-    if (cls == 'n') s.colour = std::atoi(token);
-    else if (cls == 'a') s.colour = colourbyname(token);
-    else if (cls == 'f' || cls == 'e') {
+    if (cls == numberToken) s.colour = std::atoi(token);
+    else if (cls == wordToken) s.colour = colourbyname(token);
+    else if (cls == lineEnd || cls == inputEnd) {
         printout("%s", linesettings(number).c_str());
         return 0;
     } else return usage(in, number, cls);
     // Width, mark, pen style, bar fill, left, right.
     for (int field = 0; field < 6; ++field) {
         cls = gettoken(token, in, 0, 78);
-        if (cls == 'f' || cls == 'e') return 0;
+        if (cls == lineEnd || cls == inputEnd) return 0;
         if (field == 1) {
-            if (cls == -1) return usage(in, number, cls);
+            if (cls == abortToken) return usage(in, number, cls);
             s.mark = token[0];
             continue;
         }
-        if (cls != 'n') return usage(in, number, cls);
+        if (cls != numberToken) return usage(in, number, cls);
         const double value = std::atof(token);
         switch (field) {
         case 0: s.penWidth = static_cast<std::int32_t>(value); break;

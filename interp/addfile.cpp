@@ -114,7 +114,7 @@ int readgroups(std::FILE** in, LoopGroups& groups) {
             cls = gettoken(tok, *in, 0, sizeof tok);
             if (cls == ')') {
                 cls = gettoken(tok, *in, 0, sizeof tok);
-                if (cls == 'a' && tok[0] == 'm') {
+                if (cls == wordToken && tok[0] == 'm') {
                     groups.matched = true;
                     cls = 0;
                 } else {
@@ -139,7 +139,7 @@ int readgroups(std::FILE** in, LoopGroups& groups) {
         }
     }
     // The rest of a line that did not end with the group list is not part of the command.
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(*in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(*in);
     return 0;
 }
 
@@ -244,10 +244,10 @@ int runaddfile(const char* path, std::FILE** in, int quiet) {
     bool groups = false;
     for (;;) {
         int cls = gettoken(tok, *in, 0, sizeof tok);
-        if (cls == 'f') break;
-        if (cls == 'e' || cls == -1) {
+        if (cls == lineEnd) break;
+        if (cls == inputEnd || cls == abortToken) {
             printout("\nWarning:  trouble in argument list.\n");
-            if (cls != 'e') skipline(*in);
+            if (cls != inputEnd) skipline(*in);
             return cls;
         }
         if (cls == '(' || cls == '{') {
@@ -303,7 +303,7 @@ bool scriptfileallowed(const char* path) {
 int addcmd(std::FILE** in) {
     char name[78];
     int cls = gettoken(name, *in, 0, sizeof name);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("No name in add command.\n ");
         addusage();
         return -1;
@@ -365,7 +365,7 @@ int simpleadd(std::FILE* in) {
               savedList, savedMode, savedArgs, savedKeyboard};
 
     char name[78];
-    if (gettoken(name, in, 0, sizeof name) != 'a') {
+    if (gettoken(name, in, 0, sizeof name) != wordToken) {
         printout("no name in add command.\n");
         return -1;
     }
@@ -382,7 +382,7 @@ int simpleadd(std::FILE* in) {
     char tok[78];
     for (;;) {
         int cls = gettoken(tok, in, 0, sizeof tok);
-        if (cls == 'f' || cls == 'e' || cls == -1) break;
+        if (cls == lineEnd || cls == inputEnd || cls == abortToken) break;
         if (args.size() < 10) args.emplace_back(tok);
     }
     scriptArgs = args.empty() ? nullptr : &args;
@@ -398,7 +398,7 @@ int simpleadd(std::FILE* in) {
 int returncmd(std::FILE* in) {
     char word[78];
     int cls = gettoken(word, in, 0, sizeof word);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (std::strcmp(word, "ESC") == 0 || std::strcmp(word, "esc") == 0) return 27;
         if (std::strcmp(word, "ERR") == 0 || std::strcmp(word, "err") == 0) return -1;
     }

@@ -81,23 +81,23 @@ int commandloop(std::FILE** in) {
             percentMode = 1;
             do {
                 cls = gettoken(word, *in, 0, sizeof word);
-            } while (!(cls == 'a' || cls == '"' || cls == ':' || cls == 'e' || cls == -1 ||
+            } while (!(cls == wordToken || cls == quotedToken || cls == ':' || cls == inputEnd || cls == abortToken ||
                        cls == 27 || cls == 18 || cls == 15));
-            if (cls == 'e') {
+            if (cls == inputEnd) {
                 closeinput(in);
                 return statusDone;
             }
-            if (cls != 'a' && cls != '"' && cls != ':') {
+            if (cls != wordToken && cls != quotedToken && cls != ':') {
                 closeinput(in);
                 return cls;
             }
         } else {
             do {
                 cls = gettoken(word, *in, 0, sizeof word);
-            } while (!(cls == 'a' || cls == 'f' || cls == 'e' || cls == -1 || cls == 27 ||
+            } while (!(cls == wordToken || cls == lineEnd || cls == inputEnd || cls == abortToken || cls == 27 ||
                        cls == 18));
-            if (cls == 'f' || cls == 'e') return statusDone;
-            if (cls != 'a') return cls;
+            if (cls == lineEnd || cls == inputEnd) return statusDone;
+            if (cls != wordToken) return cls;
             modeFlag = 1;
         }
 

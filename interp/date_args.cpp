@@ -5,19 +5,15 @@
 #include "interp/reader.h"
 #include "interp/tokens.h"
 
-namespace {
-constexpr int tokenSize = 78;
-}  // namespace
-
 int xldatesarg(std::FILE* in, JexDate& first, JexDate& second) {
     char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) != 'n') {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
         return 0;
     }
     first = JexDate(static_cast<float>(std::atof(token)));
     second = first;
-    if (gettoken(token, in, 0, tokenSize) != 'n') {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
         return 1;
     }

@@ -40,14 +40,14 @@ void closeoutput(char& on, std::FILE*& file) {
 bool parsefilearguments(std::FILE* in, char* name, const char*& mode) {
     mode = "w";
     int cls = gettoken(name, in, 0, wordSize);
-    if (cls != 'a' && cls != '"' && cls != '-') return false;
+    if (cls != wordToken && cls != quotedToken && cls != '-') return false;
     if (cls == '-') {
         char option[wordSize];
-        if (gettoken(option, in, 0, wordSize) != 'a') return false;
+        if (gettoken(option, in, 0, wordSize) != wordToken) return false;
         if (option[0] == 'a') mode = "a";
         else if (option[0] != 'w') return false;
         cls = gettoken(name, in, 0, wordSize);
-        if (cls != 'a' && cls != '"') return false;
+        if (cls != wordToken && cls != quotedToken) return false;
     }
     return true;
 }
@@ -76,7 +76,7 @@ bool validsavetype(const char* word) {
 // annsave and rhosave: a word naming the file, or off.
 int switchfile(std::FILE* in, char& on, std::FILE*& file, const char* command) {
     char name[wordSize];
-    if (gettoken(name, in, 0, wordSize) != 'a') {
+    if (gettoken(name, in, 0, wordSize) != wordToken) {
         printout("Usage:  %s <filename | off>\n", command);
         return -1;
     }
@@ -169,7 +169,7 @@ int savecmd(std::FILE* in) {
     saveFileName = name;
 
     char type[wordSize];
-    if (gettoken(type, in, 0, wordSize) == 'a') {
+    if (gettoken(type, in, 0, wordSize) == wordToken) {
         if (validsavetype(type)) {
             std::strcpy(saveType, type);
             saveTypeGiven = 'y';
@@ -213,14 +213,14 @@ int rhosavecmd(std::FILE* in) { return switchfile(in, rhoSaveOn, rhoSaveFile, "r
 int addprintcmd(std::FILE* in) {
     char word[wordSize];
     int cls = gettoken(word, in, 0, wordSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         addPrint = (word[0] == 'n' || word[0] == 'N') ? 0 : 1;
         printout("\r\naddprint is %d\r\n", addPrint);
         return 0;
     }
     printout("\nAddprint is set to \"%s.\"", addPrint == 1 ? "yes" : "no");
     printout("\r\nFormat is \r\n addprint <y | n>\r\n");
-    return (cls == 'f' || cls == 'e') ? 0 : -1;
+    return (cls == lineEnd || cls == inputEnd) ? 0 : -1;
 }
 
 int iccmd(std::FILE* in) {
@@ -280,7 +280,7 @@ int secondcmd(std::FILE* in) {
     secondMode = 'y';
     char word[wordSize];
     int cls = gettoken(word, in, 0, wordSize);
-    if (cls == 'a' && std::strcmp(word, "off") == 0) secondMode = 'n';
+    if (cls == wordToken && std::strcmp(word, "off") == 0) secondMode = 'n';
     return 0;
 }
 
@@ -298,7 +298,7 @@ int vaxtitlecmd(std::FILE* in) {
 
 int autoprintcmd(std::FILE* in) {
     char word[wordSize];
-    if (gettoken(word, in, 0, wordSize) == 'a' && (word[0] == 'y' || word[0] == 'n')) {
+    if (gettoken(word, in, 0, wordSize) == wordToken && (word[0] == 'y' || word[0] == 'n')) {
         autoPrint = word[0];
         return 0;
     }
@@ -308,7 +308,7 @@ int autoprintcmd(std::FILE* in) {
 
 int commandcachecmd(std::FILE* in) {
     char word[wordSize];
-    if (gettoken(word, in, 0, wordSize) == 'a') {
+    if (gettoken(word, in, 0, wordSize) == wordToken) {
         if (std::strcmp(word, "clear") == 0) {
             Main.ClearCache1Click();
             return 0;

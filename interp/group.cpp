@@ -102,7 +102,7 @@ struct GroupReader {
     // The value of a number or column token; -2 after a message for a value out of range;
     // -1 for text that is not column letters.
     long long value(int cls, const char* token) {
-        if (cls == 'n') {
+        if (cls == numberToken) {
             errno = 0;
             long long v = std::strtoll(token, nullptr, 10);
             if (errno == ERANGE || v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min()) {
@@ -122,7 +122,7 @@ struct GroupReader {
         std::string name;
         std::vector<std::int16_t> members;
         int size = 0;
-        if (cls == 'a') {
+        if (cls == wordToken) {
             name = token;
             size = groupSource != nullptr ? groupSource->groupSize(token) : -1;
             if (size > 0 && size <= namedGroupLimit) {
@@ -157,7 +157,7 @@ struct GroupReader {
         for (;;) {
             int cls = gettoken(token, in, 0, 78);
             copy(token);
-            if (cls == 'f') {
+            if (cls == lineEnd) {
                 if (prev != ',') return 0;
                 continue;
             }
@@ -173,7 +173,7 @@ struct GroupReader {
                 continue;
             } else if (cls == ')') {
                 return 0;
-            } else if (cls == 'a' || cls == '"' || cls == 'n') {
+            } else if (cls == wordToken || cls == quotedToken || cls == numberToken) {
                 a = value(cls, token);
                 if (a < 0) return -1;
             } else if (cls == ',') {
@@ -192,10 +192,10 @@ struct GroupReader {
                 copy(token);
                 cls = gettoken(token, in, 0, 78);
                 copy(token);
-                if (cls == 'f') return 0;  // "7 -" at the end of a line: 7 is dropped
+                if (cls == lineEnd) return 0;  // "7 -" at the end of a line: 7 is dropped
                 prev = cls;
                 long long b;
-                if (cls == 'a' || cls == '"' || cls == 'n') {
+                if (cls == wordToken || cls == quotedToken || cls == numberToken) {
                     b = value(cls, token);
                     if (b < 0) return -1;
                 } else {

@@ -110,7 +110,7 @@ int textskipline(std::string& text, std::size_t& pos) {
     int cls = 0;
     for (;;) {
         if (stringtoken(tok, text, pos, cls) < 0) return cls;
-        if (cls == 'f' || cls == 'e' || cls == -1 || cls == 27 || cls == 18) return cls;
+        if (cls == lineEnd || cls == inputEnd || cls == abortToken || cls == 27 || cls == 18) return cls;
     }
 }
 
@@ -142,7 +142,7 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
     for (;;) {
         int cls = 0;
         stringtoken(tok, text, pos, cls);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             if (isvalueclass(previous)) break;
             operand = textToInt(tok);
             applymuldiv();

@@ -133,7 +133,7 @@ private:
         int tc = 0;
         if (int a = next(t, tc)) return a;
         if (c == '-') {
-            if (tc == 'n') {
+            if (tc == numberToken) {
                 value = -std::atof(t.c_str());
                 return 0;
             }
@@ -146,7 +146,7 @@ private:
             return complain(minusFollow);
         }
         // '!'
-        if (tc == 'n') {
+        if (tc == numberToken) {
             value = std::atof(t.c_str()) == 0 ? 1 : 0;
             return 0;
         }
@@ -203,14 +203,14 @@ private:
         if (c == '-') {
             // Subtraction is not available in conditions: the operator is not understood.
             if (int a = next(t, tc)) return a;
-            if (tc != 'n' && tc != '(') return complain(minusFollow);
+            if (tc != numberToken && tc != '(') return complain(minusFollow);
         } else {
             if (int a = next(t, tc)) return a;
             if (tc == '=') {
                 if (c == '|' || c == '&') return complain(inCondition);
                 op += '=';
                 if (int a = next(t, tc)) return a;
-                if (tc == 'n') right = std::atof(t.c_str());
+                if (tc == numberToken) right = std::atof(t.c_str());
                 else if (op == "!=") right = left + 222;  // a word after != : the condition holds
                 else return complain(invalidArgument);
             } else if (tc == '|' || tc == '&') {
@@ -227,7 +227,7 @@ private:
                 ended = true;
             } else if (tc == '-') {
                 if (int a = next(t, tc)) return a;
-                if (tc == 'n') {
+                if (tc == numberToken) {
                     right = -std::atof(t.c_str());
                 } else if (tc == '(') {
                     unsigned char g = 0;
@@ -236,7 +236,7 @@ private:
                 } else {
                     return complain(minusFollow);
                 }
-            } else if (tc == 'n') {
+            } else if (tc == numberToken) {
                 right = std::atof(t.c_str());
             } else {
                 return complain(inCondition);

@@ -8,6 +8,7 @@
 #include "interp/percent.h"
 #include "interp/state.h"
 #include "interp/strings.h"
+#include "interp/tokens.h"
 
 namespace {
 
@@ -229,6 +230,13 @@ int ungettoken() {
     return 1;
 }
 
+bool lineended() { return lastChar == '\n' && ungotChar == 0 && !tokenPushedBack; }
+
+void droprest(std::FILE* in, TokenClass cls) {
+    if (endclass(cls) || lineended()) return;
+    skipline(in);
+}
+
 namespace {
 
 void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
@@ -248,7 +256,7 @@ void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
 
 // chop's end and abort values as token classes; 0 for an ordinary character.
 int stopclass(int c) {
-    if (c == -1) return 'e';
+    if (c == -1) return inputEnd;
     if (c == 27 || c == 18) return -1;
     if (c < 0 || c > 255) return -1;
     return 0;
@@ -271,10 +279,10 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
         c = chop(in);
     } while (c == ' ' || c == '\t');
     if (int s = stopclass(c)) {
-        if (s == 'e') {
+        if (s == inputEnd) {
             buf[0] = 0;
-            lastTokenClass = 'e';
-            return 'e';
+            lastTokenClass = inputEnd;
+            return inputEnd;
         }
         buf[0] = 0;
         lastTokenClass = -1;
@@ -301,7 +309,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             if (i + 1 >= width) break;
             c = chop(in);
         }
-        return finish('"');
+        return finish(quotedToken);
     }
 
     if (c == '#') {
@@ -314,15 +322,15 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
         percentMode = saved;
         tok = "#";
         if (stopclass(ch)) return fail(ch);
-        return finish('f');
+        return finish(lineEnd);
     }
     if (c == '"') {
         std::size_t keep = static_cast<std::size_t>(bufSize - 1);
         for (;;) {
             int ch = chop(in);
             if (stopclass(ch)) return fail(ch);
-            if (ch == '"') return finish('"');
-            if (ch == '\n') return finish('f');
+            if (ch == '"') return finish(quotedToken);
+            if (ch == '\n') return finish(lineEnd);
             if (tok.size() < keep) tok.push_back(static_cast<char>(ch));
         }
     }
@@ -345,7 +353,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             }
             tok.push_back(static_cast<char>(ch));
         }
-        return finish('n');
+        return finish(numberToken);
     }
     if (isLetter(c) || c == '\\') {
         std::size_t limit = static_cast<std::size_t>(bufSize - 1);
@@ -359,11 +367,11 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             }
             tok.push_back(static_cast<char>(ch));
         }
-        return finish('a');
+        return finish(wordToken);
     }
     tok.push_back(static_cast<char>(c));
-    if (c == '\n') return finish('f');
-    return finish('c');
+    if (c == '\n') return finish(lineEnd);
+    return finish(otherToken);
 }
 
 int echoline(int from, char mode, char stop) {
@@ -501,7 +509,7 @@ int stringtoken(std::string& out, std::string& text, std::size_t& pos, int& cls)
         while (pos < text.size() && text[pos] != '\n') ++pos;
         if (pos < text.size()) ++pos;
         out = "#";
-        cls = 'f';
+        cls = lineEnd;
         return 0;
     }
     if (c == '"') {
@@ -511,7 +519,7 @@ int stringtoken(std::string& out, std::string& text, std::size_t& pos, int& cls)
                 char last = text.empty() ? 0 : text.back();
                 if (!out.empty()) out.pop_back();
                 if (last == '\n') {
-                    cls = 'f';
+                    cls = lineEnd;
                     return 0;
                 }
                 cls = -1;
@@ -520,7 +528,7 @@ int stringtoken(std::string& out, std::string& text, std::size_t& pos, int& cls)
             int ch = static_cast<unsigned char>(text[pos]);
             if (ch == '"') {
                 ++pos;
-                cls = '"';
+                cls = quotedToken;
                 return 0;
             }
             if (ch == '%') {
@@ -581,8 +589,8 @@ int stringtoken(std::string& out, std::string& text, std::size_t& pos, int& cls)
 int textterm(std::string& out, std::string& text, std::size_t& pos) {
     int cls = 0;
     if (stringtoken(out, text, pos, cls) < 0) return -1;
-    if (cls == '"') return 0;
-    if (cls == 'a') {
+    if (cls == quotedToken) return 0;
+    if (cls == wordToken) {
         std::string value;
         if (stringStore.value(out, value) == 0) {
             out = value;

@@ -6,10 +6,24 @@
 #include <cstdio>
 #include <string>
 
-// The class of a token, returned by gettoken and stringtoken: 'a' word, 'n' number,
-// '"' quoted (or fixed-width) text, 'f' end of line, 'e' end of input, 'c' any other single
-// character, a punctuation character as itself, -1 abort (Escape, Ctrl-R, no input).
+// The class of a token, returned by gettoken and stringtoken: one of the named classes
+// below, or a punctuation character as itself.
 using TokenClass = int;
+constexpr TokenClass wordToken = 'a';    // a word (begun by a letter or a backslash)
+constexpr TokenClass numberToken = 'n';  // a number (with date letters when asked for)
+constexpr TokenClass quotedToken = '"';  // quoted (or fixed-width) text
+constexpr TokenClass lineEnd = 'f';      // the end of the line (a comment included)
+constexpr TokenClass inputEnd = 'e';     // the end of the input
+constexpr TokenClass otherToken = 'c';   // any other single character
+constexpr TokenClass abortToken = -1;    // Escape, Ctrl-R, no input
+
+// The size of a token buffer for command words and names.
+constexpr int tokenSize = 78;
+
+// True for the classes that end a statement: end of line, end of input, abort.
+inline bool endclass(TokenClass cls) {
+    return cls == lineEnd || cls == inputEnd || cls == abortToken;
+}
 
 // Next character of the current input (0..255), -1 at end of input, or the non-zero
 // status of a failed %-expansion (27 on Cancel), or 18 when an add file is needed and
@@ -24,6 +38,12 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize);
 bool continuesWord(int c);
 // The next gettoken returns lastToken again. Returns 1.
 int ungettoken();
+// True when the reader has delivered the end of the current line and holds nothing back
+// (a parser that read on to the line's end leaves it so).
+bool lineended();
+// Drops the rest of the line, unless the last token read (of class cls) ended it or the
+// line has been read to its end already (the next line is not the caller's).
+void droprest(std::FILE* in, TokenClass cls);
 // Copy the current line from offset `from` to the save file (mode 'b') and the annsave
 // file (modes 'b' and 'a'), stopping before the first `stop` character when stop is not 0.
 int echoline(int from, char mode, char stop);

@@ -404,7 +404,7 @@ int JexString::parse(std::FILE* in) {
             unchop(c);
             percentMode = keep.savedMode();
             char rootBuf[78];
-            if (gettoken(rootBuf, in, 0, sizeof rootBuf) != 'a') {
+            if (gettoken(rootBuf, in, 0, sizeof rootBuf) != wordToken) {
                 printout("Error:  No valid string name following \"string parse %s\" command.\n",
                          pattern.c_str());
                 return -1;

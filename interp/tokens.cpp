@@ -19,16 +19,16 @@ double readnumber(std::FILE* in) {
     int previous = 0;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             double v = std::strtod(buf, nullptr);
             return previous == '-' ? -v : v;
         }
         if (cls == '?') return MISSING;
-        if (cls == 'e') {
+        if (cls == inputEnd) {
             printout("%s", endOfFileMessage);
             return 0;
         }
-        if (cls == -1) {
+        if (cls == abortToken) {
             printout("\nError:  error encountered when attempting to read a number.\n");
             return -1;
         }
@@ -41,17 +41,17 @@ int readinteger(std::FILE* in) {
     int previous = 0;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             long v = std::strtol(buf, nullptr, 10);
             if (v > 2147483647L) v = 2147483647L;
             int r = static_cast<int>(v);
             return previous == '-' ? -r : r;
         }
-        if (cls == 'e') {
+        if (cls == inputEnd) {
             printout("%s", endOfFileMessage);
             return 0;
         }
-        if (cls == -1) return -1;
+        if (cls == abortToken) return -1;
         previous = cls;
     }
 }
@@ -64,7 +64,7 @@ int readsignedfloat(std::FILE* in, float& out) {
         sign = -1;
         cls = gettoken(buf, in, 0, sizeof buf);
     }
-    if (cls == 'n') out = static_cast<float>(std::strtod(buf, nullptr)) * sign;
+    if (cls == numberToken) out = static_cast<float>(std::strtod(buf, nullptr)) * sign;
     return cls;
 }
 
@@ -74,8 +74,8 @@ int skipstatement(std::FILE* in) {
     int tokensOnLine = 0;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
-        if (cls == 'e' || cls == -1) return cls;
-        if (cls == 'f') {
+        if (cls == inputEnd || cls == abortToken) return cls;
+        if (cls == lineEnd) {
             bool script = keyboardInput == 'n' || replayList != nullptr;
             bool continued = previous == '+' || previous == '-' || previous == '/' ||
                              previous == '*' || previous == ',' || previous == '_';

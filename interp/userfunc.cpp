@@ -59,7 +59,7 @@ int calluserfunction(const char* name, std::FILE** in) {
 int functioncmd(std::FILE* in) {
     ArgsHidden noArgs;
     char name[115];
-    if (gettoken(name, in, 0, sizeof name) != 'a') {
+    if (gettoken(name, in, 0, sizeof name) != wordToken) {
         printout("No function name in \"function\" command.\n ");
         printUsage();
         return -1;

@@ -64,8 +64,8 @@ int mtranscmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char dname[tokenSize], sname[tokenSize];
     int cls = gettoken(dname, in, 0, tokenSize);
-    if (cls == 'a') cls = gettoken(sname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls == wordToken) cls = gettoken(sname, in, 0, tokenSize);
+    if (cls != wordToken || !bank) {
         mtransusage();
         droprest(in, cls);
         return -1;
@@ -107,7 +107,7 @@ int maddcmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char rname[tokenSize], n1[tokenSize], n2[tokenSize], op[tokenSize], token[tokenSize];
     int cls = gettoken(rname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         maddusage();
         droprest(in, cls);
         return -1;
@@ -118,7 +118,7 @@ int maddcmd(DataBank* db, std::FILE* in) {
         printout("No = in madd command. One supplied.\r\n");
         ungettoken();
     }
-    if (gettoken(n1, in, 0, tokenSize) != 'a') {
+    if (gettoken(n1, in, 0, tokenSize) != wordToken) {
         printout("Improper Term1 name in madd command.\r\n");
         ++errors;
     }
@@ -128,7 +128,7 @@ int maddcmd(DataBank* db, std::FILE* in) {
         ++errors;
     }
     cls = gettoken(n2, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Improper Term2 name in madd command.\r\n");
         ++errors;
     }
@@ -219,7 +219,7 @@ int mmultcmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char rname[tokenSize], n1[tokenSize], n2[tokenSize], op[tokenSize], token[tokenSize];
     int cls = gettoken(rname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         mmultusage();
         droprest(in, cls);
         return -1;

@@ -15,8 +15,6 @@
 
 namespace mframe {
 
-VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
-
 void storefirst(VamFile* bank) {
     if (bank && bank->isLoaded()) bank->storecmd();
 }
@@ -171,16 +169,8 @@ std::vector<float> copyloaded(const Operand& op) {
 float readyear(std::FILE* in, int& cls) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') return static_cast<float>(std::atof(token));
+    if (cls == numberToken) return static_cast<float>(std::atof(token));
     return 0;
-}
-
-bool lineended() { return lastChar == '\n' && ungotChar == 0 && !tokenPushedBack; }
-
-void droprest(std::FILE* in, int cls) {
-    if (cls == 'f' || cls == 'e' || cls == -1) return;
-    if (lineended()) return;  // the next line is not ours
-    skipline(in);
 }
 
 int packedpass(VamFile* bank, int element, Range range, const char* openFailText,

@@ -61,7 +61,7 @@ int getsum(DataBank* db, std::FILE* in) {
     platform::clearFloatingPointStatus();  // only the sums' own faults count below
     char sname[tokenSize], dir[tokenSize], tname[tokenSize];
     int cls = gettoken(sname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         printout("\nError:  invalid matrix name in getsum.\n");
         return getsumusage(in, cls);
     }
@@ -86,7 +86,7 @@ int getsum(DataBank* db, std::FILE* in) {
         return getsumusage(in, cls);
     }
     cls = gettoken(dir, in, 0, tokenSize);
-    if (cls != 'a' || (dir[0] != 'r' && dir[0] != 'c')) {
+    if (cls != wordToken || (dir[0] != 'r' && dir[0] != 'c')) {
         printout("\nError:  invalid [row|column] parameter in getsum.\n");
         printout("Second argument must be 'r' or 'c'\r\n");
         return getsumusage(in, cls);
@@ -109,7 +109,7 @@ int getsum(DataBank* db, std::FILE* in) {
         }
         grouped = true;
         cls = lineended() ? 'f' : gettoken(tname, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("Error:  in getsum vector specification.\n");
             return getsumusage(in, cls);
         }

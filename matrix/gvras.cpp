@@ -22,7 +22,7 @@ namespace {
 
 constexpr int codeTable = 500;
 
-bool isend(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
+bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
 
 void gvrashelp() {
     static const char* const lines[] = {
@@ -185,7 +185,7 @@ bool readsizes(std::FILE* in, int* out, int& cls) {
     char token[tokenSize];
     for (int k = 0; k < 4; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return false;
+        if (cls != numberToken) return false;
         out[k] = std::atoi(token);
     }
     return true;
@@ -197,8 +197,8 @@ bool converternames(VamFile* bank, std::FILE* in, const char* word, Operand& src
     char token[tokenSize];
     for (Operand* op : {&src, &dst}) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a' || !bank || !lookup(bank, token, true, *op) || !op->matrix()) {
-            printout("\r\nNo such matrix as %s\r\n", cls == 'a' ? token : "");
+        if (cls != wordToken || !bank || !lookup(bank, token, true, *op) || !op->matrix()) {
+            printout("\r\nNo such matrix as %s\r\n", cls == wordToken ? token : "");
             return false;
         }
         if (op->type == 'p') {
@@ -262,7 +262,7 @@ int convert(DataBank* db, std::FILE* in, bool expand) {
     }
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') return usage();
+    if (cls != numberToken) return usage();
     const float year = static_cast<float>(std::atof(token));
     if (!yearinfdates(year)) {
         yearmessage(static_cast<int>(year));
@@ -359,7 +359,7 @@ int gvrascmd(DataBank* db, std::FILE* in) {
         gvrashelp();
         return -1;
     }
-    if (cls != 'a') return refuse("Syntax Error 1\n");
+    if (cls != wordToken) return refuse("Syntax Error 1\n");
     Operand mat;
     if (!bank || !lookup(bank, token, false, mat) || !mat.matrix()) {
         printout("No such matrix as %s.\n", token);
@@ -371,7 +371,7 @@ int gvrascmd(DataBank* db, std::FILE* in) {
                                          "Syntax Error 4\n", "Syntax Error 5\n"};
     for (int k = 0; k < 4; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return refuse(errors[k]);
+        if (cls != numberToken) return refuse(errors[k]);
         size[k] = std::atoi(token);
     }
     const int s = size[0], nva = size[1], nfd = size[2], ngv = size[3];
@@ -384,7 +384,7 @@ int gvrascmd(DataBank* db, std::FILE* in) {
     if (n >= codeTable || m >= codeTable)
         return refuse("Error:  gvras balances matrices of at most 499 rows and 499 columns.\n");
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') return refuse("Syntax Error 6\n");
+    if (cls != numberToken) return refuse("Syntax Error 6\n");
     const float year = static_cast<float>(std::atof(token));
     if (!yearinfdates(year)) {
         yearmessage(static_cast<int>(year));
@@ -392,7 +392,7 @@ int gvrascmd(DataBank* db, std::FILE* in) {
     }
     int maxiter = 100;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         maxiter = std::atoi(token);
         if (maxiter <= 0) maxiter = 100;
         cls = gettoken(token, in, 0, tokenSize);
@@ -408,7 +408,7 @@ int gvrascmd(DataBank* db, std::FILE* in) {
     int entries = 0;
     std::vector<FixedCell> fixed;
     const JexDate d(year);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (readpreconditions(bank, t, rowGroup, colGroup, -1, token, removal, iteration,
                               entries, 1, d, fixed) != 0)
             return refuse("");

@@ -27,7 +27,7 @@ using namespace mframe;
 
 namespace {
 
-bool endtoken(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
+bool endtoken(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
 
 // Observations of the workspace that a series array holds.
 int wslimit() { return std::min<int>(wsMaxObs, seriesArrayLength); }
@@ -112,12 +112,12 @@ bool readgroup(std::FILE* in, std::vector<int>& columns, bool& none, int& cls) {
     unchop(c);
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == -1 || c == 0) {
         for (std::int16_t e : dynamicGroupElements) columns.push_back(e);
-        cls = 'a';
+        cls = wordToken;
         return true;
     }
     char name[tokenSize];
     cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'n' && cls != 'a') {
+    if (cls != numberToken && cls != wordToken) {
         none = true;
         if (endtoken(cls)) ungettoken();
         return true;
@@ -145,12 +145,12 @@ int eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Columns column
         if (endtoken(cls)) return 0;
         int status = 0;
         std::vector<int> cols;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             status = numbercolumns(bank, std::atoi(token), cols) ? columns(cols) : -1;
         } else if (cls == ':') {
             bool none = false;
             status = readgroup(in, cols, none, cls) ? (none ? 0 : columns(cols)) : -1;
-        } else if (cls == 'a') {
+        } else if (cls == wordToken) {
             status = named(token);
         } else {
             printout(unknown, token);
@@ -518,14 +518,14 @@ int indexcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n' || !bank) {
+    if (cls != numberToken || !bank) {
         printout("Format is: index <basedate> <guide> <name1> [more names]\n");
         droprest(in, cls);
         return -1;
     }
     IndexRun run{bank, static_cast<float>(std::atof(token)), -1, {}, fspan(*bank)};
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Need name of guide series.\n");
         droprest(in, cls);
         return -1;

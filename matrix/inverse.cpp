@@ -52,7 +52,7 @@ bool readinverse(DataBank* db, std::FILE* in, void (*usage)(), const char* word,
     storefirst(bank);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         usage();
         droprest(in, cls);
         return false;

@@ -101,7 +101,7 @@ int coefcmd(DataBank* db, std::FILE* in) {
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '-') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'a') {
+        if (cls == wordToken) {
             if (token[0] != 'r' && token[0] != 'c') {
                 printout("Error:  in coef, the option must be -c or -r, not -%s.\n", token);
                 droprest(in, cls);
@@ -116,17 +116,17 @@ int coefcmd(DataBank* db, std::FILE* in) {
         ungettoken();
     }
     cls = gettoken(mname, in, 0, tokenSize);
-    if (cls == 'a') cls = gettoken(tname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls == wordToken) cls = gettoken(tname, in, 0, tokenSize);
+    if (cls != wordToken || !bank) {
         coefusage("coef");
         droprest(in, cls);
         return -1;
     }
     cls = gettoken(token, in, 0, tokenSize);
     float year = 0;
-    if (cls == 'n') {
+    if (cls == numberToken) {
         year = static_cast<float>(std::atof(token));
-    } else if (cls != 'f' && cls != 'e' && cls != -1) {
+    } else if (cls != lineEnd && cls != inputEnd && cls != abortToken) {
         printout("Error:  in coef, error reading date or end of line.\n");
         droprest(in, cls);
         printout("\n");
@@ -167,8 +167,8 @@ int flowcmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char mname[tokenSize], tname[tokenSize];
     int cls = gettoken(mname, in, 0, tokenSize);
-    if (cls == 'a') cls = gettoken(tname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls == wordToken) cls = gettoken(tname, in, 0, tokenSize);
+    if (cls != wordToken || !bank) {
         coefusage("flow");
         droprest(in, cls);
         return -1;

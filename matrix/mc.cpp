@@ -61,7 +61,7 @@ int mccmd(DataBank* db, std::FILE* in) {
     VamFile* def = vamof(db);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("\nError:  in mc command, invalid vector or matrix name on left side.\n");
         droprest(in, cls);
         return -1;

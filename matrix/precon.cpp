@@ -22,7 +22,6 @@ std::vector<PreconditionEntry> preconditionList;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int observations = 1999;
 
 // A failure of a phase: a syntax error of the file, or any other error.
@@ -34,7 +33,7 @@ bool ingroup(const std::vector<std::int16_t>& group, int k) {
     return std::find(group.begin(), group.end(), static_cast<std::int16_t>(k)) != group.end();
 }
 
-bool isend(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
+bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
 
 // The tokenizer reads the file: the caller's line, position and input switches are kept and
 // given back on every way out.
@@ -58,7 +57,7 @@ std::vector<int> readlist(std::FILE* f, int limit, const std::vector<std::int16_
     char token[tokenSize];
     const int cls = gettoken(token, f, 0, tokenSize);
     std::vector<int> out;
-    if (cls == 'n') {
+    if (cls == numberToken) {
         out.push_back(std::atoi(token));
     } else if (cls == '(') {
         char text[exprTextSize];
@@ -80,7 +79,7 @@ std::vector<int> readlist(std::FILE* f, int limit, const std::vector<std::int16_
             throw Failure{false};
         }
     }
-    if (cls == 'n' && !ingroup(group, out[0])) {
+    if (cls == numberToken && !ingroup(group, out[0])) {
         if (isRow)
             printout("The row (%d) must be included in the set of matrix rows to be balanced.\n",
                      out[0]);
@@ -97,7 +96,7 @@ std::vector<int> readlist(std::FILE* f, int limit, const std::vector<std::int16_
 int readsecond(std::FILE* f, int low, int limit, const std::vector<std::int16_t>& group,
                bool isRow) {
     char token[tokenSize];
-    if (gettoken(token, f, 0, tokenSize) != 'n') {
+    if (gettoken(token, f, 0, tokenSize) != numberToken) {
         printout(isRow ? "The fourth parameter, preconrow, must be an integer\n"
                        : "The fifth (column) parameter must be an integer.\n");
         throw Failure{true};
@@ -171,7 +170,7 @@ PreconditionEntry readcondition(std::FILE* f, const std::string& word, const Bal
         printout("Error:  when calculating precondition value, row %d.", count);
         throw Failure{false};
     }
-    if (code != 102 && !mframe::lineended()) skipline(f);
+    if (code != 102 && !lineended()) skipline(f);
     e.values.assign(values.begin(), values.begin() + observations);
     return e;
 }
@@ -183,29 +182,29 @@ void readfile(std::FILE* f, const BalanceTable& t, const std::vector<std::int16_
     bool first = true;
     for (;;) {
         int cls = gettoken(token, f, 0, tokenSize);
-        if (cls == 'e' || cls == -1) {
+        if (cls == inputEnd || cls == abortToken) {
             if (first) printout("%s is an empty file\n", file.c_str());
             return;
         }
         first = false;
-        if (cls == 'f') continue;
+        if (cls == lineEnd) continue;
         if (cls == ':' || (token[0] == ':' && token[1] == 0)) {
             // a comment block, up to and including the next line that begins with ':'
             skipline(f);
             for (;;) {
                 cls = gettoken(token, f, 0, tokenSize);
-                if (cls == 'e' || cls == -1) {
+                if (cls == inputEnd || cls == abortToken) {
                     printout("\nIn the precondition file, colons must be used in pairs\n\n");
                     throw Failure{false};
                 }
-                if (cls == 'f') continue;
+                if (cls == lineEnd) continue;
                 const bool colon = cls == ':' || (token[0] == ':' && token[1] == 0);
                 skipline(f);
                 if (colon) break;
             }
             continue;
         }
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("The first parameter, preconcommand, must be alphanumeric.\n");
             throw Failure{true};
         }

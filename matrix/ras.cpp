@@ -423,7 +423,7 @@ int rascheck() {
     return scalingcheck() == 27 ? 27 : 0;
 }
 
-bool isend(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
+bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
 
 // A control: a vector, or a column (for row controls) or row (for column controls) of a
 // matrix in the period.
@@ -471,7 +471,7 @@ bool loadcontrol(Control& k, const VamFile& bank, const JexDate& d, std::vector<
 int readgroup(std::FILE* in, char& side, std::vector<std::int16_t>& out) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    side = cls == 'a' ? static_cast<char>(token[0] | 0x20) : 0;
+    side = cls == wordToken ? static_cast<char>(token[0] | 0x20) : 0;
     char text[exprTextSize];
     char* cursor = text;
     return parsegroup(in, cursor, out, groupLimit, sizeof text);
@@ -522,12 +522,12 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     bool coefficients = false;
     if (cls == '-') {
         cls = gettoken(token, in, 0, tokenSize);
-        const char o = cls == 'a' ? static_cast<char>(token[0] | 0x20) : 0;
+        const char o = cls == wordToken ? static_cast<char>(token[0] | 0x20) : 0;
         if (o != 'f' && o != 'c') return syntax("Syntax Error 1\n");
         coefficients = o == 'c';
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'a' || !bank) return syntax("Syntax Error 2\n");
+    if (cls != wordToken || !bank) return syntax("Syntax Error 2\n");
     Operand mat;
     if (!lookup(bank, token, false, mat) || !mat.matrix()) {
         printout("No such matrix as %s.\n", token);
@@ -538,20 +538,20 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     if (mat.type == 'p') {
         char rowName[tokenSize], colName[tokenSize];
         cls = gettoken(rowName, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("\nError:  Row total vector expected.  %s\n",
                      cls == '(' ? "Groups not accepted for packed matrices." : "");
             return refuse();
         }
         cls = gettoken(colName, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("\nError:  Column total vector expected.  %s\n",
                      cls == '(' ? "Groups not accepted for row totals." : "");
             return refuse();
         }
         cls = gettoken(token, in, 0, tokenSize);
         float year = 0;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             year = static_cast<float>(std::atof(token));
             cls = gettoken(token, in, 0, tokenSize);
         }
@@ -615,7 +615,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         // A row control is a vector of R or a column of a matrix with C columns (and at
         // least R rows); a column control the other way round.
         const int length = rows ? R : C, across = rows ? C : R;
-        if (cls != 'a') return syntax(text.notWord);
+        if (cls != wordToken) return syntax(text.notWord);
         if (!lookup(bank, token, false, k.op) || k.op.type == 'p') {
             printout(text.notFound, token);
             return refuse();
@@ -639,7 +639,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             return refuse();
         }
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return syntax(text.noNumber);
+        if (cls != numberToken) return syntax(text.noNumber);
         k.line = std::atoi(token);
         if (k.line < 1 || k.line > across) {
             printout(text.outside, k.line, across);
@@ -653,7 +653,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     auto inbank = [&](const JexDate& d) { return position(*bank, d) >= 0; };
     Range range;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         const JexDate d(static_cast<float>(std::atof(token)));
         if (!inbank(d)) {
             printout("\r\nThe year specified must be between the limits of the vam file.\r\n");
@@ -680,7 +680,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
 
     // Governing side.
     char governing = 0;
-    if (cls == 'a') {
+    if (cls == wordToken) {
         const char g = static_cast<char>(token[0] | 0x20);
         if (g != 'r' && g != 'c') return syntax("Syntax Error 6\n");
         governing = g;
@@ -713,12 +713,12 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     if (cls == '-') {
         cls = gettoken(token, in, 0, tokenSize);
         bool file = false;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             limit = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
             if (cls == '-') cls = gettoken(token, in, 0, tokenSize);
-            file = cls == 'a';
-        } else if (cls == 'a') {
+            file = cls == wordToken;
+        } else if (cls == wordToken) {
             file = true;
         } else if (isend(cls)) {
             printout("\n");
@@ -730,7 +730,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             cls = gettoken(token, in, 0, tokenSize);
             if (cls == '-') cls = gettoken(token, in, 0, tokenSize);
         }
-        if (cls == 'n') {
+        if (cls == numberToken) {
             tolerance = std::atof(token);
             cls = gettoken(token, in, 0, tokenSize);
         }

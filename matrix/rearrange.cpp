@@ -61,7 +61,7 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
                                : "Usage: diagextract <matrix_name> <vector_name>\r\n";
     char mname[tokenSize], vname[tokenSize];
     int cls = gettoken(mname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         printout("%s", usage);
         droprest(in, cls);
         return -1;
@@ -69,7 +69,7 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
     Operand m, v;
     if (insert) {
         cls = gettoken(vname, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("%s", usage);
             droprest(in, cls);
             return -1;
@@ -92,7 +92,7 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
         }
         cls = gettoken(vname, in, 0, tokenSize);
         droprest(in, cls);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("%s", usage);
             return -1;
         }
@@ -147,8 +147,8 @@ int rowscalecmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char mname[tokenSize], vname[tokenSize], token[tokenSize];
     int cls = gettoken(mname, in, 0, tokenSize);
-    if (cls == 'a') cls = gettoken(vname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls == wordToken) cls = gettoken(vname, in, 0, tokenSize);
+    if (cls != wordToken || !bank) {
         printout("Usage: rowscale <matrix> <rowvec> [y|n]\r\n");
         printout("where matrix is the name of a matrix whose rows are to be scaled\r\n");
         printout("      rowvec is the name of the vector to scale the matrix\r\n");
@@ -157,7 +157,7 @@ int rowscalecmd(DataBank* db, std::FILE* in) {
         return -1;
     }
     cls = gettoken(token, in, 0, tokenSize);
-    const bool skip = cls == 'a' && token[0] == 'y';
+    const bool skip = cls == wordToken && token[0] == 'y';
     droprest(in, cls);
     Operand m, v;
     if (!matrixandvector(bank, mname, vname, "", m, v)) return -1;
@@ -260,7 +260,7 @@ int movecmd(DataBank* db, std::FILE* in) {
     const char* usage = "move <matrix> <up|down|left|right> <first> <last> <newfirst> [yr]\n";
     char mname[tokenSize], dir[tokenSize], token[tokenSize];
     int cls = gettoken(mname, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         printout("Syntax Error 1\n");
         printout("%s", usage);
         droprest(in, cls);
@@ -276,7 +276,7 @@ int movecmd(DataBank* db, std::FILE* in) {
         return -1;
     }
     cls = gettoken(dir, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Syntax Error 2\n");
         printout("%s", usage);
         droprest(in, cls);
@@ -291,8 +291,8 @@ int movecmd(DataBank* db, std::FILE* in) {
     int numbers[3];
     for (int& n : numbers) {
         cls = gettoken(token, in, 0, tokenSize);
-        const double value = cls == 'n' ? std::atof(token) : 0.5;
-        if (cls != 'n' || value != std::floor(value) || std::fabs(value) > 32767) {
+        const double value = cls == numberToken ? std::atof(token) : 0.5;
+        if (cls != numberToken || value != std::floor(value) || std::fabs(value) > 32767) {
             printout("%s", usage);
             droprest(in, cls);
             return -1;
@@ -301,7 +301,7 @@ int movecmd(DataBank* db, std::FILE* in) {
     }
     Range r = fdaterange();
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         const JexDate d(static_cast<float>(std::atof(token)));
         if (r.empty() || d.frequency != r.first.frequency || d < r.first || d > r.last) {
             printout("The period specified must be between the current fdates\n");

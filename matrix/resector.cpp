@@ -100,19 +100,19 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     int cls = 0;
     for (int k = 0; k < columns; ++k) {
         cls = gettoken(token, f, 0, keyTokenSize);
-        if (cls != 'n') return bad();
+        if (cls != numberToken) return bad();
         const int scheme = integerof(token);
         if (scheme < 1) return bad();  // a scheme has at least one sector
         schemeNumbers[static_cast<std::size_t>(k)] = scheme;
     }
-    mframe::droprest(f, cls);
+    droprest(f, cls);
 
     int count = 0;
     int interruptions = 0;
     for (;;) {
         cls = gettoken(token, f, 0, keyTokenSize);
-        if (cls == 'f' || cls == 'e') break;
-        if (cls == 27 || cls == 18 || cls == -1) {
+        if (cls == lineEnd || cls == inputEnd) break;
+        if (cls == 27 || cls == 18 || cls == abortToken) {
             if (++interruptions > 1000) break;  // the input gives nothing more
             continue;
         }
@@ -121,10 +121,10 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
         if (++count > maxLines) break;
         for (int c = 0; c < columns; ++c) {
             cls = gettoken(token, f, 0, keyTokenSize);
-            if (cls != 'n') return bad();
+            if (cls != numberToken) return bad();
             keyTable.push_back(integerof(token));
         }
-        mframe::droprest(f, cls);
+        droprest(f, cls);
     }
     if (count > maxLines) {
         printout("\nError:  Too many lines in ReSector aggregation file: %d.  MaxSecs = %d.\n",

@@ -75,27 +75,51 @@ float cellof(Pmatrix& m, int i, int j) { return m.at(i, j); }
 
 int firstof(const std::vector<int>& g) { return g.empty() ? 0 : g.front(); }
 
+// The argument checks of the resectoring routines: each prints its error (naming the
+// routine `where`) and answers false when the argument does not fit.
+
+// A vector or matrix of `have` elements (or rows) where `want` are needed.
+bool sized(const char* where, const char* what, int have, int want) {
+    if (have == want) return true;
+    printout("\nError:  In %s, %s has wrong number of elements.  (%d instead of %d)\n", where,
+             what, have, want);
+    return false;
+}
+
+// A split vector of `have` elements between classifications of `from` and `to` sectors.
+bool splitcovers(const char* where, int have, int from, int to) {
+    if (have >= to && have >= from) return true;
+    printout("\nError:  In %s, SplitVector has too few elements.\n", where);
+    printout(" (It has %d, we are going from %d to %d.\n", have, from, to);
+    return false;
+}
+
+// The in and out matrices of a row aggregation, which keep their columns.
+bool samecolumns(const char* where, int in, int out) {
+    if (in == out) return true;
+    printout("\nError:  In %s, number of columns of two matrices unequal: (%d in, %d out).\n",
+             where, in, out);
+    return false;
+}
+
+// The detail and control matrices of CtrlMatRows.
+bool controlcolumns(int detail, int control) {
+    if (detail == control) return true;
+    printout("\nError:  In CtrlMatRows, both matrices do not have the same number of columns. "
+             "(%d and %d\n",
+             detail, control);
+    return false;
+}
+
 }  // namespace
 
 // ---- aggregation ----
 
 int ReSector::AggVector(int F, int T, const Vector<float>& in, Vector<float>& out,
                         const Vector<float>& split) {
-    if (in.count() != F) {
-        printout("\nError:  In AggVector, in Vector has wrong number of elements.  (%d instead of %d)\n",
-                 in.count(), F);
-        return -1;
-    }
-    if (out.count() != T) {
-        printout("\nError:  In AggVector, out Vector has wrong number of elements.  (%d instead of %d)\n",
-                 out.count(), T);
-        return -1;
-    }
-    if (split.count() != T) {
-        printout("\nError:  In AggVector, SplitVector has wrong number of elements.  (%d instead of %d)\n",
-                 split.count(), T);
-        return -1;
-    }
+    if (!sized("AggVector", "in Vector", in.count(), F)) return -1;
+    if (!sized("AggVector", "out Vector", out.count(), T)) return -1;
+    if (!sized("AggVector", "SplitVector", split.count(), T)) return -1;
     out.fill(0);
     for (int s = 1; s <= F; ++s) {
         const int k = mapCount(F, T, s);
@@ -114,26 +138,10 @@ int ReSector::AggVector(int F, int T, const Vector<float>& in, Vector<float>& ou
 
 int ReSector::CrossAggVector(int F, int T, int B, const Vector<float>& in, Vector<float>& out,
                              const Vector<float>& split) {
-    if (in.count() != F) {
-        printout("\nError:  In CrossAggVector, in Vector has wrong number of elements.  (%d instead of %d)\n",
-                 in.count(), F);
-        return -1;
-    }
-    if (out.count() != T) {
-        printout("\nError:  In CrossAggVector, out Vector has wrong number of elements.  (%d instead of %d)\n",
-                 out.count(), T);
-        return -1;
-    }
-    if (split.count() != B) {
-        printout("\nError:  In CrossAggVector, split Vector has wrong number of elements.  (%d instead of %d)\n",
-                 split.count(), B);
-        return -1;
-    }
-    if (split.count() < T || split.count() < F) {
-        printout("\nError:  In CrossAggVector, SplitVector has too few elements.\n");
-        printout(" (It has %d, we are going from %d to %d.\n", split.count(), F, T);
-        return -1;
-    }
+    if (!sized("CrossAggVector", "in Vector", in.count(), F)) return -1;
+    if (!sized("CrossAggVector", "out Vector", out.count(), T)) return -1;
+    if (!sized("CrossAggVector", "split Vector", split.count(), B)) return -1;
+    if (!splitcovers("CrossAggVector", split.count(), F, T)) return -1;
     out.fill(0);
     Vector<float> W(B, 1);
     W.fill(0);
@@ -223,36 +231,16 @@ struct HandedRows {
 
 int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& out,
                          const Vector<float>& split) {
-    if (in.cols() != out.cols()) {
-        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
-                 in.cols(), out.cols());
-        return -1;
-    }
+    if (!samecolumns("AggMatRows", in.cols(), out.cols())) return -1;
     MemoryRows rows{in};
     return aggrows(F, T, rows, out, split);
 }
 
 int ReSector::AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Vector<float>& split) {
-    if (in.rows() != F) {
-        printout("\nError:  In AggMatRows, in Packed Matrix has wrong number of elements.  (%d instead of %d)\n",
-                 in.rows(), F);
-        return -1;
-    }
-    if (out.rows() != T) {
-        printout("\nError:  In AggMatRows, out Matrix has wrong number of elements.  (%d instead of %d)\n",
-                 out.rows(), T);
-        return -1;
-    }
-    if (split.count() != T) {
-        printout("\nError:  In AggMatRows, SplitVector has wrong number of elements.  (%d instead of %d)\n",
-                 split.count(), T);
-        return -1;
-    }
-    if (in.cols() != out.cols()) {
-        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
-                 in.cols(), out.cols());
-        return -1;
-    }
+    if (!sized("AggMatRows", "in Packed Matrix", in.rows(), F)) return -1;
+    if (!sized("AggMatRows", "out Matrix", out.rows(), T)) return -1;
+    if (!sized("AggMatRows", "SplitVector", split.count(), T)) return -1;
+    if (!samecolumns("AggMatRows", in.cols(), out.cols())) return -1;
     out.fill(0);
     const int n = in.cols();
     for (int s = 1; s <= F; ++s) {
@@ -350,31 +338,11 @@ int ReSector::aggMatrixOf(int RF, int RT, int CF, int CT, Rows& in, int inCols, 
 
 int ReSector::CrossAggMatRows(int F, int T, int B, const Matrix<float>& in, Matrix<float>& out,
                               const Vector<float>& split) {
-    if (in.rows() != F) {
-        printout("\nError:  In CrossAggMatRows, in Vector has wrong number of elements.  (%d instead of %d)\n",
-                 in.rows(), F);
-        return -1;
-    }
-    if (out.rows() != T) {
-        printout("\nError:  In CrossAggMatRows, out Vector has wrong number of elements.  (%d instead of %d)\n",
-                 out.rows(), T);
-        return -1;
-    }
-    if (split.count() != B) {
-        printout("\nError:  In CrossAggMatRows, split Vector has wrong number of elements.  (%d instead of %d)\n",
-                 split.count(), B);
-        return -1;
-    }
-    if (split.count() < T || split.count() < F) {
-        printout("\nError:  In CrossAggMatRows, SplitVector has too few elements.\n");
-        printout(" (It has %d, we are going from %d to %d.\n", split.count(), F, T);
-        return -1;
-    }
-    if (in.cols() != out.cols()) {
-        printout("\nError:  In CrossAggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
-                 in.cols(), out.cols());
-        return -1;
-    }
+    if (!sized("CrossAggMatRows", "in Vector", in.rows(), F)) return -1;
+    if (!sized("CrossAggMatRows", "out Vector", out.rows(), T)) return -1;
+    if (!sized("CrossAggMatRows", "split Vector", split.count(), B)) return -1;
+    if (!splitcovers("CrossAggMatRows", split.count(), F, T)) return -1;
+    if (!samecolumns("CrossAggMatRows", in.cols(), out.cols())) return -1;
     out.fill(0);
     const int n = in.cols();
     Matrix<float> W(B, n);
@@ -500,11 +468,7 @@ void scalerows(M& detail, C& control, int q, const std::vector<int>& rows, int c
 
 int ReSector::CtrlMatRows(int D, int A, Matrix<float>& detail, const Matrix<float>& control,
                           const JexDate& period) {
-    if (detail.cols() != control.cols()) {
-        printout("\nError:  In CtrlMatRows, both matrices do not have the same number of columns. (%d and %d\n",
-                 detail.cols(), control.cols());
-        return -1;
-    }
+    if (!controlcolumns(detail.cols(), control.cols())) return -1;
     const int n = detail.cols();
     for (int q = 1; q <= A; ++q) {
         const int d = mapCount(A, D, q);
@@ -525,11 +489,7 @@ int ReSector::CtrlMatRows(int D, int A, Matrix<float>& detail, const Matrix<floa
 }
 
 int ReSector::CtrlMatRows(int D, int A, Pmatrix& detail, Pmatrix& control) {
-    if (detail.cols() != control.cols()) {
-        printout("\nError:  In CtrlMatRows, both matrices do not have the same number of columns. (%d and %d\n",
-                 detail.cols(), control.cols());
-        return -1;
-    }
+    if (!controlcolumns(detail.cols(), control.cols())) return -1;
     const int n = detail.cols();
     for (int q = 1; q <= A; ++q) {
         const int d = mapCount(A, D, q);

@@ -36,8 +36,8 @@ const char* const createUsage =
     "ReSector Syntax:  rs create <filename> [<Number of Columns> <Maximum Number of Sectors>]\n";
 const char* const formaggUsage = "ReSector Syntax:  rs formagg <Number From> <Number To>\n";
 
-bool nametoken(int cls) { return cls == 'a' || cls == '"'; }
-bool ended(int cls) { return cls == 'f' || cls == 'e'; }
+bool nametoken(int cls) { return cls == wordToken || cls == quotedToken; }
+bool ended(int cls) { return cls == lineEnd || cls == inputEnd; }
 
 // ---- create and formagg ----
 
@@ -58,8 +58,8 @@ int rscreate(std::FILE* in) {
     int columns = rsDefaultColumns(), maxLines = rsDefaultMaxSectors();
     cls = gettoken(token, in, 0, tokenSize);
     if (!ended(cls)) {
-        const double c = cls == 'n' ? std::atof(token) : 0;
-        if (cls != 'n' || c < 1 || c > ReSector::maxColumns) {
+        const double c = cls == numberToken ? std::atof(token) : 0;
+        if (cls != numberToken || c < 1 || c > ReSector::maxColumns) {
             printout("Error:  in rs create command, invalid <Number of Columns> argument\n");
             printout("%s", createUsage);
             droprest(in, cls);
@@ -68,8 +68,8 @@ int rscreate(std::FILE* in) {
         columns = static_cast<int>(c);
         cls = gettoken(token, in, 0, tokenSize);
         if (!ended(cls)) {
-            const double m = cls == 'n' ? std::atof(token) : 0;
-            if (cls != 'n' || m < 1 || m > 1e8) {
+            const double m = cls == numberToken ? std::atof(token) : 0;
+            if (cls != numberToken || m < 1 || m > 1e8) {
                 printout("Error:  in rs create command, invalid <Maximum Number of Sectors> argument\n");
                 printout("%s", createUsage);
                 droprest(in, cls);
@@ -101,7 +101,7 @@ int rsformagg(std::FILE* in) {
     int cls = 0;
     for (int k = 0; k < 2; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') {
+        if (cls != numberToken) {
             printout(k == 0 ? "Error:  in rs formagg command, invalid <NFrom> argument.\n"
                             : "Error:  in rs formagg command, invalid <Nto> argument.\n");
             printout("%s", formaggUsage);
@@ -463,7 +463,7 @@ int datacommand(const Member& mb, std::FILE* in) {
     int cls = 0;
     for (int k = 0; k < mb.schemeCount; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') {
+        if (cls != numberToken) {
             printout("Error:  in rs %s command, invalid %s argument.\n", mb.word, mb.schemeArg[k]);
             printout("%s", mb.schemeUsage[k]);
             droprest(in, cls);
@@ -679,7 +679,7 @@ std::vector<const char*> rssubcommands() {
 int rscmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("\nError:  \"%s\" is not a valid argument.\n", ended(cls) ? "" : token);
         droprest(in, cls);
         return -1;

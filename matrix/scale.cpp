@@ -118,7 +118,7 @@ int scalecmd(DataBank* db, std::FILE* in) {
     storefirst(bank);
     char token[tokenSize], cname[tokenSize], ename[tokenSize];
     int cls = gettoken(cname, in, 0, tokenSize);
-    if (cls != 'a') return scaleusage(in, cls);
+    if (cls != wordToken) return scaleusage(in, cls);
 
     std::vector<float> control;
     try {
@@ -139,7 +139,7 @@ int scalecmd(DataBank* db, std::FILE* in) {
     const int controlFrequency = lastSupplierBank ? lastSupplierBank->freq() : 0;
 
     cls = gettoken(ename, in, 0, tokenSize);
-    if (cls != 'a') return scaleusage(in, cls);
+    if (cls != wordToken) return scaleusage(in, cls);
     const char* name = ename;
     int slot = -1;
     if (ename[0] && ename[1] == '.') {
@@ -174,7 +174,7 @@ int scalecmd(DataBank* db, std::FILE* in) {
     int line = 0, n = 0;
     if (op.type == 'm') {
         cls = gettoken(token, in, 0, tokenSize);
-        const char side = cls == 'a' ? token[0] : 0;
+        const char side = cls == wordToken ? token[0] : 0;
         if (side != 'r' && side != 'R' && side != 'c' && side != 'C') return scaleusage(in, cls);
         view = (side == 'r' || side == 'R') ? 'r' : 'c';
         if (token[1]) {
@@ -184,7 +184,7 @@ int scalecmd(DataBank* db, std::FILE* in) {
             if (*end) return scaleusage(in, cls);
         } else {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'n') return scaleusage(in, cls);
+            if (cls != numberToken) return scaleusage(in, cls);
             line = std::atoi(token);
         }
         if (view == 'r') {
@@ -238,17 +238,17 @@ int scalecmd(DataBank* db, std::FILE* in) {
         for (int i = 1; i <= n; ++i) group.push_back(static_cast<std::int16_t>(i));
     }
     float year = 0;
-    if (cls == 'n') {
+    if (cls == numberToken) {
         year = static_cast<float>(std::atof(token));
         cls = gettoken(token, in, 0, tokenSize);
     }
     Range range;
     if (!scaleperiods(*bank, year, in, cls, range)) return -1;
     bool rd = false;
-    if (cls == 'a' && (token[0] == 'r' || token[0] == 'R')) {
+    if (cls == wordToken && (token[0] == 'r' || token[0] == 'R')) {
         rd = true;
         printout("Right direction scaling\n");
-    } else if (cls != 'f' && cls != 'e' && cls != -1) {
+    } else if (cls != lineEnd && cls != inputEnd && cls != abortToken) {
         ungettoken();
     }
     droprest(in, cls);

@@ -28,15 +28,12 @@
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
-using mframe::tokenSize;
 
 namespace {
 
 // Floats of a dense matrix read from the file at a time: a block that stays in the cache
 // while it is looked over and multiplied.
 constexpr long readBlock = 1L << 16;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // The vector of a product in double, its missing values 0 (left out of every sum).
 void maskedcopy(const float* s, int n, std::vector<double>& out) {
@@ -213,10 +210,10 @@ int Vc::parse(const char* lhs) {
         } else if (cls == '+' || cls == '-') {
             if (operatorcheck(previous) != 0 || flush() != 0) return stop();
             ops_.push_back(static_cast<char>(cls));
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             if (constant(static_cast<float>(std::atof(token))) != 0) return stop();
             if (w_ == 0) w_ = n_;
-        } else if (cls == 'a') {
+        } else if (cls == wordToken) {
             const int e = bank_->findser(token);
             if (e >= 0) {
                 if (eval(e) < 0) return stop();
@@ -316,7 +313,7 @@ bool Vc::readvector(int e, std::vector<float>& table) {
     }
     cls = gettoken(token, in_, 0, tokenSize);
     lastcls_ = cls;
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("\nError:  '{' must be followed by a date in the vc command.\n");
         return false;
     }
@@ -668,12 +665,12 @@ bool inworkspace(const JexDate& d) {
 
 int vccmd(DataBank* db, std::FILE* in) {
     FdatesKeeper keep;
-    VamFile* bank = mframe::vamof(db);
+    VamFile* bank = vamof(db);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank) {
+    if (cls != wordToken || !bank) {
         vcusage();
-        mframe::droprest(in, cls);
+        droprest(in, cls);
         return -1;
     }
     // The f dates cut to the bank; unset, the bank's last date.
@@ -689,7 +686,7 @@ int vccmd(DataBank* db, std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '{') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return fail("Bad fdate in vc command.\n", cls);
+        if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
         fdate1 = static_cast<float>(std::atof(token));
         fdate1Date = JexDate(fdate1);
         if (!inworkspace(fdate1Date)) return fail("Bad fdate in vc command.\n", cls);
@@ -698,7 +695,7 @@ int vccmd(DataBank* db, std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'n') return fail("Bad fdate in vc command.\n", cls);
+            if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
             fdate2 = static_cast<float>(std::atof(token));
             fdate2Date = JexDate(fdate2);
             if (!inworkspace(fdate2Date) || (fdate2Date < fdate1Date) != 0)

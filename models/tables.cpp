@@ -29,7 +29,7 @@ const std::vector<std::string>& bankNames() {
 }
 
 // A token that names something: a word or a quoted text.
-bool nametoken(int cls) { return cls == 'a' || cls == '"'; }
+bool nametoken(int cls) { return cls == wordToken || cls == quotedToken; }
 
 }  // namespace
 
@@ -68,8 +68,8 @@ void TTablesFm::readConfig(std::FILE* file) {
         char token[80] = "";
         auto fail = [] { printout("Error in reading configuration file.\n"); };
         int cls = gettoken(token, file, 0, 78);
-        int count = cls == 'n' ? std::atoi(token) : 0;
-        if (cls != 'n' || count < 1 || count > 10) {
+        int count = cls == numberToken ? std::atoi(token) : 0;
+        if (cls != numberToken || count < 1 || count > 10) {
             fail();
         } else {
             for (int row = 1; row <= 10; ++row) {

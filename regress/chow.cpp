@@ -13,10 +13,10 @@
 int chowcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    const int count = cls == 'n' ? std::atoi(token) : 0;
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    const int count = cls == numberToken ? std::atoi(token) : 0;
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     // A test takes at least two regressions; anything else could never be run.
-    if (cls != 'n' || count < 2 || count > 32000) {
+    if (cls != numberToken || count < 2 || count > 32000) {
         printout("Usage: chow <number>\n");
         return -1;
     }
@@ -74,7 +74,7 @@ int chowtest() {
 int normalitycmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a' && (token[0] == 'y' || token[0] == 'n' || token[0] == 'f')) {
+    if (cls == wordToken && (token[0] == 'y' || token[0] == 'n' || token[0] == 'f')) {
         normalityTest = token[0];
         return 0;
     }

@@ -109,9 +109,9 @@ int readcomcoefblock(std::FILE* in, Pool& pool) {
     char token[80];
     for (;;) {
         const int cls = blockword(in, token);
-        if (cls == 'e') return 'e';
-        if (cls == -1) return 27;
-        const std::string w = cls == 'a' ? token : "";
+        if (cls == inputEnd) return 'e';
+        if (cls == abortToken) return 27;
+        const std::string w = cls == wordToken ? token : "";
         auto starts = [&](const char* prefix) { return w.rfind(prefix, 0) == 0; };
         if (w == "f") {
             fcmd(in);

@@ -17,7 +17,6 @@ ConstraintTable hardConstraints;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxOrder = 11;  // order + 1 = 12: 12! still fits in 32 bits
 
 // The entries of the equation offset table that parameter letters may use (a only, unless a
@@ -50,24 +49,24 @@ int readterms(ConstraintTable& t, int c, std::FILE* in, const int* offsets, bool
     float coefficient = 1.0f;
     for (;;) {
         int cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'f' || cls == ';' || cls == 'e') return 0;
-        if (cls == -1) return 27;
+        if (cls == lineEnd || cls == ';' || cls == inputEnd) return 0;
+        if (cls == abortToken) return 27;
         if (cls == '+') {
             // A '+' that ends the line continues the terms on the next one.
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'f') ungettoken();
+            if (cls != lineEnd) ungettoken();
             continue;
         }
         if (cls == '-') {
             coefficient = -1.0f;
             continue;
         }
-        bool haveWord = cls == 'a';
-        if (cls == 'n') {
+        bool haveWord = cls == wordToken;
+        if (cls == numberToken) {
             coefficient *= static_cast<float>(std::atof(token));
             cls = gettoken(token, in, 0, tokenSize);
             if (cls == '*') cls = gettoken(token, in, 0, tokenSize);
-            haveWord = cls == 'a';
+            haveWord = cls == wordToken;
             if (!haveWord) {
                 if (!soft) {
                     printout("Bad format in qpcon command.\n");
@@ -76,8 +75,8 @@ int readterms(ConstraintTable& t, int c, std::FILE* in, const int* offsets, bool
                 }
                 // con drops a number that no parameter follows.
                 coefficient = 1.0f;
-                if (cls == 'f' || cls == ';' || cls == 'e') return 0;
-                if (cls == -1) return 27;
+                if (cls == lineEnd || cls == ';' || cls == inputEnd) return 0;
+                if (cls == abortToken) return 27;
                 continue;
             }
         }
@@ -111,7 +110,7 @@ int readterms(ConstraintTable& t, int c, std::FILE* in, const int* offsets, bool
 
 // Drops the rest of the statement after a failure, unless the line has ended already.
 int failed(std::FILE* in, int cls) {
-    if (cls != 'f' && cls != 'e' && cls != -1 && cls != ';') skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken && cls != ';') skipline(in);
     return -1;
 }
 
@@ -151,7 +150,7 @@ int concmd(std::FILE* in, int* offsets) {
     }
     const int c = t.count;
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("Need positive number for trade-off parameter.\n");
         return failed(in, cls);
     }
@@ -162,7 +161,7 @@ int concmd(std::FILE* in, int* offsets) {
         sign = -1.0f;
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("Number is needed for constraint.\n");
         return failed(in, cls);
     }
@@ -188,13 +187,13 @@ int smacmd(std::FILE* in, int* offsets) {
     ConstraintTable& t = softConstraints;
     char token[tokenSize + 2];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("Need number for trade-off parameter. \n");
         return failed(in, cls);
     }
     const float tradeoff = static_cast<float>(std::atof(token));
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Need an 'a' for a_first. \n");
         return failed(in, cls);
     }
@@ -202,7 +201,7 @@ int smacmd(std::FILE* in, int* offsets) {
     const int first = softindex(token, offsets, "sma");
     if (first < 0) return failed(in, 0);
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Need an 'a' for a_last. \n");
         return failed(in, cls);
     }
@@ -210,15 +209,15 @@ int smacmd(std::FILE* in, int* offsets) {
     const int last = softindex(token, offsets, "sma");
     if (last < 0) return failed(in, 0);
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("Need order of polynomial.)\n");
         return failed(in, cls);
     }
     const int order = std::atoi(token);
     bool tie = true;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a' && token[0] == 'f') tie = false;
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls == wordToken && token[0] == 'f') tie = false;
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (order < 0 || order > maxOrder) {
         printout("\nError:  in sma, the order of the polynomial must lie in 0 .. %d.\n", maxOrder);
         return -1;
@@ -265,7 +264,7 @@ int qpconcmd(std::FILE* in, int* offsets) {
         if (cls == '-') sign = -1.0f;
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("\nError:  need scalar on LHS of qpcons command.\nHave \"%s\"\n", token);
         return failed(in, cls);
     }

@@ -69,11 +69,11 @@ int readlogitblock(std::FILE* in, LogitRun& run, int first, int last) {
     int columns = 0, nameBytes = 0;
     for (;;) {
         const int cls = blockword(in, token);
-        if (cls == 'e' || cls == -1) {
+        if (cls == inputEnd || cls == abortToken) {
             printout("\nError:  the input ended before \"do\"; nothing is estimated.\n");
             return -1;
         }
-        if (cls == '"') {
+        if (cls == quotedToken) {
             skipstatement(in);
             continue;
         }
@@ -481,7 +481,7 @@ int logitcmd(std::FILE* in) {
     regressionResults.clear();
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if ((cls == 'a' || cls == '"') && std::strcmp(token, "rhoadj") == 0) {
+    if ((cls == wordToken || cls == quotedToken) && std::strcmp(token, "rhoadj") == 0) {
         const int next = gettoken(token, in, 0, 78);
         if ((next == 'a' || next == '"') && (token[0] == 'y' || token[0] == 'n')) {
             rhoadjSwitch = token[0] == 'y' ? 1 : 0;

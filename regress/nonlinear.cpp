@@ -47,11 +47,11 @@ int readparams(std::vector<float>& out, int count, std::FILE* in) {
     bool negative = false;
     while (static_cast<int>(out.size()) < count) {
         const int cls = gettoken(token, in, 0, 78);
-        if (cls == 'e') return -1;
-        if (cls == -1) return 27;
+        if (cls == inputEnd) return -1;
+        if (cls == abortToken) return 27;
         if (cls == '-') {
             negative = true;
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             const float v = static_cast<float>(std::strtod(token, nullptr));
             out.push_back(negative ? -v : v);
             negative = false;
@@ -298,10 +298,10 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
     }
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    s.n = cls == 'n' ? std::atoi(token) : 0;
-    if (cls != 'n' || s.n < 1) {
+    s.n = cls == numberToken ? std::atoi(token) : 0;
+    if (cls != numberToken || s.n < 1) {
         printout("\nError:  in %s command, number of parameters not read correctly.\n", command);
-        return cls == -1 ? 27 : -1;
+        return cls == abortToken ? 27 : -1;
     }
     if (s.n > maxParams) {
         printout("\nError:  in %s command, %d parameters; at most %d are allowed.\n", command, s.n,
@@ -347,7 +347,7 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     for (;;) {
         cls = gettoken(token, nullptr, 0, 78);
         // (Escape is left to the search that called, which polls it between its steps.)
-        if (cls != 'a') break;
+        if (cls != wordToken) break;
         int status;
         if (std::strcmp(token, "f") == 0) status = fcmd(nullptr);
         else if (std::strcmp(token, "r") == 0) status = rcmd(nullptr);
@@ -356,7 +356,7 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
         leading = true;
         if (status == -1 || status == 27) return failed();
     }
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("\nError:  the equation must begin with its dependent series.\n");
         return failed();
     }
@@ -538,8 +538,8 @@ int nlsave(const float* rcoef, const std::string& text) {
     char token[80];
     for (;;) {
         const int cls = gettoken(token, nullptr, 0, 78);
-        if (cls == 27 || cls == 18 || cls == -1) return cls;
-        if (cls == 'f' || cls == 'e' || platform::escapePressed()) break;
+        if (cls == 27 || cls == 18 || cls == abortToken) return cls;
+        if (cls == lineEnd || cls == inputEnd || platform::escapePressed()) break;
         const int k = token[0] == 'a' && std::isdigit(static_cast<unsigned char>(token[1]))
                           ? std::atoi(token + 1)
                           : -1;

@@ -18,7 +18,6 @@ TableOptions tableOptions;
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int seriesLength = 2000;
 constexpr const char* punchFirst = "\r\nBefore using pch, you must open file with punch command.\r\n";
 
@@ -36,11 +35,11 @@ int openpunch(std::FILE* in, char& on, std::FILE*& file) {
     char token[tokenSize + 2];
     int cls = gettoken(token, in, 0, tokenSize);
     // A file name is a word, or quoted text (a path with blanks or slashes).
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("\r\nFormat is \r\n punch <filename | off> \r\n");
         return -1;
     }
-    if (on == 'y' && cls == 'a' && std::strcmp(token, "off") == 0) {
+    if (on == 'y' && cls == wordToken && std::strcmp(token, "off") == 0) {
         std::fputs("\n", file);
         std::fclose(file);
         file = nullptr;
@@ -60,12 +59,12 @@ int openpunch(std::FILE* in, char& on, std::FILE*& file) {
     }
     for (;;) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'f') {
+        if (cls == lineEnd) {
             std::fputs("\n", file);
             on = 'y';
             return 0;
         }
-        if (cls == 'e' || cls == -1) {
+        if (cls == inputEnd || cls == abortToken) {
             printout("\r\nError:  in punch command\n");
             printout("when reading arguments after filename.\n");
             printout("Returning...\r\n");
@@ -112,18 +111,18 @@ int pchcmd(std::FILE* in) {
     int number = 0;
     bool haveNumber = false;
     std::string which;
-    if (nameClass == 'a') {
+    if (nameClass == wordToken) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             haveNumber = true;
             number = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls == 'n') which = std::to_string(std::atoi(token));
-            else if (cls != 'f' && cls != 'e' && cls != -1) ungettoken();
+            if (cls == numberToken) which = std::to_string(std::atoi(token));
+            else if (cls != lineEnd && cls != inputEnd && cls != abortToken) ungettoken();
         }
     }
     std::vector<float> rcoef;
-    if (nameClass != 'a' || !haveNumber || !fetchrcoef(which, rcoef)) {
+    if (nameClass != wordToken || !haveNumber || !fetchrcoef(which, rcoef)) {
         printout("\r\nFormat is\r\n pch <name> <number>\r\n");
         return -1;
     }
@@ -143,24 +142,24 @@ int ipchcmd(std::FILE* in) {
     char token[tokenSize + 2];
     std::string which;
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         which = std::to_string(std::atoi(token));
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("%s", usage);
         return -1;
     }
     const std::string label = token;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("%s", usage);
         return -1;
     }
     const int sector = std::atoi(token);
     char type = 'a';
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a') type = token[0];
+    if (cls == wordToken) type = token[0];
     else ungettoken();
     std::vector<float> rcoef;
     if (!fetchrcoef(which, rcoef)) {
@@ -174,11 +173,11 @@ int ipchcmd(std::FILE* in) {
     int read = 0;
     for (;;) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n' || read == k) break;
+        if (cls != numberToken || read == k) break;
         positions[read++] = std::atoi(token);
     }
     std::vector<float> values(rcoef.begin() + 1, rcoef.begin() + 1 + k);
-    if (cls == 'a' && std::strcmp(token, "extra") == 0) {
+    if (cls == wordToken && std::strcmp(token, "extra") == 0) {
         const int fitIndex = dateindex(fitEnd);
         float sign = 1.0f;
         for (;;) {
@@ -187,9 +186,9 @@ int ipchcmd(std::FILE* in) {
                 const int next = gettoken(token, in, 0, tokenSize);
                 if (next != 'n') break;
                 values.push_back((cls == '-' ? -1.0f : 1.0f) * static_cast<float>(std::atof(token)));
-            } else if (cls == 'n') {
+            } else if (cls == numberToken) {
                 values.push_back(sign * static_cast<float>(std::atof(token)));
-            } else if (cls == 'a') {
+            } else if (cls == wordToken) {
                 std::vector<float> s(seriesLength, 0.0f);
                 char* text = nullptr;
                 if (fetchseries(token, s.data(), text, nullptr, 1) != 0) return -1;
@@ -200,7 +199,7 @@ int ipchcmd(std::FILE* in) {
             positions.push_back(static_cast<int>(positions.size()) + 1);
         }
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     std::fprintf(punchFile, "%s %d %c %d \n", label.c_str(), sector, type, static_cast<int>(values.size()));
     for (int p : positions) std::fprintf(punchFile, " %d", p);
     std::fprintf(punchFile, "\n");
@@ -218,7 +217,7 @@ int titpchcmd(std::FILE* in) {
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '-') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("format of titpch is:\r\n");
             printout(" titpch [-<options>] [<stub_len>] [\"str1\" \"str2\" ..\"strn\"]\r\n");
             return -1;
@@ -244,19 +243,19 @@ int titpchcmd(std::FILE* in) {
     }
     if (!o.m && !o.t) o.plain = true;
     int stub = 0;
-    if (cls == 'n') {
+    if (cls == numberToken) {
         stub = std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
     std::fprintf(eqpunchFile, "Sec#%s", std::string(stub > 0 ? stub : 0, ' ').c_str());
-    while (cls == 'a' || cls == '"') {
+    while (cls == wordToken || cls == quotedToken) {
         std::fprintf(eqpunchFile, "%11s", token);
         if (o.m) std::fprintf(eqpunchFile, "    (mex) ");
         else if (o.t) std::fprintf(eqpunchFile, "    (T)   ");
         ++o.titles;
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     std::fprintf(eqpunchFile, " ");
     if (o.b) std::fprintf(eqpunchFile, "     RBSQ");
     if (o.o) std::fprintf(eqpunchFile, "     RHO ");
@@ -272,7 +271,7 @@ int tpchcmd(std::FILE* in) {
     const TableOptions& o = tableOptions;
     char token[tokenSize + 2];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("%s", usage);
         return -1;
     }
@@ -280,11 +279,11 @@ int tpchcmd(std::FILE* in) {
     std::string text;
     int length = 30;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a' || cls == '"') {
+    if (cls == wordToken || cls == quotedToken) {
         text = token;
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls == 'n') {
+    if (cls == numberToken) {
         length = std::atoi(token);
         if (length < 0) length = 0;
         if (length > 200) length = 200;
@@ -301,7 +300,7 @@ int tpchcmd(std::FILE* in) {
         int previous = 0;
         for (;;) {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != 'n') break;
+            if (cls != numberToken) break;
             const int p = std::atoi(token);
             if (p < 1 || p > 500) {
                 printout("tpch: Error in coefficient number: %d\r\n", p);
@@ -322,7 +321,7 @@ int tpchcmd(std::FILE* in) {
     } else {
         for (int i = 1; i <= k; ++i) positions.push_back(i);
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
 
     char fieldFormat[32];
     std::snprintf(fieldFormat, sizeof fieldFormat, "%%-%d.%ds", length, length);

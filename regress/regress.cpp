@@ -86,7 +86,7 @@ int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
     eq.intercept = 1;
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == -1) return 27;
+    if (cls == abortToken) return 27;
     if (cls == '!') {
         eq.intercept = 0;
     } else {

@@ -24,12 +24,12 @@ DateRead readlimit(std::FILE* in, float& date, int& cls) {
     cls = gettoken(token, in, 0, 78);
     if (cls == '+' || cls == '-') {
         const int sign = cls;
-        if (gettoken(token, in, 0, 78) != 'n') return DateRead::signWithoutNumber;
+        if (gettoken(token, in, 0, 78) != numberToken) return DateRead::signWithoutNumber;
         const float step = static_cast<float>(std::atof(token));
         date = sign == '+' ? date + step : date - step;
         return DateRead::set;
     }
-    if (cls == 'n') {
+    if (cls == numberToken) {
         date = static_cast<float>(std::atof(token));
         return DateRead::set;
     }
@@ -49,8 +49,8 @@ int limitscmd(std::FILE* in) {
     if (r != DateRead::set) {
         presentlimits();
         if (r == DateRead::signWithoutNumber) return -1;
-        if (cls == 'f' || cls == 'e') return 0;
-        return cls == -1 ? 27 : -1;
+        if (cls == lineEnd || cls == inputEnd) return 0;
+        return cls == abortToken ? 27 : -1;
     }
     r = readlimit(in, fitEnd, cls);
     if (r == DateRead::signWithoutNumber) {
@@ -59,7 +59,7 @@ int limitscmd(std::FILE* in) {
     }
     if (r == DateRead::none) {
         printout("\r\nNeed at least two dates in limits command\r\n");
-        return cls == -1 ? 27 : -1;
+        return cls == abortToken ? 27 : -1;
     }
     r = readlimit(in, testEnd, cls);
     if (r == DateRead::signWithoutNumber) {
@@ -68,15 +68,15 @@ int limitscmd(std::FILE* in) {
     }
     if (r == DateRead::none) {
         testEnd = fitEnd;
-        if (cls == -1) return 27;
-        if (cls != 'f' && cls != 'e') ungettoken();
+        if (cls == abortToken) return 27;
+        if (cls != lineEnd && cls != inputEnd) ungettoken();
     }
     return 0;
 }
 
 int showtcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != 'a') {
+    if (gettoken(token, in, 0, 78) != wordToken) {
         printout("Usage: showt <y | n>\n");
         return -1;
     }
@@ -87,7 +87,7 @@ int showtcmd(std::FILE* in) {
 
 int missingcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != 'a') {
+    if (gettoken(token, in, 0, 78) != wordToken) {
         printout("\r\nFormat is \r\n missing <y | n>\r\n");
         return -1;
     }
@@ -99,10 +99,10 @@ int missingcmd(std::FILE* in) {
 int modecmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (token[0] == 'f') forecastMode = 1;
         else if (token[0] == 't') forecastMode = 0;
-    } else if (cls != 'f' && cls != 'e') {
+    } else if (cls != lineEnd && cls != inputEnd) {
         printout("Usage:  mode [forecast | test]\r\n");
     }
     printout(forecastMode ? "Present mode is forecast\r\n" : "Present mode is test\r\n");
@@ -111,7 +111,7 @@ int modecmd(std::FILE* in) {
 
 int stochasticcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) == 'a' && (token[0] == 'y' || token[0] == 'n')) {
+    if (gettoken(token, in, 0, 78) == wordToken && (token[0] == 'y' || token[0] == 'n')) {
         stochastic = token[0];
         return 0;
     }
@@ -124,7 +124,7 @@ int zipcmd(std::FILE* in) {
     if (!in && keyboardInput == 'n' && replayList == nullptr) return 0;
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a' && (std::strcmp(token, "off") == 0 || token[0] == 'n')) setregzip(false);
-    else if (cls != 'a' && cls != 'f' && cls != 'e' && cls != -1) ungettoken();
+    if (cls == wordToken && (std::strcmp(token, "off") == 0 || token[0] == 'n')) setregzip(false);
+    else if (cls != wordToken && cls != lineEnd && cls != inputEnd && cls != abortToken) ungettoken();
     return 0;
 }

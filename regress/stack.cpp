@@ -40,8 +40,8 @@ int readstackblock(std::FILE* in, Block& b, int first, int last, int nfit, int n
     char token[80];
     for (;;) {
         const int cls = blockword(in, token);
-        if (cls == 'e' || cls == -1) return cls == -1 ? 27 : 'e';
-        if (cls == '"') {
+        if (cls == inputEnd || cls == abortToken) return cls == abortToken ? 27 : 'e';
+        if (cls == quotedToken) {
             skipstatement(in);
             continue;
         }
@@ -305,7 +305,7 @@ int blockword(std::FILE* in, char* token) {
     int cls;
     do {
         cls = gettoken(token, in, 0, 78);
-    } while (cls != 'a' && cls != '"' && cls != 'e' && cls != -1);
+    } while (cls != wordToken && cls != quotedToken && cls != inputEnd && cls != abortToken);
     return cls;
 }
 

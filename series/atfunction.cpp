@@ -101,7 +101,7 @@ const AtFunctionEntry* atfunctionchain(int& count) {
 int atfunction(float* out, std::FILE* in, char*& text) {
     char name[78];
     int cls = gettoken(name, in, 0, 78);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("@ must be followed by function name");
         return -1;
     }

@@ -23,13 +23,12 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxMatdataNames = 20;
 
 // The last observation a command may write: the workspace length, within the array.
 int obslimit() { return wsMaxObs < seriesArrayLength ? wsMaxObs : seriesArrayLength; }
 
-bool isvalue(int cls) { return cls == 'n' || cls == '?' || cls == '-'; }
+bool isvalue(int cls) { return cls == numberToken || cls == '?' || cls == '-'; }
 
 // Stores a series in the workspace at the frequency of the last date read.
 int storeseries(const char* name, const float* values) {
@@ -65,7 +64,7 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
     int i = 0;
     bool continuous = false;
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         continuous = true;
         const double date = std::strtod(token, nullptr);
         i = dateindex(date);
@@ -80,22 +79,22 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
     }
     for (;;) {
         if (!continuous) {
-            if (cls == 'n') {
+            if (cls == numberToken) {
                 i = dateindex(std::strtod(token, nullptr));
                 if (i < 0) {
                     printout("Date before beginning of workspace\n");
                     int end = skipstatement(in);
-                    if (end == 'e' || end == -1) { cls = 'e'; break; }
+                    if (end == 'e' || end == -1) { cls = inputEnd; break; }
                     cls = gettoken(token, in, 0, tokenSize);
                     continue;
                 }
                 cls = gettoken(token, in, 0, tokenSize);
-            } else if (cls == 'f') {
+            } else if (cls == lineEnd) {
                 cls = gettoken(token, in, 0, tokenSize);
                 continue;
-            } else if (cls == 'a' || cls == 'e' || cls == '"' || cls == ';') {
+            } else if (cls == wordToken || cls == inputEnd || cls == quotedToken || cls == ';') {
                 break;
-            } else if (cls == -1) {
+            } else if (cls == abortToken) {
                 return 27;
             } else {
                 junk();
@@ -108,7 +107,7 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
                 negative = true;
             } else {
                 float v = cls == '?' ? MISSING : static_cast<float>(std::strtod(token, nullptr));
-                if (cls == 'n' && negative) v = -v;
+                if (cls == numberToken && negative) v = -v;
                 negative = false;
                 if (i >= 0 && i < limit) array[i] = v;
                 else overflow.report();
@@ -116,12 +115,12 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
             }
             cls = gettoken(token, in, 0, tokenSize);
         }
-        if (cls == -1) return 27;
-        if (cls != ';' && cls != 'f' && cls != 'e') {
+        if (cls == abortToken) return 27;
+        if (cls != ';' && cls != lineEnd && cls != inputEnd) {
             junk();
             return -1;
         }
-        if (cls == 'f') {
+        if (cls == lineEnd) {
             cls = gettoken(token, in, 0, tokenSize);
             continue;
         }
@@ -133,7 +132,7 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
 
 int datacmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != 'a') {
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("No name on data command.\n");
         pausebox("Hit a key to continue", "");
         return -1;
@@ -155,7 +154,7 @@ int datacmd(std::FILE* in) {
 
 int updatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != 'a') {
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("No name on data command.\n");
         return -1;
     }
@@ -178,7 +177,7 @@ int updatecmd(std::FILE* in) {
 
 int monupcmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != 'a') {
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("No name on data command\n");
         return -1;
     }
@@ -207,12 +206,12 @@ int monupcmd(std::FILE* in) {
             result = -1;
             break;
         }
-        if (cls == 'f') {
+        if (cls == lineEnd) {
             cls = gettoken(token, in, 0, tokenSize);
             continue;
         }
-        if (cls == 'a' || cls == 'e' || cls == '"' || cls == ';') break;
-        if (cls != 'n') {
+        if (cls == wordToken || cls == inputEnd || cls == quotedToken || cls == ';') break;
+        if (cls != numberToken) {
             printout("Junk on data line\n");
             result = -1;
             break;
@@ -227,7 +226,7 @@ int monupcmd(std::FILE* in) {
         sum = 0;
         bool negative = false;
         cls = gettoken(token, in, 0, tokenSize);
-        while (cls == 'n' || cls == '-') {
+        while (cls == numberToken || cls == '-') {
             if (cls == '-') {
                 negative = true;
             } else {
@@ -245,7 +244,7 @@ int monupcmd(std::FILE* in) {
             }
             cls = gettoken(token, in, 0, tokenSize);
         }
-        if (cls != 'f') break;
+        if (cls != lineEnd) break;
     }
     if (result == 0 && figures % 3 != 0) {
         printout("all observations for a quarter must be on the same line.\n");
@@ -269,14 +268,14 @@ int matdataformat() {
 int matdataroot(std::FILE* in) {
     char root[tokenSize];
     char token[tokenSize];
-    if (gettoken(root, in, 0, tokenSize) != 'a' || gettoken(token, in, 0, tokenSize) != '(')
+    if (gettoken(root, in, 0, tokenSize) != wordToken || gettoken(token, in, 0, tokenSize) != '(')
         return matdataformat();
     char groupText[exprTextSize];
     groupText[0] = '\0';
     char* cursor = groupText;
     std::vector<std::int16_t> members;
     if (parsegroup(in, cursor, members, groupLimit, sizeof groupText) < 0) return matdataformat();
-    if (gettoken(token, in, 0, tokenSize) != 'n') return matdataformat();
+    if (gettoken(token, in, 0, tokenSize) != numberToken) return matdataformat();
     const double date = std::strtod(token, nullptr);
     int start = dateindex(date);
     const std::int16_t frequency = currentFrequency;
@@ -303,19 +302,19 @@ int matdataroot(std::FILE* in) {
         int i = start;
         int cls = gettoken(token, in, 0, tokenSize);
         for (;; cls = gettoken(token, in, 0, tokenSize)) {
-            if (cls == 'f') break;
-            if (cls == 'e') {
+            if (cls == lineEnd) break;
+            if (cls == inputEnd) {
                 printout("Insufficient data lines\n");
                 return matdataformat();
             }
-            if (cls == -1) return 27;
+            if (cls == abortToken) return 27;
             float sign = 1.0f;
             if (cls == '+' || cls == '-') {
                 sign = cls == '-' ? -1.0f : 1.0f;
                 cls = gettoken(token, in, 0, tokenSize);
-                if (cls != 'n') return matdataformat();
+                if (cls != numberToken) return matdataformat();
             }
-            if (cls != 'n' && cls != '?') {
+            if (cls != numberToken && cls != '?') {
                 skipline(in);
                 break;
             }
@@ -338,23 +337,23 @@ int matdataroot(std::FILE* in) {
 int matdatacmd(std::FILE* in, char mode) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         // A root name with a group: one line of values for each member (in either mode).
         ungettoken();
         return matdataroot(in);
     }
     bool consecutive = false;
     int row = 0;
-    if (cls == 'n') {
+    if (cls == numberToken) {
         consecutive = true;
         row = dateindex(std::strtod(token, nullptr)) - 1;
         skipline(in);
-    } else if (cls != 'f') {
+    } else if (cls != lineEnd) {
         printout("format: matdata <rootname(group)> <start_date>\n");
         return -1;
     }
     std::vector<std::string> names;
-    for (cls = gettoken(token, in, 0, tokenSize); cls == 'a'; cls = gettoken(token, in, 0, tokenSize)) {
+    for (cls = gettoken(token, in, 0, tokenSize); cls == wordToken; cls = gettoken(token, in, 0, tokenSize)) {
         if (static_cast<int>(names.size()) == maxMatdataNames) {
             printout("No more than 20 series allowed on matdat command.\n");
             return -1;
@@ -365,12 +364,12 @@ int matdatacmd(std::FILE* in, char mode) {
     std::vector<std::vector<float>> columns(names.size(),
                                             std::vector<float>(seriesArrayLength + 1, MISSING));
     // cls holds the token that ended the names (normally the end of their line).
-    bool more = cls == 'f';
+    bool more = cls == lineEnd;
     while (more) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == ';' || cls == 'e' || cls == -1) break;
-        if (cls == 'f') continue;  // an empty line
-        if (cls == 'a' || cls == '"') {
+        if (cls == ';' || cls == inputEnd || cls == abortToken) break;
+        if (cls == lineEnd) continue;  // an empty line
+        if (cls == wordToken || cls == quotedToken) {
             ungettoken();
             cls = 0;
             break;
@@ -378,10 +377,10 @@ int matdatacmd(std::FILE* in, char mode) {
         if (consecutive) {
             ++row;
             ungettoken();
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             row = dateindex(std::strtod(token, nullptr));
         }
-        if (row >= limit || (!consecutive && cls != 'n')) {
+        if (row >= limit || (!consecutive && cls != numberToken)) {
             printout("Observation outside range of workspace bank. %s\n", token);
             skipstatement(in);
             return -1;
@@ -393,7 +392,7 @@ int matdatacmd(std::FILE* in, char mode) {
         }
         for (auto& column : columns) column[row] = static_cast<float>(readnumber(in));
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'f') break;
+        if (cls != lineEnd) break;
     }
     if (cls != ';' && cls != 0) ungettoken();
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -414,7 +413,7 @@ int matdatacmd(std::FILE* in, char mode) {
 
 int bupdatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != 'a') {
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("Bad format; see help menu\n");
         return -1;
     }
@@ -463,8 +462,8 @@ int delcmd(std::FILE* in, char mode) {
     if (mode == 'd') {
         for (;;) {
             int cls = gettoken(name, in, 0, tokenSize);
-            if (cls == 'f' || cls == 'e') return 0;
-            if (cls != 'a') {
+            if (cls == lineEnd || cls == inputEnd) return 0;
+            if (cls != wordToken) {
                 printout("Bad format\n");
                 return -1;
             }
@@ -481,7 +480,7 @@ int delcmd(std::FILE* in, char mode) {
         }
     }
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         printout("Bad format\n");
         return -1;
     }
@@ -494,7 +493,7 @@ int delcmd(std::FILE* in, char mode) {
         return -1;
     }
     char newName[tokenSize];
-    if (gettoken(newName, in, 0, tokenSize) != 'a') {
+    if (gettoken(newName, in, 0, tokenSize) != wordToken) {
         printout("Bad format.\n");
         return -1;
     }
@@ -507,7 +506,7 @@ int delcmd(std::FILE* in, char mode) {
 
 int frequencycmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != 'a') return -1;
+    if (gettoken(name, in, 0, tokenSize) != wordToken) return -1;
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
         return -1;
@@ -516,7 +515,7 @@ int frequencycmd(std::FILE* in) {
     char* text = nullptr;
     if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
     char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) == 'n') {
+    if (gettoken(token, in, 0, tokenSize) == numberToken) {
         currentFrequency = static_cast<std::int16_t>(std::atoi(token));
         return storeseries(name, values.data()) < 0 ? -1 : 0;
     }

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // The workspace's first date at the frequency of `d`.
 JexDate wsfirst(const JexDate& d) {
     JexDate first;
@@ -39,7 +35,7 @@ int p123cmd(std::FILE* in, char mode) {
     const int limit = rows ? 4096 : 256;
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'a' && cls != '"') {
+    if (cls != wordToken && cls != quotedToken) {
         printout("\nNeed filename for spreadsheet.\n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -48,7 +44,7 @@ int p123cmd(std::FILE* in, char mode) {
 
     cls = gettoken(token, in, 1, tokenSize);
     JexDate d1, d2;
-    if (cls != 'n' || d1.parse(token) != 0 || d1.frequency == 0) {
+    if (cls != numberToken || d1.parse(token) != 0 || d1.frequency == 0) {
         printout("\nNeed dates!\n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -59,7 +55,7 @@ int p123cmd(std::FILE* in, char mode) {
         return -1;
     }
     cls = gettoken(token, in, 1, tokenSize);
-    if (cls != 'n' || d2.parse(token) != 0 || d2.frequency == 0) {
+    if (cls != numberToken || d2.parse(token) != 0 || d2.frequency == 0) {
         printout("\nNeed two dates. \n");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -100,15 +96,15 @@ int p123cmd(std::FILE* in, char mode) {
     int columnWidth = 9;
     int format = 3;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         columnWidth = std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             format = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
-    if (cls != 'a') printout("Give up to %d series names, terminated by a ';'.\n", limit);
+    if (cls != wordToken) printout("Give up to %d series names, terminated by a ';'.\n", limit);
 
     std::vector<float> values(seriesArrayLength + 1);
     int j = 0;
@@ -139,8 +135,8 @@ int p123cmd(std::FILE* in, char mode) {
     for (;;) {
         if (!first) cls = gettoken(token, in, 0, tokenSize);
         first = false;
-        if (cls == ';' || cls == 'e' || cls == -1) break;
-        if (cls != 'a') continue;
+        if (cls == ';' || cls == inputEnd || cls == abortToken) break;
+        if (cls != wordToken) continue;
         std::string word = token;
         char next[tokenSize];
         const int ncls = gettoken(next, in, 0, tokenSize);

@@ -69,14 +69,14 @@ int frequencyerror() {
 // The braces after the name: "{" date [ "-" date ] "}". The first "{" has been read.
 int readbraces(std::FILE* in) {
     char token[10];
-    if (gettoken(token, in, 0, 10) != 'n') return badfdate();
+    if (gettoken(token, in, 0, 10) != numberToken) return badfdate();
     fdate1 = static_cast<float>(std::atof(token));
     fdate1Date = JexDate(fdate1);
     if (!inworkspace(fdate1Date.wsIndex())) return badfdate();
     int cls = gettoken(token, in, 0, 10);
     fdate2Date = fdate1Date;
     if (cls == '-') {
-        if (gettoken(token, in, 0, 10) != 'n') return badfdate();
+        if (gettoken(token, in, 0, 10) != numberToken) return badfdate();
         fdate2 = static_cast<float>(std::atof(token));
         fdate2Date = JexDate(fdate2);
         cls = gettoken(token, in, 0, 10);
@@ -107,7 +107,7 @@ int fcmd(std::FILE* in) {
     EchoOff echoOff;
 
     char name[78];
-    if (gettoken(name, in, 0, 78) != 'a') {
+    if (gettoken(name, in, 0, 78) != wordToken) {
         printout(" \r\n no left side variable \r\n");
         printout("\nError:  in f command.\n");
         return -1;
@@ -313,15 +313,15 @@ int fdatescmd(std::FILE* in) {
     int cls = gettoken(token, in, 0, 78);
     if (cls == '+' || cls == '-') {
         char number[78];
-        if (gettoken(number, in, 0, 78) != 'n') return fdatesyntax();
+        if (gettoken(number, in, 0, 78) != numberToken) return fdatesyntax();
         float shift = static_cast<float>(std::atof(number));
         fdate1 = cls == '+' ? fdate1 + shift : fdate1 - shift;
         fdate1Date = JexDate(fdate1);
     } else {
         ungettoken();
         cls = gettoken(token, in, 0, 78);
-        if (cls != 'n') {
-            if (cls == 'a' && std::strcmp(token, "off") == 0) {
+        if (cls != numberToken) {
+            if (cls == wordToken && std::strcmp(token, "off") == 0) {
                 fdate1 = -1;
                 fdate2 = -1;
                 fdate1Date = JexDate();
@@ -346,7 +346,7 @@ int fdatescmd(std::FILE* in) {
     cls = gettoken(token, in, 0, 78);
     if (cls == '+' || cls == '-') {
         char number[78];
-        if (gettoken(number, in, 0, 78) != 'n') return fdatesyntax();
+        if (gettoken(number, in, 0, 78) != numberToken) return fdatesyntax();
         float shift = static_cast<float>(std::atof(number));
         fdate2 = cls == '+' ? fdate2 + shift : fdate2 - shift;
         fdate2Date = JexDate(fdate2);
@@ -356,7 +356,7 @@ int fdatescmd(std::FILE* in) {
     }
     ungettoken();
     cls = gettoken(token, in, 0, 78);
-    if (cls != 'n') {
+    if (cls != numberToken) {
         fdate2 = -1;
         fdate2Date = JexDate();
         return 0;
@@ -380,7 +380,7 @@ int intvarusage() {
 
 int intvarcmd(std::FILE* in) {
     char name[78];
-    if (gettoken(name, in, 0, 78) != 'a') {
+    if (gettoken(name, in, 0, 78) != wordToken) {
         printout("Need a variable name.\n");
         printout("Usage: intvar <name> <date1> <date2> [date3] ... [dateN]\n");
         pausebox("Hit a key to continue", "");
@@ -394,14 +394,14 @@ int intvarcmd(std::FILE* in) {
     for (;;) {
         char token[40];
         int cls = gettoken(token, in, 1, 40);
-        if (cls == 'f' || cls == 'e' || cls == -1) break;
+        if (cls == lineEnd || cls == inputEnd || cls == abortToken) break;
         if (count == intvarMaxDates) {
             printout("\nError:  intvar takes at most %d dates.\n", intvarMaxDates);
             skipstatement(in);
             return intvarusage();
         }
         JexDate d;
-        if (cls != 'n' || d.parse(token) != 0) {
+        if (cls != numberToken || d.parse(token) != 0) {
             printout("\nError:  \"%s\" is not a date.\n", token);
             skipstatement(in);
             return intvarusage();

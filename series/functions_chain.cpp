@@ -932,7 +932,7 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
             return -1;
         }
         int cls = gettoken(token, in, 0, 78);
-        if (cls == 'a') {
+        if (cls == wordToken) {
             char name[78];
             std::strcpy(name, token);
             char next[78];
@@ -971,7 +971,7 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
                 if (text != nullptr) textappend(text, name);
                 list.names.push_back(name);
             }
-        } else if (cls == 'n') {
+        } else if (cls == numberToken) {
             separate();
             if (text != nullptr) textappend(text, token);
             list.base = JexDate();
@@ -979,7 +979,7 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
             int next = gettoken(token, in, 0, 78);
             if (nominal && next == ',') {
                 if (text != nullptr) textappend(text, ",");
-                if (gettoken(token, in, 0, 78) != 'a' || token[0] != 'z') {
+                if (gettoken(token, in, 0, 78) != wordToken || token[0] != 'z') {
                     printout("%s", failure);
                     return -1;
                 }
@@ -993,7 +993,7 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
             }
             if (text != nullptr) textappend(text, ")");
             return 0;
-        } else if (cls == ',' || cls == 'f') {
+        } else if (cls == ',' || cls == lineEnd) {
             continue;
         } else if (cls == ')') {
             if (text != nullptr) textappend(text, ")");

@@ -20,7 +20,7 @@ int atfail(const char* label) {
 
 int atread(char* token, std::FILE* in, char*& text) {
     int cls = gettoken(token, in, 0, 78);
-    if (cls != 'f' && cls != 'e' && cls != -1 && text != nullptr) textappend(text, token);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken && text != nullptr) textappend(text, token);
     return cls;
 }
 

@@ -15,6 +15,7 @@
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/random.h"
+#include "interp/reader.h"
 #include "series/functions.h"
 #include "series/exprplan.h"
 #include "series/functions_common.h"
@@ -530,7 +531,7 @@ int atround(float* out, std::FILE* in, char*& text) {
         sign = -1;
         cls = atread(token, in, text);
     }
-    if (cls != 'n') return atfail(label);
+    if (cls != numberToken) return atfail(label);
     long decimals = sign * std::strtol(token, nullptr, 10);
     if (atread(token, in, text) != ')') return atfail(label);
     roundkernel(out, atobs(), decimals);

@@ -8,6 +8,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/reader.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/rhs.h"
@@ -132,7 +133,7 @@ int atpcl(float* out, std::FILE* in, char*& text) {
     if (r == 44) {
         atcomma(text);
         int cls = atread(token, in, text);
-        if (cls != 'a' && token[0] != 'f' && token[0] != 'b') return usage();
+        if (cls != wordToken && token[0] != 'f' && token[0] != 'b') return usage();
         direction = token[0];
         if (atread(token, in, text) != ')') return usage();
     } else if (r == 41) {

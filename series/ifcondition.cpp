@@ -25,8 +25,6 @@ void countscriptargs() {
 
 namespace {
 
-constexpr int tokenSize = 78;
-
 // Puts percentMode back on every way out.
 class PercentModeSaver {
 public:
@@ -115,7 +113,7 @@ int evalCompare(const char* fn, bool counted, bool ignoreCase, char* text, int t
                      fn);
             return -1;
         }
-        if (gettoken(t, in, 0, tokenSize) != 'n') {
+        if (gettoken(t, in, 0, tokenSize) != numberToken) {
             printout("Error:  in \"if(%s())\" command, last argument must be a number.\n", fn);
             return -1;
         }
@@ -153,7 +151,7 @@ int evalIsnum(char* text, int textSize, std::FILE* in) {
 int evalMod(char* text, int textSize, std::FILE* in) {
     if (!openParen("mod", in)) return -1;
     char a[tokenSize], b[tokenSize], t[tokenSize];
-    if (gettoken(a, in, 0, tokenSize) != 'n') {
+    if (gettoken(a, in, 0, tokenSize) != numberToken) {
         printout("Error:  in \"if(mod())\" command, first argument must be a number.\n");
         return -1;
     }
@@ -161,7 +159,7 @@ int evalMod(char* text, int textSize, std::FILE* in) {
         printout("Error:  in \"if(mod())\" command, arguments must be separated with a commma.\n");
         return -1;
     }
-    if (gettoken(b, in, 0, tokenSize) != 'n') {
+    if (gettoken(b, in, 0, tokenSize) != numberToken) {
         printout("Error:  in \"if(mod())\" command, second argument must be a number.\n");
         return -1;
     }
@@ -206,7 +204,7 @@ int evalEval(char* text, int textSize, std::FILE* in) {
         return -1;
     }
     char date[tokenSize];
-    if (gettoken(date, in, 0, tokenSize) != 'n') {
+    if (gettoken(date, in, 0, tokenSize) != numberToken) {
         printout("Error:  in \"if(eval())\" command, a valid date must follow the expression.\n");
         return -1;
     }
@@ -473,7 +471,7 @@ double Reader::afterComparison(double result, bool closed) {
 }  // namespace
 
 int ifeval(char* text, int textSize, int cls, std::FILE* in) {
-    if (cls != 'a') return cls;
+    if (cls != wordToken) return cls;
     if (std::strcmp(text, "NARGS") == 0) {
         std::snprintf(text, static_cast<std::size_t>(textSize), "%d", scriptArgCount);
         return 'n';

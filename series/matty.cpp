@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxNames = 100;
 constexpr int maxTokens = 150;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 void usage(bool spaced) {
     printout("Format of matty is:\n");
@@ -57,9 +54,9 @@ int mattycmd(std::FILE* in) {
         }
         table = nullptr;
     };
-    if (cls == 'a' && std::strcmp(token, "file") == 0) {
+    if (cls == wordToken && std::strcmp(token, "file") == 0) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a' && cls != '"') {
+        if (cls != wordToken && cls != quotedToken) {
             printout("\r\n Can't open %s\r\n", "");
             if (!endclass(cls)) skipstatement(in);
             return -1;
@@ -74,7 +71,7 @@ int mattycmd(std::FILE* in) {
         }
         cls = gettoken(token, in, 1, tokenSize);
     }
-    if (cls == 'n') {
+    if (cls == numberToken) {
         JexDate first;
         first.parse(token);
         JexDate wsFirst;
@@ -87,7 +84,7 @@ int mattycmd(std::FILE* in) {
         }
         cls = gettoken(token, in, 1, tokenSize);
         JexDate second;
-        if (cls != 'n' || second.parse(token) != 0 || second.frequency == 0) {
+        if (cls != numberToken || second.parse(token) != 0 || second.frequency == 0) {
             printout("\r\n Need two dates. \r\n");
             closeall();
             if (!endclass(cls)) skipstatement(in);
@@ -109,7 +106,7 @@ int mattycmd(std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
     }
     bool dump = false;
-    if (cls == 'a' && std::strcmp(token, "dump") == 0) {
+    if (cls == wordToken && std::strcmp(token, "dump") == 0) {
         dump = true;
         cls = gettoken(token, in, 0, tokenSize);
     }
@@ -135,8 +132,8 @@ int mattycmd(std::FILE* in) {
     std::vector<std::vector<float>> series;
     int tokens = 0;
     for (;; cls = gettoken(token, in, 0, tokenSize)) {
-        if (cls == ';' || cls == 'e' || cls == -1) break;
-        if (cls == 'f') {
+        if (cls == ';' || cls == inputEnd || cls == abortToken) break;
+        if (cls == lineEnd) {
             if (keyboardInput == 'y' || !in) break;
             continue;
         }
@@ -147,7 +144,7 @@ int mattycmd(std::FILE* in) {
             closeall();
             return -1;
         }
-        if (cls != 'a') continue;
+        if (cls != wordToken) continue;
         if (static_cast<int>(names.size()) >= maxNames) {
             printout("No more than %d names.\n", maxNames);
             closeall();

@@ -70,11 +70,11 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
 
     // Dates after the name replace the print dates.
     char token[78];
-    if (gettoken(token, in, 0, 78) == 'n') {
+    if (gettoken(token, in, 0, 78) == numberToken) {
         printDates[0] = static_cast<float>(std::atof(token));
         printDateRange[0] = JexDate(printDates[0]);
         printDatesSet = 'y';
-        if (gettoken(token, in, 0, 78) == 'n') {
+        if (gettoken(token, in, 0, 78) == numberToken) {
             printDates[1] = static_cast<float>(std::atof(token));
             printDateRange[1] = JexDate(printDates[1]);
         }
@@ -148,7 +148,7 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
 int prcmd(std::FILE* in, char mode, int) {
     char token[78];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a') return typeseries(token, mode, token, in);
+    if (cls == wordToken) return typeseries(token, mode, token, in);
     if (cls != '(') {
         printout("\r\ninvalid name or expression. \r\n ");
         return -1;
@@ -216,7 +216,7 @@ int prcmd(std::FILE* in, char mode, int) {
 int decscmd(std::FILE* in) {
     char token[78];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 12) {
             printout("Invalid decs: %d\n", n);
@@ -225,7 +225,7 @@ int decscmd(std::FILE* in) {
         decs = static_cast<std::int16_t>(n);
         decsGiven = 1;
         formatGiven = 1;
-    } else if (cls == 'f' || cls == 'e') {
+    } else if (cls == lineEnd || cls == inputEnd) {
         if (decsGiven == 1) {
             printout("Current value of decs is %d\n", decs);
         } else {
@@ -238,7 +238,7 @@ int decscmd(std::FILE* in) {
 int widthcmd(std::FILE* in) {
     char token[78];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 40) {
             printout("Invalid width: %d\r\n", n);
@@ -247,7 +247,7 @@ int widthcmd(std::FILE* in) {
         width = static_cast<std::int16_t>(n);
         widthGiven = 1;
         formatGiven = 1;
-    } else if (cls == 'f' || cls == 'e') {
+    } else if (cls == lineEnd || cls == inputEnd) {
         if (widthGiven == 1) {
             printout("Current value of width is %d\r\n", width);
         } else {
@@ -261,7 +261,7 @@ int formatcmd(std::FILE* in) {
     const char* usage = "\r\nUsage: format <width> [<decs>] [<ObsPerLine>] | <\"off\">\r\n";
     char token[78];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (std::strcmp(token, "off") == 0) {
             obsPerLineGiven = 0;
             decsGiven = 0;
@@ -272,7 +272,7 @@ int formatcmd(std::FILE* in) {
         printout("%s", usage);
         return -1;
     }
-    if (cls != 'n') {
+    if (cls != numberToken) {
         printout("%s", usage);
         return -1;
     }
@@ -285,7 +285,7 @@ int formatcmd(std::FILE* in) {
     widthGiven = 1;
     formatGiven = 1;
 
-    if (gettoken(token, in, 0, 78) != 'n') {
+    if (gettoken(token, in, 0, 78) != numberToken) {
         ungettoken();
         return 0;
     }
@@ -297,7 +297,7 @@ int formatcmd(std::FILE* in) {
     decs = static_cast<std::int16_t>(d);
     decsGiven = 1;
 
-    if (gettoken(token, in, 0, 78) != 'n') {
+    if (gettoken(token, in, 0, 78) != numberToken) {
         ungettoken();
         return 0;
     }
@@ -315,9 +315,9 @@ int formatcmd(std::FILE* in) {
 int cmtypecmd(std::FILE* in) {
     char token[78];
     int cls = gettoken(token, in, 0, 78);
-    if (cls == 'a' && token[0] == 'y') {
+    if (cls == wordToken && token[0] == 'y') {
         showRelations = 1;
-    } else if (cls == 'a' && token[0] == 'n') {
+    } else if (cls == wordToken && token[0] == 'n') {
         showRelations = 0;
     } else {
         printout("\r\nThe format is \r\n cmtype <yes | no>\r\n");

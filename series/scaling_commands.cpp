@@ -80,7 +80,7 @@ int ctrlcmd(std::FILE* in) {
     int cls = gettoken(token, in, 0, 78);
     while (cls == '-') {
         cls = gettoken(token, in, 0, 78);
-        if (cls != 'a' && token[0] != 'f') {
+        if (cls != wordToken && token[0] != 'f') {
             printout("\nFormat: ctrl <x> <rootname> <group>\n");
             printout("Unknown option -%s.\n", token);
             return -1;
@@ -88,7 +88,7 @@ int ctrlcmd(std::FILE* in) {
         force = true;
         cls = gettoken(token, in, 0, 78);
     }
-    if (cls != 'a') {
+    if (cls != wordToken) {
         ctrlusage();
         return -1;
     }
@@ -110,7 +110,7 @@ int ctrlcmd(std::FILE* in) {
 
     // 3. The root name and the group.
     char root[80];
-    if (gettoken(root, in, 0, 78) != 'a') {
+    if (gettoken(root, in, 0, 78) != wordToken) {
         printout("\r\nSyntax error in ctrl command.\nPlease supply a valid root name.");
         return -1;
     }
@@ -125,9 +125,9 @@ int ctrlcmd(std::FILE* in) {
 
     // 4. Right-direction scaling. A group that ended with its line has nothing after it.
     bool rightDirection = false;
-    if (lastTokenClass != 'f' && lastTokenClass != 'e') {
+    if (lastTokenClass != lineEnd && lastTokenClass != inputEnd) {
         cls = gettoken(token, in, 0, 20);
-        if ((cls == 'a' || cls == '"' || cls == 'n') && token[0] == 'r') {
+        if ((cls == wordToken || cls == quotedToken || cls == numberToken) && token[0] == 'r') {
             rightDirection = true;
             if (addPrint != 0) printout("Right direction controlling\n");
         } else {
@@ -226,7 +226,7 @@ int lscmd(std::FILE* in) {
     int cls = gettoken(token, in, 0, 78);
     if (cls == '-') {
         cls = gettoken(token, in, 0, 78);
-        if (cls != 'a' || (token[0] != 'f' && token[0] != 'i' && token[0] != 'a')) {
+        if (cls != wordToken || (token[0] != 'f' && token[0] != 'i' && token[0] != 'a')) {
             printout("Error:  illegal flag given in ls command.\n");
             return -1;
         }
@@ -237,7 +237,7 @@ int lscmd(std::FILE* in) {
 
     // 2, 3. x.
     char xName[80];
-    if (gettoken(xName, in, 0, 78) != 'a') {
+    if (gettoken(xName, in, 0, 78) != wordToken) {
         lsusage();
         return -1;
     }
@@ -257,7 +257,7 @@ int lscmd(std::FILE* in) {
 
     // 4. y.
     char yName[80];
-    if (gettoken(yName, in, 0, 78) != 'a') {
+    if (gettoken(yName, in, 0, 78) != wordToken) {
         printout("%s", seeHelp);
         return -1;
     }
@@ -271,7 +271,7 @@ int lscmd(std::FILE* in) {
 
     // 5. The link date and the optional second date.
     char dateText[24];
-    if (gettoken(dateText, in, 0, 20) != 'n') {
+    if (gettoken(dateText, in, 0, 20) != numberToken) {
         printout("%s", seeHelp);
         return -1;
     }
@@ -279,7 +279,7 @@ int lscmd(std::FILE* in) {
     JexDate secondDate = linkDate;
     int second = -1;
     char secondText[24];
-    if (gettoken(secondText, in, 0, 20) == 'n') {
+    if (gettoken(secondText, in, 0, 20) == numberToken) {
         int index = dateindex(std::atof(secondText));
         if (index < 0 || index >= 1999) {
             printout("Error:  In ls command, the second date %s is not valid.\n", secondText);
@@ -312,7 +312,7 @@ int lscmd(std::FILE* in) {
     // 10. The direction.
     bool backward = false;
     char direction[8];
-    if (gettoken(direction, in, 0, 5) == 'a') {
+    if (gettoken(direction, in, 0, 5) == wordToken) {
         if (direction[0] == 'b' || direction[0] == 'B') {
             backward = true;
         } else if (direction[0] != 'f' && direction[0] != 'F') {

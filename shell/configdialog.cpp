@@ -141,14 +141,14 @@ void Tjexconfig3::loadConfigFile(std::FILE* file) {
             values[6] = cutlineends(value);
             char token[90];
             int cls = gettoken(token, file, 0, 90);
-            if (cls == 'n') {
+            if (cls == numberToken) {
                 values[7] = token;
                 cls = gettoken(token, file, 0, 90);
-                values[8] = cls == 'n' ? std::string(token) : values[7];
+                values[8] = cls == numberToken ? std::string(token) : values[7];
             } else {
                 values[7] = values[8] = values[6];
             }
-            if (cls == 'f' || cls == 'e') ungettoken();
+            if (cls == lineEnd || cls == inputEnd) ungettoken();
         }
         // Lines 8 to 10.
         for (int i = 9; i < 12; ++i)

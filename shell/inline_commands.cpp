@@ -79,7 +79,7 @@ bool readrgb(std::FILE* in, int& value) {
     int part[3] = {0, 0, 0};
     if (gettoken(token, in, 0, wordSize) != '(') return false;
     for (int i = 0; i < 3; ++i) {
-        if (gettoken(token, in, 0, wordSize) != 'n') return false;
+        if (gettoken(token, in, 0, wordSize) != numberToken) return false;
         part[i] = std::atoi(token);
         if (gettoken(token, in, 0, wordSize) != (i < 2 ? ',' : ')')) return false;
     }
@@ -151,14 +151,14 @@ int setfont(const FontWord& fw, std::FILE* in) {
     WindowFont& font = fw.editor ? editorFont : mainFont;
     char token[wordSize];
     int cls = gettoken(token, in, 0, wordSize);
-    if (cls == 'f' || cls == 'e') return 0;
+    if (cls == lineEnd || cls == inputEnd) return 0;
     switch (fw.setting) {
         case FontSetting::name:
-            if ((cls != 'a' && cls != '"') || !knowntypeface(token)) return 1;
+            if ((cls != wordToken && cls != quotedToken) || !knowntypeface(token)) return 1;
             font.name = token;
             return 0;
         case FontSetting::size: {
-            if (cls != 'n') return 1;
+            if (cls != numberToken) return 1;
             int n = std::atoi(token);
             font.size = n >= 1 ? n : -1;
             return 0;
@@ -166,11 +166,11 @@ int setfont(const FontWord& fw, std::FILE* in) {
         case FontSetting::color:
         case FontSetting::background: {
             int value = 0;
-            if (cls == 'n') {
+            if (cls == numberToken) {
                 value = static_cast<int>(std::strtoll(token, nullptr, 10));
-            } else if (cls == 'a' && beginsnocase(token, "RGB", 3)) {
+            } else if (cls == wordToken && beginsnocase(token, "RGB", 3)) {
                 if (!readrgb(in, value)) return 2;
-            } else if (cls != 'a' || !colorbyname(token, value)) {
+            } else if (cls != wordToken || !colorbyname(token, value)) {
                 return 1;
             }
             if (fw.setting == FontSetting::color) font.color = value;
@@ -178,15 +178,15 @@ int setfont(const FontWord& fw, std::FILE* in) {
             return 0;
         }
         case FontSetting::autosize:
-            if (cls == 'n') mainAutoFontSize = std::atof(token) != 0;
-            else if (cls == 'a' && token[0] == 'y') mainAutoFontSize = true;
-            else if (cls == 'a' && token[0] == 'n') mainAutoFontSize = false;
+            if (cls == numberToken) mainAutoFontSize = std::atof(token) != 0;
+            else if (cls == wordToken && token[0] == 'y') mainAutoFontSize = true;
+            else if (cls == wordToken && token[0] == 'n') mainAutoFontSize = false;
             else return 1;
             return 0;
         default: {
             bool on;
-            if (cls == 'n') on = std::atof(token) != 0;
-            else if (cls == 'a' || cls == '"')
+            if (cls == numberToken) on = std::atof(token) != 0;
+            else if (cls == wordToken || cls == quotedToken)
                 on = token[0] == 'y' || token[0] == 't' || std::strcmp(token, "on") == 0;
             else return 1;
             styleflag(font, fw.setting) = on;
@@ -204,7 +204,7 @@ int wsresetinline(const dispatch::Call& call) {
     std::FILE* in = inputof(call);
     char token[wordSize];
     int cls = gettoken(token, in, 0, wordSize);
-    if (cls == 'a' || cls == '"') {
+    if (cls == wordToken || cls == quotedToken) {
         // The directory is read on to the end of the line (or '#') as cd reads it, so that
         // a name holding blanks is taken whole. A path naming the configuration file keeps
         // its directory part; the file name alone means the current directory.
@@ -241,12 +241,12 @@ int wsresetinline(const dispatch::Call& call) {
 int autocompleteinline(const dispatch::Call& call) {
     char token[wordSize];
     int cls = gettoken(token, inputof(call), 0, wordSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (std::strcmp(token, "on") == 0 || token[0] == 'y') autoComplete = true;
         else if (std::strcmp(token, "off") == 0 || token[0] == 'n') autoComplete = false;
         else cls = 0;
     }
-    if (cls != 'a' && cls != 'f' && cls != 'e') {
+    if (cls != wordToken && cls != lineEnd && cls != inputEnd) {
         printout("Error:  syntax is \"autocomplete <[on]|[off]>\"\n");
         return -1;
     }
@@ -293,8 +293,8 @@ int checkinline(const dispatch::Call&) { return 0; }
 int pauseinline(const dispatch::Call& call) {
     char token[wordSize];
     int cls = gettoken(token, inputof(call), 0, wordSize);
-    if (cls == 'a' || cls == '"') return pausebox(token, "Pause");
-    if (cls == 'n') {
+    if (cls == wordToken || cls == quotedToken) return pausebox(token, "Pause");
+    if (cls == numberToken) {
         double seconds = std::atof(token);
         if (seconds < 0) seconds = 0;
         if (seconds > 1000) seconds = 1000;

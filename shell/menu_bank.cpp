@@ -110,14 +110,14 @@ int lookcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
     bool found = false;
-    if (cls == 'e' || cls == -1 || cls == 'f') {
+    if (cls == inputEnd || cls == abortToken || cls == lineEnd) {
         for (int s = 0; s < bankSlotCount; ++s) {
             if (!bankSlots[s]) continue;
             chooselook(s, static_cast<char>('a' + s));
             found = true;
         }
     } else {
-        if (cls != 'a' || std::strlen(token) != 1 || token[0] < 'a' || token[0] > 'z') {
+        if (cls != wordToken || std::strlen(token) != 1 || token[0] < 'a' || token[0] > 'z') {
             printout("Use one letter to represent the bank.\n");
             return -1;
         }

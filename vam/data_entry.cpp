@@ -23,11 +23,8 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maskColumns = 3500;
 constexpr int workValues = 3998;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 bool numberchar(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ||
@@ -38,7 +35,7 @@ bool numberchar(char c) {
 bool readfloat(std::FILE* in, float& value, int& cls) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n') return false;
+    if (cls != numberToken) return false;
     value = static_cast<float>(std::atof(token));
     return true;
 }
@@ -131,7 +128,7 @@ std::string periodtext(const VamFile& bank, int k) {
 int vdatacmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char word[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a' || !bank) {
+    if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in data command.\n");
         return -1;
     }
@@ -168,7 +165,7 @@ int vdatacmd(DataBank* b, std::FILE* in) {
 int vupdatecmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char word[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a' || !bank) {
+    if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vupdate command.\n");
         return -1;
     }
@@ -211,7 +208,7 @@ int fvreadcmd(DataBank* b, std::FILE* in) {
     };
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank) return refuse("Usage is: fvread <vector_name> <period> [skip]\n");
+    if (cls != wordToken || !bank) return refuse("Usage is: fvread <vector_name> <period> [skip]\n");
     float period = 0;
     if (!readfloat(in, period, cls)) return refuse("Need period value\n");
     if (bank->isLoaded() && bank->storecmd() != 0) return -1;
@@ -254,7 +251,7 @@ int matincmd(DataBank* b, std::FILE* in) {
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     float period = 0;
-    if (cls != 'a' || !bank || !readfloat(in, period, cls)) {
+    if (cls != wordToken || !bank || !readfloat(in, period, cls)) {
         matinusage();
         return -1;
     }

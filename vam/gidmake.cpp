@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr std::size_t pairsTextSize = 599;
 
 void gidusage() {
@@ -90,7 +89,7 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
     char token[tokenSize];
     for (;;) {
         int cls = gettoken(token, nullptr, 0, tokenSize);
-        if (cls == 'f' || cls == 'e' || cls == -1) return 0;
+        if (cls == lineEnd || cls == inputEnd || cls == abortToken) return 0;
         if (cls != '(') continue;
         char buffer[exprTextSize];
         buffer[0] = '\0';
@@ -109,9 +108,9 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
         if (k == 0) return 0;
         cls = gettoken(token, nullptr, 0, tokenSize);
         float v = 0;
-        if (cls == 'n') {
+        if (cls == numberToken) {
             v = static_cast<float>(std::atof(token));
-        } else if (cls == 'a') {
+        } else if (cls == wordToken) {
             char name[tokenSize + 24];
             if (nameMode == 'y') std::snprintf(name, sizeof name, "%s%d", token, column);
             else std::snprintf(name, sizeof name, "%s", token);
@@ -134,20 +133,20 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
 int gidmakecmd(DataBank*, std::FILE* in) {
     char infile[tokenSize], outfile[tokenSize], token[tokenSize];
     int cls = gettoken(infile, in, 0, tokenSize);
-    if (cls != 'a' || (cls = gettoken(outfile, in, 0, tokenSize)) != 'a') {
-        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != wordToken || (cls = gettoken(outfile, in, 0, tokenSize)) != wordToken) {
+        if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
         gidusage();
         return -1;
     }
     int w = 8, d = 3;
-    if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+    if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
         w = std::atoi(token);
-        if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+        if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
             d = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (w < 1 || w > 30 || d < 0 || d > 15 ) {
         printout("\nError:  in gidmake, width %d with %d decimals cannot be written.\n", w, d);
         gidusage();
@@ -169,12 +168,12 @@ int gidmakecmd(DataBank*, std::FILE* in) {
             return -1;
         };
         // The header: the name, then rows, columns and the period.
-        while ((cls = gettoken(token, cfg, 0, tokenSize)) != 'a')
-            if (cls == 'e' || cls == -1) break;
-        if (cls == 'a') name = token;
+        while ((cls = gettoken(token, cfg, 0, tokenSize)) != wordToken)
+            if (cls == inputEnd || cls == abortToken) break;
+        if (cls == wordToken) name = token;
         int numbers[3] = {0, 0, 0};
         int got = 0;
-        while (cls == 'a' && got < 3) {
+        while (cls == wordToken && got < 3) {
             const int c = gettoken(token, cfg, 0, tokenSize);
             if (c == 'e' || c == -1) break;
             if (c == 'n') numbers[got++] = std::atoi(token);
@@ -190,8 +189,8 @@ int gidmakecmd(DataBank*, std::FILE* in) {
             table.cells.assign(static_cast<std::size_t>(table.R) * table.C, 0.0f);
             for (;;) {
                 cls = gettoken(token, cfg, 0, tokenSize);
-                if (cls == 'e' || cls == -1) break;
-                if (cls == 'n') {
+                if (cls == inputEnd || cls == abortToken) break;
+                if (cls == numberToken) {
                     const int column = std::atoi(token);
                     const std::string pairs = restofline(cfg);
                     if (gidrowpairs(table, pairs, column, 'n') != 0) {

@@ -18,10 +18,6 @@ std::vector<std::int16_t> dynamicGroupElements;
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 }  // namespace
 
 bool decodegroups(const std::uint8_t* data, std::size_t size, std::vector<GroupDefn>& out) {
@@ -142,7 +138,7 @@ const std::int16_t* GroupHome::dynamicGroup() { return dynamicGroupElements.data
 int GroupHome::define(std::FILE* in, std::string& name, std::string& echo) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls != 'n' && cls != 'a') {
+    if (cls != numberToken && cls != wordToken) {
         printout("\nNeed a group name or number.");
         if (!endclass(cls)) skipline(in);
         return -1;
@@ -227,7 +223,7 @@ int groupcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     ungettoken();
-    if (cls == 'n') {
+    if (cls == numberToken) {
         std::vector<std::int32_t> list;
         std::string echo;
         if (readgroupspec(in, echo, groupLimit, list) < 0) return -1;
@@ -235,7 +231,7 @@ int groupcmd(std::FILE* in) {
         dynamicGroupElements = filtergroup(list);
         return 0;
     }
-    if (cls == 'a') {
+    if (cls == wordToken) {
         if (!groupHome) opengrouphome();
         std::string name, echo;
         if (groupHome->define(in, name, echo) < 0) return -1;
@@ -283,13 +279,13 @@ int listgroup(const char* name) {
 int glistcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a' || cls == 'n') {
+    if (cls == wordToken || cls == numberToken) {
         listgroup(token);
         return 0;
     }
     if (cls == ':') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'a' || cls == 'n') {
+        if (cls == wordToken || cls == numberToken) {
             listgroup(token);
             return 0;
         }

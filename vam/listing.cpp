@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
 // A Vam bank named by a letter and a point before the name, else the bank in `fallback`;
 // the bare name. Null after the message of the command.
 VamFile* letterbank(const char* written, int fallback, std::string& name, const char* command) {
@@ -75,7 +71,7 @@ void vpusage() {
 int vpcmd(std::FILE* in) {
     char written[tokenSize], token[tokenSize];
     int cls = gettoken(written, in, 0, tokenSize);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         if (!endclass(cls)) skipline(in);
         vpusage();
         return -1;
@@ -108,25 +104,25 @@ int vpcmd(std::FILE* in) {
     float line = 0;
     if (matrix) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a' || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
+        if (cls != wordToken || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
             return refuse("\"view\" must be r, c, or y.\n");
         view = token[0];
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') return refuse("\"line\" must be a valid row number, column number, or year.\n");
+        if (cls != numberToken) return refuse("\"line\" must be a valid row number, column number, or year.\n");
         line = static_cast<float>(std::atof(token));
     } else {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == 'a' && token[0] != 'r' && token[0] != 'c') return refuse(nullptr);
-        if (cls != 'a') ungettoken();
+        if (cls == wordToken && token[0] != 'r' && token[0] != 'c') return refuse(nullptr);
+        if (cls != wordToken) ungettoken();
     }
     int w = 9, d = 2;
     cls = gettoken(token, in, 0, tokenSize);
     if (!endclass(cls)) {
-        if (cls != 'n') return refuse("\"field width\" must be a valid number.\n");
+        if (cls != numberToken) return refuse("\"field width\" must be a valid number.\n");
         w = std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
         if (!endclass(cls)) {
-            if (cls != 'n') return refuse("\"decimal places\" must be a valid number.\n");
+            if (cls != numberToken) return refuse("\"decimal places\" must be a valid number.\n");
             d = std::atoi(token);
             cls = gettoken(token, in, 0, tokenSize);
             if (!endclass(cls)) skipline(in);
@@ -233,15 +229,15 @@ VamFile* mcopybank(const char* written, std::string& name) {
 int mcopycmd(std::FILE* in) {
     char dest[tokenSize], source[tokenSize], token[tokenSize];
     int cls = gettoken(dest, in, 0, tokenSize);
-    if (cls != 'a' || (cls = gettoken(token, in, 0, tokenSize)) != '=' ||
-        (cls = gettoken(source, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(token, in, 0, tokenSize)) != '=' ||
+        (cls = gettoken(source, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         mcopyusage();
         return -1;
     }
     float year = 0;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         year = static_cast<float>(std::atof(token));
         cls = gettoken(token, in, 0, tokenSize);
     }
@@ -343,8 +339,8 @@ int lvcmd(std::FILE* in, int five) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     bool ascending = false, descending = false;
-    if (cls == -1 || cls == 27 || cls == 18) return cls;
-    if (cls == '-' || (cls == 'a' && token[0] == '-')) {
+    if (cls == abortToken || cls == 27 || cls == 18) return cls;
+    if (cls == '-' || (cls == wordToken && token[0] == '-')) {
         std::string options = token;
         if (cls == '-') {
             cls = gettoken(token, in, 0, tokenSize);
@@ -357,7 +353,7 @@ int lvcmd(std::FILE* in, int five) {
         cls = gettoken(token, in, 0, tokenSize);
     }
     int slot = defaultVamBank;
-    if (cls == 'a') {
+    if (cls == wordToken) {
         const char letter = token[0];
         if (letter < 'a' || letter > 'z') {
             printout("Error:  Bank designation out of range in lv. Use a through v. \n");

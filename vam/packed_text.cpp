@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxPackedFileName = vamPackedNameSize - 1;
 constexpr float punchThreshold = 0.0000001f;
 
@@ -254,14 +253,14 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
     if (!bank) return false;
     if (bank->isLoaded() && bank->storecmd() != 0) return false;
     int cls = gettoken(name, in, 0, tokenSize);
-    i = cls == 'a' ? bank->findser(name) : -1;
+    i = cls == wordToken ? bank->findser(name) : -1;
     slot = i >= 0 ? bank->lagsOf(i) : -1;
     if (i < 0 || bank->typeOf(i) != 'p' || slot < 0 || slot >= bank->packedCount()) {
         printout("%s", notFound);
         return false;
     }
     cls = gettoken(file, in, 0, tokenSize);
-    if (cls != 'a' && !(quoted && cls == '"')) {
+    if (cls != wordToken && !(quoted && cls == quotedToken)) {
         printout("%s", usage);
         return false;
     }
@@ -270,7 +269,7 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
                  maxPackedFileName);
         return false;
     }
-    if (cls != 'f') skipline(in);
+    if (cls != lineEnd) skipline(in);
     return true;
 }
 
@@ -325,7 +324,7 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         return -1;
     };
     char file[tokenSize], written[tokenSize];
-    if (gettoken(file, in, 0, tokenSize) != 'a' || gettoken(written, in, 0, tokenSize) != 'a')
+    if (gettoken(file, in, 0, tokenSize) != wordToken || gettoken(written, in, 0, tokenSize) != wordToken)
         return usage();
     std::string name;
     VamFile* bank = punchbank(written, name, "pmpunch");
@@ -336,11 +335,11 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
     char token[tokenSize];
     int decimals = 3;
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'n') {
+    if (cls == numberToken) {
         decimals = std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     const int i = bank->findser(name.c_str());
     if (i < 0) {
         printout("Cannot find %s.\r\n", written);

@@ -544,10 +544,10 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
     int cls = gettoken(token, in, 0, 78);
     auto refuse = [&](int lastClass) {
         pmfileusage();
-        if (lastClass != 'f' && lastClass != 'e' && lastClass != -1) skipline(in);
+        if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
         return -1;
     };
-    if (cls != 'a' && cls != '"') return refuse(cls);
+    if (cls != wordToken && cls != quotedToken) return refuse(cls);
     const int i = bank->findser(token);
     if (i < 0) {
         printout("Incorrect packed matrix name: %s\n", token);
@@ -564,7 +564,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
     const std::string matrix = token;
     const int slot = bank->lagsOf(i);
     cls = gettoken(token, in, 0, 78);
-    if (cls == 'a' || cls == '"') {
+    if (cls == wordToken || cls == quotedToken) {
         if (std::strlen(token) > 31) {
             printout("\nError:  Filename (and path) too long.  Vam banks cannot store \n");
             printout("more than 32 characters.\n");
@@ -580,7 +580,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
         if (stored[0] == ' ' || stored[0] == 0) printout("No filename for %s\n", matrix.c_str());
         else printout("Filename for packed matrix %s is %s\n", matrix.c_str(), stored);
     }
-    if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (bank->isLoaded()) bank->storecmd();
     return 0;
 }

@@ -25,10 +25,7 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int matin5LineSize = 1999;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 // A field of exactly `width` characters: the formatted text cut at the width.
 void putfield(std::string& line, const char* text, int width) {
@@ -148,7 +145,7 @@ int readnumbers(std::FILE* in, int* values, int count) {
             sign = -1;
             cls = gettoken(token, in, 0, tokenSize);
         }
-        if (cls != 'n') break;
+        if (cls != numberToken) break;
         values[n++] = sign * std::atoi(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
@@ -189,7 +186,7 @@ int punch5cmd(std::FILE* in) {
     };
     char file[tokenSize], written[tokenSize];
     int cls = gettoken(file, in, 0, tokenSize);
-    if (cls != 'a' || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();
     }
@@ -252,7 +249,7 @@ int matin5cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !bank || (cls = gettoken(token, in, 0, tokenSize)) != 'n') {
+    if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != numberToken) {
         printout("Usage is: matin5 <matrix name> <period> \n");
         if (!endclass(cls)) skipline(in);
         return -1;

@@ -15,16 +15,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
-void droprest(std::FILE* in, int cls) {
-    if (!endclass(cls)) skipline(in);
-}
-
-VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
-
 int loadusage(std::FILE* in, int cls) {
     printout("Usage: load <name> <view> <line>\r\n");
     printout("where name is name of vector or matrix\r\n");
@@ -40,7 +30,7 @@ int loadcommand(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != 'a' || !vam) return loadusage(in, cls);
+    if (cls != wordToken || !vam) return loadusage(in, cls);
     const int i = vam->findser(name);
     if (i < 0) {
         droprest(in, 0);
@@ -51,11 +41,11 @@ int loadcommand(DataBank* bank, std::FILE* in) {
     if (vam->rowsOf(i) > 1 && vam->columnsOf(i) > 1) {
         char token[tokenSize];
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'a' || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
+        if (cls != wordToken || (token[0] != 'r' && token[0] != 'c' && token[0] != 'y'))
             return loadusage(in, cls);
         view = token[0];
         cls = gettoken(token, in, 1, tokenSize);
-        if (cls != 'n') return loadusage(in, cls);
+        if (cls != numberToken) return loadusage(in, cls);
         line = static_cast<float>(std::atof(token));
     }
     return vam->loadcmd(vam->nameOf(i), view, line);
@@ -70,7 +60,7 @@ int setveclag(DataBank* bank, std::FILE* in) {
     };
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
-    if ((cls != 'a' && cls != '"') || !vam) return usage(cls);
+    if ((cls != wordToken && cls != quotedToken) || !vam) return usage(cls);
     const int i = vam->findser(name);
     if (i < 0) {
         printout("Incorrect vector name in setveclag:  %s\n", name);
@@ -83,13 +73,13 @@ int setveclag(DataBank* bank, std::FILE* in) {
     }
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'f' || cls == 'e') {
+    if (cls == lineEnd || cls == inputEnd) {
         printout(" Vector lags for %s:  %d.\n", name, vam->lagsOf(i));
         return 0;
     }
     char* end = nullptr;
-    const long lags = cls == 'n' ? std::strtol(token, &end, 10) : -1;
-    if (cls != 'n' || (end && *end) || lags < 0 || lags > 20) {
+    const long lags = cls == numberToken ? std::strtol(token, &end, 10) : -1;
+    if (cls != numberToken || (end && *end) || lags < 0 || lags > 20) {
         printout("\nError:  invalid number of lags in setveclag.\n");
         return usage(cls);
     }
@@ -141,12 +131,12 @@ int pmfilegate(DataBank* bank, std::FILE* in) {
 int pmmodecmd(std::FILE* in, bool& advanced) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == 'a') {
+    if (cls == wordToken) {
         advanced = token[0] == 'a';
         return 0;
     }
     printout("Pmmode is \"%s\".\n", advanced ? "advanced" : "simple");
-    return (cls == 'f' || cls == 'e') ? 0 : -1;
+    return (cls == lineEnd || cls == inputEnd) ? 0 : -1;
 }
 
 int pmmodeinline(const dispatch::Call& call) {

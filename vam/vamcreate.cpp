@@ -27,14 +27,13 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int poolLimit = 60000;
 
 void box(const char* text) {
     platform::current().messageBox(text, "", platform::Buttons::Ok);
 }
 
-bool nameclass(int cls) { return cls == 'a' || cls == '"'; }
+bool nameclass(int cls) { return cls == wordToken || cls == quotedToken; }
 
 struct Element {
     std::string name;
@@ -157,9 +156,9 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
     char token[tokenSize];
     auto next = [&] { return gettoken(token, cfg, 0, tokenSize); };
     int cls;
-    do cls = next(); while (cls == 'f');
+    do cls = next(); while (cls == lineEnd);
     JexDate first, last;
-    bool datesOk = cls == 'n';
+    bool datesOk = cls == numberToken;
     if (datesOk) {
         first = JexDate(static_cast<float>(std::atof(token)));
         datesOk = next() == 'n';
@@ -183,11 +182,11 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
     bool stop = false;
     while (!stop) {
         cls = next();
-        if (cls == 'e' || cls == -1) break;
-        if (cls == 'f') continue;
+        if (cls == inputEnd || cls == abortToken) break;
+        if (cls == lineEnd) continue;
         if (cls == '@') {
             cls = next();
-            if (cls == 'a' && std::strcmp(token, "missing") == 0) {
+            if (cls == wordToken && std::strcmp(token, "missing") == 0) {
                 cls = next();
                 if (cls != '=') {
                     printout("\nError:  in vamcreate, \"@missing\" must be followed\n");
@@ -195,15 +194,15 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
                     return;
                 }
                 cls = next();
-                if (cls == 'n') fill = static_cast<float>(std::atof(token));
-                else if (cls == 'a' && (token[0] == 'M' || token[0] == 'm')) fill = MISSING;
-                if (cls != 'f' && cls != 'e') skipline(cfg);
+                if (cls == numberToken) fill = static_cast<float>(std::atof(token));
+                else if (cls == wordToken && (token[0] == 'M' || token[0] == 'm')) fill = MISSING;
+                if (cls != lineEnd && cls != inputEnd) skipline(cfg);
                 continue;
             }
-            if (cls == 'a' && std::strcmp(token, "matonly") == 0) {
+            if (cls == wordToken && std::strcmp(token, "matonly") == 0) {
                 cls = next();
                 const char c0 = token[0];
-                if (cls == 'n' || (cls == 'a' && std::strchr("yntf10", c0))) {
+                if (cls == numberToken || (cls == wordToken && std::strchr("yntf10", c0))) {
                     matonly = c0 == 'y' || c0 == 't' || c0 == '1';
                 } else {
                     printout("\nError:  in vamcreate, \"@matonly\" must be followed\n");
@@ -220,15 +219,15 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
         Element e;
         std::string lagField;
         bool good = true;
-        if ((cls = next()) == 'f' || cls == 'e') continue;
+        if ((cls = next()) == 'f' || cls == inputEnd) continue;
         if (nameclass(cls)) e.name = token; else good = false;
         if (good && (cls = next()) == 'n') e.rows = std::strtol(token, nullptr, 10); else good = false;
         if (good && (cls = next()) == 'n') e.columns = std::strtol(token, nullptr, 10); else good = false;
         if (good) {
             cls = next();
             lagField = token;
-            if (cls == 'n') e.lags = static_cast<int>(std::strtol(token, nullptr, 10));
-            else if (cls == 'a' && (token[0] == 'p' || token[0] == 'P')) e.type = 'p';
+            if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token, nullptr, 10));
+            else if (cls == wordToken && (token[0] == 'p' || token[0] == 'P')) e.type = 'p';
             else good = false;
         }
         if (good && nameclass(cls = next())) e.rowStub = token; else good = false;
@@ -238,9 +237,9 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
                 if (nameclass(cls)) e.columnStub = token; else good = false;
                 if (good) {
                     cls = next();
-                    if (cls != 'f' && cls != 'e') skipline(cfg);
+                    if (cls != lineEnd && cls != inputEnd) skipline(cfg);
                 }
-            } else if (cls != 'f' && cls != 'e') {
+            } else if (cls != lineEnd && cls != inputEnd) {
                 good = false;
             }
         }
@@ -340,7 +339,7 @@ int vamcrcmd(std::FILE* in) {
     if (nameclass(cls)) cls = gettoken(stem, in, 0, tokenSize);
     if (!nameclass(cls)) {
         printout("Usage: vamcr <name of .cfg file> <name of bank>\n");
-        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+        if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
         return -1;
     }
     const std::string cfgPath = vampath(cfgName);

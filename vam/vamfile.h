@@ -233,3 +233,6 @@ private:
 // Run before a Vam bank is deleted: the grid window showing the bank closes first (its edits
 // may still be saved into the bank). Set by the grid window when it is part of the program.
 extern void (*vamBankClosingHook)(const DataBank* bank);
+
+// The Vam bank a slot holds, or null when the slot holds another kind of bank (or none).
+inline VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }

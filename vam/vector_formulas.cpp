@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxSources = 200;
 
 bool wsdateok(const JexDate& d) {
@@ -50,7 +49,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
     FdatesKeeper saved;
     VamFile* bank = dynamic_cast<VamFile*>(b);
     char word[tokenSize], token[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a' || !bank) {
+    if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vf command.  Tap.\n");
         return -1;
     }
@@ -68,7 +67,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
             printout("Bad fdate in vf command.\n");
             return -1;
         };
-        if (gettoken(token, in, 0, tokenSize) != 'n') return bad();
+        if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
         fdate1 = static_cast<float>(std::atof(token));
         fdate1Date = JexDate(fdate1);
         if (!wsdateok(fdate1Date)) return bad();
@@ -76,7 +75,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
         fdate2Date = fdate1Date;
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
-            if (gettoken(token, in, 0, tokenSize) != 'n') return bad();
+            if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
             fdate2 = static_cast<float>(std::atof(token));
             fdate2Date = JexDate(fdate2);
             if (!wsdateok(fdate2Date) || (fdate2Date < fdate1Date) != 0) return bad();
@@ -208,12 +207,65 @@ void narrow(const VamFile& bank, int dates, JexDate& first, JexDate& last, const
     if ((last > z) != 0) last = z;
 }
 
-int vmakerun(VamFile* target, std::FILE* in, int mode) {
+namespace {
+
+// Says which group letter the elements of a line take, and stops the command.
+[[noreturn]] void wrongletter(char letter) {
+    if (letter == 'c')
+        printout("\nError:  In vmake, if data are to be inserted into a matrix by rows, \n"
+                 "the second group must be for columns within the rows\n\n");
+    else if (letter == 'r')
+        printout("\nError:  In vmake, if data are to be inserted into a matrix by columns, \n"
+                 "the second group must be for rows within the columns\n\n");
+    else
+        printout("\nError:  In vmake, if data are to be inserted into a vector, \n"
+                 "the group must be for rows within the vector\n\n");
+    throw VmakeError();
+}
+
+// One vmake: the target with its lines and elements, then the sources, line for line, read
+// from the command; then the values copied (or added, or subtracted) period by period.
+class VmakeRun {
+public:
+    explicit VmakeRun(std::FILE* input) : in(input) {}
+
+    void readdates();
+    void readtarget(VamFile* target);  // the target element, which must be in this bank
+    void readtargetlines();            // the rows or columns of a target matrix
+    void readtargetelements();         // the elements within each target line
+    void readsources();                // the source lines, up to the end of the line
+    int copy(int mode);                // 0 copies, 1 adds, 2 subtracts
+
+private:
+    void readsource();  // one source name with its groups
+    // The opening of a matrix's group of lines: "(" and the view, 'r' or 'c', returned.
+    char readview(const char* which);
+
+    std::FILE* in;
+    int dates = 0;
     JexDate first, last;
-    const int dates = xldatesarg(in, first, last);
+    char word[tokenSize] = {}, token[tokenSize] = {};
+    VamFile* tb = nullptr;
+    int ti = -1;
+    std::string targetName;
+    bool targetMatrix = false;
+    char view = 'x';
+    int lineLength = 0;
+    std::vector<LineRef> T;  // target lines
+    std::vector<int> E;      // the elements of each target line
+    std::size_t nT = 0, nE = 0;
+    std::vector<LineRef> S;           // source lines, one per target line
+    std::vector<std::vector<int>> M;  // per source line: the elements taken
+    int sources = 0;
+};
+
+void VmakeRun::readdates() {
+    dates = xldatesarg(in, first, last);
     if (dates < 0) vfail("\nError:  In vmake, trouble with the optional dates in vmake.\n");
-    char word[tokenSize], token[tokenSize];
-    if (gettoken(word, in, 0, tokenSize) != 'a') vfail("\nError:  In vmake, incorrect target name in vmake.\n");
+}
+
+void VmakeRun::readtarget(VamFile* target) {
+    if (gettoken(word, in, 0, tokenSize) != wordToken) vfail("\nError:  In vmake, incorrect target name in vmake.\n");
     if (word[1] == '.' && word[0] != 'a' + defaultVamBank) {
         if (word[0] < 'a' || word[0] > 'z') {
             printout("\nError:  In vmake, the bank letter %c is not one of a to z.\n", word[0]);
@@ -221,10 +273,9 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         }
         vfail("\nError:  In vmake, the target vector or matrix must be in the default vam file\n\n");
     }
-    std::string targetName;
-    VamFile* tb = vmakebank(word, targetName);
+    tb = vmakebank(word, targetName);
     if (tb != target) vfail("\nError:  In vmake, the target vector or matrix must be in the default vam file\n\n");
-    const int ti = tb->findser(targetName.c_str());
+    ti = tb->findser(targetName.c_str());
     if (ti < 0) {
         printout("\nError:  In vmake, the target %s not found\n\n", targetName.c_str());
         throw VmakeError();
@@ -237,20 +288,24 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
     }
     narrow(*tb, dates, first, last, "target");
     if (tb->rowsOf(ti) < 1) vfail("\nError:  In vmake, the number of rows appears to be zero.\n\n");
+}
 
-    // Target lines and elements.
-    const bool targetMatrix = tb->typeOf(ti) == 'm';
-    std::vector<LineRef> T;
-    std::vector<int> E;
-    char view = 'x';
-    int lineLength = static_cast<int>(tb->sizeOf(ti));
+char VmakeRun::readview(const char* which) {
+    if (gettoken(token, in, 0, tokenSize) != '(') {
+        printout("\nError:  In vmake, a group must be specified after the %s matrix name\n\n", which);
+        throw VmakeError();
+    }
+    if (gettoken(token, in, 0, tokenSize) != wordToken)
+        vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
+    if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
+    return token[0];
+}
+
+void VmakeRun::readtargetlines() {
+    targetMatrix = tb->typeOf(ti) == 'm';
+    lineLength = static_cast<int>(tb->sizeOf(ti));
     if (targetMatrix) {
-        if (gettoken(token, in, 0, tokenSize) != '(')
-            vfail("\nError:  In vmake, a group must be specified after the target matrix name\n\n");
-        if (gettoken(token, in, 0, tokenSize) != 'a')
-            vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
-        if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
-        view = token[0];
+        view = readview("target");
         const int lines = view == 'r' ? tb->rowsOf(ti) : tb->columnsOf(ti);
         lineLength = view == 'r' ? tb->columnsOf(ti) : tb->rowsOf(ti);
         const std::vector<int> g = readgroup(in, lines);
@@ -264,21 +319,12 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
     } else {
         T.push_back({tb, targetName, 'x', 0});
     }
+}
+
+void VmakeRun::readtargetelements() {
     const char elementLetter = view == 'r' ? 'c' : view == 'c' ? 'r' : 'v';
-    auto wrongletter = [](char letter) {
-        if (letter == 'c')
-            printout("\nError:  In vmake, if data are to be inserted into a matrix by rows, \n"
-                     "the second group must be for columns within the rows\n\n");
-        else if (letter == 'r')
-            printout("\nError:  In vmake, if data are to be inserted into a matrix by columns, \n"
-                     "the second group must be for rows within the columns\n\n");
-        else
-            printout("\nError:  In vmake, if data are to be inserted into a vector, \n"
-                     "the group must be for rows within the vector\n\n");
-        throw VmakeError();
-    };
     if (gettoken(token, in, 0, tokenSize) == '(') {
-        if (gettoken(token, in, 0, tokenSize) != 'a')
+        if (gettoken(token, in, 0, tokenSize) != wordToken)
             vfail("\nError:  In vmake, a group must be specified after the target name\n\n");
         if (token[0] != elementLetter) wrongletter(elementLetter);
         E = readgroup(in, lineLength);
@@ -288,90 +334,90 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
         ungettoken();
         for (int k = 1; k <= lineLength; ++k) E.push_back(k);
     }
-    const std::size_t nT = T.size(), nE = E.size();
+    nT = T.size();
+    nE = E.size();
+}
 
-    // Sources.
-    std::vector<LineRef> S;
-    std::vector<std::vector<int>> M;  // per source line: the elements taken
+void VmakeRun::readsources() {
     int cls;
-    int sources = 0;
-    while ((cls = gettoken(word, in, 0, tokenSize)) == 'a' && sources < maxSources) {
+    while ((cls = gettoken(word, in, 0, tokenSize)) == wordToken && sources < maxSources) {
         ++sources;
-        std::string name;
-        VamFile* sb = vmakebank(word, name);
-        const int si = sb->findser(name.c_str());
-        if (si < 0) {
-            printout("\nError:  In vmake, the source %s not found.\n\n", name.c_str());
-            throw VmakeError();
-        }
-        if (sb->typeOf(si) == 'p')
-            vfail("\nError:  vmake, vplus and vminus only work on standard, non-packed matrices and vectors.\n");
-        narrow(*sb, dates, first, last, "source");
-        if (sb->rowsOf(si) < 1) vfail("\nError:  in vmake, the number of rows appears to be zero.\n");
-        const std::size_t before = S.size();
-        char sview = 'x';
-        int slength = static_cast<int>(sb->sizeOf(si));
-        if (sb->typeOf(si) == 'm') {
-            if (gettoken(token, in, 0, tokenSize) != '(')
-                vfail("\nError:  In vmake, a group must be specified after the source matrix name\n\n");
-            if (gettoken(token, in, 0, tokenSize) != 'a')
-                vfail("\nError:  In vmake, 'r' or 'c' must preceed the group specification.\n\n");
-            if (token[0] != 'r' && token[0] != 'c') vfail("\nError:  In vmake, the view must be 'r' or 'c'\n\n");
-            sview = token[0];
-            const int lines = sview == 'r' ? sb->rowsOf(si) : sb->columnsOf(si);
-            slength = sview == 'r' ? sb->columnsOf(si) : sb->rowsOf(si);
-            const std::vector<int> g = readgroup(in, lines);
-            if (g.size() > nT) {
-                printout("\nError:  in vmake, groups cannot exceed %d elements.\n", static_cast<int>(nT));
-                throw VmakeError();
-            }
-            checkmembers(g, lines, "\nError:  In vmake, %s index %d in vmake source is out of bounds.\n",
-                         sview == 'c' ? "column" : "row");
-            for (int m : g) S.push_back({sb, name, sview, m});
-        } else {
-            S.push_back({sb, name, 'x', 0});
-        }
-        if (S.size() > nT) {
-            printout("\nError:  In vmake, the total number of source lines selected is greater\n");
-            printout("than the number of lines selected in the target\n\n");
-            throw VmakeError();
-        }
-        std::vector<int> elements;
-        const char letter = sview == 'r' ? 'c' : sview == 'c' ? 'r' : 'v';
-        cls = gettoken(token, in, 0, tokenSize);
-        if (cls == -1) throw VmakeError();
-        if (cls == '(') {
-            if (gettoken(token, in, 0, tokenSize) != 'a')
-                vfail("\nError:  In vmake, 'v', 'r', or 'c' must preceed the group specification.\n\n");
-            if (token[0] != letter) wrongletter(letter);
-            elements = readgroup(in, slength);
-            if (elements.size() > nE) {
-                printout("\nError:  In vmake, source group cannot exceed %d elements.\n", static_cast<int>(nE));
-                throw VmakeError();
-            }
-            checkmembers(elements, slength, "\nError:  %s index %d in vmake source is out of bounds.\n",
-                         letter == 'c' ? "column" : "row");
-        } else {
-            ungettoken();
-            for (int k = 1; k <= slength; ++k) elements.push_back(k);
-        }
-        if (elements.size() != nE) {
-            printout("\nThe number of source elements selected (%d) in source (%d) must\n",
-                     static_cast<int>(elements.size()), sources);
-            printout("equal the number target elements selected (%d). \n\n", static_cast<int>(nE));
-            throw VmakeError();
-        }
-        for (std::size_t k = before; k < S.size(); ++k) M.push_back(elements);
+        readsource();
     }
-    if (cls == -1) throw VmakeError();
-    if (cls != 'f' && cls != 'e') skipline(in);
+    if (cls == abortToken) throw VmakeError();
+    if (cls != lineEnd && cls != inputEnd) skipline(in);
     if (S.size() != nT) {
         printout("\nThe total number of source lines selected(%d) must\n", static_cast<int>(S.size()));
         printout("equal the number of target lines selected(%d)\n\n", static_cast<int>(nT));
         throw VmakeError();
     }
     if ((last < first) != 0) vfail("\nError:  In vmake, trouble with the optional dates in vmake.\n");
+}
 
+void VmakeRun::readsource() {
+    std::string name;
+    VamFile* sb = vmakebank(word, name);
+    const int si = sb->findser(name.c_str());
+    if (si < 0) {
+        printout("\nError:  In vmake, the source %s not found.\n\n", name.c_str());
+        throw VmakeError();
+    }
+    if (sb->typeOf(si) == 'p')
+        vfail("\nError:  vmake, vplus and vminus only work on standard, non-packed matrices and vectors.\n");
+    narrow(*sb, dates, first, last, "source");
+    if (sb->rowsOf(si) < 1) vfail("\nError:  in vmake, the number of rows appears to be zero.\n");
+    const std::size_t before = S.size();
+    char sview = 'x';
+    int slength = static_cast<int>(sb->sizeOf(si));
+    if (sb->typeOf(si) == 'm') {
+        sview = readview("source");
+        const int lines = sview == 'r' ? sb->rowsOf(si) : sb->columnsOf(si);
+        slength = sview == 'r' ? sb->columnsOf(si) : sb->rowsOf(si);
+        const std::vector<int> g = readgroup(in, lines);
+        if (g.size() > nT) {
+            printout("\nError:  in vmake, groups cannot exceed %d elements.\n", static_cast<int>(nT));
+            throw VmakeError();
+        }
+        checkmembers(g, lines, "\nError:  In vmake, %s index %d in vmake source is out of bounds.\n",
+                     sview == 'c' ? "column" : "row");
+        for (int m : g) S.push_back({sb, name, sview, m});
+    } else {
+        S.push_back({sb, name, 'x', 0});
+    }
+    if (S.size() > nT) {
+        printout("\nError:  In vmake, the total number of source lines selected is greater\n");
+        printout("than the number of lines selected in the target\n\n");
+        throw VmakeError();
+    }
+    std::vector<int> elements;
+    const char letter = sview == 'r' ? 'c' : sview == 'c' ? 'r' : 'v';
+    const int cls = gettoken(token, in, 0, tokenSize);
+    if (cls == abortToken) throw VmakeError();
+    if (cls == '(') {
+        if (gettoken(token, in, 0, tokenSize) != wordToken)
+            vfail("\nError:  In vmake, 'v', 'r', or 'c' must preceed the group specification.\n\n");
+        if (token[0] != letter) wrongletter(letter);
+        elements = readgroup(in, slength);
+        if (elements.size() > nE) {
+            printout("\nError:  In vmake, source group cannot exceed %d elements.\n", static_cast<int>(nE));
+            throw VmakeError();
+        }
+        checkmembers(elements, slength, "\nError:  %s index %d in vmake source is out of bounds.\n",
+                     letter == 'c' ? "column" : "row");
+    } else {
+        ungettoken();
+        for (int k = 1; k <= slength; ++k) elements.push_back(k);
+    }
+    if (elements.size() != nE) {
+        printout("\nThe number of source elements selected (%d) in source (%d) must\n",
+                 static_cast<int>(elements.size()), sources);
+        printout("equal the number target elements selected (%d). \n\n", static_cast<int>(nE));
+        throw VmakeError();
+    }
+    for (std::size_t k = before; k < S.size(); ++k) M.push_back(elements);
+}
+
+int VmakeRun::copy(int mode) {
     if (addPrint == 1) {
         printout("\nThe effective range is from %10.3f to %10.3f\n\n", static_cast<double>(first.toFloat()),
                  static_cast<double>(last.toFloat()));
@@ -407,6 +453,18 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
     }
     if (addPrint == 1) printout("\n");
     return 0;
+}
+
+}  // namespace
+
+int vmakerun(VamFile* target, std::FILE* in, int mode) {
+    VmakeRun run(in);
+    run.readdates();
+    run.readtarget(target);
+    run.readtargetlines();
+    run.readtargetelements();
+    run.readsources();
+    return run.copy(mode);
 }
 
 }  // namespace

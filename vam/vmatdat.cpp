@@ -22,12 +22,9 @@
 
 namespace {
 
-constexpr int tokenSize = 78;
 constexpr int maxTableLines = 100;
 constexpr int maxWrittenLine = 1498;
 constexpr std::size_t maxNameLength = 34;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
 
 bool valuechar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
@@ -75,7 +72,7 @@ int readmaskedvalue(int skip, float& value, std::FILE* in, std::string& line, st
 int headingtoken(char* token, std::FILE* in) {
     int cls;
     do cls = gettoken(token, in, 0, tokenSize);
-    while (cls == 'f');
+    while (cls == lineEnd);
     return cls;
 }
 
@@ -89,19 +86,19 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
         if (!endclass(cls)) skipline(in);
         return vmatusage();
     };
-    if (cls != 'a' || !bank || (token[0] != 'r' && token[0] != 'c')) return usage();
+    if (cls != wordToken || !bank || (token[0] != 'r' && token[0] != 'c')) return usage();
     const char layout = token[0];
     int counts[4];
     for (int& n : counts) {
-        if ((cls = gettoken(token, in, 0, tokenSize)) != 'n') return usage();
+        if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) return usage();
         n = std::atoi(token);
     }
     const int vectors = counts[0], periods = counts[1], first = counts[2], last = counts[3];
     int skip = 0;
-    if ((cls = gettoken(token, in, 0, tokenSize)) == 'n') {
+    if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
         skip = std::atoi(token);
         skipline(in);
-        cls = 'f';
+        cls = lineEnd;
     } else if (!endclass(cls)) {
         return usage();
     }
@@ -131,11 +128,11 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
     if (periods == 1) {
         // The period comes first; the one-vector form that punchvec writes has the name first.
         std::string nameFirst;
-        if (cls == 'a' && vectors == 1) {
+        if (cls == wordToken && vectors == 1) {
             nameFirst = std::string(token).substr(0, maxNameLength);
             cls = headingtoken(token, in);
         }
-        if (cls != 'n') {
+        if (cls != numberToken) {
             printout("Need period at beginning of second line.\n");
             return usage();
         }
@@ -151,7 +148,7 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
             names.push_back(std::string(token).substr(0, maxNameLength));
         }
     } else {
-        if (cls != 'a') {
+        if (cls != wordToken) {
             printout("Need vector name at beginning of second line.\n");
             return usage();
         }
@@ -239,7 +236,7 @@ int punchveccmd(std::FILE* in) {
     };
     char file[tokenSize], written[tokenSize], token[tokenSize];
     int cls = gettoken(file, in, 0, tokenSize);
-    if (cls != 'a' || (cls = gettoken(written, in, 0, tokenSize)) != 'a') {
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();
     }
@@ -251,7 +248,7 @@ int punchveccmd(std::FILE* in) {
     }
     float dates[2];
     for (float& d : dates) {
-        if ((cls = gettoken(token, in, 0, tokenSize)) != 'n') {
+        if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) {
             if (!endclass(cls)) skipline(in);
             return usage();
         }
@@ -260,10 +257,10 @@ int punchveccmd(std::FILE* in) {
     int format[2] = {8, 3};
     for (int& f : format) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != 'n') break;
+        if (cls != numberToken) break;
         f = std::atoi(token);
     }
-    if (cls == 'n') cls = gettoken(token, in, 0, tokenSize);
+    if (cls == numberToken) cls = gettoken(token, in, 0, tokenSize);
     if (!endclass(cls)) {
         skipline(in);
         return usage();

@@ -193,7 +193,7 @@ bool savecommandfile(const std::string& fullPath, const std::string& shownName) 
 int editorcmd(std::FILE* in) {
     char word[78];
     const int cls = gettoken(word, in, 0, sizeof word);
-    if (cls != 'a') {
+    if (cls != wordToken) {
         auto w = createEditorWindow();
         w->applyLook();
         w->Editor.load("");

@@ -36,15 +36,6 @@ void TDateConfig1::FormShow() {
 
 namespace {
 
-constexpr int tokenSize = 78;
-
-bool endclass(int cls) { return cls == 'f' || cls == 'e' || cls == -1; }
-
-// The rest of the line, unless the last token ended it.
-void droprest(std::FILE* in, int cls) {
-    if (!endclass(cls)) skipline(in);
-}
-
 int refused() {
     printout("Calling format is:\n");
     printout("gridty [\"file\" <filename>] [<stdate>] [<enddate>] series1 [<precision>] series2 "
@@ -164,9 +155,9 @@ int gridtycmd(std::FILE* in) {
     std::unique_ptr<platform::ReplacingFile> tableFile;
     std::FILE* table = nullptr;
     std::string tableName;
-    if (cls == 'a' && std::strcmp(token, "file") == 0) {
+    if (cls == wordToken && std::strcmp(token, "file") == 0) {
         cls = gettoken(token, in, 0, tokenSize);
-        tableName = cls == 'a' || cls == '"' ? token : "";
+        tableName = cls == wordToken || cls == quotedToken ? token : "";
         if (!tableName.empty()) {
             tableFile = std::make_unique<platform::ReplacingFile>(tableName);
             table = tableFile->open("w");
@@ -184,11 +175,11 @@ int gridtycmd(std::FILE* in) {
         return refused();
     };
 
-    if (cls == 'n') {
+    if (cls == numberToken) {
         startDate = JexDate();
         startDate.parse(token);
         cls = gettoken(token, in, 1, tokenSize);
-        if (cls == 'n') {
+        if (cls == numberToken) {
             endDate = JexDate();
             endDate.parse(token);
             cls = gettoken(token, in, 0, tokenSize);
@@ -200,8 +191,8 @@ int gridtycmd(std::FILE* in) {
     std::vector<int> precisions;
     bool afterName = false;
     for (;; cls = gettoken(token, in, 0, tokenSize)) {
-        if (cls == 'f' || cls == 'e' || cls == ';') break;
-        if (cls == -1 || platform::escapePressed()) {
+        if (cls == lineEnd || cls == inputEnd || cls == ';') break;
+        if (cls == abortToken || platform::escapePressed()) {
             if (afterName) {
                 if (tableFile) tableFile->abandon();
                 return 0;
@@ -209,7 +200,7 @@ int gridtycmd(std::FILE* in) {
             break;
         }
         if (cls == ',') continue;
-        if (cls == 'a') {
+        if (cls == wordToken) {
             if (static_cast<int>(names.size()) >= gridMaxNames) {
                 printout("doruvud handles a maximum of %d variables.\n", gridMaxNames);
                 return fail(cls);
@@ -217,7 +208,7 @@ int gridtycmd(std::FILE* in) {
             names.emplace_back(token, std::min<std::size_t>(std::strlen(token), gridNameLength));
             precisions.push_back(precision);
             afterName = true;
-        } else if (cls == 'n' && afterName) {
+        } else if (cls == numberToken && afterName) {
             const int p = std::atoi(token);
             if (p < 0 || p > 10) {
                 printout("Error:  in gridtype, illegal precision specified (%d).\n", p);
@@ -237,7 +228,7 @@ int gridtycmd(std::FILE* in) {
         printout("   series1 series2 series3 ... ;\n");
         return 0;
     }
-    cls = 'f';  // the names are read: nothing more of the line is dropped
+    cls = lineEnd;  // the names are read: nothing more of the line is dropped
 
     std::vector<std::string> formats;
     for (int p : precisions) formats.push_back(" %10." + std::to_string(p) + "f");

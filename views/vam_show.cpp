@@ -23,15 +23,12 @@
 #include "vam/vamfile.h"
 
 std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
-    auto droprest = [&](int cls) {
-        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
-    };
     // An earlier grid window goes first (asking whether to save its edits).
     closevamgrid();
     const int i = findser(name);
     if (i < 0) {
         printout("Error:  cannot find %s in show command.\n", name);
-        droprest(lastTokenClass);
+        droprest(in, lastTokenClass);
         return -1;
     }
     const int R = rowsOf(i), C = columnsOf(i);
@@ -45,33 +42,33 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         char token[80];
         int cls = gettoken(token, in, 0, 78);
         lastClass = cls;
-        if (cls == 'a' && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
+        if (cls == wordToken && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
             view = token[0];
         else {
             printout("Error:  Invalid year, row, or column specification in show command.\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         cls = gettoken(token, in, 1, 78);
         lastClass = cls;
-        if (cls == 'n') line = static_cast<float>(std::atof(token));
+        if (cls == numberToken) line = static_cast<float>(std::atof(token));
         if (view == 'x' || std::floor(line) == 0) {
             printout("To show a matrix, you must provide:\n");
             printout("  view type:  y, r, or c, (for year, row, or column.)\n");
             printout("  year:  e.g. 1998\n");
             printout("Example:  show am y 1998\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         int k = 0;
         if (view == 'y' && !periodOf(JexDate(line), k)) {
             printout("Invalid date: %4d.\n", static_cast<int>(line));
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         if ((view == 'r' && line > R) || (view == 'c' && line > C) || line < 0) {
             printout("Invalid line number.\n");
-            droprest(cls);
+            droprest(in, cls);
             return -1;
         }
         // The grid's rows are the matrix's columns in a row view, its rows otherwise.
@@ -83,7 +80,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
     }
     if (loadcmd(name, view, line) != 0) {
-        droprest(lastClass);
+        droprest(in, lastClass);
         return -1;
     }
     // The first sector, then the first column (year view) or the first date, and the title
@@ -92,10 +89,10 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
     int numbers = 0;
     int firstRow = 1, firstColumn = 1;
     char token[80];
-    int cls = lastClass == 'n' || lastClass == 'a' || lastClass == '"' ? gettoken(token, in, 1, 78)
+    int cls = lastClass == numberToken || lastClass == wordToken || lastClass == quotedToken ? gettoken(token, in, 1, 78)
                                                                         : lastClass;
-    while (cls == 'n' || cls == '-') {
-        if (cls == 'n') {
+    while (cls == numberToken || cls == '-') {
+        if (cls == numberToken) {
             const double value = std::atof(token);
             if (numbers == 0 || (numbers == 1 && view == 'y')) {
                 const int limit = numbers == 0 ? D : C;
@@ -103,7 +100,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                 if (sector < 1 || sector > limit) {
                     printout("\nIllegal sector number in show command: %d.\n", sector);
                     printout("\nSector number must be in the range [%d,%d].\n", 1, limit);
-                    droprest(cls);
+                    droprest(in, cls);
                     return -1;
                 }
                 (numbers == 0 ? firstRow : firstColumn) = sector;
@@ -111,7 +108,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                 int k = 0;
                 if (!periodOf(JexDate(static_cast<float>(value)), k)) {
                     printout("Illegal date: %s.\n", token);
-                    droprest(cls);
+                    droprest(in, cls);
                     return -1;
                 }
                 firstColumn = k + 1;
@@ -119,7 +116,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             ++numbers;
         } else {
             char option[80], file[80];
-            if (gettoken(option, in, 0, 78) != 'a' || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == '"'))
+            if (gettoken(option, in, 0, 78) != wordToken || !((cls = gettoken(file, in, 0, 78)) == wordToken || cls == quotedToken))
                 break;
             const std::string o = option;
             if (o.rfind("rowt", 0) == 0 || o == "rt")
@@ -129,7 +126,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
         cls = gettoken(token, in, 1, 78);
     }
-    droprest(cls);
+    droprest(in, cls);
 
     // The grid: the view, the names, the titles, the bank and a copy of the loaded table.
     VamGridData grid;

@@ -233,7 +233,7 @@ protected:
         const JexDate last(2000, 1, 0, 1);
         g.setDates(JexDate(1980, 1, 1), JexDate(1990, 1, 0, 1), last, last, '4');
         graphs::Canvas c;
-        EXPECT_EQ(graphs::drawgraph(g, c, 'n', 'n', 'n', 0), 32);
+        EXPECT_EQ(graphs::drawgraph(g, c, {}), 32);
         // What the metafile holds: written and read back.
         graphs::Metafile m;
         m.records = c.takeRecords();

@@ -59,7 +59,7 @@ protected:
         g.setDates(JexDate(1980, 1, 1), JexDate(1990, 1, 0, 1), last, last, '4');
     }
     int draw(char logScale = 'n', char scatter = 'n') {
-        return graphs::drawgraph(g, canvas, 'n', logScale, scatter, 0);
+        return graphs::drawgraph(g, canvas, {false, logScale == 'y', scatter == 'y', false});
     }
     std::vector<Record> texts() const {
         std::vector<Record> out;
@@ -241,7 +241,7 @@ TEST_F(Layout, ThreeFixedValuesGiveInnerTicksAndTheirOwnLabels) {
     flat.setDates(JexDate(1980, 1, 1), JexDate(1990, 1, 0, 1), JexDate(1991, 1, 0, 1),
                   JexDate(1991, 1, 0, 1), '4');
     graphs::Canvas c2;
-    ASSERT_EQ(graphs::drawgraph(flat, c2, 'n', 'n', 'n', 0), 32);
+    ASSERT_EQ(graphs::drawgraph(flat, c2, {}), 32);
     for (const Record& r : c2.records())
         if (r.op == Op::Pixel) {
             EXPECT_EQ(r.b, 1026);
