@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 Platform* active = nullptr;
 std::atomic<bool> escapeFlag{false};
+void (*escapePoll)() = nullptr;
 }  // namespace
 
 Platform& current() {
@@ -27,7 +28,11 @@ void install(Platform* p) { active = p; }
 
 // Asked after every command and in long loops: a plain load first, the exchange (a locked
 // instruction) only when the flag is set.
-bool escapePressed() { return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false); }
+bool escapePressed() {
+    if (escapePoll) escapePoll();
+    return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false);
+}
+void setEscapePoll(void (*poll)()) { escapePoll = poll; }
 void pressEscape() { escapeFlag.store(true); }
 void clearEscape() { escapeFlag.store(false); }
 
