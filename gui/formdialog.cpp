@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,8 +102,10 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         radioGroups_.push_back(group);
         radioItems_.push_back(items);
     }
-    auto* row = new QHBoxLayout;
-    row->addStretch();
+    // The buttons in rows of at most four, right-aligned.
+    auto* rows = new QGridLayout;
+    rows->setColumnStretch(0, 1);
+    const int perRow = 4;
     for (std::size_t i = 0; i < form.buttons().size(); ++i) {
         Form::Button& b = form.buttons()[i];
         auto* button = new QPushButton(caption(b.caption), this);
@@ -116,10 +119,15 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
             else form_.close();
             afterHandler();
         });
-        row->addWidget(button);
+        const int n = static_cast<int>(form.buttons().size());
+        const int k = static_cast<int>(i);
+        // The last row holds the buttons left over, at its right end.
+        const int lastRowStart = (n - 1) / perRow * perRow;
+        const int column = k >= lastRowStart ? perRow - (n - lastRowStart) + (k - lastRowStart) : k % perRow;
+        rows->addWidget(button, k / perRow, 1 + column);
         buttons_.push_back(button);
     }
-    outer->addLayout(row);
+    outer->addLayout(rows);
     sync();
 }
 

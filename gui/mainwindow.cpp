@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "core/printout.h"
 #include "interp/commandloop.h"
@@ -49,18 +51,19 @@ QString withoutamp(QString s) { return s.remove(QLatin1Char('&')); }
 struct ToolButton {
     const char* name;
     const char* text;
+    const char* tip;
     const char* icon;
 };
 const ToolButton toolButtons[] = {
-    {"FileOpenBtn", "Open Editor", "document-new"},
-    {"SpeedButton3", "Change Directory", "folder-open"},
-    {"SpeedButton4", "Change Font", "preferences-desktop-font"},
-    {"SpeedButton5", "Look at a Bank", "system-search"},
-    {"SpeedButton6", "Graph Settings", "preferences-system"},
-    {"CmdBtn", "Command Box at the Bottom", "go-bottom"},
-    {"SpeedButton1", "Command Reference", "help-contents"},
-    {"SpeedButton2", "Run Add File", "system-run"},
-    {"Load", "Load", "document-open"},
+    {"FileOpenBtn", "Editor", "Open Editor", "document-new"},
+    {"SpeedButton3", "Folder", "Change Directory", "folder-open"},
+    {"SpeedButton4", "Font", "Change Font", "preferences-desktop-font"},
+    {"SpeedButton5", "Look", "Look at a Bank", "system-search"},
+    {"SpeedButton6", "Graph", "Graph Settings", "preferences-system"},
+    {"CmdBtn", "Box", "Command Box at the Bottom", "go-bottom"},
+    {"SpeedButton1", "Reference", "Command Reference", "help-contents"},
+    {"SpeedButton2", "Run", "Run Add File", "system-run"},
+    {"Load", "Load", "Load an Add File into the Execute Box", "document-open"},
 };
 
 MainWindow* polled = nullptr;
@@ -158,14 +161,14 @@ void ResultsView::flush() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Jex 7.415");
     setObjectName("Main");
-    area_ = new QMdiArea(this);
-    setCentralWidget(area_);
+    area_ = new QMdiArea;
     results_ = new ResultsView;
     QMdiSubWindow* sub = area_->addSubWindow(results_, Qt::FramelessWindowHint);
     sub->setObjectName("ResultsWindow");
     sub->showMaximized();
 
-    // The command box in a panel of its own that the CmdBtn moves to the bottom and back.
+    // The command box in a panel of its own above the window area, which the CmdBtn moves
+    // to the bottom and back.
     commandBox_ = new QComboBox;
     commandBox_->setObjectName("CmdBox");
     commandBox_->setEditable(true);
@@ -175,11 +178,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     commandBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(commandBox_->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { runLine(commandBox_->lineEdit()->text()); });
-    auto* panel = new QToolBar("Command box", this);
+    auto* panel = new QWidget;
     panel->setObjectName("Panel1");
-    panel->setMovable(false);
-    panel->addWidget(commandBox_);
-    addToolBar(Qt::TopToolBarArea, panel);
+    auto* panelRow = new QHBoxLayout(panel);
+    panelRow->setContentsMargins(2, 2, 2, 2);
+    panelRow->addWidget(commandBox_);
+    auto* client = new QWidget;
+    column_ = new QVBoxLayout(client);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->addWidget(panel);
+    column_->addWidget(area_, 1);
+    setCentralWidget(client);
     statusBar();
 
     // F1: the command reference.
@@ -232,14 +242,21 @@ void MainWindow::finishCommand() {
     results_->flush();
     results_->applySettings();
     // The command box's panel where the CmdBtn put it.
-    if (auto* panel = findChild<QToolBar*>("Panel1")) {
-        const Qt::ToolBarArea want = Main.panelTop ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
-        if (toolBarArea(panel) != want) addToolBar(want, panel);
-    }
+    placePanel();
     snapshot(this);
     if (quitRequested || closePending_) {
         QTimer::singleShot(0, this, [this] { close(); });
     }
+}
+
+void MainWindow::placePanel() {
+    // Main.panelTop set: the panel at the bottom.
+    QWidget* panel = findChild<QWidget*>("Panel1");
+    if (!panel) return;
+    const int want = Main.panelTop ? 1 : 0;
+    if (column_->indexOf(panel) == want) return;
+    column_->removeWidget(panel);
+    column_->insertWidget(want, panel);
 }
 
 void MainWindow::runLine(const QString& line) {
@@ -348,7 +365,7 @@ void MainWindow::buildMenus() {
                 a->setObjectName(qs(item.caption));
                 if (look) {
                     a->setIcon(QIcon::fromTheme(look->icon));
-                    a->setToolTip(look->text);
+                    a->setToolTip(look->tip);
                 }
                 if (item.checked) {
                     a->setCheckable(true);
@@ -365,7 +382,8 @@ void MainWindow::buildMenus() {
                     if (MenuItem* it = itemat(sub); it && it->checked) a->setChecked(it->isChecked());
                 });
             }
-            insertToolBar(findChild<QToolBar*>("Panel1"), bar);
+            addToolBar(Qt::TopToolBarArea, bar);
+            bar->show();  // made after the window was shown
             continue;
         }
         if (top.items.empty()) {
@@ -412,6 +430,7 @@ void MainWindow::rememberPlacement() {
 }
 
 void MainWindow::restorePlacement() {
+    placePanel();
     if (Main.bounds.width > 0 && Main.bounds.height > 0) {
         move(Main.bounds.left, Main.bounds.top);
         resize(Main.bounds.width, Main.bounds.height);

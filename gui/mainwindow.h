@@ -19,6 +19,7 @@
 class QComboBox;
 class QMdiArea;
 class QMenu;
+class QVBoxLayout;
 struct MenuItem;
 
 namespace gui {
@@ -89,8 +90,10 @@ protected:
 private:
     void fillMenu(QMenu* menu, const std::vector<int>& path);
     void finishCommand();
+    void placePanel();
 
     QMdiArea* area_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     ResultsView* results_ = nullptr;
     QComboBox* commandBox_ = nullptr;
     bool busy_ = false;

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <functional>
@@ -84,6 +85,8 @@ private slots:
         qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
         qunsetenv("JEX_ANSWERS");
         QVERIFY(QDir::setCurrent(dir_.path()));
+        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
+        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
         window_ = new gui::MainWindow;
         window_->show();
         // Nobody answers the start-up's dialogs; from then on the tests answer them.
@@ -102,6 +105,11 @@ private slots:
         const QString shown = window_->results()->toPlainText();
         QVERIFY2(shown.contains("text hello from the box\nhello from the box"), qPrintable(shown.right(400)));
         QVERIFY(window_->commandBox()->lineEdit()->text().isEmpty());
+        // On the screen soon after the command's last line: the figure is reported (the bound
+        // is generous for a loaded machine and the sanitizers).
+        QTRY_VERIFY_WITH_TIMEOUT(window_->results()->lastLatencyMs() >= 0, 2000);
+        qInfo("results painted %.1f ms after the command's last line", window_->results()->lastLatencyMs());
+        QVERIFY(window_->results()->lastLatencyMs() < 1000);
         // A loop's lines, each command echoed before its line.
         typeline(*window_, "do { text e%1 } (1-3)");
         QVERIFY2(window_->results()->toPlainText().endsWith(" text e1 \ne1 \n text e2 \ne2 \n text e3 \ne3 "),
@@ -214,6 +222,26 @@ private slots:
                 break;
         }
         window_->results()->applySettings();
+    }
+
+    void toolBarButtons() {
+        // Every button of the tool bar's row of the menu tree is there; the CmdBtn moves the
+        // command box below the window area and back.
+        auto* bar = window_->findChild<QToolBar*>("SpeedBar");
+        QVERIFY(bar && bar->isVisible());
+        QAction* cmd = window_->findChild<QAction*>("CmdBtn");
+        QVERIFY(cmd && cmd->isCheckable() && !cmd->isChecked());
+        QWidget* panel = window_->findChild<QWidget*>("Panel1");
+        QVERIFY(panel->y() < window_->results()->mapTo(window_, QPoint(0, 0)).y());
+        for (const char* name : {"FileOpenBtn", "SpeedButton3", "SpeedButton4", "SpeedButton5", "SpeedButton6",
+                                 "SpeedButton1", "SpeedButton2", "Load"})
+            QVERIFY2(window_->findChild<QAction*>(name), name);
+        cmd->trigger();
+        QVERIFY(Main.panelTop && cmd->isChecked());
+        QApplication::processEvents();
+        QVERIFY(panel->y() > window_->results()->mapTo(window_, QPoint(0, 0)).y());
+        cmd->trigger();
+        QVERIFY(!Main.panelTop);
     }
 
     void cancelLeavesTheModel() {
