@@ -2,11 +2,13 @@
 
 #include "gui/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -29,6 +31,7 @@
 #include "core/printout.h"
 #include "interp/commandloop.h"
 #include "interp/state.h"
+#include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "shell/form.h"
 #include "shell/mainform.h"
@@ -236,6 +239,36 @@ void MainWindow::runAction(const std::function<void()>& action) {
     finishCommand();
 }
 
+void MainWindow::runMenuAction(const std::function<void()>& action) {
+    // The Edit items work on what the window shows: the command box's text and selection
+    // (when it had the focus), the results window's selection, the desktop's clipboard.
+    QLineEdit* edit = commandBox_->lineEdit();
+    Main.cmdBox.focused = QApplication::focusWidget() == edit || QApplication::focusWidget() == commandBox_;
+    Main.cmdBox.text = edit->text().toStdString();
+    if (edit->hasSelectedText()) {
+        Main.cmdBox.selStart = static_cast<std::size_t>(edit->selectionStart());
+        Main.cmdBox.selLength = static_cast<std::size_t>(edit->selectedText().toStdString().size());
+    } else {
+        Main.cmdBox.selStart = static_cast<std::size_t>(edit->cursorPosition());
+        Main.cmdBox.selLength = 0;
+    }
+    QString selected = results_->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Main.resultsSelection = selected.toStdString();
+    const QString desktop = QGuiApplication::clipboard()->text();
+    if (!desktop.isEmpty()) platform::clipboard().setText(desktop.toStdString());
+    runAction(action);
+    if (platform::clipboard().hasText()) {
+        const QString text = QString::fromStdString(platform::clipboard().text());
+        if (QGuiApplication::clipboard()->text() != text) QGuiApplication::clipboard()->setText(text);
+    }
+    // What the item left in the command box is its text (jex takes it ahead of the next line).
+    const QString now = QString::fromStdString(Main.takeCommandBoxText());
+    if (now != edit->text()) edit->setText(now);
+    edit->setCursorPosition(static_cast<int>(std::min<std::size_t>(Main.cmdBox.selStart, static_cast<std::size_t>(now.size()))));
+    Main.cmdBox.selStart = Main.cmdBox.selLength = 0;
+}
+
 void MainWindow::finishCommand() {
     // What the command left unfinished shows before the next one, as at jex's prompt.
     flushPendingLine();
@@ -319,7 +352,7 @@ void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path) {
         }
         const std::string caption = item.caption;
         connect(a, &QAction::triggered, this, [this, sub, caption] {
-            runAction([&] {
+            runMenuAction([&] {
                 MenuItem* it = itemat(sub);
                 if (!it || it->caption != caption) return;
                 if (it->onClick) it->onClick();
@@ -375,7 +408,7 @@ void MainWindow::buildMenus() {
                 sub.push_back(static_cast<int>(k));
                 const std::string caption = item.caption;
                 connect(a, &QAction::triggered, this, [this, a, sub, caption] {
-                    runAction([&] {
+                    runMenuAction([&] {
                         MenuItem* it = itemat(sub);
                         if (it && it->caption == caption && it->onClick) it->onClick();
                     });
@@ -391,7 +424,7 @@ void MainWindow::buildMenus() {
             QAction* a = menuBar()->addAction(qs(top.caption));
             const std::string caption = top.caption;
             connect(a, &QAction::triggered, this, [this, path, caption] {
-                runAction([&] {
+                runMenuAction([&] {
                     MenuItem* it = itemat(path);
                     if (it && it->caption == caption && it->onClick) it->onClick();
                 });

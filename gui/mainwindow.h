@@ -66,6 +66,9 @@ public:
     void runStartArgument(const std::string& name);
     // Runs an action of the system (a menu item, a tool button) as a command runs.
     void runAction(const std::function<void()>& action);
+    // The same for a menu item or a tool button: the command box's text and selection, the
+    // results window's selection and the desktop's clipboard are the system's while it runs.
+    void runMenuAction(const std::function<void()>& action);
     // True while a command runs.
     bool busy() const { return busy_; }
     // The drop-down history again from the command box's history; completion as the switch says.

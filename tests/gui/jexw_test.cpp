@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -244,6 +245,31 @@ private slots:
         QVERIFY(!Main.panelTop);
     }
 
+    void editItemsAndTheDesktopClipboard() {
+        QLineEdit* edit = window_->commandBox()->lineEdit();
+        edit->setFocus();
+        QApplication::setActiveWindow(window_);
+        QTest::keyClicks(edit, "text copied");
+        edit->setSelection(5, 6);  // "copied"
+        QVERIFY(edit->hasFocus());
+        window_->menuAction("Edit/Copy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied"));
+        edit->setText("text ");
+        edit->setCursorPosition(5);
+        QGuiApplication::clipboard()->setText("pasted from the desktop");
+        window_->menuAction("Edit/Paste")->trigger();
+        QCOMPARE(edit->text(), QString("text pasted from the desktop"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(window_->results()->toPlainText().endsWith("text pasted from the desktop\npasted from the desktop"));
+        // The results window's selection, when it has the focus.
+        window_->results()->setFocus();
+        window_->results()->selectAll();
+        window_->menuAction("Edit/Copy")->trigger();
+        const QString all = window_->results()->toPlainText();
+        QCOMPARE(QGuiApplication::clipboard()->text(), all.left(16383));
+        edit->setFocus();
+    }
+
     void cancelLeavesTheModel() {
         const int before = mainColor;
         QVERIFY(whendialog(
@@ -443,6 +469,24 @@ private slots:
         QVERIFY2(!shots.isEmpty(), qPrintable(QDir(run.path() + "/shots").entryList().join(",")));
         QImage picture(run.path() + "/shots/" + shots.last());
         QVERIFY(picture.width() > 100 && picture.height() > 100);
+    }
+
+    // Last: it ends the session.
+    void closingWhileACommandRunsActsAsEscapeThenShutsDown() {
+        QTimer::singleShot(300, window_, [this] { window_->close(); });
+        const int before = window_->results()->blockCount();
+        QElapsedTimer clock;
+        clock.start();
+        typeline(*window_, "do { do { text c%1 } (1-1000) } (1-1000)");
+        QVERIFY(window_->results()->blockCount() - before < 2000000);
+        QVERIFY(clock.elapsed() < 20000);
+        // The window closes when the command has stopped, through the shut-down: the history
+        // file holds the line, newest first.
+        QTRY_VERIFY_WITH_TIMEOUT(window_->ended(), 5000);
+        QVERIFY(!window_->isVisible());
+        QFile hist(dir_.path() + "/home/HIST.DAT");
+        QVERIFY(hist.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(hist.readLine()).trimmed(), QString("do { do { text c%1 } (1-1000) } (1-1000)"));
     }
 };
 
