@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "core/printformat.h"
 #include "platform/platform.h"
 
 char catchOn = 'n';
@@ -20,7 +21,7 @@ void writeCatch(const std::string& text) {
 
 void emit(int pushLimit, const char* format, va_list args) {
     char buffer[printBufferSize];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    int n = formatv(buffer, sizeof buffer, format, args);
     if (n < 0) return;
     if (n >= printBufferSize) n = printBufferSize - 1;  // cut safely
 

@@ -181,12 +181,7 @@ int predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber) {
 
     // The fitted values, each summed over the coefficients in order in single precision.
     float* fitted = predic.data() + first;
-    std::fill(fitted, fitted + nfit, 0.0f);
-    for (int j = 1; j <= k; ++j) {
-        const float bj = b[j];
-        const float* xj = x[j];
-        for (int t = 0; t < nfit; ++t) fitted[t] += bj * xj[t];
-    }
+    fittedfloat(x.data() + 1, b.data() + 1, k, nfit, fitted);
     FitStatistics fit;
     double ssr = 0.0, mapeSum = 0.0, dwSum = 0.0;
     fitsums(fitted, y, nfit, resid.data() + first, residualColumn, ssr, mapeSum, dwSum);

@@ -1,11 +1,14 @@
 // The regress command and the data assembly every estimator shares: the equation read into
 // columns, the moment matrix with the intercept swept out, and the sweep that solves it.
 #include <bit>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "banks/lookup.h"
 #include "banks/slots.h"
@@ -130,52 +133,6 @@ consteval std::uint32_t floatbits(double b, bool high) {
     return u;
 }
 
-// The sum of x[0 .. n-1] in double, in eight interleaved partial sums (the chains of
-// additions run side by side; the result differs from a single running sum only in the
-// last bits). False when a value is missing (the test of ismissing) or not finite.
-bool columnsum(const float* x, int n, double& sum) {
-    // On the bits of the floats: the missing values are the negative floats from
-    // missingHigh (nearest 0) to missingLow, and a non-finite value has every exponent bit.
-    constexpr std::uint32_t missingHigh = floatbits(-0.0000009, true);
-    constexpr std::uint32_t missingLow = floatbits(-0.0000011, false);
-    // One pass: eight floats at a time are tested on their bits and added, widened, to the
-    // partial sums s[0 .. 7] (pairs of them in the lanes of sums[0 .. 3]).
-    using Bits = std::uint32_t __attribute__((vector_size(16)));
-    using Floats = float __attribute__((vector_size(16)));
-    using Pair = double __attribute__((vector_size(16)));
-    const Bits high = {missingHigh, missingHigh, missingHigh, missingHigh};
-    const std::uint32_t w = missingLow - missingHigh;
-    const Bits width = {w, w, w, w};
-    const std::uint32_t e = 0x7f800000u;
-    const Bits exponent = {e, e, e, e};
-    Bits bad = {0, 0, 0, 0};
-    Pair sums[4] = {};
-    int t = 0;
-    for (; t + 8 <= n; t += 8) {
-        for (int h = 0; h < 2; ++h) {
-            Bits u;
-            std::memcpy(&u, x + t + 4 * h, sizeof u);
-            bad |= (u - high <= width) | ((u & exponent) == exponent);
-            Floats f;
-            std::memcpy(&f, &u, sizeof f);
-            sums[2 * h] += Pair{f[0], f[1]};
-            sums[2 * h + 1] += Pair{f[2], f[3]};
-        }
-    }
-    double s[8] = {sums[0][0], sums[0][1], sums[1][0], sums[1][1],
-                   sums[2][0], sums[2][1], sums[3][0], sums[3][1]};
-    std::uint32_t flagged = bad[0] | bad[1] | bad[2] | bad[3];
-    for (; t < n; ++t) {
-        std::uint32_t u;
-        std::memcpy(&u, x + t, sizeof u);
-        flagged |= static_cast<std::uint32_t>(u - missingHigh <= missingLow - missingHigh);
-        flagged |= static_cast<std::uint32_t>((u & 0x7f800000u) == 0x7f800000u);
-        s[0] += x[t];
-    }
-    sum = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-    return flagged == 0;
-}
-
 // The sum over t < n of (x(t) - mx) * (y(t) - my) in double as four running sums, over t
 // = 0, 4, 8, ..., over t = 1, 5, 9, ..., and so on (the t after the last group of four in the
 // first), given as ((0 + the first) + the second) + ... .
@@ -199,15 +156,31 @@ int xpx(Regression& r) {
     Moments& m = r.m;
     r.means.assign(k + 1, 0.0);
     r.sd.assign(k + 1, 0.0f);
+    // The sums of the columns side by side, each in eight interleaved partial sums (the chains
+    // of additions run side by side; the result differs from a single running sum only in the
+    // last bits). A column with a missing value (the test of ismissing, on the floats' bits:
+    // the negative floats from missingHigh, nearest 0, to missingLow) or a value that is not
+    // finite stops the regression; the flags are then those of the sums up to that column,
+    // as when the columns were summed one by one until it.
+    constexpr std::uint32_t missingHigh = floatbits(-0.0000009, true);
+    constexpr std::uint32_t missingLow = floatbits(-0.0000011, false);
+    std::vector<const float*> columns(k + 1);
+    for (int c = 0; c <= k; ++c) columns[c] = eq.columns[c].data();
+    std::vector<double> columnSums(k + 1);
+    std::unique_ptr<bool[]> ok(new bool[k + 1]);
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    columnsums(columns.data(), k + 1, n, missingHigh, missingLow - missingHigh, columnSums.data(), ok.get());
     for (int c = 0; c <= k; ++c) {
-        double sum = 0.0;
-        if (!columnsum(eq.columns[c].data(), n, sum)) {
+        if (!ok[c]) {
+            std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+            columnsums(columns.data(), c + 1, n, missingHigh, missingLow - missingHigh, columnSums.data(), ok.get());
             printout("Missing value in variable %d.", c);
             printout(" Type a key to continue\n");
             waitkey();
             return -1;
         }
-        r.means[c] = sum / n;
+        r.means[c] = columnSums[c] / n;
     }
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j <= k; ++j) m(i, j) = 0.0;

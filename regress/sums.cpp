@@ -25,27 +25,23 @@ struct Doubles {
 template <int N>
 constexpr int passRows = N == 16 ? 8 : 4;
 
-// The running sums of X[t][a + r] * X[t][c0 + q] for r < passRows and q < V * N / 2 over the n
-// rows of the observation-major table X (w doubles a row), into sums[r][q]. Rows from g on
-// repeat row a (their sums are not used). With P = 2 the even and the odd rows have running
-// sums of their own (a last odd-numbered count of rows ends on an even one), and each result
-// is (0 + the even rows' sum) + the odd rows' sum.
-template <int N, int V, int P>
-[[gnu::always_inline]] inline void pairpass(const double* X, int g, int w, int n, int a, int c0,
-                                            double (*sums)[2 * N]) {
+// The running sums of X[t][a + r] * X[t][c0 + q] for r < R and q < V * N / 2 over the n rows
+// of the observation-major table X (w doubles a row), into sums[r][q]. With P = 2 the even and
+// the odd rows have running sums of their own (a last odd-numbered count of rows ends on an
+// even one), and each result is (0 + the even rows' sum) + the odd rows' sum.
+template <int N, int V, int P, int R>
+[[gnu::always_inline]] inline void pairpass(const double* X, int w, int n, int a, int c0, double (*sums)[2 * N]) {
     using DV = typename Doubles<N>::V;
     static_assert(sizeof(DV) == 4 * N, "N / 2 doubles");
     static_assert(P == 1 || P == 2, "one or two running sums");
-    constexpr int L = N / 2, R = passRows<N>;
-    int rows[R];
-    for (int r = 0; r < R; ++r) rows[r] = a + r < g ? a + r : a;
+    constexpr int L = N / 2;
     DV s[P][R][V] = {};
     const auto add = [&](DV (*into)[V], int t) __attribute__((always_inline)) {
         const double* row = X + static_cast<std::size_t>(t) * w;
         DV y[V];
         for (int v = 0; v < V; ++v) std::memcpy(&y[v], row + c0 + L * v, sizeof y[v]);
         for (int r = 0; r < R; ++r) {
-            const double x = row[rows[r]];
+            const double x = row[a + r];
             for (int v = 0; v < V; ++v) into[r][v] += x * y[v];
         }
     };
@@ -67,9 +63,23 @@ template <int N, int V, int P>
     }
 }
 
-// Every pair a <= c of the table's g columns, in passes over the rows: passRows columns a with
-// one to four vectors of partners each, as many running sums side by side as the registers
-// hold (sixteen vectors with 32 registers, eight with 16).
+// The pass for the number of rows left (at most passRows): rows that would only repeat
+// another are not summed.
+template <int N, int V, int P, int R = passRows<N>>
+[[gnu::always_inline]] inline void pairpassrows(const double* X, int w, int n, int a, int c0, int rows,
+                                                double (*sums)[2 * N]) {
+    if constexpr (R > 1) {
+        if (rows < R) {
+            pairpassrows<N, V, P, R - 1>(X, w, n, a, c0, rows, sums);
+            return;
+        }
+    }
+    pairpass<N, V, P, R>(X, w, n, a, c0, sums);
+}
+
+// Every pair a <= c of the table's g columns, in passes over the rows: up to passRows columns
+// a with one to four vectors of partners each, as many running sums side by side as the
+// registers hold (sixteen vectors with 32 registers, eight with 16).
 template <int N, int P>
 [[gnu::always_inline]] inline void pairtable(const double* X, int g, int w, int n, double* out, int stride) {
     constexpr int L = N / 2, R = passRows<N>;
@@ -77,15 +87,16 @@ template <int N, int P>
     static_assert(most >= 1 && most <= 4, "one to four vectors of partners");
     double sums[R][2 * N];
     for (int a = 0; a < g; a += R) {
+        const int rows = g - a < R ? g - a : R;
         for (int c0 = a - a % L; c0 < g; c0 += most * L) {
             const int V = (w - c0) / L < most ? (w - c0) / L : most;
             switch (V) {
-            case 1: pairpass<N, 1, P>(X, g, w, n, a, c0, sums); break;
-            case 2: pairpass<N, (most >= 2 ? 2 : 1), P>(X, g, w, n, a, c0, sums); break;
-            case 3: pairpass<N, (most >= 3 ? 3 : 1), P>(X, g, w, n, a, c0, sums); break;
-            default: pairpass<N, most, P>(X, g, w, n, a, c0, sums); break;
+            case 1: pairpassrows<N, 1, P>(X, w, n, a, c0, rows, sums); break;
+            case 2: pairpassrows<N, (most >= 2 ? 2 : 1), P>(X, w, n, a, c0, rows, sums); break;
+            case 3: pairpassrows<N, (most >= 3 ? 3 : 1), P>(X, w, n, a, c0, rows, sums); break;
+            default: pairpassrows<N, most, P>(X, w, n, a, c0, rows, sums); break;
             }
-            for (int r = 0; r < R && a + r < g; ++r)
+            for (int r = 0; r < rows; ++r)
                 for (int q = 0; q < V * L; ++q) {
                     const int c = c0 + q;
                     if (c < a + r || c >= g) continue;
@@ -117,6 +128,36 @@ template <class V8>
     }
 }
 
+// The floats of h widened to doubles (exact), a vector of doubles as wide as the machine's
+// registers (N float lanes) or narrower. GCC 12 makes such a conversion in two halves joined
+// again, four instructions for one; for it the one instruction is written out.
+template <int N, class D, class H>
+[[gnu::always_inline]] inline D widen(H h) {
+    static_assert(sizeof(D) == 2 * sizeof(H), "floats to doubles");
+#if defined(__GNUC__) && !defined(__clang__)
+    if constexpr (sizeof(D) >= 32 && sizeof(D) <= 4 * N) {
+        D d;
+        asm("vcvtps2pd %1, %0" : "=v"(d) : "v"(h));
+        return d;
+    }
+#endif
+    return __builtin_convertvector(h, D);
+}
+
+// Eight floats widened to eight doubles.
+template <int N, class V8, class D8>
+[[gnu::always_inline]] inline D8 widen8(V8 r) {
+    if constexpr (N == 8) {
+        typedef float H __attribute__((vector_size(16)));
+        typedef double D4 __attribute__((vector_size(32)));
+        const D4 low = widen<N, D4>(H{r[0], r[1], r[2], r[3]});
+        const D4 high = widen<N, D4>(H{r[4], r[5], r[6], r[7]});
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        return widen<N, D8>(r);
+    }
+}
+
 // The table of the g columns in double, observation by observation (w doubles a row, a
 // multiple of eight, the padding 0). Columns of floats go in blocks of eight observations of
 // eight columns turned around in registers (`zeros` is a column of n zeros for the padding);
@@ -137,7 +178,9 @@ template <int N, class T>
             D8 m = {};
             if (means) std::memcpy(&m, means + c0, sizeof m);
             for (int i = 0; i < 8; ++i) {
-                D8 d = __builtin_convertvector(r[i], D8);
+                D8 d;
+                if constexpr (sizeof(T) == sizeof(float)) d = widen8<N, V8, D8>(r[i]);
+                else d = r[i];
                 if (means) d -= m;
                 std::memcpy(X + static_cast<std::size_t>(t + i) * w + c0, &d, sizeof d);
             }
@@ -208,16 +251,16 @@ Room<T>& roomfor(int n, int w) {
 template <int N, class F>
 [[gnu::always_inline]] inline typename Doubles<N>::V lowdoubles(F x) {
     using DV = typename Doubles<N>::V;
-    if constexpr (N == 4) return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), DV);
-    else if constexpr (N == 8) return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), DV);
-    else return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7), DV);
+    if constexpr (N == 4) return widen<N, DV>(__builtin_shufflevector(x, x, 0, 1));
+    else if constexpr (N == 8) return widen<N, DV>(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    else return widen<N, DV>(__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 template <int N, class F>
 [[gnu::always_inline]] inline typename Doubles<N>::V highdoubles(F x) {
     using DV = typename Doubles<N>::V;
-    if constexpr (N == 4) return __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), DV);
-    else if constexpr (N == 8) return __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), DV);
-    else return __builtin_convertvector(__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15), DV);
+    if constexpr (N == 4) return widen<N, DV>(__builtin_shufflevector(x, x, 2, 3));
+    else if constexpr (N == 8) return widen<N, DV>(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    else return widen<N, DV>(__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15));
 }
 // The N / 2 doubles rounded to floats, stored.
 template <int N>
@@ -292,6 +335,89 @@ LANES_VERSIONS(fittedlanesv, fittedlanes,
                (const float* const* x, const double* b, int k, const float* y, int n, double* out),
                (x, b, k, y, n, out))
 
+
+// Column sums, a group of columns side by side so that their chains of additions overlap:
+// two columns a pass with 16 registers of 16 bytes, four with wider ones. A group shorter
+// than that repeats its first column (same operations, so no other flags).
+template <int N>
+[[gnu::always_inline]] inline void columnsumgroup(const float* const* cols, int g, int n, std::uint32_t high,
+                                                  std::uint32_t span, double* sums, bool* ok) {
+    constexpr int G = N == 4 ? 2 : 4;
+    constexpr int P = N < 8 ? N : 8;  // lanes of a test of bits
+    using UP = typename lanes::Lanes<P>::U;
+    typedef float V8 __attribute__((vector_size(32)));
+    typedef double D8 __attribute__((vector_size(64)));
+    const float* x[G];
+    for (int q = 0; q < G; ++q) x[q] = cols[q < g ? q : 0];
+    UP highs, spans, exponent;
+    for (int l = 0; l < P; ++l) {
+        highs[l] = high;
+        spans[l] = span;
+        exponent[l] = 0x7f800000u;
+    }
+    D8 acc[G] = {};
+    UP bad[G] = {};
+    int t = 0;
+    for (; t + 8 <= n; t += 8) {
+        for (int q = 0; q < G; ++q) {
+            for (int h = 0; h < 8; h += P) {
+                UP u;
+                std::memcpy(&u, x[q] + t + h, sizeof u);
+                bad[q] |= reinterpret_cast<UP>(u - highs <= spans) | reinterpret_cast<UP>((u & exponent) == exponent);
+            }
+            V8 f;
+            std::memcpy(&f, x[q] + t, sizeof f);
+            acc[q] += widen8<N, V8, D8>(f);
+        }
+    }
+    for (int q = 0; q < G && q < g; ++q) {
+        double s[8];
+        std::memcpy(s, &acc[q], sizeof s);
+        std::uint32_t flagged = 0;
+        for (int l = 0; l < P; ++l) flagged |= bad[q][l];
+        for (int r = t; r < n; ++r) {
+            std::uint32_t u;
+            std::memcpy(&u, x[q] + r, sizeof u);
+            flagged |= static_cast<std::uint32_t>(u - high <= span);
+            flagged |= static_cast<std::uint32_t>((u & 0x7f800000u) == 0x7f800000u);
+            s[0] += x[q][r];
+        }
+        sums[q] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+        ok[q] = flagged == 0;
+    }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void columnsumsof(const float* const* cols, int g, int n, std::uint32_t high,
+                                                std::uint32_t span, double* sums, bool* ok) {
+    constexpr int G = N == 4 ? 2 : 4;
+    for (int c = 0; c < g; c += G) columnsumgroup<N>(cols + c, g - c, n, high, span, sums + c, ok + c);
+}
+
+LANES_VERSIONS(columnsumsv, columnsumsof,
+               (const float* const* cols, int g, int n, std::uint32_t high, std::uint32_t span, double* sums,
+                bool* ok),
+               (cols, g, n, high, span, sums, ok))
+
+// Fitted values in single precision, a vector of observations at a time.
+template <int N>
+[[gnu::always_inline]] inline void fittedfloatlanes(const float* const* x, const float* b, int k, int n, float* out) {
+    using L = lanes::Lanes<N>;
+    int t = 0;
+    for (; t + N <= n; t += N) {
+        typename L::F sum = {};
+        for (int j = 0; j < k; ++j) sum += b[j] * L::load(x[j] + t);
+        L::store(out + t, sum);
+    }
+    for (; t < n; ++t) {
+        float sum = 0.0f;
+        for (int j = 0; j < k; ++j) sum += b[j] * x[j][t];
+        out[t] = sum;
+    }
+}
+
+LANES_VERSIONS(fittedfloatv, fittedfloatlanes, (const float* const* x, const float* b, int k, int n, float* out),
+               (x, b, k, n, out))
 }  // namespace
 
 void pairsums(const float* const* cols, int g, int n, double* out, int stride) {
@@ -325,3 +451,10 @@ void leveragesums(const float* const* x, const float* f, int k, int n, float* ou
 void fittedless(const float* const* x, const double* b, int k, const float* y, int n, double* out) {
     fittedlanesv(x, b, k, y, n, out);
 }
+
+void columnsums(const float* const* cols, int g, int n, std::uint32_t high, std::uint32_t span, double* sums,
+                bool* ok) {
+    columnsumsv(cols, g, n, high, span, sums, ok);
+}
+
+void fittedfloat(const float* const* x, const float* b, int k, int n, float* out) { fittedfloatv(x, b, k, n, out); }

@@ -4,6 +4,8 @@
 // values in the same order, and no multiply and add is fused.
 #pragma once
 
+#include <cstdint>
+
 // out[a * stride + c] and out[c * stride + a], for every pair a <= c of the g columns: the
 // sum over t < n of cols[a][t] * cols[c][t] in double, starting from 0 and adding in the
 // order of t (a float times a float is exact in double; doubles are multiplied, then added).
@@ -18,6 +20,18 @@ void deviationsums(const float* const* cols, const double* means, int g, int n, 
 // out[t] for t < n: the sum over i and then j (0 .. k - 1) of (x[i][t] * f[i * k + j]) *
 // x[j][t], each term in single precision and added to a double, rounded to float at the end.
 void leveragesums(const float* const* x, const float* f, int k, int n, float* out);
+
+// For each of the g columns, sums[c]: the sum of cols[c][0 .. n-1] in double as eight running
+// sums s_j over the t with t % 8 == j (the t after the last group of eight in s_0), given as
+// ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)); ok[c] false when a value's bits
+// lie in [high, high + span] (the missing band, as unsigned bit patterns) or the value is not
+// finite. Each column raises the floating-point flags its own sum raises.
+void columnsums(const float* const* cols, int g, int n, std::uint32_t high, std::uint32_t span, double* sums,
+                bool* ok);
+
+// out[t] for t < n: the fitted value of single precision, 0 + b[0] * x[0][t] + ... +
+// b[k - 1] * x[k - 1][t], each product and sum rounded to float, in order of j.
+void fittedfloat(const float* const* x, const float* b, int k, int n, float* out);
 
 // out[t] for t < n: the sum over j = 0 .. k - 1 of b[j] * x[j][t] in double, in order of j from
 // 0.0, less y[t].

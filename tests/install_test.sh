@@ -35,7 +35,7 @@ fi
 check() {
   local jex="$1" work="$top/work$2"
   mkdir -p "$work"
-  printf 'help\nhelp r\n::Help/Tutorial\n' | (cd "$work" && JEX_HOME="$work" JEX_ANSWERS=ok "$jex" > out 2> err)
+  printf 'help\nhelp r\n::Help/Tutorial\n' | (cd "$work" && JEX_HOME="$work" JEX_ANSWERS=ok,Save "$jex" > out 2> err)
   grep -q '^Jex7 help$' "$work/out" || { echo "help did not show the contents page" >&2; cat "$work/out" >&2; exit 1; }
   grep -q '^Shortest form: r for regress.$' "$work/out" || { echo "help r did not show its entry" >&2; exit 1; }
   grep -q '^A first session with Jex7$' "$work/out" || { echo "the tutorial was not shown" >&2; exit 1; }

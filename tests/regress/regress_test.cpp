@@ -369,6 +369,28 @@ TEST_F(RegressFixture, MomentsRaiseTheSameFlagsOnTheFirstCallAndAfterAndFindTheM
     }
 }
 
+// The columns are summed side by side, but a column refused (a missing value, or a value that
+// is not finite) stops the moments as if they were summed one by one up to it: a later
+// column's faults (inf - inf, invalid) are not raised, the refused column's own are.
+TEST_F(RegressFixture, AMissingValueStopsTheMomentsWithTheFlagsOfTheColumnsBeforeIt) {
+    const float infinities[] = {INFINITY, 1.0f, 1.0f, -INFINITY};
+    for (int before : {0, 1}) {
+        Regression r;
+        r.eq.k = 2;
+        r.eq.intercept = 0;
+        r.eq.columns = {{1.0f, 3.0f, 1.0f, 3.0f}, {2.0f, 2.0f, MISSING, 2.0f},
+                        std::vector<float>(std::begin(infinities), std::end(infinities))};
+        if (before) std::swap(r.eq.columns[1], r.eq.columns[2]);
+        r.nfit = 4;
+        r.ntot = 4;
+        r.m = Moments(4);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        EXPECT_EQ(xpx(r), -1);
+        EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, before == 1) << before;
+        EXPECT_EQ(output(), "Missing value in variable 1. Type a key to continue\n");
+    }
+}
+
 TEST_F(RegressFixture, PlaceZeroesValuesOutsideTheNormalFloatRange) {
     const float in[] = {1.5f, INFINITY, -INFINITY, 1e-40f, -1e-40f, NAN, MISSING, 0.0f, 3e38f};
     float out[9];
