@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
 #include "shell/form.h"
 
 namespace gui {
@@ -39,21 +41,31 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
     : QDialog(parent), form_(form), modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
-    auto* outer = new QVBoxLayout(this);
+    // The controls in a scrolled area (a form of many controls, such as the graph style's,
+    // stays within the screen), the buttons below it.
+    auto* dialogLayout = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(content);
     auto* grid = new QFormLayout;
     outer->addLayout(grid);
+    // Check boxes two to a row and radio groups three to a row, their items four to a row.
+    auto* checkGrid = new QGridLayout;
+    auto* radioGrid = new QGridLayout;
     for (std::size_t i = 0; i < form.fields().size(); ++i) {
         Form::Field& f = form.fields()[i];
         QLabel* label = nullptr;
         QWidget* widget = nullptr;
         if (f.isLabel) {
-            auto* text = new QLabel(qs(f.text), this);
+            auto* text = new QLabel(qs(f.text), content);
             text->setObjectName(qs(f.name));
             widget = text;
             grid->addRow(text);
         } else {
-            label = new QLabel(qs(f.label), this);
-            auto* edit = new QLineEdit(qs(f.text), this);
+            label = new QLabel(qs(f.label), content);
+            auto* edit = new QLineEdit(qs(f.text), content);
             edit->setObjectName(qs(f.name));
             edit->setMinimumWidth(280);
             label->setBuddy(edit);
@@ -69,7 +81,7 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         fieldWidgets_.push_back(widget);
     }
     for (std::size_t i = 0; i < form.checks().size(); ++i) {
-        auto* box = new QCheckBox(caption(form.checks()[i].caption), this);
+        auto* box = new QCheckBox(caption(form.checks()[i].caption), content);
         box->setObjectName(qs(form.checks()[i].name));
         connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
             Form::Check& c = form_.checks()[i];
@@ -77,14 +89,14 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
             if (c.onClick) c.onClick();
             afterHandler();
         });
-        outer->addWidget(box);
+        checkGrid->addWidget(box, static_cast<int>(i / 2), static_cast<int>(i % 2));
         checks_.push_back(box);
     }
     for (std::size_t i = 0; i < form.radios().size(); ++i) {
         Form::Radio& r = form.radios()[i];
-        auto* group = new QGroupBox(caption(r.caption), this);
+        auto* group = new QGroupBox(caption(r.caption), content);
         group->setObjectName(qs(r.name));
-        auto* column = new QVBoxLayout(group);
+        auto* column = new QGridLayout(group);
         std::vector<QRadioButton*> items;
         for (std::size_t k = 0; k < r.items.size(); ++k) {
             auto* item = new QRadioButton(caption(r.items[k]), group);
@@ -95,10 +107,10 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
                 if (radio.onClick) radio.onClick();
                 afterHandler();
             });
-            column->addWidget(item);
+            column->addWidget(item, static_cast<int>(k / 4), static_cast<int>(k % 4));
             items.push_back(item);
         }
-        outer->addWidget(group);
+        radioGrid->addWidget(group, static_cast<int>(i / 3), static_cast<int>(i % 3));
         radioGroups_.push_back(group);
         radioItems_.push_back(items);
     }
@@ -127,7 +139,15 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         rows->addWidget(button, k / perRow, 1 + column);
         buttons_.push_back(button);
     }
-    outer->addLayout(rows);
+    outer->addLayout(checkGrid);
+    outer->addLayout(radioGrid);
+    outer->addStretch();
+    scroll->setWidget(content);
+    dialogLayout->addWidget(scroll, 1);
+    dialogLayout->addLayout(rows);
+    // As large as the controls want, within 1000 x 700.
+    const QSize want = content->sizeHint() + QSize(24, 24);
+    scroll->setMinimumSize(qMin(want.width(), 1000), qMin(want.height(), 700));
     sync();
 }
 
@@ -205,6 +225,7 @@ bool renderform(Form& form, bool modeless) {
     if (!showDialogs || !showDialogs()) return false;
     if (!drawnfrommodel(form)) return false;
     platform::countShowing();
+    const platform::FloatingPointGuard keep;
     FormDialog dialog(form, modeless, parentWidget);
     dialog.exec();
     // A handler may have shown another form inside this one and left the model open: a
@@ -216,6 +237,7 @@ bool renderform(Form& form, bool modeless) {
 int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save) {
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
+    const platform::FloatingPointGuard keep;
     const QString chosen = save ? QFileDialog::getSaveFileName(parentWidget, qs(title), qs(defaultName))
                                 : QFileDialog::getOpenFileName(parentWidget, qs(title), qs(defaultName));
     if (chosen.isEmpty()) return 0;

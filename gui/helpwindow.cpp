@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "platform/qt/qt_platform.h"
 #include "shell/menu_handlers.h"
 
 namespace gui {
@@ -46,6 +47,7 @@ QWidget* helpParent = nullptr;
 HelpWindow* theWindow = nullptr;
 
 bool viewhelppage(const std::string& path) {
+    const platform::FloatingPointGuard keep;
     helpwindow()->showPage(QString::fromStdString(path));
     return true;
 }

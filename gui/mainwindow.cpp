@@ -82,6 +82,7 @@ void escapepoll() {
     if (now - last < std::chrono::milliseconds(50)) return;
     last = now;
     inPoll = true;
+    const platform::FloatingPointGuard keep;
     polled->results()->flush();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     inPoll = false;
@@ -270,6 +271,7 @@ void MainWindow::runMenuAction(const std::function<void()>& action) {
 }
 
 void MainWindow::finishCommand() {
+    const platform::FloatingPointGuard keep;
     // What the command left unfinished shows before the next one, as at jex's prompt.
     flushPendingLine();
     results_->flush();

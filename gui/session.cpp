@@ -1,6 +1,9 @@
 #include "gui/session.h"
 
 #include <QApplication>
+#include <QStatusBar>
+
+#include <cstdio>
 #include <QDir>
 #include <QEvent>
 #include <QPointer>
@@ -23,6 +26,13 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     plat.setResults(window.results());
     plat.setDialogParent(&window);
     plat.setShowDialogs(dialogs);
+    // Notices (the "::" lists, the print spool's lines) go to standard error as jex writes
+    // them, and the status bar shows their first line.
+    plat.onNotice = [&window](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        const QString all = QString::fromStdString(text);
+        window.statusBar()->showMessage(all.section(QLatin1Char('\n'), 0, 0), 10000);
+    };
     platform::install(&plat);
     installformrenderer(&window, [&plat] { return plat.showDialogs(); });
     installescapepoll(&window);

@@ -29,6 +29,7 @@ void QtPlatform::appendResultsLine(const std::string& line) {
 }
 
 void QtPlatform::clearResults() {
+    const FloatingPointGuard keep;
     if (results_) results_->clear();
 }
 
@@ -37,6 +38,7 @@ void QtPlatform::releaseResults() {
 }
 
 void QtPlatform::flushResults() {
+    const FloatingPointGuard keep;
     if (results_) results_->flush();
 }
 
@@ -61,6 +63,7 @@ int QtPlatform::pickChoice(const std::string& w, const std::vector<std::string>&
 }
 
 Answer QtPlatform::messageBox(const std::string& text, const std::string& caption, Buttons buttons) {
+    const FloatingPointGuard keep;
     // Everything printed before the box is on the screen when it shows.
     flushResults();
     countShowing();
@@ -106,6 +109,7 @@ Answer QtPlatform::messageBox(const std::string& text, const std::string& captio
 
 int QtPlatform::choose(const std::string& text, const std::string& caption, const std::vector<std::string>& choices,
                        int defaultChoice) {
+    const FloatingPointGuard keep;
     flushResults();
     countShowing();
     std::string word;
@@ -135,6 +139,7 @@ int QtPlatform::choose(const std::string& text, const std::string& caption, cons
 }
 
 bool QtPlatform::askText(const std::string& prompt, const std::string& caption, std::string& answer) {
+    const FloatingPointGuard keep;
     flushResults();
     countShowing();
     if (takeQueued(answer)) return answer != "cancel";
@@ -149,6 +154,7 @@ bool QtPlatform::askText(const std::string& prompt, const std::string& caption, 
 }
 
 bool QtPlatform::consoleFormDialog(const std::string& text, std::string& answer) {
+    const FloatingPointGuard keep;
     // The form as the console shows it, with a line for the answer; Cancel (or closing the
     // dialog) gives no answer, so the form takes its default.
     QDialog dialog(parent_);

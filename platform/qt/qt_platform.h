@@ -13,9 +13,26 @@
 
 #include "platform/platform.h"
 
+#include <cfenv>
+
 class QWidget;
 
 namespace platform {
+
+// The processor's floating-point flags are part of a command's result (an operation that
+// overflowed or divided by zero says so after the command). The window system's own code
+// (painting, layout, fonts) may raise them too: whatever runs the window inside a command
+// keeps the flags as the command left them.
+class FloatingPointGuard {
+public:
+    FloatingPointGuard() { std::fegetenv(&env_); }
+    ~FloatingPointGuard() { std::fesetenv(&env_); }
+    FloatingPointGuard(const FloatingPointGuard&) = delete;
+    FloatingPointGuard& operator=(const FloatingPointGuard&) = delete;
+
+private:
+    std::fenv_t env_;
+};
 
 class QtPlatform final : public Platform {
 public:

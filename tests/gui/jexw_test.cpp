@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <cfenv>
 #include <functional>
 
 #include "gui/helpwindow.h"
@@ -32,6 +34,7 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/dialogs.h"
+#include "shell/form.h"
 #include "shell/mainform.h"
 #include "shell/settings.h"
 
@@ -270,6 +273,63 @@ private slots:
         edit->setFocus();
     }
 
+    void fileDialogsAreFileDialogs() {
+        std::string name;
+        bool chosen = false;
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(edit);
+                edit->setText("saved.add");
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            [&] { chosen = filedialog("Save Graph", "graph.svg", name, FileDialogKind::save); }));
+        QVERIFY(chosen);
+        QCOMPARE(QFileInfo(QString::fromStdString(name)).fileName(), QString("saved.add"));
+        // Cancel: no name.
+        name.clear();
+        QVERIFY(whendialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },
+                           [&] { chosen = filedialog("Open", "", name); }));
+        QVERIFY(!chosen);
+        QVERIFY(name.empty());
+    }
+
+    void everyMenuDialogOpensAndCloses_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"Bank/Assign Data Banks", "Graph/Settings", "Graph/Font", "Regression/Settings",
+                                 "Model/Run Macro Model", "Model/Run OryBuild and compile model",
+                                 "Model/Tables - Configure and Run", "Help/About", "File/Change Font"})
+            QTest::newRow(path) << QString(path);
+    }
+
+    void everyMenuDialogOpensAndCloses() {
+        // Each dialog drawn (from its model, or its console form for one with a component of
+        // its own; the regression settings are a row of questions), shown with a caption, and
+        // closed by Escape as Cancel or Leave, until the item's handler has returned.
+        QFETCH(QString, path);
+        QAction* action = window_->menuAction(path);
+        QVERIFY2(action, qPrintable(path));
+        QStringList titles;
+        int controls = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d || !d->isVisible()) return;
+            if (titles.isEmpty()) controls = static_cast<int>(d->findChildren<QWidget*>().size());
+            titles << d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        closer.start();
+        action->trigger();
+        closer.stop();
+        QVERIFY2(!titles.isEmpty(), qPrintable(path));
+        QVERIFY(!titles.first().isEmpty());
+        QVERIFY(controls > 1);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!window_->busy());
+    }
+
     void cancelLeavesTheModel() {
         const int before = mainColor;
         QVERIFY(whendialog(
@@ -343,6 +403,9 @@ private slots:
         const int total = 1000000;
         QElapsedTimer clock;
         QTimer::singleShot(300, window_, [this] { QTest::keyClick(window_->results(), Qt::Key_Escape); });
+        // The window's own code may raise the processor's floating-point flags while the
+        // command runs (as painting does): the command must not take them for its own.
+        QTimer::singleShot(100, window_, [] { std::feraiseexcept(FE_DIVBYZERO | FE_INVALID); });
         // Lines show while the loop runs: the results window holds some before Escape.
         int seenWhileRunning = 0;
         QTimer::singleShot(250, window_, [&] { seenWhileRunning = window_->results()->blockCount(); });
@@ -356,6 +419,7 @@ private slots:
         QVERIFY2(ms < 20000, qPrintable(QString("%1 ms").arg(ms)));
         QVERIFY(!window_->busy());
         qInfo("Escape stopped the loop after %d lines, %lld ms", lines, static_cast<long long>(ms));
+        QVERIFY(!window_->results()->toPlainText().contains("Arithmetic error"));
         // The window takes commands again.
         typeline(*window_, "text after the loop");
         QVERIFY(window_->results()->toPlainText().endsWith("after the loop"));
