@@ -24,13 +24,14 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/console_platform.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "interp/switches.h"
 #include "shell/completion.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
 #include "shell/start.h"
-#include "shell/version.h"
+#include "forms/version.h"
 #include "vam/groups.h"
 
 namespace {
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
+    platform::keepfreedmemory();
     platform::installEscapeOnInterrupt();
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     if (terminal) rl_attempted_completion_function = completecommandline;

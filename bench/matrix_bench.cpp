@@ -1,5 +1,7 @@
 // Inversion and LU solution of a dense 500 x 500 matrix: Matrix<double>::invert,
 // ludcmp/lubksb and ludecomp/lusolver against the reference LAPACK (dgetrf + dgetri, dgetrf + dgetrs), one thread.
+// Inversion of 1000 x 1000 as well, in each width the processor has; and linv's Gauss-Jordan
+// elimination in floats (core/gauss_jordan.h) against the same elimination step by step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gauss_jordan.h"
+#include "core/lanewidth.h"
 #include "core/matrix.h"
 #include "core/lprog.h"
 #include "core/matrix_algebra.h"
@@ -53,13 +57,78 @@ Vector<double> testRhs(int n) {
     return rhs;
 }
 
+// Sets lanes::width to state.range(1) (the version of the kernels; 0: the processor's own),
+// and puts it back when it goes; ok is false when the processor lacks that version.
+struct Width {
+    explicit Width(benchmark::State& state) {
+        if (state.range(1) == 0) return;
+        if (state.range(1) > lanes::machineWidth) {
+            state.SkipWithError("the processor lacks this version");
+            ok = false;
+            return;
+        }
+        lanes::width = static_cast<int>(state.range(1));
+    }
+    ~Width() { lanes::width = lanes::machineWidth; }
+    bool ok = true;
+};
+
 void BM_JexInvert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    Width width(state);
+    if (!width.ok) return;
     Matrix<double> original = toMatrix(testMatrix(n), n);
     for (auto _ : state) {
         Matrix<double> m = original;
         benchmark::DoNotOptimize(m.invert());
         benchmark::DoNotOptimize(m.rowAt(0));
+    }
+}
+
+// I - A of coefficients whose columns sum to about 0.9, in floats.
+std::vector<float> leontiefInput(int n) {
+    std::mt19937_64 gen(2024);
+    std::uniform_real_distribution<float> u(0.0f, 1.8f / static_cast<float>(n));
+    std::vector<float> a(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[static_cast<std::size_t>(i) * n + j] = (i == j ? 1.0f : 0.0f) - u(gen);
+    return a;
+}
+
+void BM_GaussJordan(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Width width(state);
+    if (!width.ok) return;
+    const std::vector<float> original = leontiefInput(n);
+    std::vector<float> a(original.size());
+    for (auto _ : state) {
+        std::copy(original.begin(), original.end(), a.begin());
+        benchmark::DoNotOptimize(gaussjordan::invert(a.data(), n, n));
+    }
+}
+
+// The same elimination one pivot step after the other over the whole table (as linv made it).
+void BM_GaussJordanStepByStep(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<float> original = leontiefInput(n);
+    std::vector<float> a(original.size());
+    for (auto _ : state) {
+        std::copy(original.begin(), original.end(), a.begin());
+        for (int k = 0; k < n; ++k) {
+            float* rowk = a.data() + static_cast<std::size_t>(k) * n;
+            const double p = rowk[k];
+            rowk[k] = 1.0f;
+            for (int j = 0; j < n; ++j) rowk[j] = static_cast<float>(rowk[j] / p);
+            for (int i = 0; i < n; ++i) {
+                if (i == k) continue;
+                float* __restrict rowi = a.data() + static_cast<std::size_t>(i) * n;
+                const float f = rowi[k];
+                rowi[k] = 0.0f;
+                if (f == 0.0f) continue;
+                for (int j = 0; j < n; ++j) rowi[j] -= f * rowk[j];
+            }
+        }
+        benchmark::DoNotOptimize(a.data());
     }
 }
 
@@ -202,9 +271,12 @@ void BM_LapackLuSolve(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_JexInvert)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JexInvert)->Args({500, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JexInvert)->ArgsProduct({{1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextbookInvert)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LapackInvert)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapackInvert)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussJordan)->ArgsProduct({{500, 1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussJordanStepByStep)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JexLuSolve)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JexLuDecompSolver)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapackLuSolve)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -3,18 +3,22 @@
 //   1999 annual observations of shares, rhoadj off (/0) and on (/1: a root finding for the
 //   period errors of every observation);
 // - nl on y = a0*@exp(a1*tt) in a workspace of 200 observations, fit over all of them, and
-//   one evaluation of its equation against the same expression in an f statement.
+//   one evaluation of its equation against the same expression in an f statement;
+// - nl and nlp on NIST's Misra1a (14 observations in a workspace of 1999), and one evaluation
+//   of its equation from the text and by the plan that nl and nlp replay.
 #include <benchmark/benchmark.h>
 
 #include "bench_workspace.h"
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "banks/jexbank.h"
 #include "banks/slots.h"
+#include "core/missing.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/quiet_platform.h"
@@ -121,6 +125,71 @@ void BM_FStatement(benchmark::State& state) {
     closebenchworkspace(dir);
 }
 BENCHMARK(BM_FStatement)->Unit(benchmark::kMicrosecond);
+
+// NIST's Misra1a (14 observations of y = b1 (1 - exp(-b2 x))) at the start of an annual
+// workspace of 1999 observations, fit over the 14; the rest of the workspace holds nothing.
+std::filesystem::path misra1a() {
+    const int n = 1999, base = 1900;
+    const std::filesystem::path dir = openbenchworkspace(quiet, base, n);
+    workspaceBank->setFreq(1);
+    const float xs[] = {77.6f, 114.9f, 141.1f, 190.8f, 239.9f, 289.0f, 332.8f, 378.4f, 434.8f, 477.3f, 536.8f, 593.1f, 689.1f, 760.0f};
+    const float ys[] = {10.07f, 14.73f, 17.94f, 23.93f, 29.61f, 35.18f, 40.02f, 44.82f, 50.76f, 55.05f, 61.01f, 66.40f, 75.47f, 81.78f};
+    std::vector<float> x(2000, MISSING), y(2000, MISSING);
+    std::copy(std::begin(xs), std::end(xs), x.begin());
+    std::copy(std::begin(ys), std::end(ys), y.begin());
+    store("x", x);
+    store("y", y);
+    fitStart = base;
+    fitEnd = testEnd = static_cast<float>(base + 13);
+    return dir;
+}
+
+// nl from the first of NIST's start points (500, 0.0001) with the steps 10 and 0.00001 (/0) and
+// 1 and 0.000001 (/1, which reach the certified estimates to the floats' precision), and nlp
+// on the same model with b2 scaled by 10^4 (its directions are unit steps), from (500, 1).
+const std::vector<std::string> misraNl[2] = {{"y = a0*(1-@exp(-a1*x))", "2", "500 0.0001", "10 0.00001"},
+                                             {"y = a0*(1-@exp(-a1*x))", "2", "500 0.0001", "1 0.000001"}};
+const std::vector<std::string> misraNlp = {"y = a0*(1-@exp(-a1*x/10000))", "2", "500 1", "1 0.01"};
+
+// The last argument: 1 with the plan that nl and nlp record and replay, 0 with every
+// evaluation made from the text (as before the plans).
+void misracommand(benchmark::State& state, int (*handler)(std::FILE*), const std::vector<std::string>& statement,
+                  bool planning) {
+    const std::filesystem::path dir = misra1a();
+    nlPlanning = planning;
+    long evaluations = 0;
+    for (auto _ : state) {
+        if (replay(handler, statement) != 0) state.SkipWithError("the command failed");
+        evaluations += nlEvaluations;
+    }
+    nlPlanning = true;
+    state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(state.iterations());
+    closebenchworkspace(dir);
+}
+void BM_NlMisra1a(benchmark::State& state) {
+    misracommand(state, nlcmd, misraNl[state.range(0)], state.range(1) == 1);
+}
+BENCHMARK(BM_NlMisra1a)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMicrosecond);
+void BM_NlpMisra1a(benchmark::State& state) { misracommand(state, nlpcmd, misraNlp, state.range(0) == 1); }
+BENCHMARK(BM_NlpMisra1a)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// One evaluation of the Misra1a equation near the estimates: from its text (/0), and by the
+// plan that nl records at its first evaluation and replays afterwards (/1).
+void BM_NlMisra1aEvaluation(benchmark::State& state) {
+    const std::filesystem::path dir = misra1a();
+    const std::string text = misraNl[0][0];
+    const float params[2] = {238.9f, 0.00055f};
+    std::vector<float> depvar(2001), predic(2001);
+    {
+        std::optional<NlPlanScope> plan;
+        if (state.range(0) == 1) plan.emplace(text, 2);
+        nlevaluate(text, params, 2, depvar.data(), predic.data());
+        for (auto _ : state) benchmark::DoNotOptimize(nlevaluate(text, params, 2, depvar.data(), predic.data()));
+        if (state.range(0) == 1 && nlreplays() == 0) state.SkipWithError("no replay");
+    }
+    closebenchworkspace(dir);
+}
+BENCHMARK(BM_NlMisra1aEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -29,6 +29,9 @@ namespace {
 
 constexpr int detailed = 2500;
 constexpr int aggregates = 100;
+// Periods of m: the reads of BM_ReadPeriods go round them, so that each finds its 25 MB in
+// the system's file cache but not in the processor's (as a command over many periods does).
+constexpr int periods = 8;
 
 struct Bench {
     std::string dir;
@@ -43,8 +46,8 @@ struct Bench {
         addPrint = 0;
         const std::string cfg = dir + "/rs.cfg";
         std::FILE* f = std::fopen(cfg.c_str(), "w");
-        std::fprintf(f, "1995 1995\nm %d %d 0 s.txt s.txt\no %d %d 0 s.txt s.txt\n", detailed, detailed,
-                     aggregates, aggregates);
+        std::fprintf(f, "1995 %d\nm %d %d 0 s.txt s.txt\no %d %d 0 s.txt s.txt\n", 1995 + periods - 1,
+                     detailed, detailed, aggregates, aggregates);
         std::fclose(f);
         settypedline("\"" + cfg + "\" \"" + dir + "/rs\"");
         vamcrcmd(nullptr);
@@ -60,6 +63,12 @@ struct Bench {
         for (float& v : values) v = u(gen);
         writefloatsat(bank->file(), bank->elementPos(bank->findser("m"), 0), values.data(),
                       static_cast<long>(values.size()));
+        for (int k = 1; k < periods; ++k) {
+            std::vector<float> other(values.size());
+            for (float& v : other) v = u(gen);
+            writefloatsat(bank->file(), bank->elementPos(bank->findser("m"), k), other.data(),
+                          static_cast<long>(other.size()));
+        }
 
         // the key: detailed sector s belongs to aggregate (s - 1) / 25 + 1
         const std::string key = dir + "/key.txt";
@@ -117,6 +126,38 @@ void BM_ReadAndSum(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadAndSum)->Unit(benchmark::kMillisecond);
+
+// The kernel alone: both dimensions of the period aggregated from a matrix in memory.
+void BM_AggMatrixKernel(benchmark::State& state) {
+    Bench& b = bench();
+    Matrix<float> m, o;
+    declarematrix(m, b.bank, "m");
+    declarematrix(o, b.bank, "o");
+    if (readmatrix(m, b.bank, "m", 1995) != 0) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        if (reSector.aggMatrix(detailed, aggregates, detailed, aggregates, m, o) != 0)
+            state.SkipWithError("aggregation failed");
+        benchmark::DoNotOptimize(o.rowAt(0));
+    }
+}
+BENCHMARK(BM_AggMatrixKernel)->Unit(benchmark::kMillisecond);
+
+// One read of a period's bytes into a matrix that holds them already (its pages touched),
+// the periods in turn: with BM_AggMatrixKernel, the measure of the command through the
+// program (bench/through_jex.py: "within 2 times the kernel plus one read of the bytes").
+void BM_ReadPeriod(benchmark::State& state) {
+    Bench& b = bench();
+    Matrix<float> m;
+    declarematrix(m, b.bank, "m");
+    if (readmatrix(m, b.bank, "m", 1995) != 0) state.SkipWithError("read failed");
+    int k = 0;
+    for (auto _ : state) {
+        if (readmatrix(m, b.bank, "m", static_cast<float>(1995 + k)) != 0) state.SkipWithError("read failed");
+        k = (k + 1) % periods;
+        benchmark::DoNotOptimize(m.rowAt(0));
+    }
+}
+BENCHMARK(BM_ReadPeriod)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

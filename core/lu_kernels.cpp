@@ -5,90 +5,42 @@
 #include <cstring>
 #include <new>
 
-// These loops are the cost of inversion; let the compiler vectorise them (element order is
-// unaffected: every vector lane is a separate element). A product and the subtraction that
-// uses it stay two roundings even where the target could fuse them.
+#include "core/lanewidth.h"
+
+// These loops are the cost of inversion. Each vector lane is a separate element, operated on
+// exactly as a plain double would be; a product and the subtraction that uses it stay two
+// roundings even where the target could fuse them (the project is compiled with
+// -ffp-contract=off). The loops are built in three widths (core/lanewidth.h): vectors of two
+// doubles (SSE2, every x86-64), four (AVX2) and eight (AVX-512), with the same operations on
+// every element, so every version gives the same bits. No vectors are made of the statements
+// of a loop body (SLP), which turned the broadcasts of a tile's multipliers into permutations
+// of one load (core/float_product.cpp).
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3", "fp-contract=off")
+#pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
 #endif
 
 namespace lukernels {
 
 namespace {
 
-// Two doubles side by side: each lane is a separate element, operated on exactly as a plain
-// double would be. Loads and stores go through memcpy, so no alignment is assumed.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair load(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-inline Pair splat(double a) { return Pair{a, a}; }
-
-inline void axpyMinus(double* __restrict y, const double* __restrict x, double a, int len) {
+[[gnu::always_inline]] inline void axpyMinus(double* __restrict y, const double* __restrict x, double a, int len) {
     for (int c = 0; c < len; ++c) y[c] -= a * x[c];
 }
 
-// The update of a rows x 2*pairs tile of the matrix below and right of a panel by the panel's
-// rows k0..k1-1: element (i, c) becomes a_ic - a_ik * a_kc for k = k0, k0 + 1, ... in turn,
-// as axpyMinus row after row would leave it, but the tile stays in registers over all k.
-template <int rows, int pairs>
-void tileUpdate(double* const* r, int c, const double* const* panelRows, int k0, int k1) {
-    Pair acc[rows][pairs];
-    for (int i = 0; i < rows; ++i)
-        for (int p = 0; p < pairs; ++p) acc[i][p] = load(r[i] + c + 2 * p);
-    for (int k = k0; k < k1; ++k) {
-        const double* rk = panelRows[k] + c;
-        Pair b[pairs];
-        for (int p = 0; p < pairs; ++p) b[p] = load(rk + 2 * p);
-        for (int i = 0; i < rows; ++i) {
-            const Pair a = splat(r[i][k]);
-            for (int p = 0; p < pairs; ++p) acc[i][p] -= a * b[p];
-        }
-    }
-    for (int i = 0; i < rows; ++i)
-        for (int p = 0; p < pairs; ++p) store(r[i] + c + 2 * p, acc[i][p]);
+// A vector of the type of the first argument with every lane a (a shuffle of one lane: one
+// broadcast). The type is taken from an argument: named as a template argument inside a
+// template, a vector type of a dependent size loses its vector attribute (GCC).
+template <class V>
+[[gnu::always_inline]] inline V broadcastlike(const V&, double a) {
+    const V v = {a};
+    if constexpr (sizeof(V) == 64) return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+    else if constexpr (sizeof(V) == 32) return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    else return __builtin_shufflevector(v, v, 0, 0);
 }
 
-// Rows first..n-1, columns c0..n-1 take the updates of the panel rows k0..k1-1 (whose
-// multipliers are in columns k0..k1-1 of each row), in ascending order of k per element.
-void updateBelow(double** rows, int first, int n, int c0, int k0, int k1) {
-    constexpr int tileRows = 4, tilePairs = 2, tileCols = 2 * tilePairs;
-    const int cEnd = c0 + (n - c0) / tileCols * tileCols;
-    int i = first;
-    for (; i + tileRows <= n; i += tileRows)
-        for (int c = c0; c < cEnd; c += tileCols)
-            tileUpdate<tileRows, tilePairs>(rows + i, c, rows, k0, k1);
-    for (; i < n; ++i)
-        for (int c = c0; c < cEnd; c += tileCols) tileUpdate<1, tilePairs>(rows + i, c, rows, k0, k1);
-    if (cEnd < n)
-        for (int r = first; r < n; ++r) {
-            double* ri = rows[r];
-            for (int k = k0; k < k1; ++k) axpyMinus(ri + cEnd, rows[k] + cEnd, ri[k], n - cEnd);
-        }
-}
-
-// Columns of the work rows are handled in strips of this many doubles: a strip of every row
-// stays in the first-level cache while the substitutions run down or up its rows.
-constexpr int strip = 12;
-constexpr int stripPairs = strip / 2;
-
-// acc -= coef[j] * x_j for j = j0..j1-1 in turn, x_j being the strip of work row j.
-inline void subtractTerms(Pair (&acc)[stripPairs], const double* coef, const double* x,
-                          std::size_t stride, int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-        const Pair a = splat(coef[j]);
-        const double* xj = x + static_cast<std::size_t>(j) * stride;
-        for (int p = 0; p < stripPairs; ++p) acc[p] -= a * load(xj + 2 * p);
-    }
-}
-
-// The work rows of the inversion: n rows of a stride rounded up to whole strips (the extra
-// columns hold zeros and results nobody reads), kept between calls so that repeated inversions
-// neither allocate nor fault in fresh pages. Kept only up to a modest size.
+// The work rows of the inversion (n rows of whole strips: the extra columns hold zeros and
+// results nobody reads), kept between calls so that repeated inversions neither allocate nor
+// fault in fresh pages. Kept only up to a modest size.
 class WorkRows {
 public:
     double* get(std::size_t count) {
@@ -119,81 +71,232 @@ private:
 
 thread_local WorkRows workRows;
 
+// The shapes of each width: the elimination's tiles (rows x vectors), and the strips of the
+// inversion (vectors of one row held in registers while the terms go through).
+template <int D>
+struct Shape;
+template <>
+struct Shape<2> {  // SSE2: sixteen registers of two doubles
+    static constexpr int tileRows = 4, tileVectors = 2, stripVectors = 6, blockRows = 2;
+};
+template <>
+struct Shape<4> {  // AVX2: sixteen registers of four
+    static constexpr int tileRows = 4, tileVectors = 3, stripVectors = 3, blockRows = 3;
+};
+template <>
+struct Shape<8> {  // AVX-512: thirty-two registers of eight
+    static constexpr int tileRows = 8, tileVectors = 3, stripVectors = 3, blockRows = 4;
+};
+
+constexpr int panel = 32;
+
+template <int D>
+struct Kernels {
+    typedef double V __attribute__((vector_size(8 * D)));
+    static constexpr int TR = Shape<D>::tileRows, TV = Shape<D>::tileVectors;
+    static constexpr int SV = Shape<D>::stripVectors, strip = SV * D, BR = Shape<D>::blockRows;
+
+    [[gnu::always_inline]] static V load(const double* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+
+    // The update of a rows x vecs*D tile of the matrix below and right of a panel by the
+    // panel's rows k0..k1-1: element (i, c) becomes a_ic - a_ik * a_kc for k = k0, k0 + 1, ...
+    // in turn, as axpyMinus row after row would leave it, but the tile stays in registers.
+    template <int rows, int vecs>
+    [[gnu::always_inline]] static void tileUpdate(double* const* r, int c, const double* const* panelRows, int k0,
+                                                  int k1) {
+        V acc[rows][vecs];
+        for (int i = 0; i < rows; ++i)
+            for (int p = 0; p < vecs; ++p) acc[i][p] = load(r[i] + c + p * D);
+        for (int k = k0; k < k1; ++k) {
+            const double* rk = panelRows[k] + c;
+            V b[vecs];
+            for (int p = 0; p < vecs; ++p) b[p] = load(rk + p * D);
+            for (int i = 0; i < rows; ++i) {
+                const V a = broadcastlike(acc[0][0], r[i][k]);
+                for (int p = 0; p < vecs; ++p) acc[i][p] -= a * b[p];
+            }
+        }
+        for (int i = 0; i < rows; ++i)
+            for (int p = 0; p < vecs; ++p) store(r[i] + c + p * D, acc[i][p]);
+    }
+
+    // Rows first..n-1, columns c0..n-1 take the updates of the panel rows k0..k1-1 (whose
+    // multipliers are in columns k0..k1-1 of each row), in ascending order of k per element.
+    [[gnu::always_inline]] static void updateBelow(double** rows, int first, int n, int c0, int k0, int k1) {
+        constexpr int tileCols = TV * D;
+        const int cEnd = c0 + (n - c0) / tileCols * tileCols;
+        const int vEnd = cEnd + (n - cEnd) / D * D;
+        int i = first;
+        for (; i + TR <= n; i += TR) {
+            for (int c = c0; c < cEnd; c += tileCols) tileUpdate<TR, TV>(rows + i, c, rows, k0, k1);
+            for (int c = cEnd; c < vEnd; c += D) tileUpdate<TR, 1>(rows + i, c, rows, k0, k1);
+        }
+        for (; i < n; ++i) {
+            for (int c = c0; c < cEnd; c += tileCols) tileUpdate<1, TV>(rows + i, c, rows, k0, k1);
+            for (int c = cEnd; c < vEnd; c += D) tileUpdate<1, 1>(rows + i, c, rows, k0, k1);
+        }
+        if (vEnd < n)
+            for (int r = first; r < n; ++r) {
+                double* ri = rows[r];
+                for (int k = k0; k < k1; ++k) axpyMinus(ri + vEnd, rows[k] + vEnd, ri[k], n - vEnd);
+            }
+    }
+
+    template <class PivotStep>
+    [[gnu::always_inline]] static void eliminate(double** rows, int n, PivotStep& pivotStep) {
+        for (int j0 = 0; j0 < n; j0 += panel) {
+            const int j1 = std::min(n, j0 + panel);
+            // The panel's own columns, one elimination step at a time.
+            for (int j = j0; j < j1; ++j) {
+                pivotStep(j);
+                const double* pj = rows[j] + j + 1;
+                const int len = j1 - j - 1;
+                if (len > 0)
+                    for (int i = j + 1; i < n; ++i) axpyMinus(rows[i] + j + 1, pj, rows[i][j], len);
+            }
+            if (j1 == n) break;
+            const int len = n - j1;
+            // The panel's rows right of the panel take the updates of the earlier panel rows.
+            for (int k = j0 + 1; k < j1; ++k) {
+                double* rk = rows[k];
+                for (int kk = j0; kk < k; ++kk) axpyMinus(rk + j1, rows[kk] + j1, rk[kk], len);
+            }
+            // The rows below: the panel's updates in order, tile by tile.
+            updateBelow(rows, j1, n, j1, j0, j1);
+        }
+    }
+
+    // acc[b] -= coef_b[j] * x_j for j = j0..j1-1 in turn, x_j being the strip of work row j,
+    // for `count` rows at once (their coefficients coef[b]).
+    template <int count>
+    [[gnu::always_inline]] static void subtractTerms(V (&acc)[BR][SV], const double* const* coef, const double* x,
+                                                     std::size_t stride, int j0, int j1) {
+        for (int j = j0; j < j1; ++j) {
+            const double* xj = x + static_cast<std::size_t>(j) * stride;
+            V b[SV];
+            for (int p = 0; p < SV; ++p) b[p] = load(xj + p * D);
+            for (int r = 0; r < count; ++r) {
+                const V a = broadcastlike(acc[0][0], coef[r][j]);
+                for (int p = 0; p < SV; ++p) acc[r][p] -= a * b[p];
+            }
+        }
+    }
+
+    // Forward substitution of a block of `count` rows i0.. of a strip (x: its rows, `strip`
+    // doubles each, whose heads, the terms before headEnd, are done): the terms
+    // headEnd .. i0-1 for all the rows together, then each row's terms from i0 on (the rows
+    // before it in the block, finished).
+    template <int count>
+    [[gnu::always_inline]] static void forwardBlock(const double* const* lu, double* x, int headEnd, int i0) {
+        V acc[BR][SV];
+        const double* coef[BR];
+        for (int r = 0; r < count; ++r) {
+            coef[r] = lu[i0 + r];
+            for (int p = 0; p < SV; ++p) acc[r][p] = load(x + static_cast<std::size_t>(i0 + r) * strip + p * D);
+        }
+        subtractTerms<count>(acc, coef, x, strip, headEnd, i0);
+        for (int r = 0; r < count; ++r) {
+            // Row i0 + r: the terms of the rows i0 .. i0 + r - 1, finished above it.
+            for (int q = 0; q < r; ++q) {
+                const V a = broadcastlike(acc[0][0], coef[r][i0 + q]);
+                for (int p = 0; p < SV; ++p) acc[r][p] -= a * acc[q][p];
+            }
+            for (int p = 0; p < SV; ++p) store(x + static_cast<std::size_t>(i0 + r) * strip + p * D, acc[r][p]);
+        }
+    }
+
+    // The work rows are kept strip by strip: the strip starting at column s holds every row's
+    // `strip` columns one after the other, so that the substitutions, which run down or up
+    // the rows of one strip, read it in order.
+    [[gnu::always_inline]] static bool invertFromFactors(const double* const* lu, const int* column, double* const* out,
+                                                         int n) {
+        const int strips = (n + strip - 1) / strip;
+        const std::size_t block = static_cast<std::size_t>(n) * strip;
+        double* w = workRows.get(block * static_cast<std::size_t>(strips));
+        if (!w) return false;
+        // Row i of L^-1 is nonzero only in columns 0..i; column c takes the terms j = c..i-1
+        // in order, starting from the unit vector (as the forward substitution that skips
+        // leading zeros does). Column c of a strip starting at s has its terms j = c..s+strip-1
+        // first (one by one, only for the columns they reach), then the whole strip takes j
+        // from s+strip on, a block of rows at a time.
+        for (int q = 0; q < strips; ++q) {
+            const int s = q * strip;
+            double* x = w + q * block;
+            std::fill(x, x + block, 0.0);
+            for (int c = 0; c < strip && s + c < n; ++c) x[static_cast<std::size_t>(s + c) * strip + c] = 1.0;
+            const int headEnd = std::min(n, s + strip);
+            for (int i = s + 1; i < n; ++i) {
+                double* xi = x + static_cast<std::size_t>(i) * strip;
+                const double* li = lu[i];
+                const int jHead = std::min(i, headEnd);
+                for (int j = s; j < jHead; ++j) axpyMinus(xi, x + static_cast<std::size_t>(j) * strip, li[j], j - s + 1);
+            }
+            int i = headEnd;
+            for (; i + BR <= n; i += BR) forwardBlock<BR>(lu, x, headEnd, i);
+            for (; i < n; ++i) forwardBlock<1>(lu, x, headEnd, i);
+            // Back substitution with the upper factor on every column: terms j = i+1..n-1 in
+            // order, then the division by the diagonal (each row's first term needs the row
+            // below it finished, so rows go one at a time).
+            for (int r = n - 1; r >= 0; --r) {
+                double* xr = x + static_cast<std::size_t>(r) * strip;
+                const double* ur = lu[r];
+                V acc[BR][SV];
+                for (int p = 0; p < SV; ++p) acc[0][p] = load(xr + p * D);
+                subtractTerms<1>(acc, &ur, x, strip, r + 1, n);
+                const V d = broadcastlike(acc[0][0], ur[r]);
+                for (int p = 0; p < SV; ++p) store(xr + p * D, acc[0][p] / d);
+            }
+        }
+        // Column k of the solution belongs to the unit vector column[k].
+        for (int i = 0; i < n; ++i) {
+            double* dst = out[i];
+            for (int q = 0; q < strips; ++q) {
+                const double* src = w + q * block + static_cast<std::size_t>(i) * strip;
+                const int s = q * strip, end = std::min(strip, n - s);
+                for (int c = 0; c < end; ++c) dst[column[s + c]] = src[c];
+            }
+        }
+        workRows.trim();
+        return true;
+    }
+};
+
+typedef void (*PivotFn)(void*, int);
+struct PivotCall {
+    PivotFn fn;
+    void* context;
+    void operator()(int j) const { fn(context, j); }
+};
+
+#define JEX_LU_VERSIONS(D, attr)                                                                        \
+    attr void eliminate##D(double** rows, int n, PivotCall& pivot) { Kernels<D>::eliminate(rows, n, pivot); } \
+    attr bool invert##D(const double* const* lu, const int* column, double* const* out, int n) {       \
+        return Kernels<D>::invertFromFactors(lu, column, out, n);                                      \
+    }
+JEX_LU_VERSIONS(8, __attribute__((target("avx512f"))))
+JEX_LU_VERSIONS(4, __attribute__((target("avx2,fma"))))
+JEX_LU_VERSIONS(2, )
+#undef JEX_LU_VERSIONS
+
 }  // namespace
 
 void eliminate(double** rows, int n, const std::function<void(int)>& pivotStep) {
-    constexpr int panel = 32;
-    for (int j0 = 0; j0 < n; j0 += panel) {
-        const int j1 = std::min(n, j0 + panel);
-        // The panel's own columns, one elimination step at a time.
-        for (int j = j0; j < j1; ++j) {
-            pivotStep(j);
-            const double* pj = rows[j] + j + 1;
-            const int len = j1 - j - 1;
-            if (len > 0)
-                for (int i = j + 1; i < n; ++i) axpyMinus(rows[i] + j + 1, pj, rows[i][j], len);
-        }
-        if (j1 == n) break;
-        const int len = n - j1;
-        // The panel's rows right of the panel take the updates of the earlier panel rows.
-        for (int k = j0 + 1; k < j1; ++k) {
-            double* rk = rows[k];
-            for (int kk = j0; kk < k; ++kk) axpyMinus(rk + j1, rows[kk] + j1, rk[kk], len);
-        }
-        // The rows below: the panel's updates in order, tile by tile.
-        updateBelow(rows, j1, n, j1, j0, j1);
-    }
+    PivotCall call{[](void* f, int j) { (*static_cast<const std::function<void(int)>*>(f))(j); },
+                   const_cast<void*>(static_cast<const void*>(&pivotStep))};
+    if (lanes::width >= 16) eliminate8(rows, n, call);
+    else if (lanes::width >= 8) eliminate4(rows, n, call);
+    else eliminate2(rows, n, call);
 }
 
 bool invertFromFactors(const double* const* lu, const int* column, double* const* out, int n) {
-    const std::size_t stride = static_cast<std::size_t>((n + strip - 1) / strip * strip);
-    double* w = workRows.get(stride * static_cast<std::size_t>(n));
-    if (!w) return false;
-    auto row = [&](int i) { return w + static_cast<std::size_t>(i) * stride; };
-    // Row i of L^-1 is nonzero only in columns 0..i; column c takes the terms j = c..i-1 in
-    // order, starting from the unit vector (as the forward substitution that skips leading
-    // zeros does). Column c of a strip starting at s has its terms j = c..s+strip-1 first
-    // (one by one, only for the columns they reach), then the whole strip takes j from
-    // s+strip on.
-    for (int i = 0; i < n; ++i) {
-        std::fill(row(i), row(i) + stride, 0.0);
-        row(i)[i] = 1.0;
-    }
-    for (int s = 0; s < n; s += strip) {
-        const int headEnd = std::min(n, s + strip);
-        for (int i = s + 1; i < n; ++i) {
-            double* wi = row(i) + s;
-            const double* li = lu[i];
-            const int jHead = std::min(i, headEnd);
-            for (int j = s; j < jHead; ++j) axpyMinus(wi, row(j) + s, li[j], j - s + 1);
-            if (i <= headEnd) continue;
-            Pair acc[stripPairs];
-            for (int p = 0; p < stripPairs; ++p) acc[p] = load(wi + 2 * p);
-            subtractTerms(acc, li, w + s, stride, headEnd, i);
-            for (int p = 0; p < stripPairs; ++p) store(wi + 2 * p, acc[p]);
-        }
-    }
-    // Back substitution with the upper factor on every column: terms j = i+1..n-1 in order,
-    // then the division by the diagonal.
-    for (int s = 0; s < n; s += strip) {
-        for (int i = n - 1; i >= 0; --i) {
-            double* xi = row(i) + s;
-            const double* ui = lu[i];
-            Pair acc[stripPairs];
-            for (int p = 0; p < stripPairs; ++p) acc[p] = load(xi + 2 * p);
-            subtractTerms(acc, ui, w + s, stride, i + 1, n);
-            const Pair d = splat(ui[i]);
-            for (int p = 0; p < stripPairs; ++p) store(xi + 2 * p, acc[p] / d);
-        }
-    }
-    // Column k of the solution belongs to the unit vector column[k].
-    for (int i = 0; i < n; ++i) {
-        double* dst = out[i];
-        const double* src = row(i);
-        for (int k = 0; k < n; ++k) dst[column[k]] = src[k];
-    }
-    workRows.trim();
-    return true;
+    if (lanes::width >= 16) return invert8(lu, column, out, n);
+    if (lanes::width >= 8) return invert4(lu, column, out, n);
+    return invert2(lu, column, out, n);
 }
 
 }  // namespace lukernels

@@ -1,6 +1,7 @@
 // Inner loops of the LU decomposition and the inversion, over raw row pointers (row i of a
-// matrix is rows[i], its element j is rows[i][j]). Kept apart so that they can be compiled
-// for vectorisation; each element gets its operations in the same order as the plain loops.
+// matrix is rows[i], its element j is rows[i][j]), built for vectors of two, four and eight
+// doubles and chosen by lanes::width (core/lanewidth.h); each element gets its operations in
+// the same order as in the plain loops, so every version gives the same bits.
 #pragma once
 
 #include <functional>

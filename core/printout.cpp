@@ -4,6 +4,7 @@
 
 #include "core/printformat.h"
 #include "platform/platform.h"
+#include "platform/worker.h"
 
 char catchOn = 'n';
 std::FILE* catchFile = nullptr;
@@ -11,6 +12,7 @@ std::FILE* catchFile = nullptr;
 namespace {
 
 std::string pending;
+unsigned long outputs = 0;
 
 void writeCatch(const std::string& text) {
     if (catchOn == 'y' && catchFile) {
@@ -19,12 +21,8 @@ void writeCatch(const std::string& text) {
     }
 }
 
-void emit(int pushLimit, const char* format, va_list args) {
-    char buffer[printBufferSize];
-    int n = formatv(buffer, sizeof buffer, format, args);
-    if (n < 0) return;
-    if (n >= printBufferSize) n = printBufferSize - 1;  // cut safely
-
+// Text of one print call into the pending line and the results window.
+void append(int pushLimit, const char* buffer, int n) {
     // A line that would grow past the limit is pushed out first, as a line of its own.
     if (static_cast<int>(pending.size()) + n >= pushLimit) {
         platform::current().appendResultsLine(pending);
@@ -43,7 +41,26 @@ void emit(int pushLimit, const char* format, va_list args) {
     pending.clear();
 }
 
+void emit(int pushLimit, const char* format, va_list args) {
+    char buffer[printBufferSize];
+    int n = formatv(buffer, sizeof buffer, format, args);
+    if (n < 0) return;
+    if (n >= printBufferSize) n = printBufferSize - 1;  // cut safely
+    // A worker thread's text waits in its record for the program's thread.
+    if (platform::WorkerRecord* r = platform::workerRecord()) {
+        r->printed.push_back({pushLimit, std::string(buffer, static_cast<std::size_t>(n))});
+        return;
+    }
+    ++outputs;  // counted on the program's thread only
+    append(pushLimit, buffer, n);
+}
+
 }  // namespace
+
+void replayprinted(const platform::WorkerRecord& record) {
+    for (const platform::WorkerRecord::Printed& p : record.printed)
+        append(p.pushLimit, p.text.data(), static_cast<int>(p.text.size()));
+}
 
 void printout(const char* format, ...) {
     va_list args;
@@ -59,20 +76,39 @@ void printoutlong(const char* format, ...) {
     va_end(args);
 }
 
+unsigned long outputCount() { return outputs; }
+
 const std::string& pendingLine() { return pending; }
 bool linePending() { return !pending.empty(); }
-void clearPendingLine() { pending.clear(); }
+
+namespace {
+// The pending line is the program's thread's: a worker that would touch it needs that thread.
+bool onworker() {
+    platform::WorkerRecord* r = platform::workerRecord();
+    if (r) r->neededUser = true;
+    return r != nullptr;
+}
+}  // namespace
+
+void clearPendingLine() {
+    if (onworker()) return;
+    pending.clear();
+}
 
 void flushPendingLine() {
-    if (pending.empty()) return;
+    if (onworker() || pending.empty()) return;
     platform::current().appendResultsLine(pending);
     writeCatch(pending);
     pending.clear();
 }
 
-void catchOnly(const std::string& line) { writeCatch(line); }
+void catchOnly(const std::string& line) {
+    if (onworker()) return;
+    writeCatch(line);
+}
 
 int pausebox(const char* text, const char* caption) {
+    ++outputs;
     platform::Answer a =
         platform::current().messageBox(text ? text : "", caption ? caption : "",
                                        platform::Buttons::OkCancel);
@@ -80,6 +116,7 @@ int pausebox(const char* text, const char* caption) {
 }
 
 int infobox(const char* text) {
+    ++outputs;
     platform::current().messageBox(text ? text : "", "Jex Message", platform::Buttons::Ok);
     return 0;
 }

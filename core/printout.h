@@ -18,6 +18,10 @@ extern std::FILE* catchFile;
 void printout(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printoutlong(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How many times printout, printoutlong and the boxes below have been called: a caller that
+// compares it before and after a piece of work learns whether that work said anything.
+unsigned long outputCount();
+
 // Text printed since the last completed line.
 const std::string& pendingLine();
 bool linePending();
@@ -27,6 +31,13 @@ void flushPendingLine();
 // Copies a line to the catch file alone, while catching is on: a line that the results
 // window shows already (a command typed at a terminal, where the line editor shows it).
 void catchOnly(const std::string& line);
+
+namespace platform {
+class WorkerRecord;
+}
+// Prints the text a worker thread's print calls left in its record, as those calls would
+// have printed it here (on the program's thread only).
+void replayprinted(const platform::WorkerRecord& record);
 
 // OK/Cancel box: 27 on Cancel, else 0.
 int pausebox(const char* text, const char* caption);

@@ -44,6 +44,10 @@ std::string toutf8(const std::string& bytes);
 
 // Internal pieces of the writers and readers.
 void writexlsx(const Workbook& book, const std::string& path);
+// Whether the .xlsx writer streams each sheet's rows out as they are done rather than holding
+// every cell until the end: for workbooks of few sheets (as many as the process may keep
+// files open), no merged range, and some thousands of cells a sheet.
+bool xlsxstreamed(const Workbook& book);
 // The bytes of a text file of the active sheet.
 std::string textfilebytes(const Workbook& book, const TextFormat& f);
 // The cells of a range as text lines: fields as a text file holds them (values as their

@@ -1,9 +1,10 @@
 // Writing workbooks: .xlsx through libxlsxwriter, the text formats by our own code, and the
 // save that writes beside the target and renames over it.
-#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -116,13 +117,8 @@ std::uint8_t underlinestyle(int u) {
 class XlsxWriter {
 public:
     XlsxWriter(const Workbook& book, const std::string& path) : book_(book), formats_(book.styles.size()) {
-        // Sheets are written row after row, so the writer can stream each row out as it is
-        // done; merged ranges write cells of several rows at once and need the whole sheet
-        // kept in memory.
-        bool merges = false;
-        for (const auto& sheet : book.sheetsView()) merges = merges || !sheet->merges.empty();
         lxw_workbook_options options{};
-        options.constant_memory = merges ? LXW_FALSE : LXW_TRUE;
+        options.constant_memory = xlsxstreamed(book) ? LXW_TRUE : LXW_FALSE;
         wb_ = workbook_new_opt(path.c_str(), &options);
         if (!wb_) throw ServerError("cannot create " + path);
     }
@@ -414,6 +410,30 @@ void appendutf16(std::string& out, const std::string& text) {
 
 }  // namespace
 
+bool xlsxstreamed(const Workbook& book) {
+    // Held, libxlsxwriter keeps a copy of every cell until the workbook is closed (some 120
+    // bytes a cell). Streamed, each sheet's rows go out to a temporary file of the sheet's own
+    // as they are done (sheets are written row after row), but every sheet costs a table of
+    // 128 KB and a file that stays open until the end: a workbook of many small sheets is
+    // written ten times faster held (5,000 empty sheets made and saved through jex: 0.6 s of
+    // CPU and 43 MB, against 5.4-6.5 s and 690 MB streamed), and one of more sheets than the
+    // process may open files cannot be written streamed at all. A sheet of 2,000 rows of 256
+    // numbers is written in 0.6 s and 4 MB streamed, 1.0 s and 60 MB held. Merged ranges
+    // write cells of several rows at once and need every sheet held.
+    constexpr std::size_t cellsPerSheet = 2048;
+    rlimit files{};
+    std::size_t mayOpen = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                              ? static_cast<std::size_t>(files.rlim_cur)
+                              : 1024;
+    std::size_t maxSheets = std::min<std::size_t>(256, mayOpen / 4);
+    std::size_t sheets = 0, cells = 0;
+    for (const auto& sheet : book.sheetsView()) {
+        if (!sheet->merges.empty() || ++sheets > maxSheets) return false;
+        for (int r = 1; r <= sheet->lastRow(); ++r) cells += static_cast<std::size_t>(sheet->lastColumn(r));
+    }
+    return cells >= cellsPerSheet * sheets;
+}
+
 std::string toutf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -478,14 +498,23 @@ double widthfromstored(double stored) {
 }
 
 void writexlsx(const Workbook& book, const std::string& path) {
-    // libxlsxwriter takes a compression state of some 256 KB for every part it zips and a
-    // table of 128 KB for every worksheet. Left to the C library's defaults, each would be a
-    // mapping of its own or would shrink and grow the heap again, part after part: changes
-    // of the mapping that cost far more than the parts' own work (5,000 sheets: 14 s of CPU
-    // against 5.4 s). Blocks below 4 MB come from the heap, which gives back what is freed
-    // only beyond 64 MB.
-    static const bool heapBlocks = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
-    (void)heapBlocks;
+    // libxlsxwriter takes a compression state of some 270 KB for every part it zips and frees
+    // it when the part is done. While the C library's heap thresholds are still at their
+    // start, as in a fresh process, each free gives the top of the heap back to the system
+    // and the next part faults it in again page by page (500 sheets made and saved through
+    // jex: 7,400 page faults and 0.9 s of CPU instead of 1,400 and 0.13 s). One block of 1 MB
+    // taken and freed raises the C library's own adaptive thresholds (larger blocks mapped,
+    // the heap trimmed beyond twice that) as any large block freed does, and leaves them
+    // adapting; fixing them with mallopt would stop that for the whole program (a block of
+    // 8 MB taken again and again would then be mapped and faulted in afresh each time: 18
+    // times the CPU).
+    static const bool adapted = [] {
+        static void* volatile block = nullptr;
+        block = std::malloc(1 << 20);
+        std::free(block);
+        return true;
+    }();
+    (void)adapted;
     XlsxWriter writer(book, path);
     writer.write();
 }

@@ -1,5 +1,7 @@
 #include "graphs/annot_editor.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -11,7 +13,7 @@
 #include "graphs/wmf.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 
 namespace graphs {
 
@@ -35,10 +37,11 @@ const char* const replayFile = "Patempfile.ann";
 const char* const pictureFile = "jexannot.svg";
 
 // A number of the script: the shortest form with up to 15 significant digits.
+// As "%.15g" prints it (to_chars with a precision is that conversion).
 std::string scriptnumber(double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 // A file written whole (beside its target, then renamed over it); false when it could not be.
@@ -60,6 +63,8 @@ bool readwhole(const std::string& path, std::string& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
     std::string data;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size <= maxFileBytes) data.reserve(static_cast<std::size_t>(size));
     std::vector<char> buf(1 << 16);
     std::size_t n;
     bool ok = true;
@@ -316,7 +321,7 @@ void TAnnGraphFm::FormShow() {
 }
 
 void TAnnGraphFm::FormPaint() {
-    Canvas shown = screen;
+    Canvas shown = std::move(screen);  // put back when the script cannot be replayed
     clearScreen();
     // An smf line of the script brings the metafile back itself.
     if (annScript.rfind("smf ", 0) != 0) drawMetafile();
@@ -379,9 +384,10 @@ void TAnnGraphFm::FormMouseUp(MouseButton button, int x, int y) {
 
 // ---- the script ----
 
+// The script holds no tab or carriage return (every line is stripped as it is added), so a
+// line is stripped alone, not the whole script again.
 void TAnnGraphFm::recordText(const std::string& text, double y, double x) {
-    annScript += "anntext " + scriptnumber(x) + " " + scriptnumber(y) + " " + text + "\n";
-    annScript = stripControls(annScript);
+    annScript += stripControls("anntext " + scriptnumber(x) + " " + scriptnumber(y) + " " + text + "\n");
 }
 
 void TAnnGraphFm::recordLine() {
@@ -392,9 +398,8 @@ void TAnnGraphFm::recordLine() {
 }
 
 void TAnnGraphFm::recordLine(double x1, double y1, double x2, double y2) {
-    annScript += "annline " + scriptnumber(x1) + " " + scriptnumber(y1) + " " + scriptnumber(x2) +
-                 " " + scriptnumber(y2) + (arrowPending ? ">" : "") + "\n";
-    annScript = stripControls(annScript);
+    annScript += stripControls("annline " + scriptnumber(x1) + " " + scriptnumber(y1) + " " +
+                               scriptnumber(x2) + " " + scriptnumber(y2) + (arrowPending ? ">" : "") + "\n");
 }
 
 void TAnnGraphFm::recordMetafile(const std::string& name) {
@@ -415,6 +420,11 @@ bool TAnnGraphFm::replayScript() {
 }
 
 void TAnnGraphFm::replayText(std::string_view text) {
+    // Room for the script and the drawing of every line at once (a text or a line draws two
+    // or three records, a head four more), not grown again and again.
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    annScript.reserve(annScript.size() + text.size() + lines);
+    screen.reserve(3 * lines);
     LineReader r(text);
     while (replayLine(r)) {
     }
@@ -494,7 +504,13 @@ Metafile TAnnGraphFm::picture() const {
 }
 
 void TAnnGraphFm::showPicture() const {
-    if (!writewhole(pictureFile, writesvg(picture(), clientWidth, clientHeight))) {
+    // written as it is made (a long script's picture is not held whole in memory first)
+    platform::ReplacingFile out(pictureFile);
+    std::FILE* f = out.open("wb");
+    const bool written =
+        f != nullptr && writesvg(f, screen.records(), clientWidth, clientHeight, clientWidth, clientHeight);
+    if (f != nullptr && !written) out.abandon();
+    if (!written || !out.commit()) {
         printout("\nError:  cannot write the annotation editor's picture.\n");
         return;
     }

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "graphs/canvas.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace graphs {
 
 // The editor's caption while no metafile is open.
 extern std::string annEditorCaption;
-// The script of the picture shown: lines of an annotation file, each ending in a newline.
+// The script of the picture shown: lines of an annotation file, each ending in a newline,
+// with no tab or carriage return.
 extern std::string annScript;
 // The text taken from the text dialog, waiting to be placed.
 extern std::string pendingAnnText;

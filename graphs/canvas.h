@@ -102,6 +102,8 @@ public:
     void play(const Record& r);
     const std::vector<Record>& records() const { return records_; }
     std::vector<Record> takeRecords() { return std::move(records_); }
+    // Room for n more records (drawing many records at once).
+    void reserve(std::size_t n) { records_.reserve(records_.size() + n); }
 
 private:
     int width_, height_;

@@ -57,29 +57,60 @@ const char* hatchpath(int fill) {
     }
 }
 
-}  // namespace
+// Where the text goes: a string, which a file (when there is one) takes a block at a time.
+class SvgText {
+public:
+    explicit SvgText(std::FILE* f) : file_(f) {}
+    SvgText& operator+=(const std::string& s) {
+        text += s;
+        return spill();
+    }
+    SvgText& operator+=(const char* s) {
+        text += s;
+        return spill();
+    }
+    // The rest into the file; false when a write failed.
+    bool finish() {
+        if (file_ && !text.empty()) write();
+        return ok_;
+    }
+    std::string text;
 
-void svgsize(const Metafile& m, int& width, int& height) {
-    if (m.width <= 0 || m.height <= 0 || width <= 0 || height <= 0) return;
+private:
+    SvgText& spill() {
+        if (file_ && text.size() >= (1u << 16)) write();
+        return *this;
+    }
+    void write() {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+        text.clear();
+    }
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+// The SVG's size for a window of the given size and a drawing of mw x mh logical units.
+void fitsize(int mw, int mh, int& width, int& height) {
+    if (mw <= 0 || mh <= 0 || width <= 0 || height <= 0) return;
     // The height the drawing's aspect gives the width; within a pixel the box is kept (the
     // view box is centred in it without stretching).
-    const double fitted = static_cast<double>(width) * m.height / m.width;
+    const double fitted = static_cast<double>(width) * mh / mw;
     if (std::fabs(fitted - height) < 1.0) return;
     if (fitted < height) height = std::max(1, static_cast<int>(std::lround(fitted)));
-    else width = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * m.width / m.height)));
+    else width = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * mw / mh)));
 }
 
-std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
-    std::string out;
+void svgtext(SvgText& out, const std::vector<Record>& records, int width, int height, int pixelWidth,
+             int pixelHeight) {
     char buf[512];
     // The picture keeps the drawing's aspect, whatever the window's shape (a window
     // maximised from the pause box is wider than the drawing).
-    svgsize(m, pixelWidth, pixelHeight);
+    fitsize(width, height, pixelWidth, pixelHeight);
     std::snprintf(buf, sizeof buf,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
                   "viewBox=\"0 0 %d %d\">\n",
-                  pixelWidth, pixelHeight, m.width, m.height);
+                  pixelWidth, pixelHeight, width, height);
     out += buf;
     Pen pen{0, 1, 0};
     Brush brush{0, 16777215};
@@ -113,9 +144,13 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
         return " fill=\"url(#" + id + ")\"";
     };
 
-    for (const Record& r : m.records) {
+    std::string strokeText = stroke();  // the current pen's attributes, made once a pen
+    for (const Record& r : records) {
         switch (r.op) {
-        case Op::Pen: pen = Pen{r.a, r.b, r.colour}; break;
+        case Op::Pen:
+            pen = Pen{r.a, r.b, r.colour};
+            strokeText = stroke();
+            break;
         case Op::Brush: brush = Brush{r.a, r.colour}; break;
         case Op::Font: font = Font{r.text, r.a, r.b}; break;
         case Op::TextAlign: align = r.a; break;
@@ -128,7 +163,9 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
             if (pen.style != penNull) {
                 std::snprintf(buf, sizeof buf, "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", cx,
                               cy, r.a, r.b);
-                out += buf + stroke() + "/>\n";
+                out += buf;
+                out += strokeText;
+                out += "/>\n";
             }
             cx = r.a;
             cy = r.b;
@@ -138,7 +175,10 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
             const std::string f = fillattr();
             std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"", x,
                           y, std::abs(r.c - r.a), std::abs(r.d - r.b));
-            out += buf + f + stroke() + "/>\n";
+            out += buf;
+            out += f;
+            out += strokeText;
+            out += "/>\n";
             break;
         }
         case Op::Pixel:
@@ -173,7 +213,31 @@ std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
         }
     }
     out += "</svg>\n";
-    return out;
+}
+
+}  // namespace
+
+void svgsize(const Metafile& m, int& width, int& height) { fitsize(m.width, m.height, width, height); }
+
+std::string writesvg(const Metafile& m, int pixelWidth, int pixelHeight) {
+    return writesvg(m.records, m.width, m.height, pixelWidth, pixelHeight);
+}
+
+std::string writesvg(const std::vector<Record>& records, int width, int height, int pixelWidth,
+                     int pixelHeight) {
+    SvgText out(nullptr);
+    // Room for the usual element of a record at once (a long picture's text is not moved
+    // again and again as it grows).
+    out.text.reserve(256 + 64 * records.size());
+    svgtext(out, records, width, height, pixelWidth, pixelHeight);
+    return std::move(out.text);
+}
+
+bool writesvg(std::FILE* f, const std::vector<Record>& records, int width, int height, int pixelWidth,
+              int pixelHeight) {
+    SvgText out(f);
+    svgtext(out, records, width, height, pixelWidth, pixelHeight);
+    return out.finish();
 }
 
 }  // namespace graphs

@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace gui {
 

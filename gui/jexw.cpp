@@ -17,7 +17,7 @@
 #include "gui/session.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/start.h"
-#include "shell/version.h"
+#include "forms/version.h"
 
 namespace {
 

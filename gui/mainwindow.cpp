@@ -33,8 +33,8 @@
 #include "interp/state.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "shell/form.h"
-#include "shell/mainform.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
 #include "shell/menu.h"
 #include "shell/start.h"
 

@@ -17,7 +17,7 @@
 #include "interp/state.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/start.h"
 
 namespace gui {

@@ -99,6 +99,20 @@ bool takevector(VamFile* bank, const char* name, std::vector<float>& table, int&
     return true;
 }
 
+int periodcount(const Range& r) { return r.empty() ? 0 : static_cast<int>(r.last - r.first) + 1; }
+
+workers::Plan periodplan(const Operand& op, int n) {
+    if (!op.bank || op.type == 'p' || op.bank->isLoaded()) return workers::Plan{};
+    return workers::plan(n, static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols) * sizeof(float));
+}
+
+bool readperiod(const Operand& op, const JexDate& d, float* out) {
+    int k = 0;
+    if (!op.bank->periodOf(JexDate(d.toFloat()), k)) return false;
+    return readfloatsat(op.bank->file(), op.bank->elementPos(op.index, k), out,
+                        static_cast<long>(op.rows) * op.cols);
+}
+
 float* loadperiod(const Operand& op, const JexDate& d, const char* where) {
     if (op.bank->loadcmd(op.name.c_str(), 'y', d.toFloat()) != 0) {
         loadfailurebox(where);
@@ -114,6 +128,35 @@ int storeperiod(const Operand& op) {
         return -1;
     }
     return 0;
+}
+
+namespace {
+std::vector<platform::FloatTable> keptTables;
+constexpr std::size_t keptBytes = std::size_t(256) << 20;
+}  // namespace
+
+SlotTables::SlotTables(int count) {
+    while (static_cast<int>(tables.size()) < count && !keptTables.empty()) {
+        tables.push_back(std::move(keptTables.back()));
+        keptTables.pop_back();
+    }
+    tables.resize(static_cast<std::size_t>(count));
+}
+
+SlotTables::~SlotTables() {
+    std::size_t total = 0;
+    for (const platform::FloatTable& t : keptTables) total += t.capacity() * sizeof(float);
+    for (platform::FloatTable& t : tables) {
+        const std::size_t bytes = t.capacity() * sizeof(float);
+        if (bytes == 0 || total + bytes > keptBytes) continue;
+        total += bytes;
+        keptTables.push_back(std::move(t));
+    }
+}
+
+int storecomputed(const Operand& op, const JexDate& d, const float* values) {
+    op.bank->adoptPeriod(op.index, d.toFloat(), values);
+    return storeperiod(op);
 }
 
 void drop(VamFile* bank) {

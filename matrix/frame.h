@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "core/date.h"
+#include "core/printout.h"
+#include "core/workers.h"
+#include "platform/memory.h"
+#include "platform/worker.h"
 
 class DataBank;
 class VamFile;
@@ -73,27 +77,101 @@ int storeperiod(const Operand& op);
 // Drops whatever the bank holds loaded without writing it.
 void drop(VamFile* bank);
 
+// The number of periods of a range (0 when it is empty).
+int periodcount(const Range& r);
+
+// How eachperiod runs n periods of the operand: on worker threads when the machine has cores
+// to spare, the operand is a full matrix or vector and its bank has nothing loaded (whose store
+// would come first); else on the program's thread alone.
+workers::Plan periodplan(const Operand& op, int n);
+
+// Reads the operand's period of date d from the file into out (rows x columns), as a load of
+// that period would read it. False when the read fails (nothing printed). Safe on any thread.
+bool readperiod(const Operand& op, const JexDate& d, float* out);
+
+// The tables of the periods in flight, one a slot, taken from those kept since the last
+// command (their pages already touched) and kept again afterwards, up to a total.
+struct SlotTables {
+    explicit SlotTables(int count);
+    ~SlotTables();
+    SlotTables(const SlotTables&) = delete;
+    SlotTables& operator=(const SlotTables&) = delete;
+    std::vector<platform::FloatTable> tables;
+};
+
+// Stores a period computed away from the bank (values: rows x columns), as storeperiod stores
+// the same values loaded and computed in place: 0, or -1.
+int storecomputed(const Operand& op, const JexDate& d, const float* values);
+
 // The road of one element period by period: load it (the load-failure box with `where`, then
 // `usage` when given, and -1), let `compute(table, date)` work in the loaded table, store
 // it. A compute that answers false stops the command with -1 and its period is dropped
 // unstored. 0 when every period was stored.
+//
+// The periods may be computed side by side on worker threads (periodplan): each reads its
+// period from the file, which holds what stood there before the command (every period writes
+// only itself), and `compute` then runs on a worker thread. It must only compute on its table
+// and on what the command holds unchanged; what it prints is printed in its place in the order
+// of the periods, and one that would need the user (a box) is done again here. The program's
+// thread stores the periods in their order, so the results window, the boxes, the bank's
+// loaded element and the bytes of the file are those of the periods done one by one.
 template <class Compute>
 int eachperiod(const Range& r, const Operand& op, const char* where, void (*usage)(),
                Compute compute) {
     if (r.empty()) return 0;
-    for (JexDate d = r.first; d <= r.last; d = d + 1) {
+    // One period, all of it on the program's thread.
+    auto step = [&](const JexDate& d) {
         float* table = loadperiod(op, d, where);
         if (!table) {
             if (usage) usage();
-            return -1;
+            return false;
         }
         if (!compute(table, d)) {
             drop(op.bank);
-            return -1;
+            return false;
         }
-        if (storeperiod(op) != 0) return -1;
+        return storeperiod(op) == 0;
+    };
+    const int n = periodcount(r);
+    const workers::Plan plan = periodplan(op, n);
+    if (!plan.parallel()) {
+        for (JexDate d = r.first; d <= r.last; d = d + 1)
+            if (!step(d)) return -1;
+        return 0;
     }
-    return 0;
+    const std::size_t cells = static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols);
+    SlotTables slots(plan.slots);
+    std::vector<platform::FloatTable>& tables = slots.tables;
+    std::vector<char> read(tables.size()), computed(tables.size());
+    int status = 0;
+    workers::ordered(
+        plan, n,
+        [&](int k, int slot) {
+            const JexDate d = r.first + k;
+            platform::FloatTable& t = tables[static_cast<std::size_t>(slot)];
+            t.reserve(cells);
+            read[slot] = readperiod(op, d, t.data());
+            computed[slot] = read[slot] && compute(t.data(), d);
+        },
+        [&](int k, int slot, const platform::WorkerRecord& record) {
+            const JexDate d = r.first + k;
+            if (!read[slot] || record.neededUser) {
+                if (step(d)) return true;
+                status = -1;
+                return false;
+            }
+            replayprinted(record);
+            platform::raiseFloatFlags(record);
+            if (!computed[slot]) {
+                drop(op.bank);
+                status = -1;
+                return false;
+            }
+            if (storecomputed(op, d, tables[static_cast<std::size_t>(slot)].data()) == 0) return true;
+            status = -1;
+            return false;
+        });
+    return status;
 }
 
 // Copies the loaded period of the operand into a work table (rows x cols).

@@ -3,50 +3,35 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/gauss_jordan.h"
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
+#include "platform/worker.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
 using namespace mframe;
 
-namespace {
-
-// row[j] -= f * pivot[j] for j < n (two different rows).
-void eliminaterow(float* __restrict row, const float* __restrict pivot, float f, int n) {
-    for (int j = 0; j < n; ++j) row[j] -= f * pivot[j];
-}
-
-}  // namespace
-
 int leontief(float* a, int n, int cols) {
-    auto at = [&](int i, int j) -> float& { return a[static_cast<std::size_t>(i) * cols + j]; };
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) at(i, j) = -at(i, j);
-        at(i, i) += 1.0f;
+        float* row = a + static_cast<std::size_t>(i) * cols;
+        for (int j = 0; j < n; ++j) row[j] = -row[j];
+        row[i] += 1.0f;
     }
-    for (int k = 0; k < n; ++k) {
-        const double p = at(k, k);
-        at(k, k) = 1.0f;
-        if (std::fabs(p) < 1e-7) return k;
-        float* rowk = &at(k, 0);
-        for (int j = 0; j < cols; ++j) rowk[j] = static_cast<float>(rowk[j] / p);
-        for (int i = 0; i < n; ++i) {
-            if (i == k) continue;
-            float* rowi = &at(i, 0);
-            const float f = rowi[k];
-            rowi[k] = 0.0f;
-            if (f == 0.0f) continue;
-            eliminaterow(rowi, rowk, f, n);
-        }
-    }
-    return -1;
+    return gaussjordan::invert(a, n, cols);
 }
 
 namespace {
+
+// The work matrix of minv on a worker thread (n x n, from 1), kept for the thread's life.
+Matrix<double>& workermatrix(int n) {
+    thread_local Matrix<double> work;
+    if (work.rows() != n || work.cols() != n || !work.hasStorage()) work.resize(n, n);
+    return work;
+}
 
 void linvusage() {
     printout("Usage: linv <matrix>  [yr]\r\n");
@@ -112,9 +97,16 @@ int minvcmd(DataBank* db, std::FILE* in) {
     Range r;
     if (!readinverse(db, in, minvusage, "minv", m, r)) return -1;
     const int n = m.rows < m.cols ? m.rows : m.cols;
-    Matrix<double> work(n, n);
-    if (!work.hasStorage()) return -1;
+    Matrix<double> commandWork(n, n);
+    if (!commandWork.hasStorage()) return -1;
     const int status = eachperiod(r, m, " in minv", minvusage, [&](float* a, const JexDate&) {
+        // A period computed on a worker thread works in that thread's own matrix.
+        platform::WorkerRecord* worker = platform::workerRecord();
+        Matrix<double>& work = worker ? workermatrix(n) : commandWork;
+        if (!work.hasStorage()) {
+            worker->neededUser = true;  // no room here: the period is done on the program's thread
+            return false;
+        }
         try {
             for (int i = 0; i < n; ++i) {
                 const float* src = a + static_cast<std::size_t>(i) * m.cols;

@@ -1,20 +1,26 @@
 #include "matrix/ras.h"
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "core/fixedtext.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "core/workers.h"
 #include "matrix/frame.h"
 #include "matrix/pmras.h"
+#include "matrix/ras_kernels.h"
 #include "platform/platform.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
+#include "platform/worker.h"
 #include "series/pscale.h"
 #include "series/rdscale.h"
 #include "series/series_state.h"
@@ -69,11 +75,55 @@ struct RasRun {
            const std::vector<std::int16_t>& c, int m)
         : t(table), rows(r), cols(c), mode(m) {}
 
+    // The log lines go to the log file, or (for a period balanced on a worker thread) into
+    // logText, which the program's thread writes to the file in the period's place.
+    std::string* logText = nullptr;
     void logf(const char* format, int a, int b, double f) {
-        if (log) std::fprintf(log, format, a, b, f);
+        if (logText) {
+            char small[128];
+            const int n = std::snprintf(small, sizeof small, format, a, b, f);
+            if (n < 0) return;
+            if (static_cast<std::size_t>(n) < sizeof small) {
+                logText->append(small, static_cast<std::size_t>(n));
+            } else {
+                std::string big(static_cast<std::size_t>(n) + 1, '\0');
+                std::snprintf(big.data(), big.size(), format, a, b, f);
+                logText->append(big.data(), static_cast<std::size_t>(n));
+            }
+        } else if (log) {
+            std::fprintf(log, format, a, b, f);
+        }
+    }
+    // "iter[%d], col[%d], cscale = %12.7f\n" (or row and rscale) with the iteration, the
+    // position and the factor, written without printf where the factor is finite.
+    void logfactor(bool byColumns, int iteration, int pos, double f) {
+        if (!log && !logText) return;
+        char line[420];
+        char* p = line;
+        auto put = [&](const char* text) {
+            const std::size_t n = std::strlen(text);
+            std::memcpy(p, text, n);
+            p += n;
+        };
+        put("iter[");
+        p += fixedtext::integer(p, iteration);
+        put(byColumns ? "], col[" : "], row[");
+        p += fixedtext::integer(p, pos);
+        put(byColumns ? "], cscale = " : "], rscale = ");
+        const int n = fixedtext::fixed(p, f, 12, 7);
+        if (n < 0) {
+            logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
+                 iteration, pos, f);
+            return;
+        }
+        p += n;
+        *p++ = '\n';
+        if (logText) logText->append(line, static_cast<std::size_t>(p - line));
+        else std::fwrite(line, 1, static_cast<std::size_t>(p - line), log);
     }
     void logline() {
-        if (log) std::fputs("\n", log);
+        if (logText) *logText += "\n";
+        else if (log) std::fputs("\n", log);
     }
 
     // Scales one line held in x[1..across] (a column of A over the row group, or a row over
@@ -100,9 +150,7 @@ struct RasRun {
                 if (scalemessage(code) != 0) return false;
             }
             if (iter == 1 || std::fabs(factor) > 1.005)
-                logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n"
-                               : "iter[%d], row[%d], rscale = %12.7f\n",
-                     iter, static_cast<int>(pos), factor);
+                logfactor(byColumns, iter, static_cast<int>(pos), factor);
         }
         if (iter == 1 && pos % 5 == 0) logline();
         for (const FixedCell& f : fixed)
@@ -145,8 +193,7 @@ struct RasRun {
             if (k < 1 || k > lines) continue;
             const double factor = factors[j++];
             if (iter == 1 || std::fabs(factor) > 1.005)
-                logf(byColumns ? "iter[%d], col[%d], cscale = %12.7f\n" : "iter[%d], row[%d], rscale = %12.7f\n",
-                     iter, static_cast<int>(pos), factor);
+                logfactor(byColumns, iter, static_cast<int>(pos), factor);
             if (iter == 1 && pos % 5 == 0) logline();
             double& largest = byColumns ? cmax : rmax;
             if (std::fabs(factor) > std::fabs(largest)) {
@@ -163,6 +210,7 @@ struct RasRun {
     // A row is scaled where it lies; columns are gathered a block at a time into contiguous
     // work lines, so that the matrix is read and written row by row.
     bool pass(bool byColumns) {
+        columnsValid = rowsValid = false;
         const int lines = byColumns ? t.C : t.R;
         const int across = byColumns ? t.R : t.C;
         const std::vector<std::int16_t>& outer = byColumns ? cols : rows;
@@ -215,6 +263,124 @@ struct RasRun {
             }
         }
         return true;
+    }
+
+    // ---- an iteration in two walks over the table (matrix/ras_kernels.h) ----
+    // Where every row and every column is a member in order, ras or psras, no cell is fixed
+    // and no condition is tested between the passes, each pass makes the sums that the next
+    // one decides on: the column moves the rows' sums, the row moves the columns' sums (which
+    // the discrepancy and the next column pass take). A pass whose lines do not all take the
+    // absolute-value method, or where a flag is set, is made by pass() as before; the values,
+    // factors, codes, flags and log are those of pass().
+    bool whole = false;
+    RasLineStats columnStats, rowStats;
+    bool columnsValid = false, rowsValid = false;
+    std::vector<double> lineFactor, lineMoving;
+    std::vector<int> lineCode;
+
+    struct FlagsKept {
+        std::fexcept_t flags;
+        FlagsKept() { std::fegetexceptflag(&flags, FE_ALL_EXCEPT); }
+        void restore() const { std::fesetexceptflag(&flags, FE_ALL_EXCEPT); }
+    };
+
+    // Decides every line of a pass from its sums, as pscalecolumns or pscalerows would: false
+    // (flags as they were) when one needs pscalesolve or the decisions raised a flag.
+    bool decide(const RasLineStats& s, const std::vector<double>& targets, int lines) {
+        if (pscaleflagsset()) return false;
+        const FlagsKept kept;
+        lineFactor.resize(static_cast<std::size_t>(lines));
+        lineCode.resize(static_cast<std::size_t>(lines));
+        lineMoving.resize(static_cast<std::size_t>(lines));
+        for (int k = 0; k < lines; ++k) {
+            const std::size_t q = static_cast<std::size_t>(k);
+            if (!s.decide(q, targets[q + 1], lineFactor[q], lineCode[q])) {
+                kept.restore();
+                return false;
+            }
+            lineMoving[q] = lineCode[q] == 20 ? 1.0 : 0.0;
+        }
+        if (pscaleflagsset()) {
+            kept.restore();
+            return false;
+        }
+        return true;
+    }
+
+    // The log and the largest factor of a pass made at once (lines 1..n in order).
+    void record(bool byColumns, int lines) {
+        double& largest = byColumns ? cmax : rmax;
+        int& where = byColumns ? ccol : rrow;
+        largest = 0;
+        where = 1;
+        for (int pos = 1; pos <= lines; ++pos) {
+            const double factor = lineFactor[static_cast<std::size_t>(pos - 1)];
+            if (iter == 1 || std::fabs(factor) > 1.005)
+                logfactor(byColumns, iter, pos, factor);
+            if (iter == 1 && pos % 5 == 0) logline();
+            if (std::fabs(factor) > std::fabs(largest)) {
+                largest = factor;
+                where = pos;
+            }
+        }
+    }
+
+    // The column pass in one walk, which leaves the rows' sums; false when pass() must make it.
+    bool columnsatonce() {
+        if (!whole) return false;
+        const std::size_t stride = static_cast<std::size_t>(t.C) + 1;
+        if (!columnsValid) {
+            const FlagsKept kept;
+            rascolumnstats(t.a.data(), stride, t.R, t.C, columnStats);
+            if (pscaleflagsset()) {
+                kept.restore();
+                return false;
+            }
+            columnsValid = true;
+        }
+        if (!decide(columnStats, t.c, t.C)) return false;
+        const FlagsKept kept;
+        rasmovecolumns(t.a.data(), stride, t.R, t.C, lineFactor.data(), lineMoving.data(), rowStats);
+        columnsValid = false;
+        rowsValid = !pscaleflagsset();
+        if (!rowsValid) kept.restore();  // the rows' sums raised it: pscalerows will again
+        record(true, t.C);
+        return true;
+    }
+
+    // The row pass in one walk, which leaves the columns' sums; false when pass() must make it.
+    bool rowsatonce() {
+        if (!whole || !rowsValid) return false;
+        if (!decide(rowStats, t.r, t.R)) return false;
+        const FlagsKept kept;
+        rasmoverows(t.a.data(), static_cast<std::size_t>(t.C) + 1, t.R, t.C, lineFactor.data(),
+                    lineMoving.data(), columnStats);
+        rowsValid = false;
+        columnsValid = !pscaleflagsset();
+        if (!columnsValid) kept.restore();  // the columns' sums raised it: the discrepancy will again
+        record(false, t.R);
+        return true;
+    }
+
+    // The discrepancy from the columns' sums the row pass left, else walking the table.
+    void discrepancyafter() {
+        if (!columnsValid) {
+            discrepancy();
+            return;
+        }
+        disc = 0;
+        discCol = -1;
+        discC = discS = 0;
+        for (int k = 1; k <= t.C; ++k) {
+            const double s = columnStats.S[static_cast<std::size_t>(k - 1)];
+            const double d = columndiscrepancy(t.c[static_cast<std::size_t>(k)], s);
+            if (d > disc) {
+                disc = d;
+                discCol = k;
+                discC = t.c[static_cast<std::size_t>(k)];
+                discS = s;
+            }
+        }
     }
 
     // The largest column discrepancy, the columns summed row by row.
@@ -301,15 +467,6 @@ bool loadcontrol(Control& k, const VamFile& bank, const JexDate& d, std::vector<
     return true;
 }
 
-float tofloat(double v) {
-    const double a = std::fabs(v);
-    if (a > FLT_MAX) return v < 0 ? -FLT_MAX : FLT_MAX;
-    // The scaling moves a zero cell by a vanishing amount; below the float range it is 0
-    // again (not 1e-37, which would turn every zero of the matrix into a stored value).
-    if (a < 1e-37) return 0.0f;
-    return static_cast<float>(v);
-}
-
 // Reads a group "(r ...)" or "(c ...)" after its "(": the side letter and the members.
 int readgroup(std::FILE* in, char& side, std::vector<std::int16_t>& out) {
     char token[tokenSize];
@@ -320,15 +477,24 @@ int readgroup(std::FILE* in, char& side, std::vector<std::int16_t>& out) {
     return parsegroup(in, cursor, out, groupLimit, sizeof text);
 }
 
+// Whether a group is 1, 2, ..., n in this order.
+bool wholegroups(const std::vector<std::int16_t>& group, int n) {
+    if (static_cast<int>(group.size()) != n) return false;
+    for (int k = 0; k < n; ++k)
+        if (group[static_cast<std::size_t>(k)] != k + 1) return false;
+    return true;
+}
+
 }  // namespace
 
 double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
-                    const std::vector<std::int16_t>& colGroup, int mode) {
+                    const std::vector<std::int16_t>& colGroup, int mode, bool walks) {
     RasRun run(t, rowGroup, colGroup, mode);
     run.iter = 2;
-    run.pass(true);
-    run.pass(false);
-    run.discrepancy();
+    run.whole = walks && wholegroups(rowGroup, t.R) && wholegroups(colGroup, t.C) && mode != 1;
+    if (!run.columnsatonce()) run.pass(true);
+    if (!run.rowsatonce()) run.pass(false);
+    run.discrepancyafter();
     return run.disc;
 }
 
@@ -580,22 +746,53 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
     if (cc.line == 0 && !takevector(bank, cc.op.name.c_str(), cc.table, cc.count, " in ras"))
         return -1;
 
-    RasRun run(t, rowGroup, colGroup, mode);
-    run.bank = bank;
-    run.log = log.f;
+    const bool wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
     const std::vector<std::int16_t>& rg = rowGroup;
     const std::vector<std::int16_t>& cg = colGroup;
-    auto fail = [&] {
-        drop(bank);
-        return -1;
+
+    // Where a period's values come from and where its table and log go. On the program's
+    // thread: the bank's loaded elements, the log file and the Escape key (or, done again after
+    // a worker, the key as the worker's poll `breakAt` found it). On a worker thread: the
+    // periods read by position, the log kept as text and the polls of the key counted (the
+    // program's thread makes them when it takes the period back).
+    struct PeriodIO {
+        bool worker = false;
+        int breakAt = 0;  // > 0: the poll of that number answers yes and no other is made
+        int polls = 0;
+        std::string logText;
+        std::vector<float> matrix, control;  // a worker's reads of the period
+        std::vector<float> out;              // a worker's finished table
+        bool readFailed = false;
+    };
+    // A control of the period into out[1..n]; false after the messages (program's thread) or
+    // with readFailed (worker).
+    auto controlof = [&](Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
+                         PeriodIO& io) {
+        if (k.line == 0) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        if (!io.worker) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        io.control.resize(static_cast<std::size_t>(k.op.rows) * k.op.cols);
+        if (!readperiod(k.op, d, io.control.data())) {
+            io.readFailed = true;
+            return false;
+        }
+        const float* m = io.control.data();
+        for (int i = 1; i <= n; ++i)
+            out[static_cast<std::size_t>(i)] =
+                rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
+                             : m[static_cast<std::size_t>(k.line - 1) * k.op.cols + (i - 1)];
+        for (int i = 1; i <= n; ++i)
+            if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
+        return true;
     };
 
-    for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
+    enum class End { stored, unconverged, failed, cancelled };
+    // One period, from its controls to the finished table (into the loaded matrix, or the
+    // worker's table). What it prints goes to the results window (or its worker's record).
+    auto period = [&](const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) -> End {
         char date[JexDate::textSize];
         d.print(date, '4');
         printout("For the period %s\n", date);
-        if (!loadcontrol(rc, *bank, d, t.r, R, true) || !loadcontrol(cc, *bank, d, t.c, C, false))
-            return fail();
+        if (!controlof(rc, d, t.r, R, true, io) || !controlof(cc, d, t.c, C, false, io)) return End::failed;
         double sr = 0, sc = 0;
         for (std::int16_t m : rg)
             if (m >= 1 && m <= R) sr += t.r[static_cast<std::size_t>(m)];
@@ -603,10 +800,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
             if (k >= 1 && k <= C) sc += t.c[static_cast<std::size_t>(k)];
         printout("Sum of row controls: %8.2f\n", sr);
         printout("Sum of col controls: %8.2f\n", sc);
-        if (rascheck()) {
-            drop(bank);
-            return 27;
-        }
+        if (rascheck()) return End::cancelled;
         const bool differ = (std::fabs(sr) < 0.000001 && std::fabs(sc) > 0.000001) ||
                             (std::fabs(sc) < 0.000001 && std::fabs(sr) > 0.000001) ||
                             (std::fabs(sr) > 1e-7 && std::fabs(sc / sr - 1) > 0.000001);
@@ -616,7 +810,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                 printout("the column totals.  Use the optional parameter [r|c]\n");
                 printout("to specifiy which controls, or scale the totals before\n");
                 printout("using ras\n");
-                return fail();
+                return End::failed;
             }
             const bool scaleCols = governing == 'r';
             double factor = 0;
@@ -626,54 +820,68 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                 printout(scaleCols ? "\nError in scaling column controls\n"
                                    : "\nError in scaling row controls\n");
                 scalemessage(code);
-                return fail();
+                return End::failed;
             }
             if (addPrint == 1)
                 printout(scaleCols ? "The column controls were scaled by %1.5f\n"
                                    : "The row controls were scaled by %1.5f\n",
                          factor);
         }
-        const float* m = loadperiod(mat, d, " in ras");
-        if (!m) {
-            printout("Error:  cannot load data (%s) in the precondition function\n",
-                     mat.name.c_str());
-            return fail();
-        }
-        for (int i = 1; i <= R; ++i)
-            for (int j = 1; j <= C; ++j) {
-                const double v = m[static_cast<std::size_t>(i - 1) * C + (j - 1)];
-                t.at(i, j) = std::fabs(v) < 0.0000005 ? 0.0 : v;
+        const float* m = nullptr;
+        if (io.worker) {
+            io.matrix.resize(static_cast<std::size_t>(R) * C);
+            if (!readperiod(mat, d, io.matrix.data())) {
+                io.readFailed = true;
+                return End::failed;
             }
+            m = io.matrix.data();
+        } else {
+            m = loadperiod(mat, d, " in ras");
+            if (!m) {
+                printout("Error:  cannot load data (%s) in the precondition function\n",
+                         mat.name.c_str());
+                return End::failed;
+            }
+        }
+        rasloadcells(m, t.a.data(), static_cast<std::size_t>(C) + 1, R, C);
         const int ws = d.wsIndex();
         run.fixed.clear();
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
                                          d, run.fixed) != 0) {
             printout("Error in the precondition function\n");
-            return fail();
+            return End::failed;
         }
         printout("Iter  row   scale   col   scale     col       max-disc\n");
+        run.whole = wholeGroups && run.fixed.empty() && !iteration;
+        run.columnsValid = run.rowsValid = false;
 
         bool converged = false;
         int counter = 1;
         for (run.iter = 1; static_cast<unsigned>(run.iter) <= static_cast<unsigned>(limit);
              ++run.iter) {
             counter = run.iter;
-            if (run.iter > 1 && platform::escapePressed()) break;
+            if (run.iter > 1) {
+                ++io.polls;
+                const bool escape = io.worker ? false
+                                    : io.breakAt > 0 ? io.polls == io.breakAt
+                                                     : platform::escapePressed();
+                if (escape) break;
+            }
             for (int cycle = 0;; ++cycle) {
-                if (!run.pass(true)) return fail();
+                if (!run.columnsatonce() && !run.pass(true)) return End::failed;
                 run.logline();
-                if (!run.pass(false)) return fail();
-                if (rascheck()) return fail();
+                if (!run.rowsatonce() && !run.pass(false)) return End::failed;
+                if (rascheck()) return End::failed;
                 if (!iteration) break;
                 if (readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 3, d,
                                       run.fixed) != 0) {
                     printout("Error:  in Phase 3 of the the precondition routine.\n");
-                    return fail();
+                    return End::failed;
                 }
                 if (run.fixed.empty() || cycle == 2) break;
             }
             run.logline();
-            run.discrepancy();
+            run.discrepancyafter();
             if (run.iter < 5 || run.iter % 5 == 0) run.tableline(run.iter);
             if (run.disc < tolerance) {
                 converged = true;
@@ -695,7 +903,7 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 4,
                                          d, run.fixed) != 0) {
             printout("Error in the precondition function\n");
-            return fail();
+            return End::failed;
         }
         if (coefficients) {
             for (std::int16_t i : rg)
@@ -705,13 +913,107 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                     t.at(i, j) = std::fabs(c) <= 1e-7 ? 0.0 : t.at(i, j) / c;
                 }
         }
-        float* out = bank->loadedRow(0);
-        for (int i = 1; i <= R; ++i)
-            for (int j = 1; j <= C; ++j)
-                out[static_cast<std::size_t>(i - 1) * C + (j - 1)] = tofloat(t.at(i, j));
-        if (storeperiod(mat) != 0) return -1;
-        if (!converged) return -1;
+        float* out = nullptr;
+        if (io.worker) {
+            io.out.resize(static_cast<std::size_t>(R) * C);
+            out = io.out.data();
+        } else {
+            out = bank->loadedRow(0);
+        }
+        rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, out);
+        return converged ? End::stored : End::unconverged;
+    };
+    // The end of a period on the program's thread (its table stored as the loaded matrix, or
+    // from a worker's table): 0 to go on, or the command's status.
+    auto finish = [&](End end, const JexDate& d, const float* computed) -> int {
+        switch (end) {
+        case End::failed:
+            drop(bank);
+            return -1;
+        case End::cancelled:
+            drop(bank);
+            return 27;
+        default:
+            break;
+        }
+        const int stored = computed ? storecomputed(mat, d, computed) : storeperiod(mat);
+        if (stored != 0) return -1;
+        return end == End::unconverged ? -1 : 0;
+    };
+
+    RasRun run(t, rowGroup, colGroup, mode);
+    run.bank = bank;
+    run.log = log.f;
+    // One period all on the program's thread.
+    auto step = [&](const JexDate& d, int breakAt) {
+        PeriodIO io;
+        io.breakAt = breakAt;
+        return finish(period(d, t, run, io), d, nullptr);
+    };
+
+    // Periods side by side: none reads what another stores (each its own period of the
+    // matrix and of a control matrix, the control vectors held since before the first); the
+    // precondition phases, which keep a list of the command's own, stay on this thread.
+    const int n = periodcount(range);
+    const std::size_t periodBytes = sizeof(double) * static_cast<std::size_t>(R + 1) * (C + 1) +
+                                    2 * sizeof(float) * static_cast<std::size_t>(R) * C;
+    const workers::Plan plan = removal || iteration || bank->isLoaded() ? workers::Plan{}
+                                                                        : workers::plan(n, periodBytes);
+    if (!plan.parallel()) {
+        for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
+            const int status = step(d, 0);
+            if (status != 0) return status;
+        }
+        closepreconditions(true);
+        return 0;
     }
+    struct Slot {
+        BalanceTable t;
+        std::unique_ptr<RasRun> run;
+        PeriodIO io;
+        End end = End::failed;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(plan.slots));
+    for (Slot& s : slots) {
+        s.t.resize(R, C);
+        s.run = std::make_unique<RasRun>(s.t, rowGroup, colGroup, mode);
+        s.run->bank = bank;
+    }
+    // Flags that the scaling's checks look at: one standing when a period starts makes its
+    // first check ask the user, which only this thread may.
+    constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+    int status = 0;
+    workers::ordered(
+        plan, n,
+        [&](int k, int slot) {
+            Slot& s = slots[static_cast<std::size_t>(slot)];
+            s.io = PeriodIO();
+            s.io.worker = true;
+            s.run->logText = &s.io.logText;
+            s.end = period(range.first + k, s.t, *s.run, s.io);
+        },
+        [&](int k, int slot, const platform::WorkerRecord& record) {
+            const JexDate d = range.first + k;
+            Slot& s = slots[static_cast<std::size_t>(slot)];
+            int breakAt = 0;
+            bool again = record.neededUser || s.io.readFailed || std::fetestexcept(checkedFlags) != 0;
+            // The key, polled where the period polled it: held down, the period ends there.
+            for (int p = 1; !again && p <= s.io.polls; ++p)
+                if (platform::escapePressed()) {
+                    breakAt = p;
+                    again = true;
+                }
+            if (again) {
+                status = step(d, breakAt);
+            } else {
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+                if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
+                status = finish(s.end, d, s.io.out.data());
+            }
+            return status == 0;
+        });
+    if (status != 0) return status;
     closepreconditions(true);
     return 0;
 }

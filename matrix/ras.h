@@ -23,6 +23,8 @@ double columndiscrepancy(double c, double s);
 
 // One iteration of the balancing (a column pass, a row pass and the discrepancy) on the
 // table's groups, without fixed cells or log: the largest column discrepancy. mode as rascmd.
-// The benchmark times it.
+// The benchmark times it. With walks false every pass is made line by line or by
+// pscalecolumns and pscalerows, never in the walks over a whole table (which the tests
+// compare with it).
 double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
-                    const std::vector<std::int16_t>& colGroup, int mode);
+                    const std::vector<std::int16_t>& colGroup, int mode, bool walks = true);

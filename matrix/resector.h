@@ -19,6 +19,18 @@
 
 class Pmatrix;
 
+// The rows of a matrix, handed out one at a time in rising order: a matrix in memory, or one
+// read from a file a block of rows at a time, so that a large matrix need not be held whole.
+class MatrixRows {
+public:
+    virtual ~MatrixRows() = default;
+    virtual int rows() const = 0;
+    virtual int cols() const = 0;
+    // Row s (from 1, s not below the row asked for before), its cols() values valid until the
+    // next call; null when it cannot be had (a failed read).
+    virtual const float* row(int s) = 0;
+};
+
 int rsDefaultColumns();     // 20
 int rsDefaultMaxSectors();  // 2500
 
@@ -63,6 +75,9 @@ public:
                    const Vector<float>& split);
     int AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Vector<float>& split);
     int aggMatrix(int RF, int RT, int CF, int CT, const Matrix<float>& in, Matrix<float>& out);
+    // The same of rows handed out one by one (at least RF of them): 0, -1 after a message, or
+    // -2 when a row could not be had (nothing printed).
+    int aggMatrix(int RF, int RT, int CF, int CT, MatrixRows& in, Matrix<float>& out);
     int CrossAggMatRows(int F, int T, int B, const Matrix<float>& in, Matrix<float>& out,
                         const Vector<float>& split);
 
@@ -88,6 +103,12 @@ private:
     const std::vector<int>* targetsOf(int F, int T, int s, int& status);
     // A source sector's group of targets (empty when it has none or the pair is unusable).
     std::vector<int> group(int F, int T, int s);
+    // The dense row aggregation of AggMatRows over any rows (in.row(s) for s = 1 .. F, the
+    // bound test on s left to the caller): 0, or -2 when a row could not be had.
+    template <class Rows>
+    int aggrows(int F, int T, Rows& in, Matrix<float>& out, const Vector<float>& split);
+    template <class Rows>
+    int aggMatrixOf(int RF, int RT, int CF, int CT, Rows& in, int inCols, Matrix<float>& out);
     int keyAt(int line, int column) const {
         return keyTable[static_cast<std::size_t>(line - 1) * columnCount + column - 1];
     }

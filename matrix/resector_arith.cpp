@@ -24,15 +24,6 @@ float splitsum(const std::vector<int>& targets, const Vector<float>& split) {
     return S;
 }
 
-Matrix<float> transposed(const Matrix<float>& m) {
-    Matrix<float> t(m.cols(), m.rows());
-    for (int i = 1; i <= m.rows(); ++i) {
-        const float* row = m[i].elements();
-        for (int j = 1; j <= m.cols(); ++j) t(j, i) = row[j - 1];
-    }
-    return t;
-}
-
 // The proportional rule over a set of detailed cells under one control c: the cells above
 // 1e-7 in size are multiplied by c over their sum. False when there is no detail to scale to
 // a control that is not zero (nothing is changed then).
@@ -182,13 +173,8 @@ int ReSector::CrossAggVector(int F, int T, int B, const Vector<float>& in, Vecto
     return 0;
 }
 
-int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& out,
-                         const Vector<float>& split) {
-    if (in.cols() != out.cols()) {
-        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
-                 in.cols(), out.cols());
-        return -1;
-    }
+template <class Rows>
+int ReSector::aggrows(int F, int T, Rows& in, Matrix<float>& out, const Vector<float>& split) {
     out.fill(0);
     const int n = in.cols();
     for (int s = 1; s <= F; ++s) {
@@ -196,14 +182,16 @@ int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& o
         if (k == 1) {
             const int t = firstMapped(F, T, s);
             if (t > out.rows()) continue;
-            const float* src = in[s].elements();
+            const float* src = in.row(s);
+            if (!src) return -2;
             float* dst = out[t].elements();
             for (int j = 0; j < n; ++j) dst[j] += src[j];
         } else if (k >= 2) {
             const std::vector<int> targets = group(F, T, s);
             const float S = splitsum(targets, split);
             if (zero(S)) continue;
-            const float* src = in[s].elements();
+            const float* src = in.row(s);
+            if (!src) return -2;
             for (int t : targets) {
                 if (!split.valid(t) || t > out.rows()) continue;
                 float* dst = out[t].elements();
@@ -213,6 +201,35 @@ int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& o
         }
     }
     return 0;
+}
+
+namespace {
+
+// The rows of a matrix in memory, each taken through the matrix's tested access.
+struct MemoryRows {
+    const Matrix<float>& m;
+    int cols() const { return m.cols(); }
+    const float* row(int s) { return m[s].elements(); }
+};
+
+// Any MatrixRows as aggrows takes them.
+struct HandedRows {
+    MatrixRows& m;
+    int cols() const { return m.cols(); }
+    const float* row(int s) { return m.row(s); }
+};
+
+}  // namespace
+
+int ReSector::AggMatRows(int F, int T, const Matrix<float>& in, Matrix<float>& out,
+                         const Vector<float>& split) {
+    if (in.cols() != out.cols()) {
+        printout("\nError:  In AggMatRows, number of columns of two matrices unequal: (%d in, %d out).\n",
+                 in.cols(), out.cols());
+        return -1;
+    }
+    MemoryRows rows{in};
+    return aggrows(F, T, rows, out, split);
 }
 
 int ReSector::AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Vector<float>& split) {
@@ -256,21 +273,75 @@ int ReSector::AggMatRows(int F, int T, Pmatrix& in, Matrix<float>& out, const Ve
     return 0;
 }
 
+namespace {
+
+// The work matrices of aggMatrix, kept on each thread from one call to the next (a period to
+// the next: no new pages to touch each time) unless they grow large.
+struct AggWork {
+    Matrix<float> A, At, E;
+    std::size_t bytes() const {
+        return sizeof(float) * (static_cast<std::size_t>(A.rows()) * A.cols() +
+                                static_cast<std::size_t>(At.rows()) * At.cols() +
+                                static_cast<std::size_t>(E.rows()) * E.cols());
+    }
+};
+constexpr std::size_t aggWorkKept = std::size_t(64) << 20;
+
+// A matrix of rows x columns from 1, its values left as they are when it has that shape.
+void shape(Matrix<float>& m, int rows, int cols) {
+    if (m.hasStorage() && m.rows() == rows && m.cols() == cols && m.firstRow() == 1 && m.firstCol() == 1)
+        return;
+    m.clear();
+    m.resize(rows, cols);
+}
+
+void transposeinto(const Matrix<float>& m, Matrix<float>& t) {
+    shape(t, m.cols(), m.rows());
+    for (int i = 1; i <= m.rows(); ++i) {
+        const float* row = m[i].elements();
+        for (int j = 1; j <= m.cols(); ++j) t(j, i) = row[j - 1];
+    }
+}
+
+}  // namespace
+
 int ReSector::aggMatrix(int RF, int RT, int CF, int CT, const Matrix<float>& in, Matrix<float>& out) {
+    MemoryRows rows{in};
+    return aggMatrixOf(RF, RT, CF, CT, rows, in.cols(), out);
+}
+
+int ReSector::aggMatrix(int RF, int RT, int CF, int CT, MatrixRows& in, Matrix<float>& out) {
+    HandedRows rows{in};
+    return aggMatrixOf(RF, RT, CF, CT, rows, in.cols(), out);
+}
+
+template <class Rows>
+int ReSector::aggMatrixOf(int RF, int RT, int CF, int CT, Rows& in, int inCols, Matrix<float>& out) {
+    thread_local AggWork work;
+    struct Trim {
+        AggWork& w;
+        ~Trim() {
+            if (w.bytes() <= aggWorkKept) return;
+            w.A.clear();
+            w.At.clear();
+            w.E.clear();
+        }
+    } trim{work};
     try {
-        Matrix<float> A(out.rows(), in.cols());
+        shape(work.A, out.rows(), inCols);
         Vector<float> rowOnes(RT, 1), colOnes(CT, 1);
         rowOnes.fill(1);
         colOnes.fill(1);
-        int status = AggMatRows(RF, RT, in, A, rowOnes);
+        // the rows: AggMatRows of the input into A (the column counts agree)
+        int status = aggrows(RF, RT, in, work.A, rowOnes);
         if (status != 0) return status;
-        const Matrix<float> At = transposed(A);
-        Matrix<float> E(out.cols(), out.rows());
-        status = AggMatRows(CF, CT, At, E, colOnes);
+        transposeinto(work.A, work.At);
+        shape(work.E, out.cols(), out.rows());
+        status = AggMatRows(CF, CT, work.At, work.E, colOnes);
         if (status != 0) return status;
-        const Matrix<float> result = transposed(E);
+        // out = the transpose of E
         for (int i = 1; i <= out.rows(); ++i)
-            for (int j = 1; j <= out.cols(); ++j) out(i, j) = result(i, j);
+            for (int j = 1; j <= out.cols(); ++j) out(i, j) = work.E(j, i);
         return 0;
     } catch (const Jex7Errors&) {
         return -1;

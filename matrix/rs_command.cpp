@@ -4,19 +4,27 @@
 // routine reads, and only then loads, computes and writes period by period.
 #include "matrix/rs_command.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <list>
+#include <memory>
 #include <string>
 
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "core/workers.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
 #include "matrix/resector.h"
+#include "platform/memory.h"
+#include "platform/worker.h"
 #include "vam/element_access.h"
+#include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
@@ -213,6 +221,87 @@ const Member crossaggmatrowsMember = {
 
 const char* const ordinals[3] = {"third", "fourth", "fifth"};
 
+// Work matrices kept from one command to the next, up to a total: a command on the same
+// elements again finds its pages touched already (every operand is read whole each period
+// before it is used, so nothing of an earlier command is seen).
+// (A list: the matrices are never moved over one another, which a matrix reports when the
+// shapes differ.)
+std::list<Matrix<float>> keptMatrices;
+constexpr std::size_t keptMatrixBytes = std::size_t(256) << 20;
+
+std::size_t bytesof(const Matrix<float>& m) {
+    return m.hasStorage() ? sizeof(float) * static_cast<std::size_t>(m.rows()) * m.cols() : 0;
+}
+
+// A work matrix of rows x columns from 1, not filled: a kept one of that shape, or a new one
+// (a large one asks for large pages before its first read touches it).
+void sizematrix(Matrix<float>& m, int rows, int cols) {
+    for (auto k = keptMatrices.begin(); k != keptMatrices.end(); ++k)
+        if (k->rows() == rows && k->cols() == cols && k->firstRow() == 1 && k->firstCol() == 1) {
+            m.clear();
+            m = std::move(*k);
+            keptMatrices.erase(k);
+            return;
+        }
+    m.resize(rows, cols);
+    if (m.hasStorage())
+        platform::preferLargePages(m.rowAt(0), sizeof(float) * static_cast<std::size_t>(rows) * cols);
+}
+
+// Keeps a work matrix for the next command, the oldest kept given up beyond the total.
+void keepmatrix(Matrix<float>& m) {
+    if (!m.hasStorage() || bytesof(m) > keptMatrixBytes) return;
+    keptMatrices.push_back(std::move(m));
+    std::size_t total = 0;
+    for (const Matrix<float>& k : keptMatrices) total += bytesof(k);
+    while (total > keptMatrixBytes) {
+        total -= bytesof(keptMatrices.front());
+        keptMatrices.pop_front();
+    }
+}
+
+// The rows of one period of a full matrix, read from its bank a block of rows at a time into a
+// block that stays in the cache (a matrix of millions of cells is never held whole).
+class FileRows final : public MatrixRows {
+public:
+    // The element's period of the date; false when the date is not one of the bank's.
+    bool open(VamFile* bank, int element, float date) {
+        int k = 0;
+        if (!bank->periodOf(JexDate(date), k)) return false;
+        bank_ = bank;
+        rows_ = bank->rowsOf(element);
+        cols_ = bank->columnsOf(element);
+        start_ = bank->elementPos(element, k);
+        blockRows_ = std::max(1, std::min(rows_, static_cast<int>((1 << 16) / std::max(1, cols_))));
+        block_.resize(static_cast<std::size_t>(blockRows_) * static_cast<std::size_t>(cols_));
+        first_ = 0;
+        count_ = 0;
+        return true;
+    }
+    int rows() const override { return rows_; }
+    int cols() const override { return cols_; }
+    const float* row(int s) override {
+        if (s < 1 || s > rows_) return nullptr;
+        if (s < first_ || s >= first_ + count_) {
+            first_ = s;
+            count_ = std::min(blockRows_, rows_ - s + 1);
+            if (!readfloatsat(bank_->file(), start_ + 4LL * (s - 1) * cols_, block_.data(),
+                              static_cast<long>(count_) * cols_)) {
+                count_ = 0;
+                return nullptr;
+            }
+        }
+        return block_.data() + static_cast<std::size_t>(s - first_) * static_cast<std::size_t>(cols_);
+    }
+
+private:
+    VamFile* bank_ = nullptr;
+    int rows_ = 0, cols_ = 0, blockRows_ = 1;
+    long long start_ = 0;
+    int first_ = 0, count_ = 0;
+    std::vector<float> block_;
+};
+
 // One operand of a data subcommand: where it lives, and its work copy for one period.
 struct Work {
     VamFile* bank = nullptr;
@@ -223,8 +312,21 @@ struct Work {
     Vector<float> v;
     Matrix<float> m;
     Pmatrix p;
+    // A full matrix read a block of rows at a time as the routine goes, instead of into m.
+    bool streamed = false;
+    FileRows rows;
     bool packed() const { return type == 'p'; }
     bool vector() const { return type != 'm' && type != 'p'; }
+    // The same operand, with work copies of the same shape (not packed).
+    void copyof(const Work& w) {
+        bank = w.bank;
+        name = w.name;
+        index = w.index;
+        type = w.type;
+        streamed = w.streamed;
+        v = w.v;
+        if (w.m.hasStorage()) sizematrix(m, w.m.rows(), w.m.cols());
+    }
 };
 
 // The bank and element of an operand name, with the frame's messages; false after one.
@@ -298,7 +400,15 @@ void loadingfailure(const char* word, const JexDate& d) {
     printout(format, word, static_cast<double>(d.toFloat()));
 }
 
+void calculating(const JexDate& d) {
+    char date[JexDate::textSize];
+    printout("Calculating %s.\n", d.print(date));
+}
+
 int readwork(Work& w, float date, int expectRows, int expectCols) {
+    // A streamed matrix is only placed at its period here; a date outside its bank is
+    // refused by the ordinary read with its message.
+    if (w.streamed && w.rows.open(w.bank, w.index, date)) return 0;
     if (w.vector()) return readvector(w.v, w.bank, w.name.c_str(), date);
     if (w.packed()) {
         // declared from the element: its shape must be the one the routine works on
@@ -313,6 +423,29 @@ int writework(Work& w, float date) {
     if (w.vector()) return writevector(w.v, w.bank, w.name.c_str(), date);
     if (w.packed()) return w.p.store(w.packedFile.c_str(), date);
     return writematrix(w.m, w.bank, w.name.c_str(), date);
+}
+
+// The member's routine on one period's operands: 0, or nonzero after its messages.
+int routine(const Member& mb, const int scheme[4], Work* w, const JexDate& d) {
+    const int F = scheme[0], T = scheme[1], B = scheme[2];
+    Work &a = w[0], &b = w[1], &c = w[2];
+    if (&mb == &aggvectorMember) return reSector.AggVector(F, T, a.v, b.v, c.v);
+    if (&mb == &crossaggvectorMember) return reSector.CrossAggVector(F, T, B, a.v, b.v, c.v);
+    if (&mb == &ctrlvecMember) {
+        const int status = reSector.CtrlVec(F, T, a.v, b.v);
+        if (status != 0) printout("\nError:  In rs ctrlvec command.\n");
+        return status;
+    }
+    if (&mb == &rdctrlvecMember) return reSector.RdCtrlVec(F, T, a.v, b.v);
+    if (&mb == &aggmatrowsMember)
+        return a.packed() ? reSector.AggMatRows(F, T, a.p, b.m, c.v) : reSector.AggMatRows(F, T, a.m, b.m, c.v);
+    if (&mb == &aggmatrixMember)
+        return a.streamed ? reSector.aggMatrix(scheme[0], scheme[1], scheme[2], scheme[3], a.rows, b.m)
+                          : reSector.aggMatrix(scheme[0], scheme[1], scheme[2], scheme[3], a.m, b.m);
+    if (&mb == &ctrlmatrowsMember)
+        return a.packed() ? reSector.CtrlMatRows(F, T, a.p, b.p) : reSector.CtrlMatRows(F, T, a.m, b.m, d);
+    if (&mb == &ctrlmatMember) return a.packed() ? reSector.CtrlMat(F, T, a.p, b.p) : reSector.CtrlMat(F, T, a.m, b.m);
+    return reSector.CrossAggMatRows(F, T, B, a.m, b.m, c.v);
 }
 
 int datacommand(const Member& mb, std::FILE* in) {
@@ -359,6 +492,17 @@ int datacommand(const Member& mb, std::FILE* in) {
     droprest(in, cls);
 
     Work work[3];
+    // the periods' copies when they run side by side
+    std::vector<std::unique_ptr<std::array<Work, 3>>> slots;
+    struct Keeper {
+        Work* work;
+        std::vector<std::unique_ptr<std::array<Work, 3>>>& slots;
+        ~Keeper() {
+            for (int k = 0; k < 3; ++k) keepmatrix(work[k].m);
+            for (auto& s : slots)
+                for (Work& w : *s) keepmatrix(w.m);
+        }
+    } keeper{work, slots};
     for (int k = 0; k < mb.operandCount; ++k)
         if (!resolve(mb, k, names[k].c_str(), work[k])) return -1;
     const bool matrixMember = mb.kinds[0] != vectorKind;
@@ -380,9 +524,9 @@ int datacommand(const Member& mb, std::FILE* in) {
         // work operands sized as the routine expects them; a read of an element of other
         // dimensions fails
         auto sizevector = [](Work& w, int n) { w.v = Vector<float>(n, 1); };
-        auto sizematrix = [](Work& w, int rows, int cols = 0) {
+        auto sizeoperand = [](Work& w, int rows, int cols = 0) {
             const int r = rows > 0 ? rows : w.bank->rowsOf(w.index);
-            w.m.resize(r, cols > 0 ? cols : w.bank->columnsOf(w.index));
+            sizematrix(w.m, r, cols > 0 ? cols : w.bank->columnsOf(w.index));
         };
         auto declare = [](Work& w) { return w.p.declare(w.bank, w.name.c_str(), w.packedFile.c_str()); };
         int expectRows[3] = {0, 0, 0}, expectCols[3] = {0, 0, 0};
@@ -394,16 +538,19 @@ int datacommand(const Member& mb, std::FILE* in) {
             if (work[0].packed()) {
                 if (declare(work[0]) != 0) return -1;
             } else {
-                sizematrix(work[0], 0);
+                sizeoperand(work[0], 0);
             }
-            sizematrix(work[1], 0);
+            sizeoperand(work[1], 0);
             sizevector(work[2], T);
         } else if (&mb == &aggmatrixMember) {
-            sizematrix(work[0], 0);
-            sizematrix(work[1], 0);
+            // The input is read a block of rows at a time when it has every row the routine
+            // asks for (else the routine's tested access of the matrix reports the bad row).
+            work[0].streamed = work[0].bank->rowsOf(work[0].index) >= scheme[0];
+            if (!work[0].streamed) sizeoperand(work[0], 0);
+            sizeoperand(work[1], 0);
         } else if (&mb == &crossaggmatrowsMember) {
-            sizematrix(work[0], F);
-            sizematrix(work[1], T);
+            sizeoperand(work[0], F);
+            sizeoperand(work[1], T);
             sizevector(work[2], B);
         } else {  // ctrlmatrows, ctrlmat: D rows and A rows
             for (int k = 0; k < 2; ++k) {
@@ -412,7 +559,7 @@ int datacommand(const Member& mb, std::FILE* in) {
                     expectRows[k] = scheme[k];
                     if (square) expectCols[k] = scheme[k];
                 } else {
-                    sizematrix(work[k], scheme[k], square ? scheme[k] : 0);
+                    sizeoperand(work[k], scheme[k], square ? scheme[k] : 0);
                 }
             }
         }
@@ -439,45 +586,75 @@ int datacommand(const Member& mb, std::FILE* in) {
         if (!formed) return -1;
 
         if (range.empty()) return 0;
-        for (JexDate d = range.first; d <= range.last; d = d + 1) {
-            if (addPrint == 1) {
-                char date[JexDate::textSize];
-                printout("Calculating %s.\n", d.print(date));
-            }
+        // One period, all of it on the program's thread.
+        auto step = [&](const JexDate& d) {
+            if (addPrint == 1) calculating(d);
             const float date = d.toFloat();
             for (int k = 0; k < mb.operandCount; ++k)
                 if (readwork(work[k], date, expectRows[k], expectCols[k]) != 0) {
                     loadingfailure(mb.word, d);
-                    return -1;
+                    return false;
                 }
-            int status = 0;
-            Work &a = work[0], &b = work[1], &c = work[2];
-            if (&mb == &aggvectorMember) {
-                status = reSector.AggVector(F, T, a.v, b.v, c.v);
-            } else if (&mb == &crossaggvectorMember) {
-                status = reSector.CrossAggVector(F, T, B, a.v, b.v, c.v);
-            } else if (&mb == &ctrlvecMember) {
-                status = reSector.CtrlVec(F, T, a.v, b.v);
-                if (status != 0) printout("\nError:  In rs ctrlvec command.\n");
-            } else if (&mb == &rdctrlvecMember) {
-                status = reSector.RdCtrlVec(F, T, a.v, b.v);
-            } else if (&mb == &aggmatrowsMember) {
-                status = a.packed() ? reSector.AggMatRows(F, T, a.p, b.m, c.v)
-                                    : reSector.AggMatRows(F, T, a.m, b.m, c.v);
-            } else if (&mb == &aggmatrixMember) {
-                status = reSector.aggMatrix(scheme[0], scheme[1], scheme[2], scheme[3], a.m, b.m);
-            } else if (&mb == &ctrlmatrowsMember) {
-                status = a.packed() ? reSector.CtrlMatRows(F, T, a.p, b.p)
-                                    : reSector.CtrlMatRows(F, T, a.m, b.m, d);
-            } else if (&mb == &ctrlmatMember) {
-                status = a.packed() ? reSector.CtrlMat(F, T, a.p, b.p) : reSector.CtrlMat(F, T, a.m, b.m);
-            } else {
-                status = reSector.CrossAggMatRows(F, T, B, a.m, b.m, c.v);
-            }
-            if (status != 0) return -1;
-            if (writework(work[mb.written], date) != 0) return -1;
+            const int status = routine(mb, scheme, work, d);
+            if (status == -2) loadingfailure(mb.word, d);  // a streamed row could not be read
+            return status == 0 && writework(work[mb.written], date) == 0;
+        };
+        const int n = periodcount(range);
+        bool packed = false;
+        std::size_t bytes = 0;
+        for (int k = 0; k < mb.operandCount; ++k) {
+            packed = packed || work[k].packed();
+            bytes += sizeof(float) * (work[k].streamed ? std::size_t(1) << 16
+                                      : static_cast<std::size_t>(work[k].vector() ? work[k].v.count()
+                                                                                 : work[k].m.rows() * work[k].m.cols()));
         }
-        return 0;
+        const workers::Plan plan = packed ? workers::Plan{} : workers::plan(n, bytes);
+        if (!plan.parallel()) {
+            for (JexDate d = range.first; d <= range.last; d = d + 1)
+                if (!step(d)) return -1;
+            return 0;
+        }
+        // The periods side by side: each reads its own operands' period (what stood in the
+        // banks before the command: every period writes only itself) and computes in its slot's
+        // copies; the program's thread prints and writes them in their order.
+        for (int k = 0; k < plan.slots; ++k) slots.push_back(std::make_unique<std::array<Work, 3>>());
+        std::vector<int> outcome(slots.size());  // 0 computed, 1 a read failed, 2 the routine failed
+        for (auto& s : slots)
+            for (int k = 0; k < mb.operandCount; ++k) (*s)[k].copyof(work[k]);
+        int status = 0;
+        workers::ordered(
+            plan, n,
+            [&](int k, int slot) {
+                const JexDate d = range.first + k;
+                Work* w = slots[static_cast<std::size_t>(slot)]->data();
+                int& result = outcome[static_cast<std::size_t>(slot)];
+                result = 0;
+                for (int j = 0; j < mb.operandCount; ++j)
+                    if (readwork(w[j], d.toFloat(), expectRows[j], expectCols[j]) != 0) {
+                        result = 1;
+                        return;
+                    }
+                const int status = routine(mb, scheme, w, d);
+                if (status != 0) result = status == -2 ? 1 : 2;
+            },
+            [&](int k, int slot, const platform::WorkerRecord& record) {
+                const JexDate d = range.first + k;
+                if (record.neededUser) {
+                    if (step(d)) return true;
+                    status = -1;
+                    return false;
+                }
+                if (addPrint == 1) calculating(d);
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+                const int result = outcome[static_cast<std::size_t>(slot)];
+                if (result == 1) loadingfailure(mb.word, d);
+                if (result == 0 && writework((*slots[static_cast<std::size_t>(slot)])[mb.written], d.toFloat()) == 0)
+                    return true;
+                status = -1;
+                return false;
+            });
+        return status;
     } catch (const Jex7Errors&) {
     } catch (const std::exception&) {
     }

@@ -1,7 +1,5 @@
 #include "matrix/vc.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +13,14 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "core/workers.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
+#include "matrix/transpose_lanes.h"
 #include "platform/platform.h"
+#include "platform/worker.h"
 #include "series/lanes.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
@@ -47,30 +48,14 @@ void maskedcopy(const float* s, int n, std::vector<double>& out) {
 // exact test decides only for the few that fall in it.
 constexpr float bandLow = -1.2e-6f, bandHigh = -0.8e-6f;
 
-// The sum of a[k] * b[k] in double, eight lanes at a time (the lanes are added at the end,
-// in the same order in every build of the kernel, so every machine gets the same sums).
-using v8d = double __attribute__((vector_size(64)));
-using v8f = float __attribute__((vector_size(32)));
-// Vectors are loaded with memcpy: the rows are not aligned to the vector's size.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+// The sum of a[k] * b[k] in double, k = 0, 1, ... in order (the products of a float and a
+// double made of a float are exact).
 double dotrow(const float* a, const double* b, int n) {
-    v8d s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0;
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        v8f a0, a1;
-        v8d b0, b1;
-        std::memcpy(&a0, a + k, sizeof a0);
-        std::memcpy(&a1, a + k + 8, sizeof a1);
-        std::memcpy(&b0, b + k, sizeof b0);
-        std::memcpy(&b1, b + k + 8, sizeof b1);
-        s0 += __builtin_convertvector(a0, v8d) * b0;
-        s1 += __builtin_convertvector(a1, v8d) * b1;
-    }
-    const v8d s = s0 + s1;
-    double sum = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-    for (; k < n; ++k) sum += static_cast<double>(a[k]) * b[k];
+    double sum = 0;
+    for (int k = 0; k < n; ++k) sum += static_cast<double>(a[k]) * b[k];
     return sum;
 }
+using v8f = float __attribute__((vector_size(32)));
 // True when a run of floats may hold a missing value.
 __attribute__((target_clones("avx512f", "avx2", "default")))
 bool maybemissing(const float* a, int n) {
@@ -89,121 +74,44 @@ bool maybemissing(const float* a, int n) {
     for (; k < n; ++k) any |= (a[k] >= bandLow) & (a[k] <= bandHigh);
     return any != 0;
 }
-// The end of dotrows for two rows: their last columns (from k on) added one by one and the
-// results stored; and the rows after the last pair, one by one.
-void pairtail(const float* r0, const float* r1, int k, int cols, const double* b, double sum0, double sum1,
-              int any0, int any1, double* sums, unsigned char* suspect) {
-    for (; k < cols; ++k) {
-        sum0 += static_cast<double>(r0[k]) * b[k];
-        sum1 += static_cast<double>(r1[k]) * b[k];
-        any0 |= (r0[k] >= bandLow) & (r0[k] <= bandHigh);
-        any1 |= (r1[k] >= bandLow) & (r1[k] <= bandHigh);
-    }
-    sums[0] = sum0;
-    sums[1] = sum1;
-    suspect[0] = any0 != 0;
-    suspect[1] = any1 != 0;
-}
-void rowsonebyone(const float* a, int h, int rows, int cols, const double* b, double* sums, unsigned char* suspect) {
-    for (; h < rows; ++h) {
-        const float* row = a + static_cast<std::size_t>(h) * cols;
-        sums[h] = dotrow(row, b, cols);
-        suspect[h] = maybemissing(row, cols);
-    }
-}
 
-// dotrow for every row of a block of rows x cols floats, two rows side by side (their sums
-// are independent, so the processor overlaps them; each row's lanes are added as dotrow adds
-// them, so the sums are dotrow's bits), and for each row whether it may hold a missing value
-// (the band of maybemissing), found in the same pass.
-// With AVX-512 the conversion of eight floats to doubles is one instruction, which the
-// compiler's vector types do not give: the same operations in the same order through the
-// processor's own functions (the same bits as dotrow's every lane).
-// (The compiler's own _mm512_cvtps_pd starts from an undefined register, which GCC 12
-// reports as a value that may be used uninitialized.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f")))
-void dotrows512(const float* a, int rows, int cols, const double* b, double* sums, unsigned char* suspect) {
-    const __m256 low = _mm256_set1_ps(bandLow), high = _mm256_set1_ps(bandHigh);
-#define JEX_INBAND(x) _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(x, low, _CMP_GE_OQ), _mm256_cmp_ps(x, high, _CMP_LE_OQ)))
+// dotrow for every row of a block of rows x cols floats, M rows side by side: each M x M
+// block of floats is made doubles and turned over in registers (matrix/transpose_lanes.h), so
+// that a vector holds one column of the M rows, and the columns are added in order, a lane
+// per row, each row's sum the one dotrow adds. (No comparisons here: the compiler makes those
+// of eight doubles lane by lane in such a template; the band of missing values is looked for
+// by maybemissing.)
+template <int N>
+[[gnu::always_inline]] inline void dotrowslanes(const float* a, int rows, int cols, const double* b, double* sums) {
+    constexpr int M = N / 2;
+    typedef typename lanes::Lanes<M>::D D;
+    typedef float F __attribute__((vector_size(4 * M)));
+    const int whole = cols / M * M;
     int h = 0;
-    for (; h + 2 <= rows; h += 2) {
-        const float* r0 = a + static_cast<std::size_t>(h) * cols;
-        const float* r1 = r0 + cols;
-        __m512d s00 = _mm512_setzero_pd(), s01 = s00, s10 = s00, s11 = s00;
-        int any0 = 0, any1 = 0;
-        int k = 0;
-        for (; k + 16 <= cols; k += 16) {
-            const __m256 x00 = _mm256_loadu_ps(r0 + k), x01 = _mm256_loadu_ps(r0 + k + 8);
-            const __m256 x10 = _mm256_loadu_ps(r1 + k), x11 = _mm256_loadu_ps(r1 + k + 8);
-            const __m512d y0 = _mm512_loadu_pd(b + k), y1 = _mm512_loadu_pd(b + k + 8);
-            s00 = _mm512_add_pd(s00, _mm512_mul_pd(_mm512_cvtps_pd(x00), y0));
-            s01 = _mm512_add_pd(s01, _mm512_mul_pd(_mm512_cvtps_pd(x01), y1));
-            s10 = _mm512_add_pd(s10, _mm512_mul_pd(_mm512_cvtps_pd(x10), y0));
-            s11 = _mm512_add_pd(s11, _mm512_mul_pd(_mm512_cvtps_pd(x11), y1));
-            any0 |= JEX_INBAND(x00) | JEX_INBAND(x01);
-            any1 |= JEX_INBAND(x10) | JEX_INBAND(x11);
+    for (; h + M <= rows; h += M) {
+        D acc = D{};
+        for (int k = 0; k < whole; k += M) {
+            D x[M], y[M];
+            for (int t = 0; t < M; ++t) {
+                F f;
+                std::memcpy(&f, a + static_cast<std::size_t>(h + t) * cols + k, sizeof f);
+                x[t] = __builtin_convertvector(f, D);
+            }
+            transposelanes(x, y);
+            for (int c = 0; c < M; ++c) acc += y[c] * broadcastlanes<D>(b[k + c]);
         }
-#undef JEX_INBAND
-        alignas(64) double t0[8], t1[8];
-        _mm512_store_pd(t0, _mm512_add_pd(s00, s01));
-        _mm512_store_pd(t1, _mm512_add_pd(s10, s11));
-        double sum0 = ((t0[0] + t0[1]) + (t0[2] + t0[3])) + ((t0[4] + t0[5]) + (t0[6] + t0[7]));
-        double sum1 = ((t1[0] + t1[1]) + (t1[2] + t1[3])) + ((t1[4] + t1[5]) + (t1[6] + t1[7]));
-        pairtail(r0, r1, k, cols, b, sum0, sum1, any0, any1, sums + h, suspect + h);
+        for (int t = 0; t < M; ++t) {
+            double sum = acc[t];
+            const float* row = a + static_cast<std::size_t>(h + t) * cols;
+            for (int k = whole; k < cols; ++k) sum += static_cast<double>(row[k]) * b[k];
+            sums[h + t] = sum;
+        }
     }
-    rowsonebyone(a, h, rows, cols, b, sums, suspect);
+    for (; h < rows; ++h) sums[h] = dotrow(a + static_cast<std::size_t>(h) * cols, b, cols);
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-__attribute__((target_clones("avx2", "default")))
-void dotrowsplain(const float* a, int rows, int cols, const double* b, double* sums, unsigned char* suspect) {
-    using v8i = int __attribute__((vector_size(32)));
-    const v8f zero = {0, 0, 0, 0, 0, 0, 0, 0};
-    const v8f low = zero + bandLow, high = zero + bandHigh;
-    int h = 0;
-    for (; h + 2 <= rows; h += 2) {
-        const float* r0 = a + static_cast<std::size_t>(h) * cols;
-        const float* r1 = r0 + cols;
-        v8d s00 = {0, 0, 0, 0, 0, 0, 0, 0}, s01 = s00, s10 = s00, s11 = s00;
-        v8i hits0 = {0, 0, 0, 0, 0, 0, 0, 0}, hits1 = hits0;
-        int k = 0;
-        for (; k + 16 <= cols; k += 16) {
-            v8f x00, x01, x10, x11;
-            v8d y0, y1;
-            std::memcpy(&x00, r0 + k, sizeof x00);
-            std::memcpy(&x01, r0 + k + 8, sizeof x01);
-            std::memcpy(&x10, r1 + k, sizeof x10);
-            std::memcpy(&x11, r1 + k + 8, sizeof x11);
-            std::memcpy(&y0, b + k, sizeof y0);
-            std::memcpy(&y1, b + k + 8, sizeof y1);
-            s00 += __builtin_convertvector(x00, v8d) * y0;
-            s01 += __builtin_convertvector(x01, v8d) * y1;
-            s10 += __builtin_convertvector(x10, v8d) * y0;
-            s11 += __builtin_convertvector(x11, v8d) * y1;
-            hits0 |= ((x00 >= low) & (x00 <= high)) | ((x01 >= low) & (x01 <= high));
-            hits1 |= ((x10 >= low) & (x10 <= high)) | ((x11 >= low) & (x11 <= high));
-        }
-        const v8d t0 = s00 + s01, t1 = s10 + s11;
-        double sum0 = ((t0[0] + t0[1]) + (t0[2] + t0[3])) + ((t0[4] + t0[5]) + (t0[6] + t0[7]));
-        double sum1 = ((t1[0] + t1[1]) + (t1[2] + t1[3])) + ((t1[4] + t1[5]) + (t1[6] + t1[7]));
-        int any0 = 0, any1 = 0;
-        for (int lane = 0; lane < 8; ++lane) {
-            any0 |= hits0[lane];
-            any1 |= hits1[lane];
-        }
-        pairtail(r0, r1, k, cols, b, sum0, sum1, any0, any1, sums + h, suspect + h);
-    }
-    rowsonebyone(a, h, rows, cols, b, sums, suspect);
-}
-void dotrows(const float* a, int rows, int cols, const double* b, double* sums, unsigned char* suspect) {
-    if (lanes::width >= 16) dotrows512(a, rows, cols, b, sums, suspect);
-    else dotrowsplain(a, rows, cols, b, sums, suspect);
-}
+LANES_VERSIONS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
+               (a, rows, cols, b, sums))
+
 // sums[k] += a[k] * x for every k.
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void axpyrow(double* sums, const float* a, double x, int n) {
@@ -214,7 +122,8 @@ void axpyrow(double* sums, const float* a, double x, int n) {
 
 double vcdotrow(const float* a, const double* b, int n) { return dotrow(a, b, n); }
 void vcdotrows(const float* a, int rows, int cols, const double* b, double* sums, unsigned char* suspect) {
-    dotrows(a, rows, cols, b, sums, suspect);
+    dotrows(a, rows, cols, b, sums);
+    for (int h = 0; h < rows; ++h) suspect[h] = maybemissing(a + static_cast<std::size_t>(h) * cols, cols);
 }
 
 namespace {
@@ -520,33 +429,40 @@ int Vc::eval(int e) {
 int Vc::densepro(int e, char op) {
     const int rows = bank_->rowsOf(e), cols = bank_->columnsOf(e);
     const int chunk = static_cast<int>(std::max<long>(1, std::min<long>(rows, readBlock / std::max(1, cols))));
-    std::vector<float> block(static_cast<std::size_t>(chunk) * cols);
-    std::vector<double> sums(static_cast<std::size_t>(op == '/' ? cols : 0)), sd;
-    std::vector<double> rowSums(static_cast<std::size_t>(op == '*' ? chunk : 0));
-    std::vector<unsigned char> rowSuspect(rowSums.size());
-    for (int i = 0; i < P_; ++i) {
+    // The work of one period: its block of rows, sums and the vector in double.
+    struct Scratch {
+        std::vector<float> block;
+        std::vector<double> sums, sd, rowSums;
+    };
+    auto scratchfor = [&](Scratch& s) {
+        s.block.resize(static_cast<std::size_t>(chunk) * cols);
+        s.sums.resize(static_cast<std::size_t>(op == '/' ? cols : 0));
+        s.rowSums.resize(static_cast<std::size_t>(op == '*' ? chunk : 0));
+    };
+    // Period i into row i of T: false when a read failed (nothing printed).
+    auto period = [&](int i, Scratch& s) {
         maskedcopy(S_.data() + static_cast<std::size_t>(i) * (op == '/' ? rows : cols),
-                   op == '/' ? rows : cols, sd);
+                   op == '/' ? rows : cols, s.sd);
         float* t = T_.data() + static_cast<std::size_t>(i) * w_;
-        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(s.sums.begin(), s.sums.end(), 0.0);
         for (int h0 = 0; h0 < rows; h0 += chunk) {
             const int count = std::min(chunk, rows - h0);
             if (!readfloatsat(bank_->file(), bank_->elementPos(e, first_ + i) + 4LL * h0 * cols,
-                              block.data(), static_cast<long>(count) * cols)) {
-                printout("Fread failed in vc command\n");
-                return -1;
-            }
+                              s.block.data(), static_cast<long>(count) * cols))
+                return false;
             if (op == '*') {
-                // The rows' sums and whether each may hold a missing value in one pass; a row
-                // that may is added again, leaving its missing values out.
-                dotrows(block.data(), count, cols, sd.data(), rowSums.data(), rowSuspect.data());
+                // The rows' sums; a row that may hold a missing value (one look over the
+                // whole block, rows one by one only after a hit) is added again, leaving its
+                // missing values out.
+                dotrows(s.block.data(), count, cols, s.sd.data(), s.rowSums.data());
+                const bool any = maybemissing(s.block.data(), count * cols);
                 for (int h = 0; h < count; ++h) {
-                    double sum = rowSums[h];
-                    if (rowSuspect[h]) {
-                        const float* row = block.data() + static_cast<std::size_t>(h) * cols;
+                    double sum = s.rowSums[h];
+                    if (any && maybemissing(s.block.data() + static_cast<std::size_t>(h) * cols, cols)) {
+                        const float* row = s.block.data() + static_cast<std::size_t>(h) * cols;
                         sum = 0;
                         for (int k = 0; k < cols; ++k)
-                            if (!ismissing(row[k])) sum += row[k] * sd[k];
+                            if (!ismissing(row[k])) sum += row[k] * s.sd[k];
                     }
                     t[h0 + h] = static_cast<float>(sum);
                 }
@@ -554,23 +470,47 @@ int Vc::densepro(int e, char op) {
             }
             // The transpose: one look over the whole block; rows are looked at one by one
             // only after a hit.
-            const bool suspect = maybemissing(block.data(), count * cols);
+            const bool suspect = maybemissing(s.block.data(), count * cols);
             for (int h = 0; h < count; ++h) {
-                const float* row = block.data() + static_cast<std::size_t>(h) * cols;
-                const double sh = sd[h0 + h];
+                const float* row = s.block.data() + static_cast<std::size_t>(h) * cols;
+                const double sh = s.sd[h0 + h];
                 if (sh == 0) continue;
                 if (suspect && maybemissing(row, cols)) {
                     for (int k = 0; k < cols; ++k)
-                        if (!ismissing(row[k])) sums[k] += row[k] * sh;
+                        if (!ismissing(row[k])) s.sums[k] += row[k] * sh;
                 } else {
-                    axpyrow(sums.data(), row, sh, cols);
+                    axpyrow(s.sums.data(), row, sh, cols);
                 }
             }
         }
         if (op == '/')
-            for (int k = 0; k < cols; ++k) t[k] = static_cast<float>(sums[k]);
-    }
-    return 0;
+            for (int k = 0; k < cols; ++k) t[k] = static_cast<float>(s.sums[k]);
+        return true;
+    };
+    // The periods are independent (each reads its own period and writes its own row of T):
+    // side by side on the workers, taken back in their order.
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(chunk) * cols +
+                              sizeof(double) * static_cast<std::size_t>(rows + cols + chunk);
+    const workers::Plan plan = workers::plan(P_, bytes);
+    std::vector<Scratch> scratch(static_cast<std::size_t>(plan.slots));
+    for (Scratch& s : scratch) scratchfor(s);
+    std::vector<char> read(scratch.size());
+    int status = 0;
+    workers::ordered(
+        plan, P_, [&](int i, int slot) { read[slot] = period(i, scratch[static_cast<std::size_t>(slot)]); },
+        [&](int i, int slot, const platform::WorkerRecord& record) {
+            if (record.neededUser) {
+                read[slot] = period(i, scratch[static_cast<std::size_t>(slot)]);
+            } else {
+                replayprinted(record);
+                platform::raiseFloatFlags(record);
+            }
+            if (read[slot]) return true;
+            printout("Fread failed in vc command\n");
+            status = -1;
+            return false;
+        });
+    return status;
 }
 
 // The same products from a packed-matrix file: its pattern is read once, the values of a

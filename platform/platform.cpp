@@ -5,11 +5,13 @@
 #include <cctype>
 #include <cfenv>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/console_platform.h"
+#include "platform/worker.h"
 
 namespace platform {
 
@@ -20,6 +22,7 @@ void (*escapePoll)() = nullptr;
 }  // namespace
 
 Platform& current() {
+    if (workerRecord()) return workerPlatform();
     if (!active) return consolePlatform();
     return *active;
 }
@@ -28,7 +31,12 @@ void install(Platform* p) { active = p; }
 
 // Asked after every command and in long loops: a plain load first, the exchange (a locked
 // instruction) only when the flag is set.
+// A worker thread never takes the key: its work is done again on the program's thread.
 bool escapePressed() {
+    if (WorkerRecord* r = workerRecord()) {
+        r->neededUser = true;
+        return false;
+    }
     if (escapePoll) escapePoll();
     return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false);
 }
@@ -50,6 +58,17 @@ void clearFloatingPointStatus() { std::feclearexcept(FE_ALL_EXCEPT); }
 double secondsNow() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void sendHeldResults() {
+    current().releaseResults();
+    current().holdResults();
+}
+
+double coarseSecondsNow() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::int64_t unixTimeNow() {

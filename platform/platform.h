@@ -84,6 +84,10 @@ private:
     Platform& held_;
 };
 
+// Sends out the lines held so far when no more than one hold is open (a progress line of a
+// long command that holds the rest); an outer hold keeps them.
+void sendHeldResults();
+
 // The prompts of one showing of a form. The first prompt shows the whole form; a later one
 // shows only the caption line and the lines that changed (nothing when none did), unless
 // anything else was shown on the console since the form's last prompt (a box, another form, a
@@ -130,6 +134,7 @@ void clearFloatingPointStatus();
 
 // Clock.
 double secondsNow();           // wall-clock seconds since the epoch, with fractions
+double coarseSecondsNow();     // the same to the system's tick (a few milliseconds), cheaper
 std::int64_t unixTimeNow();    // whole seconds since the epoch
 
 // Answers queued for message boxes and dialogs, taken before asking anybody. Filled from

@@ -36,6 +36,33 @@ extern bool nlEvaluationError;
 // The reader's whole state is put back on every way out.
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic);
 
+// While a scope lives (nl and nlp hold one for their command), the first evaluation of its
+// equation is recorded as a plan (series/exprplan.h): the parameters as slots, the series
+// fetched once, the fit range and a representative of each kind of observation outside it.
+// Every later evaluation replays the plan: the same passes and kernels on the same values,
+// so the same bits and floating-point flags, but only over those observations. An equation
+// the plan cannot follow (leading f, r or con statements, a series from another bank than
+// the workspace, an @function that is not elementwise) is evaluated as text every time, and
+// so is a trial point whose replay raises a floating-point exception (the text then reports
+// it where it always did).
+class NlPlanScope {
+public:
+    NlPlanScope(const std::string& text, int n);
+    ~NlPlanScope();
+    NlPlanScope(const NlPlanScope&) = delete;
+    NlPlanScope& operator=(const NlPlanScope&) = delete;
+};
+// Whether a scope makes a plan (true; a test or a benchmark turns it off to have every
+// evaluation made from the text).
+extern bool nlPlanning;
+// Makes depvar and predic of the last evaluation whole: a replay writes them over the fit
+// range only. Call before the series are used outside it.
+void nlcomplete(float* depvar, float* predic);
+// Evaluations made by replaying the plan of the open scope, or of the last one once it ended.
+int nlreplays();
+// Whether the scope's equation has a plan that replays (after its first evaluation).
+bool nlplanned();
+
 // " %5d %11.5f " and the parameters, six to a line.
 void nlprogress(const float* point, int n, double value);
 

@@ -1,11 +1,15 @@
 // Non-linear least squares by the simplex method (nl), the evaluation of an equation kept as
 // text for a trial vector of parameters (shared with nlp), the report of the estimates with
 // their variance-covariance matrix (varcov) and the saved equation (nlsave).
+#include <algorithm>
 #include <cctype>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
@@ -22,23 +26,12 @@
 #include "regress/nonlinear.h"
 #include "regress/regress_state.h"
 #include "regress/regression.h"
+#include "series/exprplan.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 
-char nlParamMode = 'n';
-const float* nlParams = nullptr;
-int nlParamCount = 0;
 int nlEvaluations = 0;
 bool nlEvaluationError = false;
-
-int nlparamindex(const char* name) {
-    if (nlParamMode != 'y' || !nlParams || name[0] != 'a' || !std::isdigit(static_cast<unsigned char>(name[1])))
-        return -1;
-    for (const char* c = name + 1; *c; ++c)
-        if (!std::isdigit(static_cast<unsigned char>(*c))) return -1;
-    const long k = std::strtol(name + 1, nullptr, 10);
-    return k < nlParamCount ? static_cast<int>(k) : -1;
-}
 
 namespace {
 
@@ -105,7 +98,173 @@ double failed() {
     return -1.0;
 }
 
+// An array of workLength floats, set to 0, taken from those kept for reuse: varcov takes
+// five for every report, and fresh ones would come as fresh pages from the system (a fault
+// each, which costs more than the whole search of a small equation).
+class WorkArray {
+public:
+    WorkArray() {
+        if (kept().empty()) {
+            a_.reset(new float[workLength]);
+        } else {
+            a_ = std::move(kept().back());
+            kept().pop_back();
+        }
+        std::fill_n(a_.get(), workLength, 0.0f);
+    }
+    ~WorkArray() { kept().push_back(std::move(a_)); }
+    WorkArray(const WorkArray&) = delete;
+    WorkArray& operator=(const WorkArray&) = delete;
+    float* data() { return a_.get(); }
+
+private:
+    static std::vector<std::unique_ptr<float[]>>& kept() {
+        static std::vector<std::unique_ptr<float[]>> arrays;
+        return arrays;
+    }
+    std::unique_ptr<float[]> a_;
+};
+
+// The plan of the equation of the running command (NlPlanScope).
+struct NlPlan {
+    NlPlan(const std::string& t, int count) : text(&t), copy(t), n(count) {}
+    const std::string* text;  // the caller's equation, and a copy of it
+    std::string copy;
+    int n;
+    ExprPlan expr;
+    bool recorded = false;  // the first evaluation came (and was recorded if it could be)
+    bool usable = false;
+    char mode = 's';            // 's' a dependent series, 'z' zero, 'l' last
+    std::vector<float> depvar;  // the dependent series as fetched
+    int first = 0, last = -1;   // the fit range's observations
+    float fitFirst = 0.0f, fitLast = 0.0f;
+    JexBank* workspace = nullptr;
+    int observations = 0;
+    // What an evaluation leaves behind besides its arrays: the frequency of the right-hand
+    // side, the bank that supplied the last series and the frequency the workspace bank took
+    // from the last series it gave.
+    std::int16_t frequency = 0;
+    DataBank* supplier = nullptr;
+    std::uint16_t workspaceFrequency = 0;
+    std::int16_t rangeFrequency = 0;  // currentFrequency after the objective's look-ups
+    // The inexact and underflow flags that stood after the last evaluation of the text: the
+    // reading of the text and the look-ups may raise them, which a replay does not do, so a
+    // replay runs only while they stand.
+    int required = 0;
+    std::vector<float> params;  // those of the last evaluation
+    bool partial = false;       // the last evaluation was a replay
+    int replays = 0;
+
+    bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
+};
+NlPlan* activePlan = nullptr;
+int endedReplays = 0;  // those of the last scope, once it ended
+
+constexpr int faultFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
+
+// The objective over the fit range from depvar and predic, once the right-hand side is in
+// predic (the last steps of an evaluation, whichever way it was made). Not inlined: in its own
+// frame the running sum stays in a register.
+[[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int s, int e, bool& finite) {
+    double sum = 0.0;
+    if (mode == 'l') {
+        sum = predic[e];
+    } else {
+        for (int t = s; t <= e; ++t) {
+            if (mode == 'z') {
+                sum += predic[t];
+            } else {
+                const float diff = predic[t] - depvar[t];
+                sum += static_cast<double>(diff) * diff;
+            }
+        }
+    }
+    finite = std::isfinite(sum);
+    if (!finite) {
+        printout("\nError:  the objective is not a finite number.\n");
+        return failed();
+    }
+    return sum;
+}
+
+// One evaluation by the plan; false when it must be made from the text instead (the flags
+// the text would raise do not stand, the fit range moved, or the replay raised an exception,
+// whose flags are then taken back).
+// flags: the floating-point flags that stand before it.
+bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* predic, double& value) {
+    if ((flags & p.required) != p.required) return false;
+    if (fitStart != p.fitFirst || fitEnd != p.fitLast || workspaceBank != p.workspace || wsMaxObs != p.observations)
+        return false;
+    p.expr.evaluate(params, predic);
+    if (std::fetestexcept(faultFlags) != 0) {
+        // Back to the flags that stood before (a replay only adds flags).
+        std::feclearexcept(FE_ALL_EXCEPT & ~flags);
+        return false;
+    }
+    const int s = p.first, e = p.last;
+    const std::size_t count = static_cast<std::size_t>(e - s + 1);
+    if (p.mode == 's') std::copy_n(p.depvar.data() + s, count, depvar + s);
+    else std::fill_n(depvar + s, count, 0.0f);
+    setLastSupplier(p.supplier);
+    p.workspace->setFreq(p.workspaceFrequency);
+    std::copy_n(params, p.n, p.params.data());
+    p.partial = true;
+    ++p.replays;
+    // The look-ups of the fit range that the text's evaluation makes leave currentFrequency
+    // as they left it when the plan was recorded.
+    currentFrequency = p.rangeFrequency;
+    bool finite;
+    value = objective(p.mode, depvar, predic, s, e, finite);
+    return true;
+}
+
+// Ends the recording of a plan on every way out of an evaluation.
+struct Recording {
+    ExprPlan* plan = nullptr;
+    bool evaluated = false;
+    ~Recording() {
+        if (plan) plan->stop(evaluated);
+    }
+};
+
 }  // namespace
+
+bool nlPlanning = true;
+
+NlPlanScope::NlPlanScope(const std::string& text, int n) {
+    delete activePlan;
+    activePlan = nullptr;
+    endedReplays = 0;
+    if (!nlPlanning) return;
+    activePlan = new NlPlan(text, n);
+    activePlan->params.assign(static_cast<std::size_t>(n), 0.0f);
+}
+
+NlPlanScope::~NlPlanScope() {
+    endedReplays = activePlan ? activePlan->replays : 0;
+    delete activePlan;
+    activePlan = nullptr;
+}
+
+void nlcomplete(float* depvar, float* predic) {
+    if (activePlan == nullptr || !activePlan->partial) return;
+    NlPlan& p = *activePlan;
+    // The same operations as the last replay made, now at every observation: they raise no
+    // flag that replay did not (its representatives stood for the other observations), and
+    // the flags are put back all the same.
+    std::fexcept_t saved;
+    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+    p.expr.evaluatewhole(p.params.data(), predic);
+    std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+    if (p.mode == 's') std::copy(p.depvar.begin(), p.depvar.end(), depvar);
+    else std::fill(depvar, depvar + workLength, 0.0f);
+    p.partial = false;
+}
+
+int nlreplays() { return activePlan ? activePlan->replays : endedReplays; }
+
+bool nlplanned() { return activePlan && activePlan->usable; }
 
 int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStatement& s) {
     int c;
@@ -161,8 +320,26 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
 }
 
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic) {
-    fpcheck("before evaluate", -1);
+    // (fpcheck's own test, made here once for the replay's test too.)
+    int flags = std::fetestexcept(FE_ALL_EXCEPT);
+    if ((flags & faultFlags) != 0) {
+        fpcheck("before evaluate", -1);
+        flags = std::fetestexcept(FE_ALL_EXCEPT);
+    }
     ++nlEvaluations;
+    NlPlan* plan = activePlan != nullptr && activePlan->matches(text, n) ? activePlan : nullptr;
+    if (plan && plan->usable) {
+        double value;
+        if (replay(*plan, params, flags, depvar, predic, value)) return value;
+    }
+    if (plan) plan->partial = false;
+    // The first evaluation of the scope's equation is recorded, when it has no leading
+    // statements; one that says anything (a warning) is not replayed, since the text would
+    // say it every time.
+    const bool record = plan && !plan->recorded;
+    if (plan) plan->recorded = true;
+    const unsigned long said = outputCount();
+    bool leading = false;
     EvaluationScope scope(text, params, n);
     char token[80];
     int cls;
@@ -176,6 +353,7 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
         else if (std::strcmp(token, "r") == 0) status = rcmd(nullptr);
         else if (std::strcmp(token, "con") == 0) status = concmd(nullptr, offsets);
         else break;
+        leading = true;
         if (status == -1 || status == 27) return failed();
     }
     if (cls != 'a') {
@@ -191,32 +369,48 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     } else if (fetchseries(token, depvar, cursor, nullptr, 1) != 0) {
         return failed();
     }
+    const bool workspaceDepvar = mode != 's' || (workspaceBank != nullptr && lastSupplierBank == workspaceBank);
     if (gettoken(token, nullptr, 0, 78) != '=') {
         printout("= sign expected\n");
         return failed();
     }
     buffer[0] = 0;
     cursor = buffer;
+    Recording recording;
+    if (record && !leading && workspaceDepvar) {
+        recording.plan = &plan->expr;
+        plan->expr.start(predic, wsMaxObs, nlparamindex, params, n);
+    }
     const int d = rhs(predic, nullptr, cursor, sizeof buffer);
+    recording.evaluated = d != -1 && d != 27;
+    if (recording.plan) {
+        recording.plan->stop(recording.evaluated);
+        recording.plan = nullptr;
+    }
     if (d == -1 || d == 27) return failed();
+    if (record) {
+        // What a replay must leave as this evaluation leaves it.
+        plan->frequency = currentFrequency;
+        plan->supplier = lastSupplierBank;
+        plan->workspaceFrequency = workspaceBank ? workspaceBank->freq() : 0;
+    }
     const int s = dateindex(fitStart), e = dateindex(fitEnd);
-    double sum = 0.0;
-    if (mode == 'l') {
-        sum = predic[e];
-    } else {
-        for (int t = s; t <= e; ++t) {
-            if (mode == 'z') {
-                sum += predic[t];
-            } else {
-                const float diff = predic[t] - depvar[t];
-                sum += static_cast<double>(diff) * diff;
-            }
-        }
+    bool finite;
+    const double sum = objective(mode, depvar, predic, s, e, finite);
+    if (!finite) return sum;
+    if (record && plan->expr.replayable() && outputCount() == said) {
+        plan->mode = mode;
+        if (mode == 's') plan->depvar.assign(depvar, depvar + seriesArrayLength);
+        plan->first = s;
+        plan->last = e;
+        plan->rangeFrequency = currentFrequency;
+        plan->fitFirst = fitStart;
+        plan->fitLast = fitEnd;
+        plan->workspace = workspaceBank;
+        plan->observations = wsMaxObs;
+        plan->usable = workspaceBank != nullptr && plan->expr.prepare(plan->first, plan->last);
     }
-    if (!std::isfinite(sum)) {
-        printout("\nError:  the objective is not a finite number.\n");
-        return failed();
-    }
+    if (plan && plan->usable) plan->required = std::fetestexcept(stickyFlags);
     return sum;
 }
 
@@ -239,6 +433,7 @@ void nlprogress(const float* point, int n, double value) {
         printout(" %10.4f", point[i]);
     }
     printout("\n");
+    platform::sendHeldResults();
 }
 
 int varcov(int n, double objective, const std::string& text, const float* estimates, const float* steps,
@@ -246,14 +441,15 @@ int varcov(int n, double objective, const std::string& text, const float* estima
     fpcheck("before varcov", -1);
     const int s = dateindex(fitStart), e = dateindex(fitEnd);
     const int nobs = e - s + 1;
-    std::vector<float> P2(workLength), P1(workLength), M1(workLength), M2(workLength), spare(workLength);
+    WorkArray p2, p1, m1, m2, spare;
+    float *P2 = p2.data(), *P1 = p1.data(), *M1 = m1.data(), *M2 = m2.data();
     // The derivatives of the fitted series by the five-point formula, one row per parameter.
     std::vector<std::vector<float>> J(n, std::vector<float>(nobs + 1, 0.0f));
     for (int i = 0; i < n; ++i) {
         const float h = 0.1f * steps[i];
         std::vector<float> copy(n);
         const float moves[4] = {2 * h, h, -h, -2 * h};
-        float* fitted[4] = {P2.data(), P1.data(), M1.data(), M2.data()};
+        float* fitted[4] = {P2, P1, M1, M2};
         for (int m = 0; m < 4; ++m) {
             place(copy.data(), estimates, 0, n - 1);
             copy[i] += moves[m];
@@ -362,7 +558,8 @@ namespace {
 class Simplex {
 public:
     explicit Simplex(const NlStatement& s)
-        : s_(s), n_(s.n), v_(s.n + 1, s.start), f_(s.n + 1, 0.0), depvar_(workLength), predic_(workLength) {
+        : s_(s), n_(s.n), v_(s.n + 1, s.start), f_(s.n + 1, 0.0), depvar_(workLength), predic_(workLength),
+          base_(s.n), c_(s.n), xr_(s.n), xe_(s.n), xc_(s.n) {
         for (float step : s.steps) tol_.push_back(0.1f * step);
     }
 
@@ -389,7 +586,8 @@ public:
     // Builds the simplex around vertex b: 1 when no vertex is better than b (which is then
     // vertex 0 and was evaluated last), 0 after a fresh start, -1 after an evaluation error.
     int restart(int b) {
-        const std::vector<float> base = v_[b];
+        base_ = v_[b];
+        const std::vector<float>& base = base_;
         for (auto& vertex : v_) vertex = base;
         f_[0] = F(v_[0]);
         if (nlEvaluationError) return -1;
@@ -433,7 +631,9 @@ public:
             }
         }
         fpcheck("before reflect", -1);
-        std::vector<float> c(n_, 0.0f), xr(n_);
+        std::vector<float>& c = c_;
+        std::vector<float>& xr = xr_;
+        std::fill(c.begin(), c.end(), 0.0f);
         for (int i = 0; i <= n_; ++i)
             if (i != hi)
                 for (int j = 0; j < n_; ++j) c[j] += v_[i][j];
@@ -444,7 +644,7 @@ public:
         const double fr = F(xr);
         if (fr < flo) {
             fpcheck("before expand", -1);
-            std::vector<float> xe(n_);
+            std::vector<float>& xe = xe_;
             for (int j = 0; j < n_; ++j) xe[j] = 2.0f * xr[j] - c[j];
             const double fe = F(xe);
             if (fe < fr) {
@@ -458,7 +658,7 @@ public:
             replace(hi, xr, fr);
         } else {
             fpcheck("before contract", -1);
-            std::vector<float> xc(n_);
+            std::vector<float>& xc = xc_;
             for (int j = 0; j < n_; ++j) xc[j] = (v_[hi][j] + c[j]) / 2.0f;
             const double fc = F(xc);
             if (fc < fhi) {
@@ -482,10 +682,11 @@ public:
     std::vector<float>& predic() { return predic_; }
 
 private:
-    bool due() const { return platform::secondsNow() - lastProgress_ >= 2.0; }
+    // (Asked at most once an evaluation: the clock of the system's tick is enough for it.)
+    bool due() const { return platform::coarseSecondsNow() - lastProgress_ >= 2.0; }
     void progress(const std::vector<float>& x, double value) {
         nlprogress(x.data(), n_, value);
-        lastProgress_ = platform::secondsNow();
+        lastProgress_ = platform::coarseSecondsNow();
     }
 
     const NlStatement& s_;
@@ -494,7 +695,9 @@ private:
     std::vector<double> f_;
     std::vector<float> tol_;
     std::vector<float> depvar_, predic_;
-    double lastProgress_ = platform::secondsNow();
+    // The points of a pass and the base of a restart, kept between passes.
+    std::vector<float> base_, c_, xr_, xe_, xc_;
+    double lastProgress_ = platform::coarseSecondsNow();
 };
 
 }  // namespace
@@ -503,7 +706,11 @@ int nlcmd(std::FILE* in) {
     NlStatement s;
     const int read = readnlstatement(in, "nl", 20, s);
     if (read != 0) return read;
+    // The command's lines go out together when it ends, a progress line with those before it
+    // (a write of its own for each line cost more than a dozen evaluations).
+    platform::ResultsHold hold;
     const int n = s.n;
+    NlPlanScope plan(s.text, n);
     Simplex simplex(s);
     if (s.verbose) {
         printout("Eval   Objective  Parameters\n");
@@ -545,6 +752,7 @@ int nlcmd(std::FILE* in) {
         printout("Error encountered. Escaping\n");
         return -1;
     }
+    nlcomplete(simplex.depvar().data(), simplex.predic().data());
     const std::vector<float>& depvar = simplex.depvar();
     const std::vector<float>& predic = simplex.predic();
 

@@ -188,7 +188,10 @@ int nlpcmd(std::FILE* in) {
     NlStatement s;
     const int read = readnlstatement(in, "nlp", 21, s);
     if (read != 0) return read;
+    // The command's lines go out together when it ends, a progress line with those before it.
+    platform::ResultsHold hold;
     const int n = s.n;
+    NlPlanScope plan(s.text, n);
     std::vector<float> tol(n);
     for (int j = 0; j < n; ++j) tol[j] = 0.1f * s.steps[j];
     if (s.verbose) {
@@ -260,6 +263,7 @@ int nlpcmd(std::FILE* in) {
         printout("Error encountered. Escaping.\n");
         return -1;
     }
+    nlcomplete(depvar.data(), predic.data());
 
     const int nobs = dateindex(fitEnd) - dateindex(fitStart) + 1;
     double see = fret / nobs;

@@ -15,10 +15,11 @@
 #include "core/workarrays.h"
 #include "interp/reader.h"
 #include "interp/state.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
+#include "series/exprplan.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
-#include "series/group.h"
+#include "interp/group.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
 
@@ -114,8 +115,16 @@ int atfunction(float* out, std::FILE* in, char*& text) {
         printout("\nError:  the @%s function is not available in this version.\n", name);
         return -1;
     }
-    if (!e->writesFirst) std::memset(out, 0, sizeof(float) * seriesArrayLength);
-    return e->handler(out, in, text);
+    // A plan being recorded learns of the function from the one step its handler reports (the
+    // elementwise ones do); a handler that reports none cannot be replayed.
+    exprrecord::beginfunction();
+    if (!e->writesFirst) {
+        std::memset(out, 0, sizeof(float) * seriesArrayLength);
+        exprrecord::clear(out);
+    }
+    const int r = e->handler(out, in, text);
+    exprrecord::endfunction(out);
+    return r;
 }
 
 int atcum(float* out, std::FILE* in, char*& text) {

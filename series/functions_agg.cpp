@@ -13,7 +13,8 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "platform/platform.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
+#include "series/exprplan.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/rhs.h"
@@ -155,5 +156,6 @@ int atif(float* out, std::FILE* in, char*& text) {
     if (rhs(f.data(), in, text) != 41) return atfail(label);
     atback(text);
     ifkernel(out, a.data(), b.data(), t.data(), f.data(), atobs(), op);
+    exprrecord::choice(out, a.data(), b.data(), t.data(), f.data(), op);
     return 0;
 }

@@ -16,7 +16,9 @@
 #include "core/numfuncs.h"
 #include "core/random.h"
 #include "series/functions.h"
+#include "series/exprplan.h"
 #include "series/functions_common.h"
+#include "series/guarded_lanes.h"
 #include "series/lanes.h"
 #include "series/rhs.h"
 
@@ -151,89 +153,13 @@ void sqrtkernel(float* x, int n) { sqrtpass(x, n); }
 
 namespace {
 
-// safelog and safeexp on the lanes of v, none of them a NaN: the guards as masks, the function
-// taken of 1 (or 0) in the lanes they answer, so that it raises no flag the rule would not; a
-// vector of up to eight lanes with no lane for the guards (the usual one) takes the function
-// of v at once, without the selections (sixteen lanes select with one ternary-logic
-// instruction each, about what the test would cost). A series with a NaN is left to the rule,
-// whose comparisons raise the invalid flag on it.
-// a where the mask is set, else b, as lanes::pick. Up to eight lanes as a vector selection
-// (one blend where the machine has it, instead of and, and-not and or); sixteen as
-// lanes::pick, which AVX-512 makes one ternary-logic instruction.
-template <class M, class V>
-[[gnu::always_inline]] inline V choose(M mask, V a, V b) {
-    typedef typename lanes::Lanes<static_cast<int>(sizeof(V) / 4)>::I I;
-    if constexpr (sizeof(V) <= 32) return reinterpret_cast<I>(mask) ? a : b;
-    else return lanes::pick(mask, a, b);
-}
-template <class M, class V>
-[[gnu::always_inline]] inline V choose(M mask, float a, V b) {
-    return choose(mask, V{} + a, b);
-}
-// The guards' bounds and answers, read once before a loop: the loop's stores could otherwise
-// be taken to change the globals, which would be read again for every vector.
-struct Guards {
-    std::uint32_t first = lanes::missingFirstBits(), span = lanes::missingSpan();
-    float max = floatMax, expMin = floatExpMin, logMin = floatLogMin, logOfMax = floatLogOfMax;
-    float logMax = floatLogMax, expMax = floatExpMax;
-};
-template <class V>
-[[gnu::always_inline]] inline V safelogs(V v, const Guards& g) {
-    typedef lanes::BitsOf<V> U;
-    const U missing = lanes::missingmask(lanes::bitsof(v), g.first, g.span);
-    const U big = reinterpret_cast<U>(v > g.max);
-    const U small = reinterpret_cast<U>(v <= g.expMin);
-    if constexpr (sizeof(V) <= 32) {
-        if (!lanes::anyset(missing | big | small)) [[likely]] return lanes::ln(v);
-    }
-    V r = lanes::ln(choose(missing | big | small, 1.0f, v));
-    r = choose(small, choose(reinterpret_cast<U>(v <= 0.0f), MISSING, V{} + g.logMin), r);
-    r = choose(big, g.logOfMax, r);
-    return choose(missing, MISSING, r);
-}
-template <class V>
-[[gnu::always_inline]] inline V safeexps(V v, const Guards& g) {
-    typedef lanes::BitsOf<V> U;
-    const U missing = lanes::missingmask(lanes::bitsof(v), g.first, g.span);
-    const U big = reinterpret_cast<U>(v >= g.logMax);
-    const U small = reinterpret_cast<U>(v <= g.logMin);
-    if constexpr (sizeof(V) <= 32) {
-        if (!lanes::anyset(missing | big | small)) [[likely]] return lanes::exp(v);
-    }
-    V r = lanes::exp(choose(missing | big | small, 0.0f, v));
-    r = choose(small, g.expMin, r);
-    r = choose(big, g.expMax, r);
-    return choose(missing, MISSING, r);
-}
+using guarded::ExpRule;
+using guarded::Guards;
+using guarded::guardedlanes;
+using guarded::LogRule;
+using guarded::safeexps;
+using guarded::safelogs;
 
-// A guarded function over a series, N lanes at a time: Rule::one on a value, Rule::many on
-// the lanes of a vector with no NaN among them. A series with a NaN is left to Rule::one.
-template <class Rule, int N>
-[[gnu::always_inline]] inline void guardedlanes(float* x, int n) {
-    typedef lanes::Lanes<N> L;
-    const Guards guards;
-    int i = 0;
-    if (lanes::anynan(x, n)) {
-        for (; i < n; ++i) x[i] = Rule::one(x[i]);
-        return;
-    }
-    for (; i + N <= n; i += N) L::store(x + i, Rule::many(L::load(x + i), guards));
-    for (; i < n; ++i) x[i] = Rule::one(x[i]);
-}
-struct LogRule {
-    static float one(float x) { return safelog(x); }
-    template <class V>
-    [[gnu::always_inline]] static V many(V v, const Guards& g) {
-        return safelogs(v, g);
-    }
-};
-struct ExpRule {
-    static float one(float x) { return safeexp(x); }
-    template <class V>
-    [[gnu::always_inline]] static V many(V v, const Guards& g) {
-        return safeexps(v, g);
-    }
-};
 template <int N>
 [[gnu::always_inline]] inline void loglanes(float* x, int n) { guardedlanes<LogRule, N>(x, n); }
 template <int N>
@@ -540,20 +466,23 @@ void normalkernel(float* x, int n) {
 
 namespace {
 
-// "(" x ")": x evaluated into out, then the kernel.
-int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int)) {
+// "(" x ")": x evaluated into out, then the kernel. An elementwise kernel (each observation
+// from its own value alone) is reported to a plan being recorded.
+int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int),
+              bool elementwise = false) {
     char token[78];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);
     kernel(out, atobs());
+    if (elementwise) exprrecord::kernel(out, kernel);
     return 0;
 }
 
 // The value function known when compiling: mapeach<F> has it inlined into its loop.
 template <float (*F)(float)>
 int mapped(float* out, std::FILE* in, char*& text, const char* label) {
-    return oneseries(out, in, text, label, mapeach<F>);
+    return oneseries(out, in, text, label, mapeach<F>, true);
 }
 
 // "(" ")" for the random draws, which have frequency 0. Every observation of out is written:
@@ -574,13 +503,13 @@ int draws(float* out, std::FILE* in, char*& text, const char* label, void (*kern
 int atdiff(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@diff", diffkernel); }
 int atdlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@dlog", dlogkernel); }
 int atlint(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@lint", lintkernel); }
-int atexp(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@exp", expkernel); }
-int atlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@log", logkernel); }
-int atsqrt(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sqrt", sqrtkernel); }
+int atexp(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@exp", expkernel, true); }
+int atlog(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@log", logkernel, true); }
+int atsqrt(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sqrt", sqrtkernel, true); }
 int atsq(float* out, std::FILE* in, char*& text) { return mapped<fnsq>(out, in, text, "@sq"); }
 int atfabs(float* out, std::FILE* in, char*& text) { return mapped<fnfabs>(out, in, text, "@fabs"); }
 int atsign(float* out, std::FILE* in, char*& text) { return mapped<fnsign>(out, in, text, "@sign"); }
-int atsin(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sin", sinkernel); }
+int atsin(float* out, std::FILE* in, char*& text) { return oneseries(out, in, text, "@sin", sinkernel, true); }
 int atifpos(float* out, std::FILE* in, char*& text) { return mapped<fnifpos>(out, in, text, "@ifpos"); }
 int atpos(float* out, std::FILE* in, char*& text) { return mapped<fnpos>(out, in, text, "@pos"); }
 int atzero(float* out, std::FILE* in, char*& text) { return mapped<fnzero>(out, in, text, "@zero"); }
@@ -605,6 +534,7 @@ int atround(float* out, std::FILE* in, char*& text) {
     long decimals = sign * std::strtol(token, nullptr, 10);
     if (atread(token, in, text) != ')') return atfail(label);
     roundkernel(out, atobs(), decimals);
+    exprrecord::round(out, decimals);
     return 0;
 }
 
@@ -618,5 +548,6 @@ int atpow(float* out, std::FILE* in, char*& text) {
     if (rhs(y.data(), in, text) != 41) return atfail(label);
     atback(text);
     powkernel(out, y.data(), atobs());
+    exprrecord::power(out, y.data());
     return 0;
 }

@@ -17,15 +17,16 @@
 
 namespace {
 
-constexpr double zeroTol = 1e-7;       // zero, sign and equality of sums
+constexpr double zeroTol = pscaleZeroTolerance;  // zero, sign and equality of sums
 constexpr double amountTol = 1e-10;    // size of the amount to distribute
-constexpr double smallestMove = 1e-100;
+constexpr double smallestMove = pscaleSmallestMove;
 constexpr double maxStart = -1e101;    // start of every maximum
 
+// The state of a scaling below is each thread's own (balancing may scale periods on several).
 // The keys of the member sort; non-empty only while a rank-preserving run sorts.
-std::vector<double> sortKeys;
+thread_local std::vector<double> sortKeys;
 // Set when the user cancels at a numerical-error box; a Cancel ends the scaling at once.
-bool cancelled = false;
+thread_local bool cancelled = false;
 // Internal result of a step that was cancelled (the entry points turn it into -1).
 constexpr int stepCancelled = -27;
 // The flags the numerical check looks at (inexact does not count).
@@ -33,8 +34,8 @@ constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERF
 
 // pscalesolve's copy of the listed values as they came, made only once a step is about to
 // change them in a way a Cancel must undo; kept between calls so that it is allocated once.
-std::vector<double> keptValues;
-bool valuesKept = false;
+thread_local std::vector<double> keptValues;
+thread_local bool valuesKept = false;
 
 bool floatStatusSet() { return std::fetestexcept(checkedFlags) != 0; }
 
@@ -690,14 +691,22 @@ struct FlagsKept {
 
 }  // namespace
 
+bool pscaleflagsset() { return floatStatusSet(); }
+
+bool pscaleabsolute(double S, double A, double c, bool positive, bool negative, bool unordered,
+                    double largest, double smallest, double& factor, int& code) {
+    return absolutedecision(S, A, c, positive, negative, unordered, largest, smallest, factor, code);
+}
+
 bool pscalecolumns(double* table, std::size_t stride, short n, const short* members, short nidx,
                    const int* columns, int ncolumns, const double* controls, double* factors,
                    int* codes) {
     if (members == nullptr || nidx < 0) nidx = 0;
     if (floatStatusSet()) return false;
     FlagsKept kept;
-    static ColumnSums c;
-    static std::vector<double> f, moving;
+    // work of the call, kept on each thread from one call to the next
+    thread_local ColumnSums c;
+    thread_local std::vector<double> f, moving;
     c.reset(stride);
     f.assign(stride, 0.0);
     moving.assign(stride, 0.0);
@@ -727,7 +736,7 @@ bool pscalerows(double* table, std::size_t stride, short n, const short* members
                 const int* rows, int nrows, const double* controls, double* factors, int* codes) {
     if (members == nullptr || nidx < 0) nidx = 0;
     if (floatStatusSet()) return false;
-    static std::vector<char> seen;
+    thread_local std::vector<char> seen;
     seen.clear();
     for (int j = 0; j < nrows; ++j) {
         const std::size_t k = static_cast<std::size_t>(rows[j]);

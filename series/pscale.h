@@ -56,6 +56,21 @@ bool pscalecolumns(double* table, std::size_t stride, short n, const short* memb
 bool pscalerows(double* table, std::size_t stride, short n, const short* members, short nidx,
                 const int* rows, int nrows, const double* controls, double* factors, int* codes);
 
+// What pscalecolumns and pscalerows decide for one line from its sums S (of the values, in
+// member order) and A (of their magnitudes), its control c, whether some value is above 1e-7
+// or below -1e-7, whether one is a NaN, and its largest and smallest nonzero magnitude: true
+// when pscalesolve would take the absolute-value method with signs kept (code 20, the fraction
+// in factor) or leave the line at its control (code 0, factor 0), and no move can raise a
+// flag; false when the line needs pscalesolve itself.
+bool pscaleabsolute(double S, double A, double c, bool positive, bool negative, bool unordered,
+                    double largest, double smallest, double& factor, int& code);
+// The absolute-value method's move of one value by the fraction f: x + f |x|, the change at
+// least 1e-100 in size.
+constexpr double pscaleSmallestMove = 1e-100;
+constexpr double pscaleZeroTolerance = 1e-7;
+// Whether a floating-point flag that the scaling routines test is set (inexact does not count).
+bool pscaleflagsset();
+
 // Prints the explanation of a result code; returns the code (0 for 28 and 30).
 int scalemessage(int code);
 

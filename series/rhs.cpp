@@ -15,9 +15,11 @@
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "series/atfunction.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
+#include "series/exprplan.h"
 #include "series/functions_common.h"
 #include "series/lanes.h"
+#include "series/rhs_lanes.h"
 
 namespace {
 
@@ -72,96 +74,17 @@ int operatorcheck(int previousClass) {
     return 0;
 }
 
-// The loops over observations work on the bit patterns of the floats: the tests (missing,
-// near zero) and the choice between results are integer operations without branches, so
-// that the compiler can vectorise the loops. Where a value is missing the arithmetic is done
-// on 1s, so that it raises no floating-point exception that the chosen result lacks.
 namespace {
 
-using lanes::bitsof;
-using lanes::floatof;
-using lanes::maskif;
-using lanes::missingmask;
-using lanes::pick;
-using lanes::vbits;
-using lanes::vfloat;
-
-const std::uint32_t missingFirstBits = lanes::missingFirstBits();
-const std::uint32_t missingSpan = lanes::missingSpan();
-// |x| < 0.0000001 (false for a NaN).
-const std::uint32_t tinyBits = bitsof(0.0000001f);
-inline bool tinybits(std::uint32_t b) { return (b & 0x7fffffffu) < tinyBits; }
-
-inline std::uint32_t tinymask(std::uint32_t b) { return maskif(tinybits(b)); }
-// On vectors: both sides lie below 2^31, so they are compared as signed (AVX2 has no
-// unsigned comparison of vectors).
-template <class M>
-[[gnu::always_inline]] inline M tinymask(M b) {
-    typedef typename lanes::Lanes<static_cast<int>(sizeof(M) / 4)>::I I;
-    return reinterpret_cast<M>(reinterpret_cast<I>(b & 0x7fffffffu) < static_cast<std::int32_t>(tinyBits));
-}
-
-const std::uint32_t first = missingFirstBits, span = missingSpan;
-
-// a[i] = f(a[i], b[i]) for i = 0..n-1: N at a time through the vector form of f (a generic
-// lambda written with the helpers above), then the rest one by one.
-template <int N, class F>
-[[gnu::always_inline]] inline void elementwise(float* a, const float* b, int n, F f) {
-    using L = lanes::Lanes<N>;
-    int i = 0;
-    for (; i + N <= n; i += N) L::store(a + i, f(L::load(a + i), L::load(b + i)));
-    for (; i < n; ++i) a[i] = f(a[i], b[i]);
-}
+using rhslanes::addlanes;
+using rhslanes::dividelanes;
+using rhslanes::firsttermlanes;
+using rhslanes::multiplylanes;
 
 // The passes over the observations, each in versions of 4, 8 and 16 lanes (series/lanes.h).
-template <int N>
-[[gnu::always_inline]] inline void multiplylanes(float* term, const float* operand, int n) {
-    elementwise<N>(term, operand, n, [](auto tv, auto ov) __attribute__((always_inline)) {
-        const auto tm = missingmask(bitsof(tv), first, span);
-        const auto om = missingmask(bitsof(ov), first, span);
-        const auto either = tm | om;
-        const auto product = pick(either, 1.0f, tv) * pick(either, 1.0f, ov);
-        return pick(tm, tv, pick(om, ov, product));
-    });
-}
 LANES_VERSIONS(multiplypass, multiplylanes, (float* term, const float* operand, int n), (term, operand, n))
-
-template <int N>
-[[gnu::always_inline]] inline void dividelanes(float* term, const float* operand, int n) {
-    elementwise<N>(term, operand, n, [](auto tv, auto ov) __attribute__((always_inline)) {
-        const auto tm = missingmask(bitsof(tv), first, span);
-        const auto om = missingmask(bitsof(ov), first, span);
-        const auto small = tinymask(bitsof(ov));
-        const auto skip = tm | om | small;
-        const auto quotient = pick(skip, 1.0f, tv) / pick(skip, 1.0f, ov);
-        return pick(tm, tv, pick(om, ov, pick(small, 0.0f, quotient)));
-    });
-}
 LANES_VERSIONS(dividepass, dividelanes, (float* term, const float* operand, int n), (term, operand, n))
-
-// A sum or difference with a missing operand never overflows: no masking needed.
-template <int N>
-[[gnu::always_inline]] inline void addlanes(float* sum, const float* term, int n, float sign) {
-    elementwise<N>(sum, term, n, [=](auto sv, auto tv) __attribute__((always_inline)) {
-        const auto tm = missingmask(bitsof(tv), first, span);
-        const auto sm = missingmask(bitsof(sv), first, span);
-        const auto result = sv + sign * tv;
-        return pick(tm, MISSING, pick(sm, sv, result));
-    });
-}
 LANES_VERSIONS(addpass, addlanes, (float* sum, const float* term, int n, float sign), (sum, term, n, sign))
-
-// sum[i] = 0 + term[i], missing where the term is missing.
-template <int N>
-[[gnu::always_inline]] inline void firsttermlanes(float* sum, const float* term, int n) {
-    using L = lanes::Lanes<N>;
-    int i = 0;
-    for (; i + N <= n; i += N) {
-        const typename L::F t = L::load(term + i);
-        L::store(sum + i, pick(missingmask(bitsof(t), first, span), MISSING, t + 0.0f));
-    }
-    for (; i < n; ++i) sum[i] = pick(missingmask(bitsof(term[i]), first, span), MISSING, term[i] + 0.0f);
-}
 LANES_VERSIONS(firsttermpass, firsttermlanes, (float* sum, const float* term, int n), (sum, term, n))
 
 }  // namespace
@@ -171,6 +94,7 @@ int applymuldiv(float* term, char* stack, int& top, const float* operand, int& t
     if (mergefrequency(termFrequency, operandFrequency) != 0) return -1;
     const int n = wsMaxObs;
     const char op = top >= 0 ? stack[top] : 0;
+    exprrecord::product(term, operand, op == '*' || op == '/' ? op : 0);
     if (op == '*') {
         multiplypass(term, operand, n);
         --top;
@@ -188,6 +112,7 @@ int applyaddsub(float* sum, char* stack, int& top, const float* term, int& sumFr
     if (mergefrequency(sumFrequency, termFrequency) != 0) return -1;
     const int n = wsMaxObs;
     const char op = top >= 0 ? stack[top] : 0;
+    exprrecord::fold(sum, term, op == '+' || op == '-' ? op : 0);
     if (op == '+' || op == '-') {
         addpass(sum, term, n, op == '+' ? 1.0f : -1.0f);
         --top;
@@ -196,6 +121,11 @@ int applyaddsub(float* sum, char* stack, int& top, const float* term, int& sumFr
     }
     return 0;
 }
+
+void rhsmultiply(float* term, const float* operand, int n) { multiplypass(term, operand, n); }
+void rhsdivide(float* term, const float* operand, int n) { dividepass(term, operand, n); }
+void rhsadd(float* sum, const float* term, int n, float sign) { addpass(sum, term, n, sign); }
+void rhsfirstterm(float* sum, const float* term, int n) { firsttermpass(sum, term, n); }
 
 namespace {
 
@@ -208,6 +138,7 @@ int startsum(float* sum, int& top, const float* term, int& sumFrequency, int ter
         return -1;
     }
     const int n = wsMaxObs;
+    exprrecord::firstterm(sum, term);
     firsttermpass(sum, term, n);
     if (n < clearedObs) std::memset(sum + (n > 0 ? n : 0), 0, sizeof(float) * (clearedObs - (n > 0 ? n : 0)));
     --top;
@@ -252,7 +183,10 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
     // operand by atfunction before a handler that may keep values of its output array.
     bool termStarted = false;
     auto startterm = [&]() {
-        if (!termStarted) std::memset(work.term, 0, sizeof(float) * clearedObs);
+        if (!termStarted) {
+            std::memset(work.term, 0, sizeof(float) * clearedObs);
+            exprrecord::clear(work.term);
+        }
         termStarted = true;
     };
     auto fold = [&]() {
@@ -261,7 +195,10 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
             summed = true;
             return startsum(out, top, work.term, sumFrequency, termFrequency);
         }
-        if (!summed) std::memset(out, 0, sizeof(float) * clearedObs);
+        if (!summed) {
+            std::memset(out, 0, sizeof(float) * clearedObs);
+            exprrecord::clear(out);
+        }
         summed = true;
         return applyaddsub(out, stack, top, work.term, sumFrequency, termFrequency);
     };
@@ -376,6 +313,7 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
                 stopped = true;
                 break;
             }
+            exprrecord::fetched(token, work.operand, r);
             operandFrequency = currentFrequency;
             textclamp(text);
             apply = true;
@@ -384,6 +322,7 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
         case 'n': {
             float value = static_cast<float>(std::strtod(token, nullptr));
             for (int i = 0; i < n; ++i) work.operand[i] = value;
+            exprrecord::fill(work.operand, value);
             operandFrequency = 0;
             if (!takesoperand(previous)) {
                 ungettoken();
@@ -453,7 +392,10 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
         }
     }
 
-    if (!summed) std::memset(out, 0, sizeof(float) * clearedObs);
+    if (!summed) {
+        std::memset(out, 0, sizeof(float) * clearedObs);
+        exprrecord::clear(out);
+    }
     if (fpcheck("in rhs", -1) == 27) result = 27;
     return result;
 }

@@ -12,7 +12,7 @@
 
 // Evaluates one expression into out (room for 1999 floats or more: entries 0..1998 are
 // cleared, 0..wsMaxObs-1 computed). Every token read is copied at the text cursor (bounded:
-// see series/exprtext.h; textRoom is the room of the caller's buffer from the cursor, 0 for
+// see interp/exprtext.h; textRoom is the room of the caller's buffer from the cursor, 0 for
 // the open bound or exprTextSize). Returns the code of the delimiter that ended the
 // expression:
 //   41 ')' (kept in the text), or an operand after a parenthesised operand;
@@ -40,3 +40,12 @@ int applymuldiv(float* term, char* stack, int& top, const float* operand, int& t
 // when none waits. 0, or -1 on a frequency conflict.
 int applyaddsub(float* sum, char* stack, int& top, const float* term, int& sumFrequency,
                 int termFrequency);
+
+// The passes of the operators over observations 0..n-1, as rhs makes them: the product or
+// quotient of a term and an operand (in place in the term), a term added to a sum or taken
+// from it (sign 1 or -1, in place in the sum), and the first term of a sum (0 + term). A
+// missing operand gives a missing result; a divisor near zero gives 0.
+void rhsmultiply(float* term, const float* operand, int n);
+void rhsdivide(float* term, const float* operand, int n);
+void rhsadd(float* sum, const float* term, int n, float sign);
+void rhsfirstterm(float* sum, const float* term, int n);

@@ -1,36 +1,88 @@
 #include "shell/profile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string_view>
+#include <system_error>
 
 #include "platform/files.h"
 #include "platform/home.h"
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(" \t\r");
+std::string_view trimmed(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    const std::size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
+// The form under which a name is found: A-Z as a-z, every other byte as it is.
+std::string folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// FNV-1a of the lower-case form.
+std::uint64_t foldedhash(const std::string& s) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(lower(c));
+        h *= 1099511628211ULL;
     }
+    return h;
+}
+
+bool samefolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
 }  // namespace
+
+long ProfileFile::Section::position(const std::string& key) const {
+    if (slots.empty()) return -1;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = foldedhash(key) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t k = slots[at];
+        if (k == 0) return -1;
+        if (samefolded(keys[k - 1].first, key)) return static_cast<long>(k - 1);
+    }
+}
+
+std::size_t ProfileFile::Section::place(const std::string& key) {
+    const long found = position(key);
+    if (found >= 0) return static_cast<std::size_t>(found);
+    if (2 * (keys.size() + 1) > slots.size()) {
+        // four slots a key: every key placed again
+        std::vector<std::uint32_t> more(std::max<std::size_t>(16, std::bit_ceil(4 * (keys.size() + 1))), 0);
+        const std::size_t mask = more.size() - 1;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            std::size_t at = foldedhash(keys[k].first) & mask;
+            while (more[at] != 0) at = (at + 1) & mask;
+            more[at] = static_cast<std::uint32_t>(k + 1);
+        }
+        slots.swap(more);
+    }
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = foldedhash(key) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::uint32_t>(keys.size() + 1);
+    keys.emplace_back(key, std::string());
+    return keys.size() - 1;
+}
 
 bool parseint32(const std::string& text, int& out) {
     std::size_t i = 0;
@@ -50,64 +102,75 @@ bool parseint32(const std::string& text, int& out) {
 }
 
 ProfileFile::Section* ProfileFile::section(const std::string& name, bool make) {
-    for (Section& s : sections_)
-        if (sameName(s.name, name)) return &s;
+    const std::string key = folded(name);
+    const auto found = sectionIndex_.find(key);
+    if (found != sectionIndex_.end()) return &sections_[found->second];
     if (!make) return nullptr;
-    sections_.push_back(Section{name, {}});
+    sectionIndex_.emplace(key, sections_.size());
+    sections_.push_back(Section{name, {}, {}});
     return &sections_.back();
 }
 
 const ProfileFile::Section* ProfileFile::section(const std::string& name) const {
-    for (const Section& s : sections_)
-        if (sameName(s.name, name)) return &s;
-    return nullptr;
+    const auto found = sectionIndex_.find(folded(name));
+    return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
 void ProfileFile::parse(const std::string& text) {
     sections_.clear();
-    Section* current = nullptr;
+    sectionIndex_.clear();
+    std::size_t current = 0;
+    bool inSection = false;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = trimmed(text.substr(start, end - start));
+    const std::string_view all(text);
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view line = trimmed(all.substr(start, end - start));
         start = end + 1;
         if (!line.empty() && line[0] == '[') {
-            std::size_t close = line.find(']');
-            if (close == std::string::npos) continue;  // not a section line: skipped
-            current = section(trimmed(line.substr(1, close - 1)), true);
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) continue;  // not a section line: skipped
+            current = static_cast<std::size_t>(
+                section(std::string(trimmed(line.substr(1, close - 1))), true) - sections_.data());
+            inSection = true;
             continue;
         }
-        std::size_t eq = line.find('=');
-        if (!current || eq == std::string::npos) continue;
-        std::string key = trimmed(line.substr(0, eq));
+        const std::size_t eq = line.find('=');
+        if (!inSection || eq == std::string_view::npos) continue;
+        const std::string key(trimmed(line.substr(0, eq)));
         if (key.empty()) continue;
-        std::string value;
-        if (find(current->name, key, value)) continue;  // the first of two equal keys counts
-        current->keys.emplace_back(key, trimmed(line.substr(eq + 1)));
+        Section& s = sections_[current];
+        // the first of two equal keys counts
+        const std::size_t before = s.keys.size();
+        if (s.place(key) == before) s.keys[before].second = trimmed(line.substr(eq + 1));
     }
 }
 
 void ProfileFile::load(const std::string& path) {
     sections_.clear();
+    sectionIndex_.clear();
     if (!platform::fileExists(path)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
-    std::ostringstream s;
-    s << in.rdbuf();
-    parse(s.str());
+    std::string text;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size < (std::uintmax_t(1) << 31)) text.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    parse(text);
 }
 
 bool ProfileFile::find(const std::string& sectionName, const std::string& key,
                        std::string& value) const {
     const Section* s = section(sectionName);
     if (!s) return false;
-    for (const auto& kv : s->keys)
-        if (sameName(kv.first, key)) {
-            value = kv.second;
-            return true;
-        }
-    return false;
+    const long at = s->position(key);
+    if (at < 0) return false;
+    value = s->keys[static_cast<std::size_t>(at)].second;
+    return true;
 }
 
 std::string ProfileFile::readString(const std::string& s, const std::string& key,
@@ -132,12 +195,7 @@ void ProfileFile::writeString(const std::string& s, const std::string& key, cons
     for (char& c : value)
         if (c == '\n' || c == '\r') c = ' ';
     Section* sec = section(s, true);
-    for (auto& kv : sec->keys)
-        if (sameName(kv.first, key)) {
-            kv.second = value;
-            return;
-        }
-    sec->keys.emplace_back(key, value);
+    sec->keys[sec->place(key)].second = value;
 }
 
 void ProfileFile::writeInteger(const std::string& s, const std::string& key, long long value) {

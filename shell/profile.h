@@ -6,7 +6,10 @@
 // file whole, in the order the keys are written, with LF line ends; a reader takes CR LF too.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,11 +37,21 @@ public:
     bool save(const std::string& path) const;
 
 private:
+    // Names are found through their lower-case forms (the format ignores letter case), so
+    // reading and writing a file of n keys takes time in proportion to n.
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> keys;
+        // Open addressing over the keys' lower-case forms: each slot 0 (empty) or the key's
+        // position + 1; at most half full.
+        std::vector<std::uint32_t> slots;
+        // The position of the key, or -1.
+        long position(const std::string& key) const;
+        // The position of the key, appended (with an empty value) when it is not there.
+        std::size_t place(const std::string& key);
     };
     std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> position
     Section* section(const std::string& name, bool make);
     const Section* section(const std::string& name) const;
 };

@@ -175,6 +175,10 @@ public:
     bool isModified() const { return modifiedFlag_ == 'y'; }
     // Drops the loaded element without writing it. Returns 0.
     int releaseLoaded();
+    // Makes `values` (rows x columns of matrix or vector i, not packed) the loaded element as
+    // loadcmd(name, 'y', line) would have read them from the file, unmodified; nothing else
+    // may be loaded. The values are copied.
+    void adoptPeriod(int i, float line, const float* values);
     // Stores value `item` (1-based) of each period of the array into the loaded table over
     // the f dates; operation 0 or + - * /. 0, or -1 after a message.
     int putseries(int item, const float* array, int operation);
@@ -225,3 +229,7 @@ private:
     std::vector<float> table_;
     std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
 };
+
+// Run before a Vam bank is deleted: the grid window showing the bank closes first (its edits
+// may still be saved into the bank). Set by the grid window when it is part of the program.
+extern void (*vamBankClosingHook)(const DataBank* bank);

@@ -20,7 +20,6 @@
 #include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
-#include "views/vam_grid.h"
 
 float* VamFile::loaded() { return isLoaded() && !table_.empty() ? table_.data() : nullptr; }
 
@@ -37,6 +36,21 @@ int VamFile::releaseLoaded() {
     modifiedFlag_ = 'n';
     loadedIndex_ = -1;
     return 0;
+}
+
+void VamFile::adoptPeriod(int i, float line, const float* values) {
+    releaseLoaded();
+    const int R = rowsOf(i), C = columnsOf(i);
+    table_.assign(values, values + static_cast<std::size_t>(R) * C);
+    loadedIndex_ = i;
+    loadedRows_ = R;
+    loadedCount_ = C;
+    loadedView_ = 'y';
+    loadedLine_ = line;
+    loadedFlag_ = 'y';
+    modifiedFlag_ = 'n';
+    loadedRowNumber_ = -1;
+    loadedName_ = nameOf(i);
 }
 
 std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
@@ -116,22 +130,22 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
                         return fail();
                     }
                 }
+            } else if (view == 'y') {
+                // The period straight into the table: one read, no copy.
+                if (!readfloatsat(dataFile_, elementPos(i, yearPeriod), table_.data(), size)) {
+                    printout("Cannot read all of vector.\n");
+                    return fail();
+                }
             } else {
-                // One read of the whole element per period, not one per cell.
+                // A column: one read of the whole element per period, not one per cell.
                 std::vector<float> block(static_cast<std::size_t>(size));
-                const int first = view == 'y' ? yearPeriod : 0;
-                const int last = view == 'y' ? yearPeriod : periods - 1;
-                for (int k = first; k <= last; ++k) {
+                for (int k = 0; k < periods; ++k) {
                     if (!readfloatsat(dataFile_, elementPos(i, k), block.data(), size)) {
                         printout("Cannot read all of vector.\n");
                         return fail();
                     }
-                    if (view == 'y') {
-                        std::copy(block.begin(), block.end(), table_.begin());
-                    } else {
-                        float* row = table_.data() + static_cast<std::size_t>(k) * count;
-                        for (int n = 0; n < R; ++n) row[n] = block[static_cast<std::size_t>(n) * C + whole - 1];
-                    }
+                    float* row = table_.data() + static_cast<std::size_t>(k) * count;
+                    for (int n = 0; n < R; ++n) row[n] = block[static_cast<std::size_t>(n) * C + whole - 1];
                 }
             }
         }
@@ -462,138 +476,5 @@ int VamFile::info(std::int16_t slot) {
     printout("Max observations per series %d.\n", periodCount());
     printout("Contains %lld series.\n", totalSeries());
     if (slot > 0) printout("\r\nThis bank assigned as bank: %c.\r\n", 'a' + slot);
-    return 0;
-}
-
-std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
-    auto droprest = [&](int cls) {
-        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
-    };
-    // An earlier grid window goes first (asking whether to save its edits).
-    closevamgrid();
-    const int i = findser(name);
-    if (i < 0) {
-        printout("Error:  cannot find %s in show command.\n", name);
-        droprest(lastTokenClass);
-        return -1;
-    }
-    const int R = rowsOf(i), C = columnsOf(i);
-    std::vector<std::string> rowTitles, columnTitles;
-    char view = 'x';
-    float line = 0;
-    int lastClass = lastTokenClass;
-    if (C < 2 || R < 2) {
-        readTitleFile(rowStubFile(i), rowTitles, static_cast<int>(sizeOf(i)));
-    } else {
-        char token[80];
-        int cls = gettoken(token, in, 0, 78);
-        lastClass = cls;
-        if (cls == 'a' && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
-            view = token[0];
-        else {
-            printout("Error:  Invalid year, row, or column specification in show command.\n");
-            droprest(cls);
-            return -1;
-        }
-        cls = gettoken(token, in, 1, 78);
-        lastClass = cls;
-        if (cls == 'n') line = static_cast<float>(std::atof(token));
-        if (view == 'x' || std::floor(line) == 0) {
-            printout("To show a matrix, you must provide:\n");
-            printout("  view type:  y, r, or c, (for year, row, or column.)\n");
-            printout("  year:  e.g. 1998\n");
-            printout("Example:  show am y 1998\n");
-            droprest(cls);
-            return -1;
-        }
-        int k = 0;
-        if (view == 'y' && !periodOf(JexDate(line), k)) {
-            printout("Invalid date: %4d.\n", static_cast<int>(line));
-            droprest(cls);
-            return -1;
-        }
-        if ((view == 'r' && line > R) || (view == 'c' && line > C) || line < 0) {
-            printout("Invalid line number.\n");
-            droprest(cls);
-            return -1;
-        }
-        // The grid's rows are the matrix's columns in a row view, its rows otherwise.
-        if (view == 'r') readTitleFile(columnStubFile(i), rowTitles, C);
-        if (view == 'c') readTitleFile(rowStubFile(i), rowTitles, R);
-        if (view == 'y') {
-            readTitleFile(rowStubFile(i), rowTitles, R);
-            readTitleFile(columnStubFile(i), columnTitles, C);
-        }
-    }
-    if (loadcmd(name, view, line) != 0) {
-        droprest(lastClass);
-        return -1;
-    }
-    // The first sector, then the first column (year view) or the first date, and the title
-    // options "- rowt <file>" and "- colt <file>".
-    const int D = view == 'x' ? static_cast<int>(sizeOf(i)) : R;
-    int numbers = 0;
-    int firstRow = 1, firstColumn = 1;
-    char token[80];
-    int cls = lastClass == 'n' || lastClass == 'a' || lastClass == '"' ? gettoken(token, in, 1, 78)
-                                                                        : lastClass;
-    while (cls == 'n' || cls == '-') {
-        if (cls == 'n') {
-            const double value = std::atof(token);
-            if (numbers == 0 || (numbers == 1 && view == 'y')) {
-                const int limit = numbers == 0 ? D : C;
-                const int sector = static_cast<int>(value);
-                if (sector < 1 || sector > limit) {
-                    printout("\nIllegal sector number in show command: %d.\n", sector);
-                    printout("\nSector number must be in the range [%d,%d].\n", 1, limit);
-                    droprest(cls);
-                    return -1;
-                }
-                (numbers == 0 ? firstRow : firstColumn) = sector;
-            } else if (numbers == 1) {
-                int k = 0;
-                if (!periodOf(JexDate(static_cast<float>(value)), k)) {
-                    printout("Illegal date: %s.\n", token);
-                    droprest(cls);
-                    return -1;
-                }
-                firstColumn = k + 1;
-            }
-            ++numbers;
-        } else {
-            char option[80], file[80];
-            if (gettoken(option, in, 0, 78) != 'a' || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == '"'))
-                break;
-            const std::string o = option;
-            if (o.rfind("rowt", 0) == 0 || o == "rt")
-                readTitleFile(file, rowTitles, static_cast<int>(rowTitles.empty() ? D : rowTitles.size()));
-            else if ((o.rfind("colt", 0) == 0 || o == "ct") && !columnTitles.empty())
-                readTitleFile(file, columnTitles, static_cast<int>(columnTitles.size()));
-        }
-        cls = gettoken(token, in, 1, 78);
-    }
-    droprest(cls);
-
-    // The grid: the view, the names, the titles, the bank and a copy of the loaded table.
-    VamGridData grid;
-    grid.view = view;
-    grid.elementLabel = loadedName();
-    grid.elementName = name;
-    grid.viewNumber = line;
-    grid.slot = slot;
-    grid.bank = this;
-    grid.caption = vamTitle();
-    grid.firstDate = firstJexDate();
-    grid.rowTitles = std::move(rowTitles);
-    grid.columnTitles = std::move(columnTitles);
-    grid.tableRows = loadedRows();
-    grid.tableCount = loadedCount();
-    for (int k = 0; k < grid.tableRows; ++k) {
-        const float* row = loadedRow(k);
-        grid.table.insert(grid.table.end(), row, row + grid.tableCount);
-    }
-    grid.firstRow = firstRow;
-    grid.firstColumn = firstColumn;
-    showvamgrid(grid);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lanewidth.h"
 #include "core/matrix.h"
 #include "core/matrix_algebra.h"
 #include "core/printout.h"
@@ -130,36 +131,42 @@ TEST_F(AlgebraTest, InvertTwoByTwo) {
     EXPECT_EQ(out(), "");
 }
 
-// Sizes on both sides of the panels, tiles and strips of the inversion, with pivoting, and
-// smaller ones after larger (the work rows are kept between calls); the inverse must be
-// exactly the textbook routine's and must invert the matrix.
+// Sizes on both sides of the panels (32), tiles (4 or 8 rows; 4, 12 or 24 columns), strips
+// (12 or 24 columns) and blocks of rows of the inversion, with pivoting, and smaller ones after
+// larger (the work rows are kept between calls), in every version of the loops the processor
+// has; the inverse must be exactly the textbook routine's and must invert the matrix.
 TEST_F(AlgebraTest, InvertMatchesTextbookRoutineExactly) {
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (int n : {1, 3, 17, 128, 129, 300, 37, 61}) {
-        SCOPED_TRACE(n);
-        std::vector<std::vector<double>> a(n, std::vector<double>(n));
-        Matrix<double> m(n, n);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) m(i + 1, j + 1) = a[i][j] = u(gen);
-        Matrix<double> original = m;
-        double refDet = 0;
-        auto ref = textbookInverse(a, refDet);
-        double det = m.invert();
-        if (std::fabs(refDet) < 9.99e100) {
-            EXPECT_EQ(det, refDet);
+    for (int width : {4, 8, 16}) {
+        if (width > lanes::machineWidth) continue;
+        lanes::width = width;
+        for (int n : {1, 3, 17, 128, 129, 300, 37, 61, 24, 25, 49, 64, 65, 97}) {
+            SCOPED_TRACE(testing::Message() << n << ", lanes " << width);
+            std::vector<std::vector<double>> a(n, std::vector<double>(n));
+            Matrix<double> m(n, n);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) m(i + 1, j + 1) = a[i][j] = u(gen);
+            Matrix<double> original = m;
+            double refDet = 0;
+            auto ref = textbookInverse(a, refDet);
+            double det = m.invert();
+            if (std::fabs(refDet) < 9.99e100) {
+                EXPECT_EQ(det, refDet);
+            }
+            int mismatches = 0;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) mismatches += m(i + 1, j + 1) != ref[i][j];
+            EXPECT_EQ(mismatches, 0);
+            Matrix<double> product = original * m;
+            double worst = 0;
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= n; ++j)
+                    worst = std::max(worst, std::fabs(product(i, j) - (i == j ? 1.0 : 0.0)));
+            EXPECT_LT(worst, 1e-8);
         }
-        int mismatches = 0;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) mismatches += m(i + 1, j + 1) != ref[i][j];
-        EXPECT_EQ(mismatches, 0);
-        Matrix<double> product = original * m;
-        double worst = 0;
-        for (int i = 1; i <= n; ++i)
-            for (int j = 1; j <= n; ++j)
-                worst = std::max(worst, std::fabs(product(i, j) - (i == j ? 1.0 : 0.0)));
-        EXPECT_LT(worst, 1e-8);
     }
+    lanes::width = lanes::machineWidth;
 }
 
 TEST_F(AlgebraTest, InvertFailures) {

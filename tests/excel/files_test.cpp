@@ -1,6 +1,12 @@
 // The workbook files: what our writer puts into an .xlsx file comes back through our reader
 // (values, formulas, number formats, fonts, alignments, fills, borders, widths, heights,
-// merges, panes), openpyxl agrees, and files openpyxl writes read as it wrote them.
+// merges, panes), openpyxl agrees, and files openpyxl writes read as it wrote them. The
+// writer holds a workbook's cells or streams its sheets row by row; both give the same file
+// content, and a workbook of more sheets than the process may open files is still written.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
 #include "tests/excel/excel_fixture.h"
@@ -209,6 +215,161 @@ wb.save('mac.xlsx')
     ASSERT_EQ(x.OpenWorkbook("mac.xlsx"), 0);
     EXPECT_EQ(sheet().value(1, 1).kind, Kind::date);
     EXPECT_EQ(sheet().value(1, 1).number, 32964);
+}
+
+// A sheet with a cell of every kind and the layout the writer carries to the file.
+void fillsheet(Excel& x, Worksheet& s) {
+    s.setValue(1, 1, Value::num(-0.125));
+    s.setValue(1, 2, Value::str("text <&> \"quoted\" caf\xc3\xa9"));
+    s.setValue(1, 3, Value::boolean(false));
+    s.setValue(1, 4, Value::error("#DIV/0!"));
+    s.setValue(1, 5, Value::str("4/1/1990"));
+    s.setValue(2, 1, Value::num(1e300));
+    s.setFormula(2, 2, "=A1*8");
+    s.setFormula(2, 3, "=\"a\"&\"b\"");
+    s.setFormula(2, 4, "=A1<0");
+    s.setValue(3, 1, Value::str("H2O"));
+    s.scripts[Worksheet::key(3, 1)] = {ScriptRun{2, 1, true}};
+    s.setValue(3, 2, Value::str("x2"));
+    s.scripts[Worksheet::key(3, 2)] = {ScriptRun{2, 1, false}};
+    s.setValue(40, 7, Value::str("far"));
+    JexFont f;
+    f.setBold(1);
+    f.setColorRGB(200, 0, 0);
+    f.makeFormat("number", 2);
+    ASSERT_EQ(x.formatCell("A", 1, "B", 2, f), 0);
+    ASSERT_EQ(x.setFormatBackground("C", 1, "C", 1, "12632256", 'c'), 0);
+    s.columnWidths[2] = 20.5;
+    s.rowHeights[2] = 27;
+    s.paneRow = 1;
+    s.paneCol = 1;
+    s.printArea = Rect{1, 1, 40, 7};
+    CondRule rule;
+    rule.op = cf::greater;
+    rule.formula1 = "0";
+    rule.bold = true;
+    s.conditionalFormats.push_back(CondFormat{Rect{1, 1, 2, 1}, {rule}});
+}
+
+TEST_F(ExcelTest, HeldAndStreamedSheetsReadBackAlike) {
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "held");
+        newBook();
+        fillsheet(x, sheet());
+        if (streamed) {
+            // Enough numbers below the cells for the writer to stream the sheet.
+            std::vector<Value> block;
+            for (int k = 0; k < 500 * 10; ++k) block.push_back(Value::num(k / 4.0));
+            sheet().setValues(101, 1, 600, 10, block);
+        }
+        ASSERT_EQ(x.Create("Second", "ws", "", ""), 0);
+        sheet().setValue(1, 1, Value::str("other sheet"));
+        const Workbook& original = *x.workbook();
+        ASSERT_EQ(xlsxstreamed(original), streamed);
+        std::string name = streamed ? "streamed" : "held";
+        ASSERT_EQ(x.saveAs(name, "", 2), 0) << printed();
+
+        std::string warning;
+        std::unique_ptr<Workbook> back = readworkbookfile(dir + "/" + name + ".xlsx", warning);
+        EXPECT_EQ(warning, "");
+        ASSERT_EQ(back->sheetCount(), original.sheetCount());
+        for (int i = 1; i <= back->sheetCount(); ++i) EXPECT_EQ(back->sheet(i).name(), original.sheet(i).name());
+        const Worksheet& a = *original.findSheet("Sheet1");
+        const Worksheet& b = *back->findSheet("Sheet1");
+        Rect used;
+        ASSERT_TRUE(a.usedRange(used));
+        EXPECT_EQ(used.row2, streamed ? 600 : 40);
+        for (int r = 1; r <= used.row2; ++r)
+            for (int c = 1; c <= used.col2; ++c) {
+                Value va = a.value(r, c), vb = b.value(r, c);
+                EXPECT_EQ(va.kind, vb.kind) << r << "," << c;
+                EXPECT_EQ(va.number, vb.number) << r << "," << c;
+                EXPECT_EQ(va.text, vb.text) << r << "," << c;
+                EXPECT_EQ(a.formula(r, c), b.formula(r, c)) << r << "," << c;
+                EXPECT_EQ(a.style(r, c), b.style(r, c)) << r << "," << c;
+            }
+        EXPECT_EQ(b.value(2, 3).text, "ab");
+        EXPECT_EQ(b.value(2, 4).kind, Kind::boolean);
+        EXPECT_EQ(b.value(1, 5).kind, Kind::date);
+        ASSERT_EQ(b.scripts.size(), 2u);
+        const std::vector<ScriptRun>& h2o = b.scripts.at(Worksheet::key(3, 1));
+        ASSERT_EQ(h2o.size(), 1u);
+        EXPECT_EQ(h2o[0].start * 100 + h2o[0].length * 10 + h2o[0].subscript, 211);
+        EXPECT_FALSE(b.scripts.at(Worksheet::key(3, 2)).at(0).subscript);
+        EXPECT_EQ(b.columnWidths, a.columnWidths);
+        EXPECT_EQ(b.rowHeights, a.rowHeights);
+        EXPECT_EQ(b.paneRow * 10 + b.paneCol, 11);
+        EXPECT_EQ(back->findSheet("Second")->value(1, 1).text, "other sheet");
+    }
+    // Merged ranges write cells of several rows at once: such a workbook is held.
+    sheet().setValues(1, 1, 8, 256, std::vector<Value>(8 * 256, Value::num(2)));
+    ASSERT_TRUE(xlsxstreamed(*x.workbook()));
+    sheet().merges.push_back({1, 1, 2, 2});
+    EXPECT_FALSE(xlsxstreamed(*x.workbook()));
+
+    SKIP_WITHOUT_OPENPYXL();
+    EXPECT_EQ(python(R"(
+for name in ('held', 'streamed'):
+    wb = openpyxl.load_workbook(name + '.xlsx')
+    ws = wb['Sheet1']
+    print(wb.sheetnames[1], ws['A1'].value, ws['B1'].value, ws['C1'].value, ws['D1'].value, ws['B2'].value,
+          ws['A3'].value, ws['G40'].value, ws['A1'].font.b, ws['A1'].number_format, ws.freeze_panes,
+          str(ws.print_area).replace("'Sheet1'!", '').strip("[]'"), len(ws.conditional_formatting),
+          wb['Second']['A1'].value)
+)"),
+              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False =#DIV/0! =A1*8 H2O far True 0.00 B2 "
+              "$A$1:$G$40 1 other sheet\n"
+              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False =#DIV/0! =A1*8 H2O far True 0.00 B2 "
+              "$A$1:$G$40 1 other sheet\n");
+}
+
+// Workbooks saved by a process that may keep only a few files open: many sheets of one
+// cell, and a few sheets of many cells each (more than it could keep open while streaming).
+TEST(XlsxFiles, WorkbooksOfMoreSheetsThanOpenFilesAreSaved) {
+    char pattern[] = "/tmp/jexmanysheetsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    struct Case {
+        int sheets, rows, cols;
+    };
+    for (Case c : {Case{300, 1, 1}, Case{30, 21, 100}}) {
+        SCOPED_TRACE(c.sheets);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit files{24, 24};
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(3);
+            try {
+                Workbook book("Book1");
+                Worksheet* at = nullptr;
+                for (int i = 0; i < c.sheets; ++i) {
+                    at = &book.addSheet(at, false);
+                    std::vector<Value> block;
+                    for (int k = 0; k < c.rows * c.cols; ++k) block.push_back(Value::num(i * 10000 + k));
+                    at->setValues(1, 1, c.rows, c.cols, block);
+                }
+                std::string path = dir + "/many.xlsx";
+                saveworkbookfile(book, path, xl::workbookFormat);
+                std::string warning;
+                std::unique_ptr<Workbook> back = readworkbookfile(path, warning);
+                if (back->sheetCount() != c.sheets) _exit(2);
+                for (int i = 1; i <= c.sheets; ++i) {
+                    const Worksheet& s = back->sheet(i);
+                    if (s.name() != book.sheet(i).name() || s.value(1, 1).number != (i - 1) * 10000 ||
+                        s.value(c.rows, c.cols).number != (i - 1) * 10000 + c.rows * c.cols - 1)
+                        _exit(2);
+                }
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: read back differs, 3: no limit set";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

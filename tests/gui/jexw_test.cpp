@@ -34,8 +34,8 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/dialogs.h"
-#include "shell/form.h"
-#include "shell/mainform.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
 #include "shell/settings.h"
 
 namespace {

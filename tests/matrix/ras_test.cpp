@@ -2,8 +2,16 @@
 // an independent biproportional fitting, the options, the control sums that differ, groups,
 // preconditions over several periods, and the totals that cannot be met.
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "core/lanewidth.h"
+#include "matrix/ras_kernels.h"
+#include "series/pscale.h"
 
 #include "matrix/ras.h"
 #include "tests/matrix/balancing_fixture.h"
@@ -376,6 +384,283 @@ TEST(RasIteration, SameBitsAsTheLinesScaledOneByOne) {
     // Row 2 and column 4 kept their cells.
     EXPECT_EQ(t.at(2, 3), cell(2, 3));
     EXPECT_EQ(t.at(6, 4), cell(6, 4));
+}
+
+// Iterations over whole groups (every row and column a member, in order), which walk the
+// table twice each, in every width of their passes, at sizes on both sides of their blocks
+// (2, 4 or 8 rows side by side; 16, 8 or 4 columns at a time): every cell and the discrepancy
+// the bits of the lines scaled one by one, column after column and row after row, a line at
+// its control left alone. Cells of both signs and many magnitudes; the controls within reach
+// of the absolute-value method, the second and third iterations nearer their targets.
+TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
+    struct Size {
+        int R, C;
+    } sizes[] = {{1, 1}, {3, 5}, {7, 9}, {8, 16}, {9, 17}, {16, 31}, {17, 33}, {40, 23}, {23, 40}, {64, 65}};
+    std::mt19937_64 gen(47);
+    std::uniform_real_distribution<double> u(0.5, 1.5), e(-6.0, 6.0), sign(0.0, 1.0);
+    for (const Size& z : sizes) {
+        BalanceTable t;
+        t.resize(z.R, z.C);
+        for (int i = 1; i <= z.R; ++i)
+            for (int j = 1; j <= z.C; ++j) t.at(i, j) = (sign(gen) < 0.05 ? -0.01 : 1.0) * u(gen) * std::exp2(e(gen));
+        for (int i = 1; i <= z.R; ++i)
+            for (int j = 1; j <= z.C; ++j) {
+                t.r[static_cast<std::size_t>(i)] += std::fabs(t.at(i, j)) * (1.1 - 0.2 * sign(gen));
+                t.c[static_cast<std::size_t>(j)] += std::fabs(t.at(i, j)) * (0.9 + 0.2 * sign(gen));
+            }
+        // The first column already at its control.
+        double first = 0;
+        for (int i = 1; i <= z.R; ++i) first += t.at(i, 1);
+        t.c[1] = first;
+        std::vector<std::int16_t> rows, cols;
+        for (int i = 1; i <= z.R; ++i) rows.push_back(static_cast<std::int16_t>(i));
+        for (int j = 1; j <= z.C; ++j) cols.push_back(static_cast<std::int16_t>(j));
+        BalanceTable want = t;
+        auto scaleline = [](std::vector<double*> line, double c) {
+            double S = 0, A = 0;
+            for (double* x : line) {
+                S += *x;
+                A += std::fabs(*x);
+            }
+            if (std::fabs((c - S) / c) < 1e-7) return;  // at its control
+            const double f = (c - S) / A;
+            for (double* x : line) {
+                double d = std::fabs(*x) * f;
+                if (std::fabs(d) <= 1e-100) d = d < 0 ? -1e-100 : 1e-100;
+                *x += d;
+            }
+        };
+        std::vector<double> discrepancies;
+        for (int iteration = 0; iteration < 3; ++iteration) {
+            for (int k = 1; k <= z.C; ++k) {
+                std::vector<double*> line;
+                for (int m = 1; m <= z.R; ++m) line.push_back(&want.at(m, k));
+                scaleline(line, want.c[static_cast<std::size_t>(k)]);
+            }
+            for (int k = 1; k <= z.R; ++k) {
+                std::vector<double*> line;
+                for (int m = 1; m <= z.C; ++m) line.push_back(&want.at(k, m));
+                scaleline(line, want.r[static_cast<std::size_t>(k)]);
+            }
+            double disc = 0;
+            for (int k = 1; k <= z.C; ++k) {
+                double s = 0;
+                for (int m = 1; m <= z.R; ++m) s += want.at(m, k);
+                disc = std::max(disc, columndiscrepancy(want.c[static_cast<std::size_t>(k)], s));
+            }
+            discrepancies.push_back(disc);
+        }
+        for (int width : {4, 8, 16}) {
+            if (width > lanes::machineWidth) continue;
+            SCOPED_TRACE(testing::Message() << z.R << " x " << z.C << ", lanes " << width);
+            lanes::width = width;
+            BalanceTable got = t;
+            platform::ScopedScriptedPlatform screen;
+            for (int iteration = 0; iteration < 3; ++iteration) {
+                const double disc = rasiteration(got, rows, cols, 0);
+                EXPECT_EQ(std::memcmp(&disc, &discrepancies[static_cast<std::size_t>(iteration)], sizeof disc), 0)
+                    << "iteration " << iteration + 1 << ": " << disc << " against "
+                    << discrepancies[static_cast<std::size_t>(iteration)];
+            }
+            EXPECT_EQ(screen.platform.text(), "");
+            int mismatches = 0;
+            for (std::size_t k = 0; k < got.a.size(); ++k)
+                mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
+            EXPECT_EQ(mismatches, 0);
+        }
+        lanes::width = lanes::machineWidth;
+    }
+}
+
+// The decision of each line from the sums of the walks (the largest and smallest value in
+// place of the signs and the largest magnitude, a NaN standing in S, the smallest nonzero
+// magnitude on bits) against pscalecolumns' decision on the same column: applies or not, and
+// the same factor and code where it does. Columns at their control, of both signs within and
+// beyond the absolute-value method, all zero, with moves too small or too large to be safe,
+// with a NaN or an infinity.
+TEST(RasIteration, LineDecisionsAreThoseOfPscalecolumns) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+    struct Case {
+        std::vector<double> x;
+        double control;
+    } cases[] = {
+        {{1, 2, 3, 4}, 11},
+        {{1, 2, 3, 4}, 10},
+        {{1, 2, 3, 4}, 10.0000001},
+        {{1, -2, 3, 4}, 9},
+        {{1, -2, 3, 4}, 20},
+        {{1, -2, 3, 4}, -20},
+        {{0, 0, 0, 0}, 0},
+        {{0, 0, 0, 0}, 5},
+        {{0, -0.0, 2e-8, -3e-8}, 1},
+        {{1e-300, 2, 3, 0}, 5.0000001},
+        {{1e-300, 2, 3, 0}, 7},
+        {{1e250, 2e250, 3, 0}, 1e300},
+        {{1e150, 2, 3, 1}, 3e150},
+        {{5, nan, 1, 1}, 9},
+        {{5, inf, 1, 1}, 9},
+        {{5, 1, -inf, 1}, 9},
+        {{4.9e-324, 1, 1, 1}, 3.5},
+        {{-1, -2, -3, -4}, -12},
+        {{-1, -2, -3, -4}, 12},
+    };
+    int applies = 0, refused = 0;
+    for (int width : {4, 8, 16}) {
+        if (width > lanes::machineWidth) continue;
+        lanes::width = width;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "lanes " << width << ", control " << c.control << ", first " << c.x[0]);
+            const int R = static_cast<int>(c.x.size());
+            std::vector<double> table(static_cast<std::size_t>(R + 1) * 2, 0.0);
+            for (int i = 1; i <= R; ++i) table[static_cast<std::size_t>(i) * 2 + 1] = c.x[static_cast<std::size_t>(i - 1)];
+            std::vector<short> members;
+            for (int i = 1; i <= R; ++i) members.push_back(static_cast<short>(i));
+            const int column = 1;
+            double wantFactor = -1;
+            int wantCode = -1;
+            std::feclearexcept(FE_ALL_EXCEPT);
+            std::vector<double> copy = table;
+            const bool want = pscalecolumns(copy.data(), 2, static_cast<short>(R), members.data(), static_cast<short>(R),
+                                            &column, 1, &c.control, &wantFactor, &wantCode);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            RasLineStats stats;
+            rascolumnstats(table.data(), 2, R, 1, stats);
+            const bool flags = std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO | FE_UNDERFLOW) != 0;
+            double factor = -1;
+            int code = -1;
+            const bool got = !flags && stats.decide(0, c.control, factor, code);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            EXPECT_EQ(got, want);
+            (want ? applies : refused) += 1;
+            if (got && want) {
+                EXPECT_EQ(std::memcmp(&factor, &wantFactor, sizeof factor), 0) << factor << " against " << wantFactor;
+                EXPECT_EQ(code, wantCode);
+            }
+        }
+    }
+    lanes::width = lanes::machineWidth;
+    EXPECT_GT(applies, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// A period's cells into the table and back, in every width, against the rules value by
+// value: magnitudes below 0.0000005 read as 0; stored, magnitudes above the largest float
+// become it with their sign and those below 1e-37 become 0; NaN and infinities pass; the
+// rows' last cells (beyond whole vectors) alike.
+TEST(RasIteration, CellsInAndOutByTheRules) {
+    const float fmax = std::numeric_limits<float>::max();
+    const std::vector<float> in = {0.0f, -0.0f, 4.9e-7f, -4.9e-7f, 5.0e-7f, 5.1e-7f, -5.1e-7f, 1.0f, -3.5f,
+                                   1e-38f, fmax, -fmax, std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(), 2.0f, 7.25f, 1e20f};
+    const std::vector<double> out = {0.0, -0.0, 1e-37, -1e-37, 9.99e-38, -9.99e-38, 3.5e38, -3.5e38, 1e300,
+                                     HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 1.0000000001,
+                                     -2.5, 3.4028234e38, 1e-36, 0.1};
+    const int R = 3, C = static_cast<int>(in.size());
+    const std::size_t stride = static_cast<std::size_t>(C) + 1;
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int width : {4, 8, 16}) {
+        if (width > lanes::machineWidth) continue;
+        lanes::width = width;
+        SCOPED_TRACE(width);
+        std::vector<float> cells;
+        for (int i = 0; i < R; ++i) cells.insert(cells.end(), in.begin(), in.end());
+        std::vector<double> table(static_cast<std::size_t>(R + 1) * stride, 9.0);
+        rasloadcells(cells.data(), table.data(), stride, R, C);
+        for (int i = 1; i <= R; ++i)
+            for (int j = 1; j <= C; ++j) {
+                const double v = in[static_cast<std::size_t>(j - 1)];
+                const double want = std::fabs(v) < 0.0000005 ? 0.0 : v;
+                EXPECT_TRUE(same(table[static_cast<std::size_t>(i) * stride + j], want)) << "in " << v;
+            }
+        EXPECT_EQ(table[0], 9.0);
+        for (int i = 1; i <= R; ++i)
+            for (int j = 1; j <= C; ++j) table[static_cast<std::size_t>(i) * stride + j] = out[static_cast<std::size_t>(j - 1)];
+        std::vector<float> stored(cells.size(), 9.0f);
+        rasstorecells(table.data(), stride, R, C, stored.data());
+        for (int j = 1; j <= C; ++j) {
+            const double v = out[static_cast<std::size_t>(j - 1)];
+            const float want = std::fabs(v) > fmax ? (v < 0 ? -fmax : fmax) : std::fabs(v) < 1e-37 ? 0.0f : static_cast<float>(v);
+            const float got = stored[static_cast<std::size_t>(2 * C + j - 1)];
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "out " << v;
+        }
+    }
+    lanes::width = lanes::machineWidth;
+    std::feclearexcept(FE_ALL_EXCEPT);  // the NaN's comparisons raised the invalid flag
+}
+
+// Where a pass over a whole table cannot be made in a walk (a row of both signs whose
+// control needs the rank-preserving method, first, later or last among the rows; a magnitude
+// above or at 1e300, whose moves may not be safe), the lines are scaled one by one: every
+// cell, the discrepancy and what the scaling printed are those of the passes made without the
+// walks, over three iterations, in every width.
+TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
+    std::mt19937_64 gen(8);
+    std::uniform_real_distribution<double> u(0.5, 1.5);
+    struct Case {
+        const char* what;
+        int R, C, odd;  // odd: the row made of both signs (0: none)
+        double big;     // a magnitude put in cell (2, 3) (0: none)
+    } cases[] = {{"a row in the first block", 20, 19, 3, 0},
+                 {"a row in a later block", 37, 26, 30, 0},
+                 {"the last row", 17, 9, 17, 0},
+                 {"a magnitude above 1e300", 12, 11, 0, 4e300},
+                 {"a magnitude of 1e300", 12, 11, 0, 1e300}};
+    for (const Case& c : cases) {
+        BalanceTable t;
+        t.resize(c.R, c.C);
+        for (int i = 1; i <= c.R; ++i)
+            for (int j = 1; j <= c.C; ++j) t.at(i, j) = u(gen);
+        if (c.odd) {
+            for (int j = 1; j <= c.C; j += 2) t.at(c.odd, j) = -t.at(c.odd, j);
+        }
+        if (c.big != 0) t.at(2, 3) = c.big;
+        for (int i = 1; i <= c.R; ++i)
+            for (int j = 1; j <= c.C; ++j) {
+                t.r[static_cast<std::size_t>(i)] += std::fabs(t.at(i, j)) * u(gen);
+                t.c[static_cast<std::size_t>(j)] += std::fabs(t.at(i, j)) * u(gen);
+            }
+        // The odd row's control beyond the sum of its magnitudes: rank-preserving; the columns
+        // at their controls (the first column pass, walked, leaves them).
+        if (c.odd) {
+            t.r[static_cast<std::size_t>(c.odd)] = 3 * c.C;
+            for (int j = 1; j <= c.C; ++j) {
+                double sum = 0;
+                for (int i = 1; i <= c.R; ++i) sum += t.at(i, j);
+                t.c[static_cast<std::size_t>(j)] = sum;
+            }
+        }
+        std::vector<std::int16_t> rows, cols;
+        for (int i = 1; i <= c.R; ++i) rows.push_back(static_cast<std::int16_t>(i));
+        for (int j = 1; j <= c.C; ++j) cols.push_back(static_cast<std::int16_t>(j));
+        BalanceTable want = t;
+        std::string wantText;
+        std::vector<double> wantDisc;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        {
+            platform::ScopedScriptedPlatform screen;
+            for (int iteration = 0; iteration < 3; ++iteration) wantDisc.push_back(rasiteration(want, rows, cols, 0, false));
+            wantText = screen.platform.text();
+        }
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (int width : {4, 8, 16}) {
+            if (width > lanes::machineWidth) continue;
+            lanes::width = width;
+            SCOPED_TRACE(testing::Message() << c.what << ", lanes " << width);
+            BalanceTable got = t;
+            platform::ScopedScriptedPlatform screen;
+            for (int iteration = 0; iteration < 3; ++iteration) {
+                const double disc = rasiteration(got, rows, cols, 0);
+                EXPECT_EQ(std::memcmp(&disc, &wantDisc[static_cast<std::size_t>(iteration)], sizeof disc), 0)
+                    << "iteration " << iteration + 1;
+            }
+            EXPECT_EQ(screen.platform.text(), wantText);
+            int mismatches = 0;
+            for (std::size_t k = 0; k < got.a.size(); ++k) mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
+            EXPECT_EQ(mismatches, 0);
+            std::feclearexcept(FE_ALL_EXCEPT);
+        }
+        lanes::width = lanes::machineWidth;
+    }
 }
 
 }  // namespace

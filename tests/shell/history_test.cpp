@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 #include "tests/shell/command_fixture.h"
@@ -88,6 +88,23 @@ TEST(Profile, WritesSectionsInTheOrderKeysAreWritten) {
     ini.writeBool("A", "z", true);
     ini.writeString("B", "text", "two\nlines");
     EXPECT_EQ(ini.text(), "[A]\nx=1\nz=1\n[B]\ny=-2\ntext=two lines\n");
+}
+
+TEST(Profile, NamesAreFoundWhateverTheirCaseAndASectionMayComeAgain) {
+    ProfileFile ini;
+    ini.parse("[Sec]\nA=1\n[other]\nb=2\n[SEC]\na=9\nC=3\n[\xc3\x89t\xc3\xa9]\nk=\xc3\xa9\n");
+    EXPECT_EQ(ini.readString("sec", "a", "-"), "1");  // the first of two equal keys
+    EXPECT_EQ(ini.readString("Sec", "c", "-"), "3");  // the later [SEC] adds to [Sec]
+    EXPECT_EQ(ini.readString("\xc3\x89t\xc3\xa9", "K", "-"), "\xc3\xa9");
+    EXPECT_EQ(ini.readString("\xc3\xa9t\xc3\xa9", "k", "-"), "-");  // only A to Z ignore case
+    EXPECT_EQ(ini.text(), "[Sec]\nA=1\nC=3\n[other]\nb=2\n[\xc3\x89t\xc3\xa9]\nk=\xc3\xa9\n");
+    ini.writeString("sEc", "a", "5");  // the key keeps its first spelling
+    ini.writeString("OTHER", "New", "6");
+    EXPECT_EQ(ini.text(), "[Sec]\nA=5\nC=3\n[other]\nb=2\nNew=6\n[\xc3\x89t\xc3\xa9]\nk=\xc3\xa9\n");
+    ini.parse("[Two]\nx=1\n");  // a second text leaves nothing of the first
+    std::string v;
+    EXPECT_FALSE(ini.find("Sec", "A", v));
+    EXPECT_EQ(ini.text(), "[Two]\nx=1\n");
 }
 
 // The placement rules at the edges of the 1024 x 768 work area.

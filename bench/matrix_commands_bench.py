@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The matrix commands timed through the jex program itself, as a user's script runs them.
+
+Two Vam banks per size n: mm (one period, 1995: a, b and r of n x n, u and y of n) and pp
+(P periods from 1995: l, coefficients with columns summing to about 0.9, for linv; m = I - l
+for minv; f, positive flows, with rc and cc the row and column sums of a biproportional
+rescaling of them, for ras). Before every run both bank files are put back as they were
+made. A case's add file opens the banks and runs its command: mmult and vc N times on the one
+period, linv, minv and ras once over the P periods; the same file without the command is the
+empty run. The cost of one command (mmult, vc) or one period (linv, minv, ras) is the child's
+CPU time (user plus system, wait4) of the full run minus that of the empty run, over N or P;
+each figure is the median of several runs, the runs of all programs interleaved, pinned to
+one core (taskset) when --core is given.
+
+    bench/matrix_commands_bench.py --jex build-bench/app/jex [--baseline OTHER_JEX]
+                                   [--sizes 500,1000] [--runs 5] [--core 7] [--cases REGEX]
+
+With --baseline a second jex program (an earlier build) runs the same scripts in the same
+run, and the ratio jex / baseline is printed too.
+"""
+
+import argparse
+import array
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+JEX_CFG = """Name of workspace; ws.bnk
+Name of workspace index; ws.ind
+Name of default bank; 
+Name of default bank index; 
+Path to help files; x
+Reserved for future use; x
+Default regression limits; 1980 1980 2000
+Default base year of workspace file; 1980
+First month covered; 1
+Default maximum number of observations per series in workspace; 100
+Add file to run at startup; 
+"""
+
+HEAD = ["vam mm b", "vam pp c", "addprint n"]
+# (label, bank, command, per period)
+CASES = [
+    ("mmult *", "b", "mmult r = a * b 1995", False),
+    ("mmult '", "b", "mmult r = a ' b 1995", False),
+    ("minv", "c", "minv m", True),
+    ("linv", "c", "linv l", True),
+    ("ras", "c", "ras f rc cc", True),
+    ("vc M * u", "b", "vc y = a * u", False),
+    ("vc M / u", "b", "vc y = a / u", False),
+]
+
+
+def cputime(argv, cwd):
+    env = dict(os.environ, JEX_HOME=cwd)
+    with open(os.devnull, "rb") as i, open(os.devnull, "wb") as o:
+        p = subprocess.Popen(argv, cwd=cwd, stdin=i, stdout=o, stderr=o, env=env)
+        _, status, usage = os.wait4(p.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("failed: " + " ".join(argv) + " in " + cwd)
+    return usage.ru_utime + usage.ru_stime
+
+
+def floats(values):
+    a = array.array("f", values)
+    if sys.byteorder != "little":
+        a.byteswap()
+    return a.tobytes()
+
+
+def fill(path, periods, period):
+    """Writes the elements of every period at the end of a bank made by vamcreate."""
+    blocks = [period(k) for k in range(periods)]
+    size = sum(len(b) for b in blocks)
+    with open(path, "r+b") as f:
+        f.seek(os.path.getsize(path) - size)
+        for b in blocks:
+            f.write(b)
+
+
+def makebanks(d, n, periods, jex):
+    with open(os.path.join(d, "jex.cfg"), "w") as f:
+        f.write(JEX_CFG)
+    with open(os.path.join(d, "mm.cfg"), "w") as f:
+        f.write("1995 1995\n" + "".join(f"{m} {n} {n} 0 s.txt s.txt\n" for m in "abr") +
+                "".join(f"{v} {n} 1 0 s.txt\n" for v in "uy"))
+    with open(os.path.join(d, "pp.cfg"), "w") as f:
+        f.write(f"1995 {1995 + periods - 1}\n" + "".join(f"{m} {n} {n} 0 s.txt s.txt\n" for m in "lmf") +
+                "".join(f"{v} {n} 1 0 s.txt\n" for v in ("rc", "cc")))
+    with open(os.path.join(d, "make.add"), "w") as f:
+        f.write("vamcreate mm.cfg mm\nvamcreate pp.cfg pp\n")
+    cputime([jex, "make.add"], d)
+    rnd = random.Random(2024)
+    nn = n * n
+    fill(os.path.join(d, "mm.vam"), 1,
+         lambda k: floats([rnd.random() for _ in range(2 * nn)]) + floats([0.0] * nn) +
+         floats([rnd.random() for _ in range(n)]) + floats([0.0] * n))
+
+    def pp(k):
+        coef = [rnd.uniform(0, 1.8 / n) for _ in range(nn)]
+        minus = [(1.0 if i % (n + 1) == 0 else 0.0) - c for i, c in enumerate(coef)]
+        flows = [rnd.uniform(0.1, 10) for _ in range(nn)]
+        x = [rnd.uniform(0.5, 1.5) for _ in range(n)]
+        y = [rnd.uniform(0.5, 1.5) for _ in range(n)]
+        rows = [x[i] * sum(flows[i * n + j] * y[j] for j in range(n)) for i in range(n)]
+        cols = [y[j] * sum(x[i] * flows[i * n + j] for i in range(n)) for j in range(n)]
+        return floats(coef) + floats(minus) + floats(flows) + floats(rows) + floats(cols)
+
+    fill(os.path.join(d, "pp.vam"), periods, pp)
+    for b in ("mm", "pp"):
+        shutil.copy(os.path.join(d, b + ".vam"), os.path.join(d, b + ".made"))
+
+
+def restore(d):
+    for b in ("mm", "pp"):
+        shutil.copy(os.path.join(d, b + ".made"), os.path.join(d, b + ".vam"))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--jex", required=True)
+    ap.add_argument("--baseline")
+    ap.add_argument("--sizes", default="500,1000")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--core")
+    ap.add_argument("--cases", default=".")
+    args = ap.parse_args()
+    programs = [os.path.abspath(args.jex)] + ([os.path.abspath(args.baseline)] if args.baseline else [])
+    pin = ["taskset", "-c", args.core] if args.core else []
+    root = tempfile.mkdtemp(prefix="jexmatrixbench")
+    try:
+        for n in map(int, args.sizes.split(",")):
+            periods = 12 if n <= 500 else 6
+            d = os.path.join(root, f"n{n}")
+            os.mkdir(d)
+            makebanks(d, n, periods, programs[0])
+            for label, bank, command, perperiod in CASES:
+                if not re.search(args.cases, label):
+                    continue
+                count = periods if perperiod else (30 if n <= 500 else 8) * (10 if command.startswith("vc") else 1)
+                dates = f"fdates 1995 {1995 + periods - 1}" if perperiod else "fdates 1995 1995"
+                empty = HEAD + [f"dvam {bank}", dates]
+                full = empty + ([command] if perperiod else [command] * count)
+                with open(os.path.join(d, "full.add"), "w") as f:
+                    f.write("\n".join(full) + "\n")
+                with open(os.path.join(d, "empty.add"), "w") as f:
+                    f.write("\n".join(empty) + "\n")
+                restore(d)
+                out = subprocess.run([programs[0], "full.add"], cwd=d, stdin=subprocess.DEVNULL, capture_output=True,
+                                     text=True, env=dict(os.environ, JEX_HOME=d)).stdout
+                for word in ("rror", "Usage", "ingular", "not converge", "Unable"):
+                    if word in out:
+                        sys.exit(f"{label} {n}: {word}\n{out[-1500:]}")
+                times = {p: [] for p in programs}
+                for _ in range(args.runs):
+                    for p in programs:
+                        restore(d)
+                        full_time = cputime(pin + [p, "full.add"], d)
+                        restore(d)
+                        empty_time = cputime(pin + [p, "empty.add"], d)
+                        times[p].append((full_time - empty_time) / count)
+                line = f"{n:5d}  {label:10s}"
+                medians = [statistics.median(times[p]) for p in programs]
+                for m in medians:
+                    line += f"  {m * 1e3:9.3f} ms"
+                if len(medians) > 1:
+                    line += f"  ratio {medians[0] / medians[1]:5.2f}"
+                print(line + ("  (a period)" if perperiod else ""), flush=True)
+        with open("/proc/loadavg") as f:
+            print("load average", " ".join(f.read().split()[:3]))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+main()

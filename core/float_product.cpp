@@ -1,0 +1,314 @@
+#include "core/float_product.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/lanewidth.h"
+
+// A product and the addition that uses it stay two operations (the project is compiled with
+// -ffp-contract=off); here a fused one would give the same bits anyway, the products of two
+// floats being exact in double, but no version relies on it. No vectors are made of the
+// statements of a loop body (SLP): it made the tile's broadcasts of eight values of a panel
+// one load and eight permutations whose index vectors spilled out of the registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
+#endif
+
+namespace floatproduct {
+
+namespace {
+
+// The terms of a cell are taken in chunks of k: the chunk's part of a block of rows of the
+// left operand stays in the second-level cache while all the column tiles go through it, and
+// the chunk's part of one column tile of the right operand stays near while the tiles of the
+// block go through it. Between chunks a cell's sum waits in a table of doubles.
+constexpr int chunk = 1024;
+constexpr int blockPanels = 8;
+
+// Work tables kept between calls (the packed operands and the sums between chunks), so that
+// repeated products neither allocate nor fault in fresh pages; kept only up to a modest size.
+class Kept {
+public:
+    double* get(std::size_t count) {
+        if (count > capacity_) {
+            release();
+            data_ = static_cast<double*>(
+                ::operator new(count * sizeof(double), std::align_val_t(64), std::nothrow));
+            if (!data_) return nullptr;
+            capacity_ = count;
+        }
+        return data_;
+    }
+    void trim() {
+        if (capacity_ > keepLimit) release();
+    }
+    ~Kept() { release(); }
+
+private:
+    static constexpr std::size_t keepLimit = std::size_t(4) << 20;  // doubles: 32 MB
+    void release() {
+        if (data_) ::operator delete(data_, std::align_val_t(64));
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+    double* data_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+thread_local Kept leftWork, rightWork, sumWork, rowWork;
+
+// Tiles of rows x (vectors x D) cells for vectors of D doubles.
+template <int D>
+struct Shape;
+template <>
+struct Shape<2> {  // SSE2: sixteen registers of two doubles
+    static constexpr int rows = 4, vectors = 2;
+};
+template <>
+struct Shape<4> {  // AVX2: sixteen registers of four
+    static constexpr int rows = 4, vectors = 3;
+};
+template <>
+struct Shape<8> {  // AVX-512: thirty-two registers of eight
+    static constexpr int rows = 8, vectors = 3;
+};
+
+// The layout of the packed operands: for every chunk of k, the left operand in panels of
+// `rows` rows (k by k, the panel's rows side by side) and the right one in panels of `cols`
+// columns (k by k, the panel's columns side by side); rows and columns beyond the tables
+// hold zeros.
+struct Layout {
+    int m, n, K, rows, cols;
+    int chunks, mPanels, nPanels;
+    Layout(int m_, int n_, int K_, int rows_, int cols_)
+        : m(m_), n(n_), K(K_), rows(rows_), cols(cols_), chunks((K_ + chunk - 1) / chunk),
+          mPanels((m_ + rows_ - 1) / rows_), nPanels((n_ + cols_ - 1) / cols_) {}
+    // The left operand is packed a block of panels at a time, for one chunk.
+    std::size_t leftSize() const { return std::size_t(blockPanels) * rows * chunk; }
+    std::size_t rightSize() const { return std::size_t(chunks) * nPanels * cols * chunk; }
+    const double* rightPanel(const double* p, int q, int panel) const {
+        return p + (std::size_t(q) * nPanels + panel) * cols * chunk;
+    }
+    int length(int q) const { return std::min(chunk, K - q * chunk); }
+};
+
+// Whether all of rows x cols floats (row stride ld) are finite.
+bool allfinite(const float* a, int rows, int cols, std::size_t ld) {
+    std::uint32_t any = 0;
+    for (int i = 0; i < rows; ++i) {
+        const float* r = a + std::size_t(i) * ld;
+        for (int j = 0; j < cols; ++j) {
+            std::uint32_t b;
+            std::memcpy(&b, r + j, sizeof b);
+            any |= (b & 0x7F800000u) == 0x7F800000u;
+        }
+    }
+    return any == 0;
+}
+
+// Packs the panels p0 .. p1-1 of the left operand for chunk q, panel after panel.
+void packleft(const Layout& L, const float* a, std::size_t lda, bool transposed, int q, int p0, int p1,
+              double* out) {
+    const int k0 = q * chunk, len = L.length(q);
+    for (int p = p0; p < p1; ++p) {
+        double* dst = out + std::size_t(p - p0) * L.rows * len;
+        const int i0 = p * L.rows, valid = std::min(L.rows, L.m - i0);
+        for (int r = valid; r < L.rows; ++r)
+            for (int k = 0; k < len; ++k) dst[std::size_t(k) * L.rows + r] = 0.0;
+        if (transposed) {
+            for (int k = 0; k < len; ++k) {
+                const float* src = a + std::size_t(k0 + k) * lda + i0;
+                double* d = dst + std::size_t(k) * L.rows;
+                for (int r = 0; r < valid; ++r) d[r] = src[r];
+            }
+        } else {
+            for (int r = 0; r < valid; ++r) {
+                const float* src = a + std::size_t(i0 + r) * lda + k0;
+                for (int k = 0; k < len; ++k) dst[std::size_t(k) * L.rows + r] = src[k];
+            }
+        }
+    }
+}
+
+void packright(const Layout& L, const float* b, std::size_t ldb, double* out) {
+    for (int q = 0; q < L.chunks; ++q) {
+        const int k0 = q * chunk, len = L.length(q);
+        for (int p = 0; p < L.nPanels; ++p) {
+            double* dst = const_cast<double*>(L.rightPanel(out, q, p));
+            const int j0 = p * L.cols, valid = std::min(L.cols, L.n - j0);
+            for (int k = 0; k < len; ++k) {
+                const float* src = b + std::size_t(k0 + k) * ldb + j0;
+                double* d = dst + std::size_t(k) * L.cols;
+                for (int j = 0; j < valid; ++j) d[j] = src[j];
+                for (int j = valid; j < L.cols; ++j) d[j] = 0.0;
+            }
+        }
+    }
+}
+
+// A vector of the type of the first argument with every lane a, as a shuffle of one lane, which
+// the compiler makes one broadcast load (not 0 + a, which would turn -0 into +0 and cost an
+// addition). The type is taken from an argument: named as a template argument inside a
+// template, a vector type of a dependent size loses its vector attribute (GCC).
+template <class V>
+[[gnu::always_inline]] inline V broadcastlike(const V&, double a) {
+    const V v = {a};
+    if constexpr (sizeof(V) == 64) return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+    else if constexpr (sizeof(V) == 32) return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    else return __builtin_shufflevector(v, v, 0, 0);
+}
+
+template <int D>
+struct Tiles {
+    typedef double V __attribute__((vector_size(8 * D)));
+    typedef float F __attribute__((vector_size(4 * D)));
+    static constexpr int MR = Shape<D>::rows, NP = Shape<D>::vectors, NR = NP * D;
+
+    [[gnu::always_inline]] static V load(const double* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+
+    // One tile: its sums so far (zeros for the first chunk, else the table of sums) take the
+    // terms of the chunk in order of k; then they go back to the table of sums, or, after the
+    // last chunk, to the cells as floats (rows x cols of them).
+    [[gnu::always_inline]] static void tile(const double* ap, const double* bp, int len, double* sums,
+                                            std::size_t ldSums, bool first, bool last, float* c,
+                                            std::size_t ldc, int rows, int cols) {
+        V acc[MR][NP];
+        if (first) {
+            for (int i = 0; i < MR; ++i)
+                for (int p = 0; p < NP; ++p) acc[i][p] = broadcastlike(acc[i][p], 0.0);
+        } else {
+            for (int i = 0; i < MR; ++i)
+                for (int p = 0; p < NP; ++p) acc[i][p] = load(sums + i * ldSums + p * D);
+        }
+        for (int k = 0; k < len; ++k) {
+            V b[NP];
+            for (int p = 0; p < NP; ++p) b[p] = load(bp + std::size_t(k) * NR + p * D);
+            const double* ak = ap + std::size_t(k) * MR;
+            for (int i = 0; i < MR; ++i) {
+                const V x = broadcastlike(acc[0][0], ak[i]);
+                for (int p = 0; p < NP; ++p) acc[i][p] += x * b[p];
+            }
+        }
+        if (!last) {
+            for (int i = 0; i < MR; ++i)
+                for (int p = 0; p < NP; ++p) store(sums + i * ldSums + p * D, acc[i][p]);
+            return;
+        }
+        if (rows == MR && cols == NR) {
+            for (int i = 0; i < MR; ++i)
+                for (int p = 0; p < NP; ++p) {
+                    const F f = __builtin_convertvector(acc[i][p], F);
+                    std::memcpy(c + i * ldc + p * D, &f, sizeof f);
+                }
+            return;
+        }
+        for (int i = 0; i < rows; ++i) {
+            float row[NR];
+            for (int p = 0; p < NP; ++p) {
+                const F f = __builtin_convertvector(acc[i][p], F);
+                std::memcpy(row + p * D, &f, sizeof f);
+            }
+            std::memcpy(c + i * ldc, row, sizeof(float) * static_cast<std::size_t>(cols));
+        }
+    }
+
+    [[gnu::always_inline]] static void run(const Layout& L, const float* a, std::size_t lda,
+                                           bool transposed, double* left, const double* right,
+                                           double* sums, float* c, std::size_t ldc) {
+        const std::size_t ldSums = std::size_t(L.nPanels) * NR;
+        for (int q = 0; q < L.chunks; ++q) {
+            const int len = L.length(q);
+            const bool first = q == 0, last = q == L.chunks - 1;
+            for (int p0 = 0; p0 < L.mPanels; p0 += blockPanels) {
+                const int p1 = std::min(L.mPanels, p0 + blockPanels);
+                packleft(L, a, lda, transposed, q, p0, p1, left);
+                for (int jp = 0; jp < L.nPanels; ++jp) {
+                    const double* bp = L.rightPanel(right, q, jp);
+                    const int j0 = jp * NR, cols = std::min(NR, L.n - j0);
+                    for (int ip = p0; ip < p1; ++ip) {
+                        const int i0 = ip * MR, rows = std::min(MR, L.m - i0);
+                        tile(left + std::size_t(ip - p0) * MR * len, bp, len,
+                             sums ? sums + std::size_t(i0) * ldSums + j0 : nullptr, ldSums, first,
+                             last, c + std::size_t(i0) * ldc + j0, ldc, rows, cols);
+                    }
+                }
+            }
+        }
+    }
+};
+
+#define JEX_PRODUCT_PARAMS                                                                      \
+    (const Layout& L, const float* a, std::size_t lda, bool transposed, double* left,            \
+     const double* right, double* sums, float* c, std::size_t ldc)
+__attribute__((target("avx512f"))) void run8 JEX_PRODUCT_PARAMS {
+    Tiles<8>::run(L, a, lda, transposed, left, right, sums, c, ldc);
+}
+__attribute__((target("avx2,fma"))) void run4 JEX_PRODUCT_PARAMS {
+    Tiles<4>::run(L, a, lda, transposed, left, right, sums, c, ldc);
+}
+void run2 JEX_PRODUCT_PARAMS { Tiles<2>::run(L, a, lda, transposed, left, right, sums, c, ldc); }
+#undef JEX_PRODUCT_PARAMS
+
+template <int D>
+Layout layoutfor(int m, int n, int K) {
+    return Layout(m, n, K, Tiles<D>::MR, Tiles<D>::NR);
+}
+
+}  // namespace
+
+bool multiplyplain(const float* a, std::size_t lda, bool aTransposed, const float* b,
+                   std::size_t ldb, float* c, std::size_t ldc, int m, int n, int K) {
+    double* acc = rowWork.get(static_cast<std::size_t>(n > 0 ? n : 1));
+    if (!acc) return false;
+    for (int i = 0; i < m; ++i) {
+        std::fill(acc, acc + n, 0.0);
+        for (int k = 0; k < K; ++k) {
+            const double f = aTransposed ? a[std::size_t(k) * lda + i] : a[std::size_t(i) * lda + k];
+            const float* bk = b + std::size_t(k) * ldb;
+            for (int j = 0; j < n; ++j) acc[j] += f * static_cast<double>(bk[j]);
+        }
+        for (int j = 0; j < n; ++j) c[std::size_t(i) * ldc + j] = static_cast<float>(acc[j]);
+    }
+    rowWork.trim();
+    return true;
+}
+
+bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
+              float* c, std::size_t ldc, int m, int n, int K) {
+    if (m <= 0 || n <= 0) return true;
+    if (K <= 0) {
+        for (int i = 0; i < m; ++i) std::fill(c + std::size_t(i) * ldc, c + std::size_t(i) * ldc + n, 0.0f);
+        return true;
+    }
+    const int width = lanes::width;
+    const Layout L = width >= 16 ? layoutfor<8>(m, n, K) : width >= 8 ? layoutfor<4>(m, n, K)
+                                                                      : layoutfor<2>(m, n, K);
+    double* left = leftWork.get(L.leftSize());
+    double* right = rightWork.get(L.rightSize());
+    double* sums = L.chunks > 1 ? sumWork.get(std::size_t(L.mPanels) * L.rows * L.nPanels * L.cols) : nullptr;
+    const bool tiles = left && right && (L.chunks == 1 || sums) &&
+                       (aTransposed ? allfinite(a, K, m, lda) : allfinite(a, m, K, lda)) &&
+                       allfinite(b, K, n, ldb);
+    bool done = true;
+    if (!tiles) {
+        done = multiplyplain(a, lda, aTransposed, b, ldb, c, ldc, m, n, K);
+    } else {
+        packright(L, b, ldb, right);
+        if (width >= 16) run8(L, a, lda, aTransposed, left, right, sums, c, ldc);
+        else if (width >= 8) run4(L, a, lda, aTransposed, left, right, sums, c, ldc);
+        else run2(L, a, lda, aTransposed, left, right, sums, c, ldc);
+    }
+    leftWork.trim();
+    rightWork.trim();
+    sumWork.trim();
+    return done;
+}
+
+}  // namespace floatproduct

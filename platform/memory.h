@@ -1,0 +1,49 @@
+// Memory for large tables. A table touched for the first time costs the system one fault per
+// small (4 KB) page, which on some machines takes far longer than filling the page; a table of
+// many megabytes asks for large (2 MB) pages instead, where the system gives them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace platform {
+
+// Asks that the whole large pages inside [p, p + n) be backed by large pages, before they
+// are touched. Harmless (nothing done) for small ranges and where the system has none.
+void preferLargePages(void* p, std::size_t n);
+
+// A table of floats for work that outlives many uses: its storage starts on a large-page
+// boundary when it is large, and is not filled (the first use writes it).
+class FloatTable {
+public:
+    FloatTable() = default;
+    FloatTable(FloatTable&& o) noexcept : data_(std::move(o.data_)), capacity_(std::exchange(o.capacity_, 0)) {}
+    FloatTable& operator=(FloatTable&& o) noexcept {
+        data_ = std::move(o.data_);
+        capacity_ = std::exchange(o.capacity_, 0);
+        return *this;
+    }
+    // Room for n floats (the old contents go unless the room is already there).
+    void reserve(std::size_t n);
+    float* data() { return data_.get(); }
+    const float* data() const { return data_.get(); }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    struct Free {
+        void operator()(float* p) const;
+    };
+    std::unique_ptr<float, Free> data_;
+    std::size_t capacity_ = 0;
+};
+
+// Keeps memory that the program frees for its next allocations instead of handing it back to
+// the operating system at once. A matrix command allocates its tables afresh for every
+// period and every command; handed back and asked for again, each of their pages is a page
+// fault on first touch (zeroed by the system), which for a 500 x 500 product cost as much as
+// the product itself. Blocks up to 32 MB then come from the heap, which keeps up to 256 MB
+// free at its top; larger blocks are still mapped and unmapped whole. Called once at start.
+void keepfreedmemory();
+
+}  // namespace platform
