@@ -52,6 +52,10 @@ void maskFloatingPointExceptions() {
 bool floatingPointFault() {
     return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
 }
+#if defined(__x86_64__)
+// vectorFloatingPointFault's bits are those of the exceptions (as the x87 status word has them).
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
+#endif
 
 void clearFloatingPointStatus() { std::feclearexcept(FE_ALL_EXCEPT); }
 

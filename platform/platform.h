@@ -131,6 +131,19 @@ void setEscapePoll(void (*poll)());
 void maskFloatingPointExceptions();
 bool floatingPointFault();   // divide by zero, overflow or invalid since the last clear
 void clearFloatingPointStatus();
+// floatingPointFault for code that computes in float and double only: on x86-64 it reads the
+// vector unit's status register alone (MXCSR, about half the cost), since only an x87
+// instruction (long double) changes the other one; elsewhere it is floatingPointFault.
+inline bool vectorFloatingPointFault() {
+#if defined(__x86_64__)
+    // MXCSR's invalid (bit 0), division by zero (bit 2) and overflow (bit 3) flags.
+    unsigned int status;
+    __asm__ volatile("stmxcsr %0" : "=m"(status));
+    return (status & 0x0Du) != 0;
+#else
+    return floatingPointFault();
+#endif
+}
 
 // Clock.
 double secondsNow();           // wall-clock seconds since the epoch, with fractions

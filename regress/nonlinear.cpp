@@ -197,7 +197,8 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     if (fitStart != p.fitFirst || fitEnd != p.fitLast || workspaceBank != p.workspace || wsMaxObs != p.observations)
         return false;
     p.expr.evaluate(params, predic);
-    if (std::fetestexcept(faultFlags) != 0) {
+    // No fault flag stood before it (nlevaluate's test).
+    if (p.expr.vectoronly() ? platform::vectorFloatingPointFault() : std::fetestexcept(faultFlags) != 0) {
         // Back to the flags that stood before (a replay only adds flags).
         std::feclearexcept(FE_ALL_EXCEPT & ~flags);
         return false;

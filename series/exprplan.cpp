@@ -472,6 +472,9 @@ bool ExprPlan::translate() {
     const bool fault = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
     std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
     result_ = where[0];
+    vectorOnly_ = std::none_of(program_.begin(), program_.end(), [](const Instr& in) {
+        return in.op == Op::Map || in.op == Op::Pow || in.op == Op::Round;
+    });
     return !fault;
 }
 

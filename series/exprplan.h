@@ -80,6 +80,12 @@ public:
     // after them up to 1999.
     void evaluatewhole(const float* params, float* out);
 
+    // Whether a replay computes in float and double only, so that only the vector unit's
+    // status can show a fault it raises (platform::vectorFloatingPointFault): none of its steps
+    // is an @function's kernel, a power or a rounding; @exp and @log recompute a value in
+    // doubt in long double, but only for arguments within their guards, where no exception
+    // but inexact can arise.
+    bool vectoronly() const { return vectorOnly_; }
     // Steps recorded, and steps a replay makes (for tests).
     int steps() const { return static_cast<int>(steps_.size()); }
     int replaysteps() const { return static_cast<int>(program_.size()); }
@@ -152,6 +158,7 @@ private:
     std::vector<Instr> program_;
     std::vector<int> paramsUsed_;
     const float* result_ = nullptr;            // where a replay's result lies
+    bool vectorOnly_ = false;
 };
 
 // The plan being recorded, or null.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <utility>
 #include <string>
@@ -81,6 +82,9 @@ protected:
         // points that overflow nothing in the range, after it a tiny one whose products
         // underflow.
         store("edge", {1e30f, 2.0f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1e-30f, 1e-30f});
+        // An infinity in the fit range (1992): the sine takes it in long double, which raises
+        // invalid in the x87 status alone.
+        store("inf", {1, 1, std::numeric_limits<float>::infinity(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
         store("k", std::vector<float>(obs, 1.0f));
         store("pk", std::vector<float>(obs, 1.0f));
         store("o11", x1Data);
@@ -178,6 +182,8 @@ const Model models[] = {
      "@if(x2 < a1, x1, a0)",
      true},
     {"y = @exp(@log(@fabs(a0*x1)) * a1) + @sqrt(@sq(a1 - x2))", true},
+    // Replayed, then at the trial points past a0 = 1 a fault that only the x87 status shows.
+    {"y = a0*x1 + @sin(@if(a0 > 1, inf, a1))", true},
     {"zero = (a0-3)*(a0-3) + (a1+1)*(a1+1)", true},
     {"last = a0*x1 + a1", true},
     {"y = 2.5*x1 + 0.001", true},
