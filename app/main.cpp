@@ -28,10 +28,10 @@
 #include "platform/platform.h"
 #include "interp/switches.h"
 #include "shell/completion.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
 #include "shell/start.h"
-#include "shell/version.h"
+#include "forms/version.h"
 #include "vam/groups.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,21 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
-#include "regress/nonlinear.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
+
+char missingOn = 'y';
+char nlParamMode = 'n';
+const float* nlParams = nullptr;
+int nlParamCount = 0;
+
+int nlparamindex(const char* name) {
+    if (nlParamMode != 'y' || !nlParams || name[0] != 'a' || !std::isdigit(static_cast<unsigned char>(name[1])))
+        return -1;
+    for (const char* c = name + 1; *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c))) return -1;
+    const long k = std::strtol(name + 1, nullptr, 10);
+    return k < nlParamCount ? static_cast<int>(k) : -1;
+}
 
 namespace {
 

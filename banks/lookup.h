@@ -5,9 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 
-// The missing switch missingOn ('y': undefined values are the missing value; 'n': 0)
-// belongs to the regression subsystem's state.
-#include "regress/regress_state.h"
+// The missing switch: 'y' (start) undefined values, and values outside the f dates, are the
+// missing value; 'n' they are 0. Set by the missing command; read by the series look-up, the
+// f command, the listings and the @functions.
+extern char missingOn;
+
+// While nlParamMode is 'y' the series look-up gives a name made of 'a' and digits (a0, a1,
+// ...) below nlParamCount as the constant series of that element of nlParams.
+extern char nlParamMode;
+extern const float* nlParams;
+extern int nlParamCount;
+// The parameter a name stands for while nlParamMode is 'y': its index, or -1.
+int nlparamindex(const char* name);
 
 // Reads the series `name` (plain, or a bank letter and a point before it: a.gdp, w.gdp)
 // into `array` (room for 1999 values; null: only test whether the name exists), aligned to

@@ -2,8 +2,10 @@
 #include "banks/slots.h"
 
 #include "banks/jexbank.h"
+#include "interp/dispatch_table.h"
 
 DataBank* bankSlots[28] = {};
+void (*slotClosedHook)(int slot) = nullptr;
 JexBank* workspaceBank = nullptr;
 DataBank* lastSupplierBank = nullptr;
 char bankTypes[bankSlotCount] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -57,3 +59,12 @@ void resetbankslots() {
     wsSeriesCount = 0;
     currentFrequency = 0;
 }
+
+// The command gateway of the default Vam bank reaches the bank through these.
+namespace {
+DataBank* defaultvambank() {
+    return defaultVamBank >= 0 && defaultVamBank < bankSlotCount ? bankSlots[defaultVamBank] : nullptr;
+}
+int storevambank(DataBank* bank) { return bank->storecmd(); }
+const bool gatewayHooksSet = (defaultVamBankHook = defaultvambank, storeVamBankHook = storevambank, true);
+}  // namespace

@@ -45,3 +45,6 @@ void setLastSupplier(DataBank* bank);
 void deleteallbanks();
 // Deletes every bank and puts the globals of this file back to their start-up values.
 void resetbankslots();
+// Run when bank slot s is closed: the window that shows a slot's bank (the look window) sets
+// it when it is part of the program, so that it closes with the bank; null otherwise.
+extern void (*slotClosedHook)(int slot);

@@ -15,9 +15,9 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/platform.h"
-#include "regress/regress_state.h"
-#include "series/series_state.h"
-#include "views/editor.h"
+#include "interp/print_settings.h"
+
+int (*startupEditorCommand)(std::FILE* in) = nullptr;
 
 namespace {
 
@@ -281,7 +281,7 @@ int readstartupcfg(int) {
             FileSource source;
             simpleadd(cfg);
         } else if (std::strncmp(value, "ed", 2) == 0) {
-            editorcmd(cfg);
+            if (startupEditorCommand) startupEditorCommand(cfg);
         } else {
             printout("Warning:  Error on last line of jex.cfg.\n");
             printout("The proper syntax, to run a file called \"init.add,\" is\n");

@@ -17,3 +17,6 @@ constexpr int startupWorkspaceInUse = -2;
 // for any other token, -1 at once for a null file. The reader is switched to the file
 // meanwhile and put back before it returns.
 int readcfgentry(char* buf, std::FILE* file);
+// The editor command a start-up configuration's last line ("ed <file>") runs: set by the
+// editor when it is part of the program; null otherwise, and such a line does nothing.
+extern int (*startupEditorCommand)(std::FILE* in);

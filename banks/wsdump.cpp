@@ -17,7 +17,7 @@
 #include "interp/tokens.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "series/series_state.h"
+#include "interp/print_settings.h"
 
 namespace {
 

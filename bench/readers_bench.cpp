@@ -18,7 +18,7 @@
 #include "graphs/annot_editor.h"
 #include "platform/platform.h"
 #include "platform/quiet_platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 

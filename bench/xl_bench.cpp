@@ -14,7 +14,7 @@
 
 #include "bench/bench_workspace.h"
 #include "core/missing.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/xlcmd.h"
 #include "interp/reader.h"

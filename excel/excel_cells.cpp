@@ -10,7 +10,7 @@
 
 #include "banks/lookup.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/link_internal.h"
 

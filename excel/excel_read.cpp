@@ -7,7 +7,7 @@
 
 #include "core/missing.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/numformat.h"
 

@@ -9,7 +9,7 @@
 #include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 
 using namespace xlmodel;

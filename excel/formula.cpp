@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "excel/columns.h"
+#include "core/columns.h"
 
 namespace xlmodel {
 

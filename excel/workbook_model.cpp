@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"

@@ -8,7 +8,7 @@
 #include "excel/xlcmd.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
-#include "series/group.h"
+#include "interp/group.h"
 
 namespace {
 
@@ -204,23 +204,6 @@ int xldirectionarg(std::FILE* in, char& direction) {
     }
     printout("\nError:  invalid direction!  \nValid directions are \"down\", \"right\", \"up\", or \"left\".\n");
     return -1;
-}
-
-int xldatesarg(std::FILE* in, JexDate& first, JexDate& second) {
-    char token[tokenSize];
-    if (gettoken(token, in, 0, tokenSize) != 'n') {
-        ungettoken();
-        return 0;
-    }
-    first = JexDate(static_cast<float>(std::atof(token)));
-    second = first;
-    if (gettoken(token, in, 0, tokenSize) != 'n') {
-        ungettoken();
-        return 1;
-    }
-    second = JexDate(static_cast<float>(std::atof(token)));
-    if (second < first) return -1;  // earlier, or of another frequency (-1)
-    return 2;
 }
 
 int xlgrouparg(std::FILE* in, std::vector<std::int16_t>& out, int limit, const char* letter) {

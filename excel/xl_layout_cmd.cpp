@@ -9,7 +9,7 @@
 
 #include "banks/lookup.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/jexfont.h"
 #include "excel/xl_internal.h"

@@ -11,7 +11,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/xl_internal.h"
 #include "excel/xlcmd.h"

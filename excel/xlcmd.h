@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/date_args.h"
 #include "core/date.h"
 
 // xl, XL and excel: the sub-command and its arguments.
@@ -42,9 +43,6 @@ int xlrowarg(std::FILE* in, std::string& row, int& tokenClass);
 int xlcellarg(std::FILE* in, std::string& column, std::string& row);
 // 'd', 'r', 'u' or 'l' from a word beginning with that letter.
 int xldirectionarg(std::FILE* in, char& direction);
-// Up to two date numbers from the input: 0 (none; the token is given back), 1 (both dates
-// the same), 2, or -1 when the second is earlier or of another frequency. Prints nothing.
-int xldatesarg(std::FILE* in, JexDate& first, JexDate& second);
 // A group after its letter ("c", "r" or "v", either case), the parenthesis optional; fewer
 // than `limit` members. -1 after a message (out is then empty).
 int xlgrouparg(std::FILE* in, std::vector<std::int16_t>& out, int limit, const char* letter);

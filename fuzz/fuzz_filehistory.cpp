@@ -8,7 +8,7 @@
 
 #include "banks/databank.h"
 #include "fuzz/fuzz_support.h"
-#include "shell/recentfiles.h"
+#include "forms/recentfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string dir = [] {

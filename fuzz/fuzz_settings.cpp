@@ -7,7 +7,7 @@
 #include "banks/databank.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 

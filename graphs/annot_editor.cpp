@@ -13,7 +13,7 @@
 #include "graphs/wmf.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 
 namespace graphs {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphs/canvas.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace graphs {
 

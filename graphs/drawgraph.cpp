@@ -10,7 +10,7 @@
 #include "graphs/annotations.h"
 #include "graphs/line_styles.h"
 #include "series/functions_common.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 namespace graphs {
 

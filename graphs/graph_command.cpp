@@ -25,12 +25,12 @@
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "regress/regress_state.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
-#include "shell/dialogs.h"
-#include "shell/shell_commands.h"
-#include "shell/version.h"
+#include "forms/dialogs.h"
+#include "forms/paths.h"
+#include "forms/version.h"
 
 namespace graphs {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "graphs/canvas.h"
-#include "shell/form.h"
-#include "shell/mainform.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
 
 namespace graphs {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphs/line_styles.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace graphs {
 namespace {

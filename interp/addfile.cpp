@@ -13,8 +13,8 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
 
 namespace {
 

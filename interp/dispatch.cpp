@@ -12,8 +12,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "banks/databank.h"
-#include "banks/slots.h"
 #include "core/printout.h"
 #include "interp/dispatch_table.h"
 #include "interp/tokens.h"
@@ -177,9 +175,11 @@ int dispatch4(const char* word, int length, std::FILE** in) {
     return -1;
 }
 
+DataBank* (*defaultVamBankHook)() = nullptr;
+int (*storeVamBankHook)(DataBank* bank) = nullptr;
+
 int vamcommand(std::FILE** in, const char* name) {
-    DataBank* bank = nullptr;
-    if (defaultVamBank >= 0 && defaultVamBank < bankSlotCount) bank = bankSlots[defaultVamBank];
+    DataBank* bank = defaultVamBankHook ? defaultVamBankHook() : nullptr;
     // A default slot whose bank has gone counts as no default bank: the handlers need one.
     if (!bank) {
         printout("No default Vam file has been assigned.\n");
@@ -194,7 +194,7 @@ int vamcommand(std::FILE** in, const char* name) {
                 using H = decltype(handler);
                 if constexpr (std::is_same_v<H, NotAvailable>)
                     return notavailable(currentWord ? currentWord : name);
-                else if constexpr (std::is_same_v<H, StoreOperation>) return bank->storecmd();
+                else if constexpr (std::is_same_v<H, StoreOperation>) return storeVamBankHook(bank);
                 else if constexpr (std::is_same_v<H, BankHandler>) return handler(bank, input);
                 else if constexpr (std::is_same_v<H, BankModeHandler>)
                     return handler(bank, input, entry.mode);

@@ -119,3 +119,7 @@ const Entry* resolve(const char* word, int* whichChain = nullptr);
 // The gateway of the default-Vam-bank commands: -1 with two lines of advice when no default
 // Vam bank is set; else the result of the handler named `name` (0 for an unknown name).
 int vamcommand(std::FILE** in, const char* name);
+// The default Vam bank the gateway hands to its handlers (null when none is set), and the
+// store operation of the gateway table on it: set by the bank slots, which hold the banks.
+extern DataBank* (*defaultVamBankHook)();
+extern int (*storeVamBankHook)(DataBank* bank);

@@ -9,7 +9,7 @@
 #include "interp/state.h"
 #include "interp/switches.h"
 #include "interp/tokens.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/printout.h"
 #include "interp/percent_functions.h"
-#include "series/series_state.h"
+#include "interp/print_settings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "interp/state.h"
 #include "interp/strings.h"
 #include "interp/switches.h"
-#include "series/series_state.h"
-#include "shell/version.h"
+#include "interp/print_settings.h"
+#include "forms/version.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include "interp/tokens.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "shell/menu_handlers.h"
 
 SystemTime timerStart;
+
+void (*openConsoleHook)() = nullptr;
 
 namespace {
 
@@ -237,7 +238,7 @@ int doscmd(std::FILE* in) {
     do c = chop(in);
     while (c == ' ' || c == '\t');
     if (isLineEnd(c) || c == -1) {
-        DOS1Click();
+        if (openConsoleHook) openConsoleHook();
         return 0;
     }
     if (c == 27 || c == 18) {

@@ -37,3 +37,6 @@ int doscmd(std::FILE* in);
 int cwdcmd();
 int stepcmd(std::FILE* in);
 int seedcmd(std::FILE* in);
+// What the dos command without a command line opens (the user's shell at the terminal): set
+// by the shell's File menu, whose Open DOS Window item does the same; null otherwise.
+extern void (*openConsoleHook)();

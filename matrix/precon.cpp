@@ -13,8 +13,8 @@
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
 #include "series/pscale.h"
 #include "series/rhs.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "models/modelfiles.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 class TFixFm : public Form {
 public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interp/reader.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 // The names of the dialogs' configuration files, kept for the whole run; Load and Save put
 // the name last chosen here.

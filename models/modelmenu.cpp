@@ -8,7 +8,7 @@
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "regress/regset_dialog.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "views/editor.h"
 #include "vam/groups.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 class TOryBldForm : public Form {
 public:

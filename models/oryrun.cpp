@@ -10,7 +10,7 @@
 #include "models/orybuild.h"
 #include "models/rundraft.h"
 #include "platform/platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 bool batchModified = false;
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "models/batchtext.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 // The editor's text differs from the batch file.
 extern bool batchModified;

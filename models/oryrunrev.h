@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 class TORYRunRevForm : public Form {
 public:

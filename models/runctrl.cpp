@@ -6,7 +6,7 @@
 
 #include "core/printout.h"
 #include "models/modelfiles.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 int runControlWaitMs = 1000;
 

@@ -3,7 +3,7 @@
 // workspace copied to the results bank).
 #pragma once
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 class TRunForm : public Form {
 public:

@@ -8,7 +8,7 @@
 #include "interp/tokens.h"
 #include "models/modelfiles.h"
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "vam/groups.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 class TTablesFm : public Form {
 public:

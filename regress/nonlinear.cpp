@@ -30,20 +30,8 @@
 #include "series/rhs.h"
 #include "series/series_commands.h"
 
-char nlParamMode = 'n';
-const float* nlParams = nullptr;
-int nlParamCount = 0;
 int nlEvaluations = 0;
 bool nlEvaluationError = false;
-
-int nlparamindex(const char* name) {
-    if (nlParamMode != 'y' || !nlParams || name[0] != 'a' || !std::isdigit(static_cast<unsigned char>(name[1])))
-        return -1;
-    for (const char* c = name + 1; *c; ++c)
-        if (!std::isdigit(static_cast<unsigned char>(*c))) return -1;
-    const long k = std::strtol(name + 1, nullptr, 10);
-    return k < nlParamCount ? static_cast<int>(k) : -1;
-}
 
 namespace {
 

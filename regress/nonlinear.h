@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "banks/lookup.h"
+
 // logit rhoadj yes|no, or logit followed by a block of equations up to "do".
 int logitcmd(std::FILE* in);
 // nl [-] <equation>, then the parameter count, the start values and the steps.
@@ -17,13 +19,7 @@ int nlpcmd(std::FILE* in);
 // 1 (start): the logit computes the period errors and their rho and uses them in forecasts.
 extern std::uint8_t rhoadjSwitch;
 
-// While nlParamMode is 'y' the series look-up gives a name made of 'a' and digits (a0, a1,
-// ...) below nlParamCount as the constant series of that element of nlParams.
-extern char nlParamMode;
-extern const float* nlParams;
-extern int nlParamCount;
-// The parameter a name stands for while nlParamMode is 'y': its index, or -1.
-int nlparamindex(const char* name);
+// The parameters of the equation being evaluated (nlParams, nlparamindex) are banks/lookup.h.
 
 // Exponential and logarithm with cut-offs at the float and double limits: clampexp in single
 // precision; clamplog gives the missing value for an argument in the missing band or not

@@ -2,11 +2,6 @@
 
 #include "regress/nonlinear.h"
 
-float fitStart = 0.0f;
-float fitEnd = 0.0f;
-float testEnd = 0.0f;
-char missingOn = 'y';
-
 std::uint8_t showT = 0;
 std::int16_t forecastMode = 0;
 char stochastic = 'n';

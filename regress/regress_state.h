@@ -9,17 +9,12 @@
 #include <cstdio>
 #include <vector>
 
-// The regression limits as date numbers (1990, 1990.2, 1990.011): the start and end of the
-// fit and the end of the test period; 0 while unset. jex.cfg sets them to its three default
-// dates; read by %lim1..%lim3 (%rdate1..%rdate3) and by @sum.
-extern float fitStart;
-extern float fitEnd;
-extern float testEnd;
+#include "banks/lookup.h"
+#include "interp/print_settings.h"
 
-// The missing switch: 'y' (start) undefined values, and values outside the f dates, are the
-// missing value; 'n' they are 0. Set by the missing command; read by the series look-up, the
-// f command, the listings and the @functions.
-extern char missingOn;
+// The regression limits fitStart, fitEnd and testEnd are interp/print_settings.h.
+
+// The missing switch missingOn is banks/lookup.h; resetregressstate() sets it to 'y'.
 
 // Report and prediction switches.
 extern std::uint8_t showT;          // 1: the report shows t values and F statistics [0]

@@ -15,11 +15,11 @@
 #include "core/workarrays.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "interp/exprtext.h"
 #include "series/exprplan.h"
-#include "series/exprtext.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
-#include "series/group.h"
+#include "interp/group.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
 

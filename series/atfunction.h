@@ -4,7 +4,7 @@
 // Every handler has the same contract: handler(out, input, text) with out the operand array
 // of rhs (2000 floats), input the command input and text the expression text cursor. It
 // reads "(" and its arguments itself (series arguments with rhs), copies every token it
-// reads to the text (through textappend, series/exprtext.h), writes its value for every
+// reads to the text (through textappend, interp/exprtext.h), writes its value for every
 // observation into out, leaves the frequency of the result in currentFrequency and returns
 // 0, or a non-zero code after printing its own message.
 #pragma once

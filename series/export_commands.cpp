@@ -16,8 +16,8 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "interp/switches.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/functions_common.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"

@@ -19,10 +19,10 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/platform.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
-#include "series/group.h"
+#include "interp/group.h"
 #include "series/lanes.h"
 #include "series/series_state.h"
 

@@ -8,7 +8,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "interp/reader.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/rhs.h"
 #include "series/series_state.h"
 

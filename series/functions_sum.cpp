@@ -8,7 +8,7 @@
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/functions_stats.h"
-#include "regress/regress_state.h"
+#include "interp/print_settings.h"
 #include "series/rhs.h"
 
 int atsum(float* out, std::FILE* in, char*& text) {

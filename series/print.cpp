@@ -14,11 +14,12 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 #include "series/series_state.h"
-#include "views/series_grid.h"
+
+TypedListingSink typedListingSink;
 
 namespace {
 
@@ -127,11 +128,12 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
     if (mode == 'y') {
         printout("%s\n", shown);
         // The typed-output grid keeps the listing: a row per line.
-        TyFrm.start(shown, perLine + 1);
+        if (typedListingSink.start) typedListingSink.start(shown, perLine + 1);
         for (int row = start; row <= end; row += perLine) {
             char date[JexDate::textSize];
             (first + (row - start)).print(date, yearFormat);
-            TyFrm.addline(date, values + row, std::min(perLine, end - row + 1));
+            if (typedListingSink.addline)
+                typedListingSink.addline(date, values + row, std::min(perLine, end - row + 1));
             printout("%*s ", static_cast<int>(std::strlen(date)) + 1, date);
             for (int i = row; i < row + perLine && i <= end; ++i) {
                 std::string v = valuetext(values[i]);

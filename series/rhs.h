@@ -12,7 +12,7 @@
 
 // Evaluates one expression into out (room for 1999 floats or more: entries 0..1998 are
 // cleared, 0..wsMaxObs-1 computed). Every token read is copied at the text cursor (bounded:
-// see series/exprtext.h; textRoom is the room of the caller's buffer from the cursor, 0 for
+// see interp/exprtext.h; textRoom is the room of the caller's buffer from the cursor, 0 for
 // the open bound or exprTextSize). Returns the code of the delimiter that ended the
 // expression:
 //   41 ')' (kept in the text), or an operand after a parenthesised operand;

@@ -15,8 +15,8 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "series/ctrlscale.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
 #include "series/linkseries.h"
 #include "series/series_state.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // f, fdup, fex: f name [{date[-date]}] [+|-|*|/]= expression. 0, -1, or 27 (cancelled).
 int fcmd(std::FILE* in);
@@ -29,3 +30,10 @@ int cmtypecmd(std::FILE* in);
 // the temporary name of an expression listing, and the input (print dates may follow).
 // 0 or -1.
 int typeseries(const char* name, char mode, const char* heading, std::FILE* in);
+// Where a listing of typeseries in mode 'y' is also kept, a row per printed line: the
+// typed-output grid sets both when it is part of the program; null otherwise.
+struct TypedListingSink {
+    void (*start)(const std::string& caption, int columns) = nullptr;
+    void (*addline)(const std::string& date, const float* values, int count) = nullptr;
+};
+extern TypedListingSink typedListingSink;

@@ -12,8 +12,8 @@
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "shell/mainform.h"
-#include "shell/paths.h"
+#include "forms/mainform.h"
+#include "forms/paths.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 class Tjexconfig3 : public Form {
 public:

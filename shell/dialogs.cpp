@@ -13,82 +13,8 @@
 #include "regress/settings_commands.h"
 #include "series/series_state.h"
 #include "shell/menu.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 #include "shell/shell_commands.h"
-
-Orientation printerOrientation = Orientation::portrait;
-
-void fitonscreen(Bounds& f, int W, int H) {
-    const int margin = 10;
-    if (f.height <= margin) f.height = margin;
-    else if (f.height > H) f.height = H;
-    if (f.width <= margin) f.width = margin;
-    else if (f.width > W) f.width = W;
-    if (f.top > H - margin) f.top = H - margin;
-    if (f.top + f.height < margin) f.top = margin - f.height;
-    if (f.left + f.width < margin) f.left = margin - f.width;
-    if (f.left > W - margin) f.left = W - margin;
-}
-
-Bounds mainwindowsize(int screenWidth) {
-    const float factor = static_cast<float>(screenWidth) / 800.0f;
-    return Bounds{static_cast<int>(454 * factor), static_cast<int>(570 * factor), 0, 0};
-}
-
-int autofontsize(int clientWidth) {
-    if (clientWidth < 600) return 7;
-    if (clientWidth < 700) return 8;
-    if (clientWidth < 780) return 10;
-    return 12;
-}
-
-bool showokcancel(Form& form) {
-    bool ok = false;
-    Form::Button& b = form.button("OKBtn", "OK");
-    b.isDefault = true;
-    b.onClick = [&] {
-        ok = true;
-        form.close();
-    };
-    form.button("CancelBtn", "Cancel").isCancel = true;
-    form.showModal();
-    return ok;
-}
-
-void printersetupdialog() {
-    Form form("Printer Setup");
-    Form::Radio& r = form.radio("Orientation", "Orientation", {"Portrait", "Landscape"});
-    r.index = printerOrientation == Orientation::landscape ? 1 : 0;
-    const bool ok = showokcancel(form);
-    if (ok) printerOrientation = r.index == 1 ? Orientation::landscape : Orientation::portrait;
-}
-
-void fontdialog(WindowFont& font, const std::string& caption) {
-    Form form(caption);
-    form.field("FontName", "Font", font.name);
-    form.field("FontSize", "Size", std::to_string(font.size));
-    form.field("FontColor", "Color", std::to_string(font.color));
-    Form::Check& bold = form.check("Bold", "Bold", font.bold);
-    Form::Check& italic = form.check("Italic", "Italic", font.italic);
-    Form::Check& underline = form.check("Underline", "Underline", font.underline);
-    Form::Check& strikeout = form.check("StrikeOut", "StrikeOut", font.strikeout);
-    const bool ok = showokcancel(form);
-    if (!ok) return;
-    font.name = form.text("FontName");
-    font.size = std::atoi(form.text("FontSize").c_str());
-    font.color = std::atoi(form.text("FontColor").c_str());
-    font.bold = bold.checked;
-    font.italic = italic.checked;
-    font.underline = underline.checked;
-    font.strikeout = strikeout.checked;
-}
-
-void colordialog(int& color) {
-    Form form("Color");
-    form.field("Color", "Color", std::to_string(color));
-    const bool ok = showokcancel(form);
-    if (ok) color = std::atoi(form.text("Color").c_str());
-}
 
 TJex7OptionFm::TJex7OptionFm() : Form("Jex7 Options") {
     button("OutputFontBtn", "Change Output Window Font").onClick = [] { fontdialog(mainFont, "Font"); };
@@ -191,12 +117,6 @@ std::string TAboutBox::howToAnswer(bool) const { return "  Any answer (or Enter)
 bool TAboutBox::answer(const std::string&) {
     close();
     return true;
-}
-
-void TDateConfig1::FormShow() {
-    startDate = startDate2 = printDates[0];
-    endDate = endDate2 = printDates[1];
-    dateFrequency = static_cast<unsigned char>(JexDate(startDate).frequency);
 }
 
 TWren1::TWren1() : Form("Wren's Box") {

@@ -1,35 +1,12 @@
-// The shell's dialogs besides the start-directory dialog: the options dialog, the printer
-// set-up, the font and colour dialogs it opens, the folder selection, the about box, the date
-// editor and the empty Wren form; and the window geometry rules every dialog uses.
+// The shell's dialogs besides the start-directory dialog: the options dialog, the folder
+// selection, the about box and the empty Wren form (the printer set-up, font and colour
+// dialogs they open are forms/dialogs.h).
 #pragma once
 
 #include <string>
 
-#include "shell/form.h"
-#include "shell/mainform.h"
-
-// Keeps at least a 10-pixel strip of a form inside the work area, and the form no larger
-// than the work area.
-void fitonscreen(Bounds& form, int workWidth, int workHeight);
-// The main window's size at creation on a screen of the given width (height, width).
-Bounds mainwindowsize(int screenWidth);
-// The results window's text size under Auto Font Size for a client width.
-int autofontsize(int clientWidth);
-
-// Adds the OK (default) and Cancel buttons to a form, shows it modally, and tells whether OK
-// closed it.
-bool showokcancel(Form& form);
-
-// The printer set-up: the page orientation used by every print job.
-enum class Orientation { portrait, landscape };
-extern Orientation printerOrientation;
-// The printer set-up form (Portrait / Landscape, OK / Cancel).
-void printersetupdialog();
-
-// The font dialog on a font: OK takes the fields, Cancel leaves the font as it was.
-void fontdialog(WindowFont& font, const std::string& caption);
-// The colour dialog on a colour.
-void colordialog(int& color);
+#include "forms/dialogs.h"
+#include "forms/form.h"
 
 // The options dialog (Edit, Options).
 class TJex7OptionFm : public Form {
@@ -68,13 +45,6 @@ public:
     bool answer(const std::string& word) override;
 };
 extern const char* const aboutText;
-
-// The date editor: five dates and a frequency, set from the print dates when shown.
-struct TDateConfig1 {
-    float startDate = 0, endDate = 0, endDate2 = 0, startDate2 = 0, spareDate = 0;
-    unsigned char dateFrequency = 0;
-    void FormShow();
-};
 
 // Wren's Box: a label, an edit box, an OK button and three radio buttons that do nothing.
 class TWren1 : public Form {

@@ -14,7 +14,7 @@
 #include "interp/tokens.h"
 #include "platform/home.h"
 #include "platform/process.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "interp/percent_functions.h"
 #include "matrix/rs_command.h"
 #include "series/atfunction.h"
-#include "shell/form.h"
+#include "forms/form.h"
 #include "shell/menu.h"
 
 namespace helpref {

@@ -1,4 +1,4 @@
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include "platform/home.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/recentfiles.h"
+#include "forms/recentfiles.h"
 #include "shell/settings.h"
 #include "shell/shell_commands.h"
 

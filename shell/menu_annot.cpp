@@ -5,7 +5,7 @@
 
 #include "graphs/annot_editor.h"
 #include "platform/platform.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace {
 

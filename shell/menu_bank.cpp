@@ -11,12 +11,10 @@
 #include "interp/reader.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/form.h"
+#include "forms/form.h"
 #include "shell/menu_handlers.h"
 #include "shell/shell_commands.h"
 #include "views/look_window.h"
-
-char lookBankLetter = 0;
 
 namespace {
 

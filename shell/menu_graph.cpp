@@ -7,7 +7,7 @@
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "shell/dialogs.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu.h"
 #include "shell/menu_handlers.h"
 

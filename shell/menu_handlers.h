@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <string>
 
-// The letter of the bank the look operations last chose ('w' for the workspace bank).
-extern char lookBankLetter;
-
 // Bank menu.
 void Assign1Click();          // Assign Data Banks
 void Workspace1Click();       // Assign Workspace Bank

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/utility_commands.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/home.h"
@@ -21,9 +22,9 @@
 #include "shell/dialogs.h"
 #include "shell/help_reference.h"
 #include "shell/help_text.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu_handlers.h"
-#include "shell/paths.h"
+#include "forms/paths.h"
 
 const char* const helpContentsPage = "index.html";
 const char* const helpReferencePage = "source/referencemanual.html";
@@ -197,6 +198,11 @@ void DOS1Click() {
     printout("Please report this problem to Norvane.\n");
     platform::current().messageBox("Cannot launch console", "Error", platform::Buttons::Ok);
 }
+
+// The dos command opens the console window as the menu item does.
+namespace {
+const bool openConsoleHookSet = (openConsoleHook = DOS1Click, true);
+}  // namespace
 
 void FontDlgClick() { fontdialog(mainFont, "Font"); }
 

@@ -4,7 +4,7 @@
 
 #include "core/printout.h"
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu_handlers.h"
 #include "shell/profile.h"
 

@@ -14,14 +14,12 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/home.h"
-#include "shell/mainform.h"
-#include "shell/paths.h"
-#include "shell/recentfiles.h"
-#include "shell/version.h"
+#include "forms/mainform.h"
+#include "forms/paths.h"
+#include "forms/recentfiles.h"
+#include "forms/version.h"
 #include "vam/groups.h"
 #include "views/editor.h"
-
-char workingDirectory[workingDirectorySize] = "";
 
 namespace {
 

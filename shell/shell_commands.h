@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <string>
 
-// The directory recorded at start and after each cd (at most 260 characters).
-constexpr int workingDirectorySize = 261;
-extern char workingDirectory[workingDirectorySize];
+#include "forms/paths.h"
 
 // Prints "Your present working directory is %s\n\n" with the current directory.
 void pwdcmd();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "interp/command_box.h"
+
 // The start sequence: the settings file, the start-directory dialog, the named groups, the
 // working directory, jex.cfg. False when the workspace is in use by another program (the
 // program must end; already said). At a terminal one line after the working directory says
@@ -20,13 +22,7 @@ extern const char* const terminalGreeting;
 // then adds "\n\nFinish processing of call from command line.\n" to the results window.
 // Returns the command loop's status (-1 when the add file stopped at an error).
 int runstartargument(const std::string& name);
-// The add file name as the reader takes it whole: a plain word as it stands, anything else
-// in double quotes with each '%' doubled.
-std::string addfileword(const std::string& name);
-// One line entered in the command box: echoed (unless the terminal has shown it already, then
-// only to the catch file), kept in the command cache and the drop-down history, run; a 30th
-// history entry is dropped afterwards. Returns the command loop's status.
-int runcommandboxline(std::string line, bool shownAlready);
+
 // A line of standard input: a "::" line reaches the menus (not echoed, cached or kept in
 // the history), any other runs as the command box runs it.
 int runinputline(const std::string& line, bool shownAlready);

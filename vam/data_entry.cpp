@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "banks/commands.h"
+#include "series/data_commands.h"
 #include "banks/databank.h"
 #include "core/date.h"
 #include "core/missing.h"

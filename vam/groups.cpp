@@ -10,7 +10,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 #include "vam/vampath.h"
 
 GroupHome* groupHome = nullptr;

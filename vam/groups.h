@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "series/group.h"
+#include "interp/group.h"
 
 constexpr int maxNamedGroups = 300;
 constexpr int groupsFirstRecord = 1206;

@@ -6,7 +6,6 @@
 
 #include "core/printout.h"
 #include "interp/dispatch_table.h"
-#include "interp/inline_commands.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -137,6 +136,17 @@ int pmfilegate(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     if (!vam) return -1;
     return pmfilecmd(vam, in);
+}
+
+int pmmodecmd(std::FILE* in, bool& advanced) {
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
+    if (cls == 'a') {
+        advanced = token[0] == 'a';
+        return 0;
+    }
+    printout("Pmmode is \"%s\".\n", advanced ? "advanced" : "simple");
+    return (cls == 'f' || cls == 'e') ? 0 : -1;
 }
 
 int pmmodeinline(const dispatch::Call& call) {

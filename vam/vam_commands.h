@@ -50,3 +50,6 @@ int onechangemode(DataBank* bank, std::FILE* in, int mode) {
     BankChange change(bank);
     return handler(bank, in, mode);
 }
+
+// pmmode [advanced|simple] on the given switch (the packed-matrix mode of the Vam banks).
+int pmmodecmd(std::FILE* in, bool& advanced);

@@ -16,7 +16,6 @@
 #include "vam/floatio.h"
 #include "vam/groups.h"
 #include "vam/vampath.h"
-#include "views/vam_grid.h"
 
 bool pmModeAdvanced = false;
 
@@ -281,9 +280,11 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     frequency_ = layout_.first.frequency;
 }
 
+void (*vamBankClosingHook)(const DataBank* bank) = nullptr;
+
 VamFile::~VamFile() {
     // The grid window of this bank closes first: its edits may still be saved into the bank.
-    closevamgridofbank(this);
+    if (vamBankClosingHook) vamBankClosingHook(this);
     if (isLoaded()) storecmd();
     emptydynamicgroup();
     delete companionBank_;

@@ -229,3 +229,7 @@ private:
     std::vector<float> table_;
     std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
 };
+
+// Run before a Vam bank is deleted: the grid window showing the bank closes first (its edits
+// may still be saved into the bank). Set by the grid window when it is part of the program.
+extern void (*vamBankClosingHook)(const DataBank* bank);

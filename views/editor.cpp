@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "banks/startup.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -16,10 +17,9 @@
 #include "platform/files.h"
 #include "platform/home.h"
 #include "platform/platform.h"
-#include "shell/dialogs.h"
-#include "shell/paths.h"
-#include "shell/recentfiles.h"
-#include "shell/shell_commands.h"
+#include "forms/dialogs.h"
+#include "forms/paths.h"
+#include "forms/recentfiles.h"
 #include "views/small_dialogs.h"
 
 TEditForm* EditForm = nullptr;
@@ -237,6 +237,11 @@ int editorcmd(std::FILE* in) {
     w->show();
     return status;
 }
+
+// The start-up configuration's "ed <file>" line runs the editor command through its hook.
+namespace {
+const bool startupEditorCommandSet = (startupEditorCommand = editorcmd, true);
+}  // namespace
 
 bool TEditForm::openFile(const std::string& path) {
     auto keep = shared_from_this();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/form.h"
-#include "shell/mainform.h"
-#include "shell/menu.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
+#include "forms/menu.h"
 #include "views/textbuffer.h"
 
 // Reads a file's bytes whole; false when it cannot be read.

@@ -13,7 +13,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "regress/regress_state.h"
-#include "shell/start.h"
+#include "interp/command_box.h"
 #include "views/editor.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/printspool.h"
-#include "shell/dialogs.h"
+#include "forms/dialogs.h"
 #include "views/editor.h"
 #include "views/small_dialogs.h"
 

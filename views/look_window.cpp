@@ -21,9 +21,9 @@
 #include "platform/process.h"
 #include "series/series_commands.h"
 #include "series/series_state.h"
-#include "shell/menu_handlers.h"
 #include "views/small_dialogs.h"
 
+char lookBankLetter = 0;
 int lookLineIndex = 0;
 TLookForm2 LookForm2;
 
@@ -313,3 +313,8 @@ std::string TLookForm2::consoleText() const {
 void lookslotclosed(int slot) {
     if (LookForm2.visible() && LookForm2.BankIndex == slot) LookForm2.close();
 }
+
+// The banks close the look window through their hook.
+namespace {
+const bool slotClosedHookSet = (slotClosedHook = lookslotclosed, true);
+}  // namespace

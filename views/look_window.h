@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/form.h"
+#include "forms/form.h"
 #include "views/view_window.h"
 
 // The index of the line picked last (0 after a stub file is loaded); kept when the window
@@ -62,6 +62,9 @@ extern TLookForm2 LookForm2;
 
 // The stub file's name for a bank's data file: the file name's extension replaced by ".stb".
 std::string stubfilename(const std::string& bankPath);
+
+// The letter of the bank the look operations last chose ('w' for the workspace bank).
+extern char lookBankLetter;
 
 // The close of bank slot s: the look window showing that slot closes.
 void lookslotclosed(int slot);

@@ -15,9 +15,9 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "regress/regress_state.h"
+#include "series/series_commands.h"
 #include "series/series_state.h"
-#include "shell/dialogs.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 std::vector<std::string> gridNames;
 std::vector<std::string> gridFormats;
@@ -27,6 +27,12 @@ JexDate gridStart;
 
 TMattyFm MattyFm;
 TTyFrm TyFrm;
+
+void TDateConfig1::FormShow() {
+    startDate = startDate2 = printDates[0];
+    endDate = endDate2 = printDates[1];
+    dateFrequency = static_cast<unsigned char>(JexDate(startDate).frequency);
+}
 
 namespace {
 
@@ -334,6 +340,15 @@ const std::string& TTyFrm::cell(int column, int row) const {
     if (row < 0 || row >= rowCount || column < 0 || column >= colCount) return none;
     return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
+
+// Typed listings reach the grid through the series listing's sink.
+namespace {
+const bool typedListingSinkSet = (typedListingSink = {[](const std::string& caption, int columns) { TyFrm.start(caption, columns); },
+                                                      [](const std::string& date, const float* values, int count) {
+                                                          TyFrm.addline(date, values, count);
+                                                      }},
+                                  true);
+}  // namespace
 
 std::string TTyFrm::consoleText() const {
     return gridconsoletext(caption, colCount, rowCount, 1, [this](int c, int r) { return cell(c, r); });

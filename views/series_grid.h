@@ -19,6 +19,13 @@ extern std::vector<float> gridValues;         // gridRows rows of gridCount valu
 extern int gridCount, gridRows;
 extern JexDate gridStart;
 
+// The date editor: five dates and a frequency, set from the print dates when shown.
+struct TDateConfig1 {
+    float startDate = 0, endDate = 0, endDate2 = 0, startDate2 = 0, spareDate = 0;
+    unsigned char dateFrequency = 0;
+    void FormShow();
+};
+
 // "Doruvud Display": Close (Esc), Copy, Dates/Tdates. Console choice: Select l t r b.
 class TMattyFm : public ViewWindow {
 public:

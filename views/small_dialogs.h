@@ -3,7 +3,7 @@
 // copy options keep what was chosen from one Copy to the next.
 #pragma once
 
-#include "shell/form.h"
+#include "forms/form.h"
 
 // Modal results of the save question: 6 save, 7 do not save, anything else cancels.
 enum SaveAnswer { saveYes = 6, saveNo = 7, saveCancel = 2 };

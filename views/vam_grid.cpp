@@ -11,7 +11,7 @@
 #include "interp/state.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "shell/dialogs.h"
+#include "forms/dialogs.h"
 #include "vam/vamfile.h"
 #include "views/small_dialogs.h"
 
@@ -464,3 +464,8 @@ void showvamgrid(const VamGridData& data) {
         ShowFm = nullptr;
     }
 }
+
+// A Vam bank being deleted closes the grid window that shows it.
+namespace {
+const bool vamBankClosingHookSet = (vamBankClosingHook = closevamgridofbank, true);
+}  // namespace

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/date.h"
-#include "shell/form.h"
-#include "shell/mainform.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
 #include "views/view_window.h"
 
 class DataBank;

@@ -9,7 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "shell/form.h"
+#include "forms/form.h"
 #include "views/look_window.h"
 #include "views/series_grid.h"
 #include "views/small_dialogs.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/menu.h"
+#include "forms/menu.h"
 
 // A grid's selected range, in grid columns and rows (fixed ones counted).
 struct GridRect {

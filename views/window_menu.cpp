@@ -2,8 +2,8 @@
 
 #include "core/printout.h"
 #include "platform/home.h"
-#include "shell/dialogs.h"
-#include "shell/mainform.h"
+#include "forms/dialogs.h"
+#include "forms/mainform.h"
 #include "views/editor.h"
 
 namespace {

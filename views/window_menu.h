@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "shell/menu.h"
+#include "forms/menu.h"
 
 std::vector<MenuItem> editorwindowitems();
 // The click of the editor row at position k of the Window menu (the first editor row is at

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "banks/commands.h"
+#include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "regress/regress_state.h"
 #include "series/series_state.h"
 #include "tests/banks/bank_test_util.h"
 

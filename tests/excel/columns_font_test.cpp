@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "excel/jexfont.h"
 #include "interp/reader.h"

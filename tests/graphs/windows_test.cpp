@@ -26,7 +26,7 @@
 #include "regress/regress_state.h"
 #include "series/series_state.h"
 #include "shell/dialogs.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu_handlers.h"
 #include "shell/profile.h"
 #include "shell/settings.h"

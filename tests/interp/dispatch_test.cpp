@@ -11,11 +11,12 @@
 #include "banks/databank.h"
 #include "banks/slots.h"
 #include "interp/dispatch_table.h"
-#include "interp/inline_commands.h"
+#include "shell/inline_commands.h"
+#include "vam/vam_commands.h"
 #include "interp/switches.h"
 #include "interp/userfunc.h"
 #include "platform/platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/shell/command_fixture.h"
 
 namespace dispatch_test {

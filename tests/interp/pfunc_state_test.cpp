@@ -11,7 +11,7 @@
 #include "interp/percent_functions.h"
 #include "interp/strings.h"
 #include "platform/platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/interp/reader_fixture.h"  // PercentOutcome, startscript
 #include "tests/series/series_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "interp/percent_functions.h"
 #include "interp/strings.h"
 #include "series/series_state.h"
-#include "shell/version.h"
+#include "forms/version.h"
 #include "tests/interp/reader_fixture.h"
 
 namespace pfunc_text_test {

@@ -9,7 +9,7 @@
 
 #include "models/oryrun.h"
 #include "platform/clipboard.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/models/model_test_util.h"
 
 namespace batcheditor_test {

@@ -13,7 +13,7 @@
 #include "models/orybuild.h"
 #include "models/oryrun.h"
 #include "models/tables.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/models/model_test_util.h"
 #include "tests/shell/command_fixture.h"
 

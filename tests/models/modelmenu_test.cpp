@@ -9,7 +9,7 @@
 
 #include "models/modelmenu.h"
 #include "models/tables.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu.h"
 #include "tests/models/model_test_util.h"
 #include "vam/groups.h"

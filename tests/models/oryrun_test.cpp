@@ -9,7 +9,7 @@
 
 #include "models/modelfiles.h"
 #include "models/oryrun.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/models/model_test_util.h"
 #include "tests/shell/command_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "models/fixforms.h"
 #include "models/oryrun.h"
 #include "models/rundraft.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/models/model_test_util.h"
 
 namespace rundraft_test {

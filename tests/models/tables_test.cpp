@@ -7,7 +7,7 @@
 
 #include "models/modelfiles.h"
 #include "models/tables.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/models/model_test_util.h"
 #include "tests/shell/command_fixture.h"
 #include "vam/groups.h"

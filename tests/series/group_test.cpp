@@ -9,7 +9,7 @@
 #include "core/printout.h"
 #include "interp/state.h"
 #include "platform/scripted_platform.h"
-#include "series/group.h"
+#include "interp/group.h"
 #include "series_test_util.h"
 
 namespace group_test {

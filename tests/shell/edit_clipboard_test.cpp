@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/clipboard.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 namespace edit_clipboard_test {
 

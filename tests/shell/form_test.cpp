@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/scripted_platform.h"
-#include "shell/form.h"
+#include "forms/form.h"
 
 namespace form_test {
 

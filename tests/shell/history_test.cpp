@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 #include "tests/shell/command_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "banks/bank_dialogs.h"
 #include "platform/scripted_platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/menu_handlers.h"
 #include "tests/shell/command_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/home.h"
-#include "shell/recentfiles.h"
+#include "forms/recentfiles.h"
 #include "tests/shell/command_fixture.h"
 
 namespace recentfiles_test {

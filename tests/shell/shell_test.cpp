@@ -7,9 +7,9 @@
 #include <string>
 
 #include "interp/switches.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
-#include "shell/version.h"
+#include "forms/version.h"
 #include "tests/shell/command_fixture.h"
 
 namespace shell_test {

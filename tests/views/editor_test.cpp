@@ -17,7 +17,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/scripted_platform.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
 #include "views/editor.h"
 

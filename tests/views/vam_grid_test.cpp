@@ -8,7 +8,7 @@
 
 #include "banks/other_commands.h"
 #include "platform/clipboard.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "tests/vam/vam_fixture.h"
 #include "views/vam_grid.h"
 

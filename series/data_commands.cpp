@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "banks/commands.h"
+#include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
@@ -16,8 +16,8 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
-#include "series/exprtext.h"
-#include "series/group.h"
+#include "interp/exprtext.h"
+#include "interp/group.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 

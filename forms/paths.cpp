@@ -1,4 +1,6 @@
-#include "shell/paths.h"
+#include "forms/paths.h"
+
+char workingDirectory[workingDirectorySize] = "";
 
 std::string nativepath(const std::string& name) {
     std::string path = name;

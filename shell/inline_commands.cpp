@@ -1,4 +1,4 @@
-#include "interp/inline_commands.h"
+#include "shell/inline_commands.h"
 
 #include <cctype>
 #include <chrono>
@@ -15,7 +15,7 @@
 #include "interp/tokens.h"
 #include "platform/platform.h"
 #include "shell/configdialog.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 #include "shell/shell_commands.h"
 #include "vam/groups.h"
 
@@ -313,15 +313,4 @@ int pwdinline(const dispatch::Call&) {
 int clearinline(const dispatch::Call&) {
     Main.Clearresults1Click();
     return 0;
-}
-
-int pmmodecmd(std::FILE* in, bool& advanced) {
-    char token[wordSize];
-    int cls = gettoken(token, in, 0, wordSize);
-    if (cls == 'a') {
-        advanced = token[0] == 'a';
-        return 0;
-    }
-    printout("Pmmode is \"%s\".\n", advanced ? "advanced" : "simple");
-    return (cls == 'f' || cls == 'e') ? 0 : -1;
 }

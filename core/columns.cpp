@@ -1,4 +1,4 @@
-#include "excel/columns.h"
+#include "core/columns.h"
 
 #include "core/printout.h"
 

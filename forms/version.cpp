@@ -1,4 +1,4 @@
-#include "shell/version.h"
+#include "forms/version.h"
 
 const char* versionText = "7.4150";
 const char* buildDate = "January 17, 2024.";

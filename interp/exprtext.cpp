@@ -1,4 +1,4 @@
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 
 #include <cstdint>
 #include <cstring>

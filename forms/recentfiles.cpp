@@ -1,4 +1,4 @@
-#include "shell/recentfiles.h"
+#include "forms/recentfiles.h"
 
 #include <strings.h>
 
@@ -8,7 +8,7 @@
 #include "core/printout.h"
 #include "platform/files.h"
 #include "platform/home.h"
-#include "shell/mainform.h"
+#include "forms/mainform.h"
 
 TFileHistory* recentFiles = nullptr;
 

@@ -1,4 +1,4 @@
-#include "series/group.h"
+#include "interp/group.h"
 
 #include <cctype>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "interp/reader.h"
-#include "series/exprtext.h"
+#include "interp/exprtext.h"
 
 GroupSource* groupSource = nullptr;
 

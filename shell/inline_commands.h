@@ -18,8 +18,6 @@ int pauseinline(const dispatch::Call& call);
 int pwdinline(const dispatch::Call& call);
 int clearinline(const dispatch::Call& call);
 
-// pmmode [advanced|simple] on the given switch (the packed-matrix mode of the Vam banks).
-int pmmodecmd(std::FILE* in, bool& advanced);
 
 // How pause sleeps and beep sounds; tests replace them.
 extern void (*pauseSleeper)(int milliseconds);

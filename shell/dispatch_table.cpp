@@ -6,6 +6,80 @@
 // recognised and prints "Error:  the <word> command is not available in this version.".
 // To build one, include its header here and put its handler in place of `na` (a gateway
 // command: in the gateway table at the end); the handler's shape picks how it is called.
+//
+// Where the handlers are: each command word of the rows below, by the file that holds its
+// handler (`grep -n '"word"' shell/dispatch_table.cpp` gives its row and handler):
+//   banks/assign_commands.cpp   bank b cbk c close dfr dvam findmode hbk vam v wsbank zap
+//   banks/listing_commands.cpp  btitle dfreq vammode lb listbanks listnames ln listnamescol lnc
+//                               show s wsi wrindex yearformat yf
+//   banks/wsdump.cpp            wscache wsdump
+//   excel/xl_command.cpp        xl XL excel
+//   graphs/annotations.cpp      smf anntext annline
+//   graphs/graph_command.cpp    gname gsave gprint printer mplot mgraph plot graph g lplot lgraph
+//                               sgraph
+//   graphs/graph_settings.cpp   gdates hrange legend tdates subtitle gtitle gtfile vaxlab vrange
+//   graphs/line_styles.cpp      line
+//   interp/addfile.cpp          add a return
+//   interp/conditional.cpp      if continue try break
+//   interp/doloop.cpp           do
+//   interp/echo_commands.cpp    addprint addtype commandcache annsave autoprint catch cc ic text
+//                               id rhosave save second title vaxtitle
+//   interp/strings.cpp          string
+//   interp/userfunc.cpp         function
+//   interp/utility_commands.cpp step cwd dos addpause fadd seed time timer timestamp ts :
+//   matrix/arith.cpp            madd mmult mtrans
+//   matrix/getsum.cpp           getsum
+//   matrix/gvras.cpp            gvras IO2expIO expIO2IO
+//   matrix/index.cpp            index Lintcmd
+//   matrix/inverse.cpp          linv minv
+//   matrix/iocoef.cpp           coef flow
+//   matrix/mc.cpp               mc
+//   matrix/ras.cpp              ras rdras psras
+//   matrix/rearrange.cpp        move rowscale diaginsert diagextract
+//   matrix/rs_command.cpp       rs resector
+//   matrix/scale.cpp            scale
+//   matrix/vc.cpp               vc
+//   regress/bj.cpp              ac bj
+//   regress/chow.cpp            chow normality
+//   regress/comcoef.cpp         comcoef
+//   regress/constraints.cpp     con qpcon sma
+//   regress/hl.cpp              hl
+//   regress/logit.cpp           logit
+//   regress/nonlinear.cpp       nl
+//   regress/powell.cpp          nlp
+//   regress/punch.cpp           pch ipch tpch titpch punch eqpunch
+//   regress/recursive.cpp       recursive
+//   regress/regress.cpp         regress
+//   regress/settings_commands.cpp limits rdates mode missing stochastic showt zip
+//   regress/stack.cpp           stack sur
+//   regress/wregress.cpp        wregress
+//   series/data_commands.cpp    data matdata matup bupdate del frequency monup rename update
+//   series/export_commands.cpp  p123 rp123
+//   series/fcmd.cpp             f fdates fdup fex intvar
+//   series/matty.cpp            matty matpr
+//   series/print.cpp            format decs d width w print type p t sprint stype vcprint cmtype
+//   series/scaling_commands.cpp ls ctrl
+//   shell/dircmd.cpp            dir
+//   shell/inline_commands.cpp   wsreset autocomplete mainfontname edfontname mainfontsize
+//                               edfontsize mainfontcolor maincolor edfontcolor edcolor
+//                               mainautofontsize mainfontbold mainfontitalic mainfontunderline
+//                               mainfontstrikeout edfontbold edfontitalic edfontunderline
+//                               edfontstrikeout back quit exit beep pwd check clear cls pause
+//   shell/menu_bank.cpp         look l
+//   shell/menu_help.cpp         help h
+//   shell/shell_commands.cpp    cd version
+//   vam/data_entry.cpp          vdata vupdate matin fvread
+//   vam/gidmake.cpp             gidmake
+//   vam/groups.cpp              group grp glist listgroups
+//   vam/listing.cpp             lv listvecs lvc listvecsc mcopy vp commands
+//   vam/packed_text.cpp         pmatin pmatin1 pmpunch
+//   vam/punch.cpp               punch5 p5 matin5
+//   vam/vam_commands.cpp        pmmode load pmfile setveclag vtitle
+//   vam/vamcreate.cpp           vamcreate
+//   vam/vector_formulas.cpp     vf vmake vplus vminus
+//   vam/vmatdat.cpp             punchvec pv vmatdata
+//   views/editor.cpp            edd e editor
+//   views/series_grid.cpp       gridtype
 #include "interp/dispatch_table.h"
 
 #include "banks/commands.h"
@@ -20,7 +94,7 @@
 #include "interp/conditional.h"
 #include "interp/doloop.h"
 #include "interp/echo_commands.h"
-#include "interp/inline_commands.h"
+#include "shell/inline_commands.h"
 #include "interp/strings.h"
 #include "interp/userfunc.h"
 #include "interp/utility_commands.h"
@@ -43,6 +117,7 @@
 #include "regress/punch.h"
 #include "regress/regression.h"
 #include "regress/settings_commands.h"
+#include "series/data_commands.h"
 #include "series/export_commands.h"
 #include "series/scaling_commands.h"
 #include "series/series_commands.h"

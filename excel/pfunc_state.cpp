@@ -14,7 +14,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
-#include "excel/columns.h"
+#include "core/columns.h"
 #include "excel/excel.h"
 #include "interp/percent_functions.h"
 #include "interp/pfunc_internal.h"
@@ -25,8 +25,8 @@
 #include "interp/strings.h"
 #include "platform/platform.h"
 #include "series/rhs.h"
-#include "series/series_state.h"
-#include "shell/mainform.h"
+#include "interp/print_settings.h"
+#include "forms/mainform.h"
 
 namespace {
 

@@ -9,3 +9,7 @@ std::string nativepath(const std::string& name);
 std::string directorypart(const std::string& path);
 // The file-name part of a path (after its last separator).
 std::string filenamepart(const std::string& path);
+
+// The directory recorded at start and after each cd (at most 260 characters).
+constexpr int workingDirectorySize = 261;
+extern char workingDirectory[workingDirectorySize];

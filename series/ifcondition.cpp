@@ -14,7 +14,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "series/rhs.h"
-#include "series/series_state.h"
+#include "interp/print_settings.h"
 
 int scriptArgCount = 0;
 

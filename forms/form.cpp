@@ -1,4 +1,4 @@
-#include "shell/form.h"
+#include "forms/form.h"
 
 #include <cstdlib>
 #include <strings.h>

@@ -1,0 +1,31 @@
+// The dialogs every part of the system opens: the printer set-up, the font and colour
+// dialogs, OK/Cancel forms; and the window geometry rules every dialog uses.
+#pragma once
+
+#include <string>
+
+#include "forms/form.h"
+#include "forms/mainform.h"
+
+// Keeps at least a 10-pixel strip of a form inside the work area, and the form no larger
+// than the work area.
+void fitonscreen(Bounds& form, int workWidth, int workHeight);
+// The main window's size at creation on a screen of the given width (height, width).
+Bounds mainwindowsize(int screenWidth);
+// The results window's text size under Auto Font Size for a client width.
+int autofontsize(int clientWidth);
+
+// Adds the OK (default) and Cancel buttons to a form, shows it modally, and tells whether OK
+// closed it.
+bool showokcancel(Form& form);
+
+// The printer set-up: the page orientation used by every print job.
+enum class Orientation { portrait, landscape };
+extern Orientation printerOrientation;
+// The printer set-up form (Portrait / Landscape, OK / Cancel).
+void printersetupdialog();
+
+// The font dialog on a font: OK takes the fields, Cancel leaves the font as it was.
+void fontdialog(WindowFont& font, const std::string& caption);
+// The colour dialog on a colour.
+void colordialog(int& color);

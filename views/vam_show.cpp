@@ -1,0 +1,156 @@
+// The show command of a Vam bank: the element's values in the grid window.
+#include "views/vam_grid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "banks/jexbank.h"
+#include "banks/slots.h"
+#include "core/bytes.h"
+#include "core/missing.h"
+#include "core/printout.h"
+#include "interp/reader.h"
+#include "interp/state.h"
+#include "interp/tokens.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "series/series_state.h"
+#include "vam/floatio.h"
+#include "vam/pmatrix.h"
+#include "vam/vamfile.h"
+
+std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
+    auto droprest = [&](int cls) {
+        if (cls != 'f' && cls != 'e' && cls != -1) skipline(in);
+    };
+    // An earlier grid window goes first (asking whether to save its edits).
+    closevamgrid();
+    const int i = findser(name);
+    if (i < 0) {
+        printout("Error:  cannot find %s in show command.\n", name);
+        droprest(lastTokenClass);
+        return -1;
+    }
+    const int R = rowsOf(i), C = columnsOf(i);
+    std::vector<std::string> rowTitles, columnTitles;
+    char view = 'x';
+    float line = 0;
+    int lastClass = lastTokenClass;
+    if (C < 2 || R < 2) {
+        readTitleFile(rowStubFile(i), rowTitles, static_cast<int>(sizeOf(i)));
+    } else {
+        char token[80];
+        int cls = gettoken(token, in, 0, 78);
+        lastClass = cls;
+        if (cls == 'a' && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
+            view = token[0];
+        else {
+            printout("Error:  Invalid year, row, or column specification in show command.\n");
+            droprest(cls);
+            return -1;
+        }
+        cls = gettoken(token, in, 1, 78);
+        lastClass = cls;
+        if (cls == 'n') line = static_cast<float>(std::atof(token));
+        if (view == 'x' || std::floor(line) == 0) {
+            printout("To show a matrix, you must provide:\n");
+            printout("  view type:  y, r, or c, (for year, row, or column.)\n");
+            printout("  year:  e.g. 1998\n");
+            printout("Example:  show am y 1998\n");
+            droprest(cls);
+            return -1;
+        }
+        int k = 0;
+        if (view == 'y' && !periodOf(JexDate(line), k)) {
+            printout("Invalid date: %4d.\n", static_cast<int>(line));
+            droprest(cls);
+            return -1;
+        }
+        if ((view == 'r' && line > R) || (view == 'c' && line > C) || line < 0) {
+            printout("Invalid line number.\n");
+            droprest(cls);
+            return -1;
+        }
+        // The grid's rows are the matrix's columns in a row view, its rows otherwise.
+        if (view == 'r') readTitleFile(columnStubFile(i), rowTitles, C);
+        if (view == 'c') readTitleFile(rowStubFile(i), rowTitles, R);
+        if (view == 'y') {
+            readTitleFile(rowStubFile(i), rowTitles, R);
+            readTitleFile(columnStubFile(i), columnTitles, C);
+        }
+    }
+    if (loadcmd(name, view, line) != 0) {
+        droprest(lastClass);
+        return -1;
+    }
+    // The first sector, then the first column (year view) or the first date, and the title
+    // options "- rowt <file>" and "- colt <file>".
+    const int D = view == 'x' ? static_cast<int>(sizeOf(i)) : R;
+    int numbers = 0;
+    int firstRow = 1, firstColumn = 1;
+    char token[80];
+    int cls = lastClass == 'n' || lastClass == 'a' || lastClass == '"' ? gettoken(token, in, 1, 78)
+                                                                        : lastClass;
+    while (cls == 'n' || cls == '-') {
+        if (cls == 'n') {
+            const double value = std::atof(token);
+            if (numbers == 0 || (numbers == 1 && view == 'y')) {
+                const int limit = numbers == 0 ? D : C;
+                const int sector = static_cast<int>(value);
+                if (sector < 1 || sector > limit) {
+                    printout("\nIllegal sector number in show command: %d.\n", sector);
+                    printout("\nSector number must be in the range [%d,%d].\n", 1, limit);
+                    droprest(cls);
+                    return -1;
+                }
+                (numbers == 0 ? firstRow : firstColumn) = sector;
+            } else if (numbers == 1) {
+                int k = 0;
+                if (!periodOf(JexDate(static_cast<float>(value)), k)) {
+                    printout("Illegal date: %s.\n", token);
+                    droprest(cls);
+                    return -1;
+                }
+                firstColumn = k + 1;
+            }
+            ++numbers;
+        } else {
+            char option[80], file[80];
+            if (gettoken(option, in, 0, 78) != 'a' || !((cls = gettoken(file, in, 0, 78)) == 'a' || cls == '"'))
+                break;
+            const std::string o = option;
+            if (o.rfind("rowt", 0) == 0 || o == "rt")
+                readTitleFile(file, rowTitles, static_cast<int>(rowTitles.empty() ? D : rowTitles.size()));
+            else if ((o.rfind("colt", 0) == 0 || o == "ct") && !columnTitles.empty())
+                readTitleFile(file, columnTitles, static_cast<int>(columnTitles.size()));
+        }
+        cls = gettoken(token, in, 1, 78);
+    }
+    droprest(cls);
+
+    // The grid: the view, the names, the titles, the bank and a copy of the loaded table.
+    VamGridData grid;
+    grid.view = view;
+    grid.elementLabel = loadedName();
+    grid.elementName = name;
+    grid.viewNumber = line;
+    grid.slot = slot;
+    grid.bank = this;
+    grid.caption = vamTitle();
+    grid.firstDate = firstJexDate();
+    grid.rowTitles = std::move(rowTitles);
+    grid.columnTitles = std::move(columnTitles);
+    grid.tableRows = loadedRows();
+    grid.tableCount = loadedCount();
+    for (int k = 0; k < grid.tableRows; ++k) {
+        const float* row = loadedRow(k);
+        grid.table.insert(grid.table.end(), row, row + grid.tableCount);
+    }
+    grid.firstRow = firstRow;
+    grid.firstColumn = firstColumn;
+    showvamgrid(grid);
+    return 0;
+}
