@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/kernel_support.h"
 #include "core/lanewidth.h"
 
 // A product and the addition that uses it stay two operations (the project is compiled with
@@ -27,36 +28,9 @@ namespace {
 constexpr int chunk = 1024;
 constexpr int blockPanels = 8;
 
-// Work tables kept between calls (the packed operands and the sums between chunks), so that
-// repeated products neither allocate nor fault in fresh pages; kept only up to a modest size.
-class Kept {
-public:
-    double* get(std::size_t count) {
-        if (count > capacity_) {
-            release();
-            data_ = static_cast<double*>(
-                ::operator new(count * sizeof(double), std::align_val_t(64), std::nothrow));
-            if (!data_) return nullptr;
-            capacity_ = count;
-        }
-        return data_;
-    }
-    void trim() {
-        if (capacity_ > keepLimit) release();
-    }
-    ~Kept() { release(); }
-
-private:
-    static constexpr std::size_t keepLimit = std::size_t(4) << 20;  // doubles: 32 MB
-    void release() {
-        if (data_) ::operator delete(data_, std::align_val_t(64));
-        data_ = nullptr;
-        capacity_ = 0;
-    }
-    double* data_ = nullptr;
-    std::size_t capacity_ = 0;
-};
-
+// Work tables kept between calls (the packed operands and the sums between chunks), up to
+// 4 M doubles (32 MB).
+using Kept = kernels::KeptTable<double, std::size_t(4) << 20>;
 thread_local Kept leftWork, rightWork, sumWork, rowWork;
 
 // Tiles of rows x (vectors x D) cells for vectors of D doubles.
@@ -148,17 +122,7 @@ void packright(const Layout& L, const float* b, std::size_t ldb, double* out) {
     }
 }
 
-// A vector of the type of the first argument with every lane a, as a shuffle of one lane, which
-// the compiler makes one broadcast load (not 0 + a, which would turn -0 into +0 and cost an
-// addition). The type is taken from an argument: named as a template argument inside a
-// template, a vector type of a dependent size loses its vector attribute (GCC).
-template <class V>
-[[gnu::always_inline]] inline V broadcastlike(const V&, double a) {
-    const V v = {a};
-    if constexpr (sizeof(V) == 64) return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
-    else if constexpr (sizeof(V) == 32) return __builtin_shufflevector(v, v, 0, 0, 0, 0);
-    else return __builtin_shufflevector(v, v, 0, 0);
-}
+using kernels::broadcastlike;
 
 template <int D>
 struct Tiles {

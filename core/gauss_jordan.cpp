@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/kernel_support.h"
 #include "core/lanewidth.h"
 
 // A product and the subtraction that uses it stay two float operations (the project is
@@ -50,48 +51,11 @@ int stepbystep(float* a, int n, int cols) {
 }
 
 // The work rows of the panels (their pivot rows as each step left them), kept between calls.
-class Kept {
-public:
-    float* get(std::size_t count) {
-        if (count > capacity_) {
-            release();
-            data_ = static_cast<float*>(::operator new(count * sizeof(float), std::align_val_t(64), std::nothrow));
-            if (!data_) return nullptr;
-            capacity_ = count;
-        }
-        return data_;
-    }
-    void trim() {
-        if (capacity_ > keepLimit) release();
-    }
-    ~Kept() { release(); }
-
-private:
-    static constexpr std::size_t keepLimit = std::size_t(4) << 20;  // floats: 16 MB
-    void release() {
-        if (data_) ::operator delete(data_, std::align_val_t(64));
-        data_ = nullptr;
-        capacity_ = 0;
-    }
-    float* data_ = nullptr;
-    std::size_t capacity_ = 0;
-};
+using Kept = kernels::KeptTable<float, std::size_t(4) << 20>;  // up to 16 MB
 
 thread_local Kept pivotRows;
 
-// A vector of the type of the first argument with every lane a (a shuffle of one lane: one
-// broadcast load). The type is taken from an argument: named as a template argument inside
-// a template, a vector type of a dependent size loses its vector attribute (GCC).
-template <class V>
-[[gnu::always_inline]] inline V broadcastlike(const V&, float a) {
-    const V v = {a};
-    if constexpr (sizeof(V) == 64)
-        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    else if constexpr (sizeof(V) == 32)
-        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
-    else
-        return __builtin_shufflevector(v, v, 0, 0, 0, 0);
-}
+using kernels::broadcastlike;
 
 // Tiles of rows x (vectors x W) cells for vectors of W floats.
 template <int W>

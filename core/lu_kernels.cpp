@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/kernel_support.h"
 #include "core/lanewidth.h"
 
 // These loops are the cost of inversion. Each vector lane is a separate element, operated on
@@ -27,47 +28,12 @@ namespace {
     for (int c = 0; c < len; ++c) y[c] -= a * x[c];
 }
 
-// A vector of the type of the first argument with every lane a (a shuffle of one lane: one
-// broadcast). The type is taken from an argument: named as a template argument inside a
-// template, a vector type of a dependent size loses its vector attribute (GCC).
-template <class V>
-[[gnu::always_inline]] inline V broadcastlike(const V&, double a) {
-    const V v = {a};
-    if constexpr (sizeof(V) == 64) return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
-    else if constexpr (sizeof(V) == 32) return __builtin_shufflevector(v, v, 0, 0, 0, 0);
-    else return __builtin_shufflevector(v, v, 0, 0);
-}
+using kernels::broadcastlike;
 
 // The work rows of the inversion (n rows of whole strips: the extra columns hold zeros and
 // results nobody reads), kept between calls so that repeated inversions neither allocate nor
 // fault in fresh pages. Kept only up to a modest size.
-class WorkRows {
-public:
-    double* get(std::size_t count) {
-        if (count > capacity_) {
-            release();
-            data_ = static_cast<double*>(
-                ::operator new(count * sizeof(double), std::align_val_t(64), std::nothrow));
-            if (!data_) return nullptr;
-            capacity_ = count;
-        }
-        return data_;
-    }
-    void trim() {
-        if (capacity_ > keepLimit) release();
-    }
-    ~WorkRows() { release(); }
-
-private:
-    static constexpr std::size_t keepLimit = std::size_t(8) << 20;  // doubles: 64 MB
-    void release() {
-        if (data_) ::operator delete(data_, std::align_val_t(64));
-        data_ = nullptr;
-        capacity_ = 0;
-    }
-    double* data_ = nullptr;
-    std::size_t capacity_ = 0;
-};
+using WorkRows = kernels::KeptTable<double, std::size_t(8) << 20>;  // up to 64 MB
 
 thread_local WorkRows workRows;
 

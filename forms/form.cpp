@@ -229,9 +229,14 @@ std::string Form::refusalnote(const std::string& word, bool modeless) const {
     return "  Not an answer of this form: \"" + word + "\"." + howToAnswer(modeless).substr(1);
 }
 
+bool (*formRenderer)(Form& form, bool modeless) = nullptr;
+int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
+                          bool save) = nullptr;
+
 void Form::showModal(bool modeless) {
     open_ = true;
     activate();
+    if (formRenderer && formRenderer(*this, modeless)) return;
     platform::FormPrompt prompt;
     std::string note;
     while (open_) {
@@ -267,6 +272,10 @@ bool filedialog(const std::string& title, const std::string& defaultName, std::s
 }
 
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind) {
+    if (fileDialogRenderer) {
+        const int chosen = fileDialogRenderer(title, defaultName, name, kind == FileDialogKind::save);
+        if (chosen >= 0) return chosen == 1;
+    }
     const std::string button = kind == FileDialogKind::save ? "Save" : "Open";
     const std::string text = "[" + title + "]\n  file name = " + defaultName + "\n  <" + button +
                              "> <Cancel>\n  Answer: file name=text, or the name alone; " + button +

@@ -78,6 +78,12 @@ public:
 
     const std::string& caption() const { return caption_; }
 
+    // The model's controls, for a renderer that draws the form as a window.
+    std::deque<Field>& fields() { return fields_; }
+    std::deque<Check>& checks() { return checks_; }
+    std::deque<Radio>& radios() { return radios_; }
+    std::deque<Button>& buttons() { return buttons_; }
+
 protected:
     // Runs each time the form is shown, before the first answer.
     virtual void activate() {}
@@ -95,6 +101,16 @@ private:
     std::deque<Button> buttons_;
     bool open_ = false;
 };
+
+// A windowed front end draws forms as windows: when set, showModal hands the form (open,
+// activated) to the renderer, which shows it until it closes and returns true; false leaves
+// it to the console form (a form with a component of its own, or one answered from the
+// queue of answers).
+extern bool (*formRenderer)(Form& form, bool modeless);
+// The same for the file dialog: the renderer sets `name` and says whether a name was chosen,
+// or returns -1 to leave the dialog to its console form.
+extern int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
+                                 bool save);
 
 // A caption without its '&' accelerator marks.
 std::string plaincaption(const std::string& caption);

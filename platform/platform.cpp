@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 Platform* active = nullptr;
 std::atomic<bool> escapeFlag{false};
+void (*escapePoll)() = nullptr;
 }  // namespace
 
 Platform& current() {
@@ -36,8 +37,10 @@ bool escapePressed() {
         r->neededUser = true;
         return false;
     }
+    if (escapePoll) escapePoll();
     return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false);
 }
+void setEscapePoll(void (*poll)()) { escapePoll = poll; }
 void pressEscape() { escapeFlag.store(true); }
 void clearEscape() { escapeFlag.store(false); }
 

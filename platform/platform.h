@@ -122,6 +122,10 @@ std::string keyname(const std::string& bytes);
 bool escapePressed();
 void pressEscape();
 void clearEscape();
+// A windowed front end lets its window breathe while a command runs: the poll, when set, is
+// called by escapePressed before the flag is read (it may repaint and take the Escape key).
+// Null (the console's case) calls nothing.
+void setEscapePoll(void (*poll)());
 
 // Floating-point status flags of the processor (never traps).
 void maskFloatingPointExceptions();

@@ -26,6 +26,9 @@ extern const char* const helpTutorialPage;   // "source/jex7Tutorial.html"
 // asked (not a script), else in the results. The information box when the help file or the
 // page is missing (false); a page that cannot be read says why (false).
 bool openhelppage(const char* page, bool fromScript = false);
+// A windowed front end shows a help page (a file's path) in a window of its own: true when
+// it did; null or false shows the page's text as the console does.
+extern bool (*helpPageViewer)(const std::string& path);
 // help, h: the contents page; help WORD: the reference's entry of the word (a command word
 // as the command loop takes it, "xl WORD", "rs WORD", "@name", "%name", "::Menu/Item"), or
 // which words are nearest when it has none (-1).

@@ -159,9 +159,12 @@ int readtopic(std::FILE* in, std::string& topic) {
 
 }  // namespace
 
+bool (*helpPageViewer)(const std::string& path) = nullptr;
+
 bool openhelppage(const char* page, bool fromScript) {
     const std::string path = helppage(page);
     if (path.empty()) return false;
+    if (helpPageViewer && helpPageViewer(path)) return true;
     const helptext::Rendered r = helptext::pagetext(path);
     if (!r.ok) return unreadable(path, r.error);
     showtext(r.text, fromScript);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install puts jex, its help pages and its manual page under a prefix; the installed
-# program finds its help there, with neither the source nor the build tree, and still when
-# the installed tree is moved elsewhere.
+# cmake --install puts jex, jexw with its desktop entry and icon, the help pages and the
+# manual page under a prefix; the installed program finds its help there, with neither the
+# source nor the build tree, and still when the installed tree is moved elsewhere.
 set -euo pipefail
 cmake="$1"; build="$2"
 top="$(mktemp -d)"
@@ -11,10 +11,21 @@ prefix="$top/prefix"
 
 for f in bin/jex share/jex7/help/index.html share/jex7/help/jex7help.css \
          share/jex7/help/source/referencemanual.html share/jex7/help/source/jex7Tutorial.html \
-         share/man/man1/jex.1; do
+         share/man/man1/jex.1 bin/jexw share/applications/jexw.desktop \
+         share/icons/hicolor/scalable/apps/jexw.svg; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/jex" ]
+# The windowed program: in the desktop's application menu by its entry and icon; it tells its
+# version without a display.
+[ -x "$prefix/bin/jexw" ]
+grep -q '^Exec=jexw' "$prefix/share/applications/jexw.desktop"
+grep -q '^Icon=jexw$' "$prefix/share/applications/jexw.desktop"
+if command -v desktop-file-validate > /dev/null; then
+  desktop-file-validate "$prefix/share/applications/jexw.desktop"
+fi
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/jexw" --version)" = \
+  "$("$prefix/bin/jex" --version)" ]
 if command -v groff > /dev/null; then
   warnings="$(groff -man -ww -z "$prefix/share/man/man1/jex.1" 2>&1)"
   [ -z "$warnings" ] || { echo "the manual page: $warnings" >&2; exit 1; }

@@ -1,0 +1,135 @@
+// jexw [addfile]: the windowed front end. The main window's command box runs commands as
+// jex runs the lines of its input; boxes and forms are windows. With an argument the program
+// runs "add <addfile>" after start-up. "jexw --help" (or -h) and "jexw --version" only print
+// their text and need no display.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QIcon>
+#include <QTimer>
+
+#include "gui/mainwindow.h"
+#include "gui/session.h"
+#include "platform/qt/qt_platform.h"
+#include "shell/start.h"
+#include "forms/version.h"
+
+namespace {
+
+const char* const usageText =
+    "Usage: jexw [addfile]\n"
+    "       jexw --help | -h | --version\n"
+    "\n"
+    "Jex7, a workbench for econometric and input-output modelling, in a window: the command\n"
+    "box, the results window, the menus and the tool bar; boxes and forms are dialogs.\n"
+    "\n"
+    "  addfile      an add file (a script of commands) run after start-up.\n"
+    "  --help, -h   print this text and exit.\n"
+    "  --version    print the version and exit.\n"
+    "\n"
+    "At start-up jexw reads jex.cfg in the working directory: the workspace bank, its dates\n"
+    "and length, the default bank, and an add file to run.\n"
+    "\n"
+    "Environment:\n"
+    "  JEX_HOME        the program's home, where JexReg.ini, HIST.DAT and file_history.dat\n"
+    "                  are kept (else $XDG_CONFIG_HOME/jex7, else ~/.config/jex7).\n"
+    "  JEX_ANSWERS     answers for the boxes and forms, taken in order, separated by commas\n"
+    "                  (ok, cancel, yes, no, a choice, or a form's answer such as Edit1=text).\n"
+    "  JEXW_SNAPSHOTS  a folder: every window and dialog writes a PNG of itself there when it\n"
+    "                  is shown or redrawn.\n"
+    "\n"
+    "jexw needs a display; jex runs in a terminal.\n"
+    "\n"
+    "Exit status: 0 when the window was closed; 1 without a display, or when the workspace\n"
+    "was in use by another session.\n";
+
+// With JEXW_REPORT_START set, the time from the program's start to the main window's first
+// paint goes to standard error (the start-up figure of the performance notes).
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QElapsedTimer clock) : clock_(clock) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            std::fprintf(stderr, "jexw: first paint %.1f ms after start\n",
+                         static_cast<double>(clock_.nsecsElapsed()) / 1e6);
+            std::fflush(stderr);
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock_;
+    bool reported_ = false;
+};
+
+bool displayavailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
+    if (argc > 1) {
+        const std::string first = argv[1];
+        if (first == "--help" || first == "-h") {
+            std::fputs(usageText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (first == "--version") {
+            std::printf("Jex7: Version %s\n", versionText);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
+    if (!displayavailable()) {
+        std::fputs("jexw: no display. jexw needs a display (an X or Wayland desktop); jex runs in a terminal.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("jexw");
+    QApplication::setApplicationDisplayName("Jex7");
+    QApplication::setDesktopFileName("jexw");
+    QApplication::setWindowIcon(QIcon(":/jexw.svg"));
+    // Nobody answers a box on the offscreen platform: boxes and dialogs take their defaults.
+    const QString where = QGuiApplication::platformName();
+    const bool dialogs = where != "offscreen" && where != "minimal";
+    if (const char* folder = std::getenv("JEXW_SNAPSHOTS")) gui::installsnapshots(QString::fromLocal8Bit(folder));
+
+    gui::MainWindow window;
+    platform::QtPlatform plat;
+    int status = 0;
+    FirstPaint firstPaint(started);
+    if (std::getenv("JEXW_REPORT_START")) app.installEventFilter(&firstPaint);
+    window.show();
+    // The start sequence runs on the window's first showing.
+    const std::string addfile = argc > 1 ? argv[1] : "";
+    QTimer::singleShot(0, &window, [&] {
+        if (!gui::startsession(window, plat, dialogs)) {
+            status = 1;
+            window.markEnded();
+            window.close();
+            return;
+        }
+        if (!addfile.empty()) window.runStartArgument(addfile);
+    });
+    app.exec();
+    if (!window.ended()) endofrun();
+    gui::endsession();
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,530 @@
+#include "gui/mainwindow.h"
+
+#include "gui/session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/printout.h"
+#include "interp/commandloop.h"
+#include "interp/state.h"
+#include "platform/clipboard.h"
+#include "platform/platform.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
+#include "shell/menu.h"
+#include "shell/start.h"
+
+namespace gui {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A colour of the settings: red in the low byte, then green, then blue.
+QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+QString withoutamp(QString s) { return s.remove(QLatin1Char('&')); }
+
+// The tool bar's buttons by the names of the menu tree's "Toolbar" entry: what each says and
+// the icon of the desktop's theme that shows it.
+struct ToolButton {
+    const char* name;
+    const char* text;
+    const char* tip;
+    const char* icon;
+};
+const ToolButton toolButtons[] = {
+    {"FileOpenBtn", "Editor", "Open Editor", "document-new"},
+    {"SpeedButton3", "Folder", "Change Directory", "folder-open"},
+    {"SpeedButton4", "Font", "Change Font", "preferences-desktop-font"},
+    {"SpeedButton5", "Look", "Look at a Bank", "system-search"},
+    {"SpeedButton6", "Graph", "Graph Settings", "preferences-system"},
+    {"CmdBtn", "Box", "Command Box at the Bottom", "go-bottom"},
+    {"SpeedButton1", "Reference", "Command Reference", "help-contents"},
+    {"SpeedButton2", "Run", "Run Add File", "system-run"},
+    {"Load", "Load", "Load an Add File into the Execute Box", "document-open"},
+};
+
+MainWindow* polled = nullptr;
+
+void escapepoll() {
+    // A cheap count first: the clock is read at every eighth poll only.
+    static unsigned count = 0;
+    static bool inPoll = false;
+    static auto last = std::chrono::steady_clock::now();
+    if ((++count & 7) != 0 || inPoll || !polled || !polled->busy()) return;
+    if (QThread::currentThread() != polled->thread()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(50)) return;
+    last = now;
+    inPoll = true;
+    const platform::FloatingPointGuard keep;
+    polled->results()->flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    inPoll = false;
+}
+
+}  // namespace
+
+ResultsView::ResultsView(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName("Results");
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false);
+    applySettings();
+}
+
+void ResultsView::applySettings() {
+    QFont font;
+    if (QFontDatabase::families().contains(qs(mainFont.name))) {
+        font = QFont(qs(mainFont.name));
+    } else {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    font.setStyleHint(QFont::TypeWriter);
+    if (mainFont.size > 0) font.setPointSize(mainFont.size);
+    font.setBold(mainFont.bold);
+    font.setItalic(mainFont.italic);
+    setFont(font);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, settingscolor(mainColor));
+    p.setColor(QPalette::Text, settingscolor(mainFont.color));
+    setPalette(p);
+}
+
+void ResultsView::append(const std::string& line) {
+    // Line breaks inside a line show as further lines, as on the console.
+    QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    if (!pending_.isEmpty()) pending_ += QLatin1Char('\n');
+    pending_ += text;
+    lastAppend_.start();
+    unpainted_ = true;
+    // Lines printed outside a command (a timer, start-up) are shown at the next turn of the
+    // event loop.
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushQueued_ = false;
+            flush();
+        });
+    }
+}
+
+void ResultsView::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (unpainted_ && pending_.isEmpty()) {
+        unpainted_ = false;
+        latencyMs_ = static_cast<double>(lastAppend_.nsecsElapsed()) / 1e6;
+    }
+}
+
+void ResultsView::clear() {
+    pending_.clear();
+    QPlainTextEdit::clear();
+}
+
+void ResultsView::flush() {
+    if (pending_.isEmpty()) return;
+    // One block of lines in one insertion; the view keeps to the end.
+    QString text;
+    text.swap(pending_);
+    appendPlainText(text);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("Jex 7.415");
+    setObjectName("Main");
+    area_ = new QMdiArea;
+    results_ = new ResultsView;
+    QMdiSubWindow* sub = area_->addSubWindow(results_, Qt::FramelessWindowHint);
+    sub->setObjectName("ResultsWindow");
+    sub->showMaximized();
+
+    // The command box in a panel of its own above the window area, which the CmdBtn moves
+    // to the bottom and back.
+    commandBox_ = new QComboBox;
+    commandBox_->setObjectName("CmdBox");
+    commandBox_->setEditable(true);
+    commandBox_->setInsertPolicy(QComboBox::NoInsert);
+    commandBox_->setMaxCount(static_cast<int>(historyEntries) + 1);
+    commandBox_->lineEdit()->setMaxLength(1000);
+    commandBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(commandBox_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { runLine(commandBox_->lineEdit()->text()); });
+    auto* panel = new QWidget;
+    panel->setObjectName("Panel1");
+    auto* panelRow = new QHBoxLayout(panel);
+    panelRow->setContentsMargins(2, 2, 2, 2);
+    panelRow->addWidget(commandBox_);
+    auto* client = new QWidget;
+    column_ = new QVBoxLayout(client);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->addWidget(panel);
+    column_->addWidget(area_, 1);
+    setCentralWidget(client);
+    statusBar();
+
+    // F1: the command reference.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        if (QAction* a = menuAction("Help/Reference")) a->trigger();
+    });
+
+    qApp->installEventFilter(this);
+    buildMenus();
+    refreshHistory();
+    commandBox_->setFocus();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    if (polled == this) polled = nullptr;
+}
+
+void MainWindow::refreshHistory() {
+    const QString typed = commandBox_->lineEdit()->text();
+    commandBox_->clear();
+    for (const std::string& line : Main.history) commandBox_->addItem(qs(line));
+    commandBox_->setEditText(typed);
+    // The switch of automatic completion: the combo box completes from its history.
+    if (autoComplete) {
+        if (!commandBox_->completer()) commandBox_->setCompleter(new QCompleter(commandBox_->model(), commandBox_));
+        commandBox_->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        commandBox_->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    } else {
+        commandBox_->setCompleter(nullptr);
+    }
+}
+
+void MainWindow::runAction(const std::function<void()>& action) {
+    if (busy_) return;
+    busy_ = true;
+    platform::clearEscape();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    action();
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    finishCommand();
+}
+
+void MainWindow::runMenuAction(const std::function<void()>& action) {
+    // The Edit items work on what the window shows: the command box's text and selection
+    // (when it had the focus), the results window's selection, the desktop's clipboard.
+    QLineEdit* edit = commandBox_->lineEdit();
+    Main.cmdBox.focused = QApplication::focusWidget() == edit || QApplication::focusWidget() == commandBox_;
+    Main.cmdBox.text = edit->text().toStdString();
+    if (edit->hasSelectedText()) {
+        Main.cmdBox.selStart = static_cast<std::size_t>(edit->selectionStart());
+        Main.cmdBox.selLength = static_cast<std::size_t>(edit->selectedText().toStdString().size());
+    } else {
+        Main.cmdBox.selStart = static_cast<std::size_t>(edit->cursorPosition());
+        Main.cmdBox.selLength = 0;
+    }
+    QString selected = results_->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Main.resultsSelection = selected.toStdString();
+    const QString desktop = QGuiApplication::clipboard()->text();
+    if (!desktop.isEmpty()) platform::clipboard().setText(desktop.toStdString());
+    runAction(action);
+    if (platform::clipboard().hasText()) {
+        const QString text = QString::fromStdString(platform::clipboard().text());
+        if (QGuiApplication::clipboard()->text() != text) QGuiApplication::clipboard()->setText(text);
+    }
+    // What the item left in the command box is its text (jex takes it ahead of the next line).
+    const QString now = QString::fromStdString(Main.takeCommandBoxText());
+    if (now != edit->text()) edit->setText(now);
+    edit->setCursorPosition(static_cast<int>(std::min<std::size_t>(Main.cmdBox.selStart, static_cast<std::size_t>(now.size()))));
+    Main.cmdBox.selStart = Main.cmdBox.selLength = 0;
+}
+
+void MainWindow::finishCommand() {
+    const platform::FloatingPointGuard keep;
+    // What the command left unfinished shows before the next one, as at jex's prompt.
+    flushPendingLine();
+    results_->flush();
+    results_->applySettings();
+    // The command box's panel where the CmdBtn put it.
+    placePanel();
+    snapshot(this);
+    if (quitRequested || closePending_) {
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void MainWindow::placePanel() {
+    // Main.panelTop set: the panel at the bottom.
+    QWidget* panel = findChild<QWidget*>("Panel1");
+    if (!panel) return;
+    const int want = Main.panelTop ? 1 : 0;
+    if (column_->indexOf(panel) == want) return;
+    column_->removeWidget(panel);
+    column_->insertWidget(want, panel);
+}
+
+void MainWindow::runLine(const QString& line) {
+    if (busy_ || ended_) return;
+    const std::string text = line.toStdString();
+    commandBox_->lineEdit()->clear();
+    runAction([&] { runinputline(text, false); });
+    refreshHistory();
+    commandBox_->lineEdit()->clear();
+}
+
+void MainWindow::runStartArgument(const std::string& name) {
+    runAction([&] { runstartargument(name); });
+}
+
+namespace {
+
+// The item at a path of indices into the menu tree; null when the tree no longer has it.
+MenuItem* itemat(const std::vector<int>& path) {
+    std::vector<MenuItem>* level = &mainmenu();
+    MenuItem* item = nullptr;
+    for (int i : path) {
+        if (i < 0 || i >= static_cast<int>(level->size())) return nullptr;
+        item = &(*level)[static_cast<std::size_t>(i)];
+        level = &item->items;
+    }
+    return item;
+}
+
+}  // namespace
+
+void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path) {
+    MenuItem* parent = itemat(path);
+    if (!parent) return;
+    if (parent->onOpen) parent->onOpen();
+    parent = itemat(path);  // opening may rebuild the tree
+    if (!parent) return;
+    menu->clear();
+    for (std::size_t i = 0; i < parent->items.size(); ++i) {
+        const MenuItem& item = parent->items[i];
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (!item.isVisible()) continue;
+        std::vector<int> sub = path;
+        sub.push_back(static_cast<int>(i));
+        if (!item.items.empty() && !item.onClick) {
+            QMenu* child = menu->addMenu(qs(item.caption));
+            child->setEnabled(item.isEnabled());
+            connect(child, &QMenu::aboutToShow, this, [this, child, sub] { fillMenu(child, sub); });
+            fillMenu(child, sub);
+            continue;
+        }
+        QAction* a = menu->addAction(qs(item.caption));
+        a->setEnabled(item.isEnabled());
+        if (item.checked) {
+            a->setCheckable(true);
+            a->setChecked(item.isChecked());
+        }
+        const std::string caption = item.caption;
+        connect(a, &QAction::triggered, this, [this, sub, caption] {
+            runMenuAction([&] {
+                MenuItem* it = itemat(sub);
+                if (!it || it->caption != caption) return;
+                if (it->onClick) it->onClick();
+                else notavailable(plaincaption(caption));
+            });
+        });
+    }
+}
+
+void MainWindow::buildMenus() {
+    menuBar()->clear();
+    for (QToolBar* old : findChildren<QToolBar*>("SpeedBar")) delete old;
+    std::vector<MenuItem>& tree = mainmenu();
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const MenuItem& top = tree[i];
+        const std::vector<int> path{static_cast<int>(i)};
+        if (top.caption == "Toolbar") {
+            auto* bar = new QToolBar("Tool bar", this);
+            bar->setObjectName("SpeedBar");
+            bar->setMovable(false);
+            bool icons = true;
+            for (const ToolButton& b : toolButtons) icons = icons && QIcon::hasThemeIcon(b.icon);
+            bar->setToolButtonStyle(icons ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+            for (std::size_t k = 0; k < top.items.size(); ++k) {
+                const MenuItem& item = top.items[k];
+                if (!item.isVisible()) continue;
+                const ToolButton* look = nullptr;
+                for (const ToolButton& b : toolButtons)
+                    if (item.caption == b.name) look = &b;
+                if (item.caption == "ExecuteBox") {
+                    auto* box = new QLineEdit(bar);
+                    box->setObjectName("ExecuteBox");
+                    box->setPlaceholderText("add file");
+                    box->setMaximumWidth(160);
+                    connect(box, &QLineEdit::textChanged, this, [](const QString& t) { Main.executeBoxText = t.toStdString(); });
+                    connect(box, &QLineEdit::returnPressed, this, [this] {
+                        if (QAction* a = findChild<QAction*>("SpeedButton2")) a->trigger();
+                    });
+                    bar->addWidget(box);
+                    continue;
+                }
+                QAction* a = bar->addAction(look ? QString(look->text) : qs(item.caption));
+                a->setObjectName(qs(item.caption));
+                if (look) {
+                    a->setIcon(QIcon::fromTheme(look->icon));
+                    a->setToolTip(look->tip);
+                }
+                if (item.checked) {
+                    a->setCheckable(true);
+                    a->setChecked(item.isChecked());
+                }
+                std::vector<int> sub = path;
+                sub.push_back(static_cast<int>(k));
+                const std::string caption = item.caption;
+                connect(a, &QAction::triggered, this, [this, a, sub, caption] {
+                    runMenuAction([&] {
+                        MenuItem* it = itemat(sub);
+                        if (it && it->caption == caption && it->onClick) it->onClick();
+                    });
+                    if (MenuItem* it = itemat(sub); it && it->checked) a->setChecked(it->isChecked());
+                });
+            }
+            addToolBar(Qt::TopToolBarArea, bar);
+            bar->show();  // made after the window was shown
+            continue;
+        }
+        if (top.items.empty()) {
+            // A top-level item of its own (Editor).
+            QAction* a = menuBar()->addAction(qs(top.caption));
+            const std::string caption = top.caption;
+            connect(a, &QAction::triggered, this, [this, path, caption] {
+                runMenuAction([&] {
+                    MenuItem* it = itemat(path);
+                    if (it && it->caption == caption && it->onClick) it->onClick();
+                });
+            });
+            continue;
+        }
+        QMenu* menu = menuBar()->addMenu(qs(top.caption));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, path] { fillMenu(menu, path); });
+        fillMenu(menu, path);
+    }
+}
+
+QAction* MainWindow::menuAction(const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QList<QAction*> level = menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& part : parts) {
+        found = nullptr;
+        for (QAction* a : level)
+            if (withoutamp(a->text()).compare(part, Qt::CaseInsensitive) == 0) found = a;
+        if (!found) return nullptr;
+        if (QMenu* m = found->menu()) {
+            emit m->aboutToShow();
+            level = m->actions();
+        }
+    }
+    return found;
+}
+
+void MainWindow::rememberPlacement() {
+    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+    Main.bounds.width = g.width();
+    Main.bounds.height = g.height();
+    Main.bounds.top = g.y();
+    Main.bounds.left = g.x();
+}
+
+void MainWindow::restorePlacement() {
+    placePanel();
+    if (Main.bounds.width > 0 && Main.bounds.height > 0) {
+        move(Main.bounds.left, Main.bounds.top);
+        resize(Main.bounds.width, Main.bounds.height);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (ended_) {
+        event->accept();
+        return;
+    }
+    // Closing while a command runs is Escape; the window closes when it has stopped.
+    if (busy_) {
+        platform::pressEscape();
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    // The shut-down, as File, Exit runs it; an editor that stays open keeps the window.
+    if (!quitRequested && shutdownHandler) {
+        quitRequested = true;
+        shutdownHandler();
+        if (!quitRequested) {
+            closePending_ = false;
+            results_->flush();
+            event->ignore();
+            return;
+        }
+    }
+    rememberPlacement();
+    endofrun();
+    results_->flush();
+    ended_ = true;
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
+    // While a command runs the window takes no input but Escape.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) platform::pressEscape();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void installescapepoll(MainWindow* window) {
+    polled = window;
+    platform::setEscapePoll(window ? escapepoll : nullptr);
+}
+
+}  // namespace gui

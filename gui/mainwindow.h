@@ -1,0 +1,111 @@
+// The main window of jexw: the tool bar, the command box (an editable combo box whose
+// drop-down is the history), the results window in the window area, and the menu bar drawn
+// from the same menu tree that "::" lines reach. A command runs inside the event handler that
+// started it; while it runs the window takes no input but Escape, which the Escape poll sees,
+// and the results window shows its lines as they come.
+#pragma once
+
+#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qt_platform.h"
+
+class QComboBox;
+class QMdiArea;
+class QMenu;
+class QVBoxLayout;
+struct MenuItem;
+
+namespace gui {
+
+// The results window: plain text, no wrap, both scroll bars. Lines are gathered and added to
+// the text in blocks (when a command ends, at each poll while one runs, before a box shows).
+class ResultsView : public QPlainTextEdit, public platform::QtPlatform::Results {
+public:
+    explicit ResultsView(QWidget* parent = nullptr);
+    void append(const std::string& line) override;
+    void clear() override;
+    void flush() override;
+    // The font and colours of the settings (the desktop's fixed-width font where the named
+    // one is absent).
+    void applySettings();
+    // Lines waiting to be shown.
+    bool pending() const { return !pending_.isEmpty(); }
+    // Milliseconds from the last line appended to the first paint that showed it; -1 until
+    // a paint has followed a line.
+    double lastLatencyMs() const { return latencyMs_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString pending_;
+    bool flushQueued_ = false;
+    QElapsedTimer lastAppend_;
+    bool unpainted_ = false;
+    double latencyMs_ = -1;
+};
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ResultsView* results() const { return results_; }
+    QComboBox* commandBox() const { return commandBox_; }
+
+    // Enter in the command box: the line runs as jex runs a line of its input.
+    void runLine(const QString& line);
+    // The add file of the command line, run after start-up.
+    void runStartArgument(const std::string& name);
+    // Runs an action of the system (a menu item, a tool button) as a command runs.
+    void runAction(const std::function<void()>& action);
+    // The same for a menu item or a tool button: the command box's text and selection, the
+    // results window's selection and the desktop's clipboard are the system's while it runs.
+    void runMenuAction(const std::function<void()>& action);
+    // True while a command runs.
+    bool busy() const { return busy_; }
+    // The drop-down history again from the command box's history; completion as the switch says.
+    void refreshHistory();
+    // The menu bar and the tool bar from the menu tree.
+    void buildMenus();
+    // The window's placement into the settings, and from them.
+    void rememberPlacement();
+    void restorePlacement();
+    // The action of a menu path ("File/Change Font"), null when none; the menus on the way are
+    // opened (their items built) first.
+    QAction* menuAction(const QString& path);
+    // Set when the window has gone through the end of the run.
+    bool ended() const { return ended_; }
+    // The window closes without the end of the run (a start that failed).
+    void markEnded() { ended_ = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillMenu(QMenu* menu, const std::vector<int>& path);
+    void finishCommand();
+    void placePanel();
+
+    QMdiArea* area_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    ResultsView* results_ = nullptr;
+    QComboBox* commandBox_ = nullptr;
+    bool busy_ = false;
+    bool closePending_ = false;
+    bool ended_ = false;
+};
+
+// The Escape poll of a running command: at most every 50 ms the window's events are taken
+// (Escape pressed, repaint, the results shown).
+void installescapepoll(MainWindow* window);
+
+}  // namespace gui

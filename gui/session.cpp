@@ -1,0 +1,105 @@
+#include "gui/session.h"
+
+#include <QApplication>
+#include <QStatusBar>
+
+#include <cstdio>
+#include <QDir>
+#include <QEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include "gui/formdialog.h"
+#include "gui/helpwindow.h"
+#include "gui/mainwindow.h"
+#include "interp/state.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+#include "forms/mainform.h"
+#include "shell/start.h"
+
+namespace gui {
+
+bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) {
+    plat.setResults(window.results());
+    plat.setDialogParent(&window);
+    plat.setShowDialogs(dialogs);
+    // Notices (the "::" lists, the print spool's lines) go to standard error as jex writes
+    // them, and the status bar shows their first line.
+    plat.onNotice = [&window](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        const QString all = QString::fromStdString(text);
+        window.statusBar()->showMessage(all.section(QLatin1Char('\n'), 0, 0), 10000);
+    };
+    platform::install(&plat);
+    installformrenderer(&window, [&plat] { return plat.showDialogs(); });
+    installescapepoll(&window);
+    installhelpviewer(&window);
+    resetinterpstate();
+    platform::loadAnswerQueueFromEnvironment();
+    mainformcreate();
+    const bool ok = startsequence(false);
+    window.results()->applySettings();
+    window.restorePlacement();
+    window.buildMenus();
+    window.refreshHistory();
+    window.results()->flush();
+    return ok;
+}
+
+void endsession() {
+    installformrenderer(nullptr, {});
+    installescapepoll(nullptr);
+    installhelpviewer(nullptr);
+    platform::install(nullptr);
+}
+
+namespace {
+
+class Snapshots : public QObject {
+public:
+    explicit Snapshots(QString folder) : QObject(qApp), folder_(std::move(folder)) { QDir().mkpath(folder_); }
+
+    void take(QWidget* w) {
+        if (!w || !w->isVisible()) return;
+        QString name = w->windowTitle();
+        if (name.isEmpty()) name = w->objectName();
+        name.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
+        w->grab().save(folder_ + "/" + name + "-" + QString::number(++counter_) + ".png");
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow()) {
+                // After the window has been laid out and painted once.
+                QPointer<QWidget> p(w);
+                QTimer::singleShot(0, this, [this, p] { take(p); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QString folder_;
+    int counter_ = 0;
+};
+
+Snapshots* snapshots = nullptr;
+
+}  // namespace
+
+void installsnapshots(const QString& folder) {
+    if (folder.isEmpty() || snapshots) return;
+    snapshots = new Snapshots(folder);
+    qApp->installEventFilter(snapshots);
+}
+
+void snapshot(QWidget* window) {
+    if (snapshots) snapshots->take(window);
+}
+
+}  // namespace gui

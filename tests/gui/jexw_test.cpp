@@ -1,0 +1,558 @@
+// jexw's windows driven as a person drives them, on the offscreen platform: commands typed
+// into the command box, the menus, every kind of control of the dialogs, message boxes,
+// Escape during a long loop, the placement kept in the settings file, and the program itself
+// (its usage, its version, no display, a scripted run that quits, its pictures).
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include <cfenv>
+#include <functional>
+
+#include "gui/helpwindow.h"
+#include "gui/mainwindow.h"
+#include "gui/session.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+#include "shell/dialogs.h"
+#include "forms/form.h"
+#include "forms/mainform.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
+bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen) return;
+        seen = true;
+        poll.stop();
+        act(modal);
+    });
+    poll.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    guard.start(5000);
+    trigger();
+    poll.stop();
+    return seen;
+}
+
+void typeline(gui::MainWindow& w, const QString& line) {
+    QLineEdit* edit = w.commandBox()->lineEdit();
+    QTest::keyClicks(edit, line);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace
+
+class JexwTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    gui::MainWindow* window_ = nullptr;
+    platform::QtPlatform platform_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        oldCwd_ = QDir::currentPath();
+        QDir(dir_.path()).mkpath("home");
+        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
+        qunsetenv("JEX_ANSWERS");
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
+        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
+        window_ = new gui::MainWindow;
+        window_->show();
+        // Nobody answers the start-up's dialogs; from then on the tests answer them.
+        gui::startsession(*window_, platform_, false);
+        platform_.setShowDialogs(true);
+    }
+
+    void cleanupTestCase() {
+        gui::endsession();
+        delete window_;
+        QDir::setCurrent(oldCwd_);
+    }
+
+    void commandShowsItsLines() {
+        typeline(*window_, "text hello from the box");
+        const QString shown = window_->results()->toPlainText();
+        QVERIFY2(shown.contains("text hello from the box\nhello from the box"), qPrintable(shown.right(400)));
+        QVERIFY(window_->commandBox()->lineEdit()->text().isEmpty());
+        // On the screen soon after the command's last line: the figure is reported (the bound
+        // is generous for a loaded machine and the sanitizers).
+        QTRY_VERIFY_WITH_TIMEOUT(window_->results()->lastLatencyMs() >= 0, 2000);
+        qInfo("results painted %.1f ms after the command's last line", window_->results()->lastLatencyMs());
+        QVERIFY(window_->results()->lastLatencyMs() < 1000);
+        // A loop's lines, each command echoed before its line.
+        typeline(*window_, "do { text e%1 } (1-3)");
+        QVERIFY2(window_->results()->toPlainText().endsWith(" text e1 \ne1 \n text e2 \ne2 \n text e3 \ne3 "),
+                 qPrintable(window_->results()->toPlainText().right(400)));
+    }
+
+    void historyAfterThreeCommands() {
+        typeline(*window_, "text one");
+        typeline(*window_, "text two");
+        typeline(*window_, "text three");
+        QComboBox* box = window_->commandBox();
+        QVERIFY(box->count() >= 3);
+        QCOMPARE(box->itemText(0), QString("text three"));
+        QCOMPARE(box->itemText(1), QString("text two"));
+        QCOMPARE(box->itemText(2), QString("text one"));
+        // The same line again moves to the top instead of standing twice.
+        typeline(*window_, "text one");
+        QCOMPARE(box->itemText(0), QString("text one"));
+        QCOMPARE(box->itemText(1), QString("text three"));
+        QCOMPARE(box->findText("text one"), 0);
+        QCOMPARE(static_cast<std::size_t>(box->count()), Main.history.size());
+    }
+
+    void menuDialogs_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("which");
+        QTest::newRow("font: edit fields") << "File/Change Font" << 0;
+        QTest::newRow("colour: an edit field") << "File/Set Background Color" << 1;
+        QTest::newRow("printer: a radio group") << "Graph/Printer setup" << 2;
+        QTest::newRow("options: a check box, a closing button") << "Edit/Options" << 3;
+        QTest::newRow("folder: a field whose handler acts") << "File/Change Directory" << 4;
+    }
+
+    void menuDialogs() {
+        QFETCH(QString, path);
+        QFETCH(int, which);
+        QAction* action = window_->menuAction(path);
+        QVERIFY2(action, qPrintable(path));
+        const WindowFont fontBefore = mainFont;
+        const int colorBefore = mainColor;
+        const bool completeBefore = autoComplete;
+        const QString sub = QDir(dir_.path()).filePath("elsewhere");
+        QDir().mkpath(sub);
+        auto setfield = [](QWidget* d, const char* name, const QString& text) {
+            auto* edit = d->findChild<QLineEdit*>(name);
+            QVERIFY2(edit, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        auto click = [](QWidget* d, const char* name) {
+            auto* b = d->findChild<QAbstractButton*>(name);
+            QVERIFY2(b, name);
+            // Where a person clicks: near the left end, on the box of a check box or radio
+            // item (a check box only takes clicks on its box and its caption).
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
+        };
+        const bool seen = whendialog(
+            [&](QWidget* d) {
+                switch (which) {
+                    case 0:
+                        setfield(d, "FontName", "DejaVu Sans Mono");
+                        setfield(d, "FontSize", "11");
+                        click(d, "Bold");
+                        click(d, "OKBtn");
+                        break;
+                    case 1:
+                        setfield(d, "Color", "255");
+                        click(d, "OKBtn");
+                        break;
+                    case 2:
+                        click(d, "Orientation_1");
+                        click(d, "OKBtn");
+                        break;
+                    case 3:
+                        click(d, "AutoCompleteBox");
+                        click(d, "DoneBtn");
+                        break;
+                    case 4:
+                        setfield(d, "ChDirEditBox", sub);
+                        click(d, "ChDirOKBtn");
+                        break;
+                }
+            },
+            [&] { action->trigger(); });
+        QVERIFY2(seen, "no dialog");
+        QVERIFY(!QApplication::activeModalWidget());
+        switch (which) {
+            case 0:
+                QCOMPARE(QString::fromStdString(mainFont.name), QString("DejaVu Sans Mono"));
+                QCOMPARE(mainFont.size, 11);
+                QVERIFY(mainFont.bold);
+                mainFont = fontBefore;
+                break;
+            case 1:
+                QCOMPARE(mainColor, 255);
+                mainColor = colorBefore;
+                break;
+            case 2:
+                QVERIFY(printerOrientation == Orientation::landscape);
+                printerOrientation = Orientation::portrait;
+                break;
+            case 3:
+                QCOMPARE(autoComplete, !completeBefore);
+                autoComplete = completeBefore;
+                break;
+            case 4:
+                QCOMPARE(QDir::currentPath(), QDir(sub).canonicalPath());
+                QVERIFY(window_->results()->toPlainText().contains("elsewhere"));
+                QDir::setCurrent(dir_.path());
+                break;
+        }
+        window_->results()->applySettings();
+    }
+
+    void toolBarButtons() {
+        // Every button of the tool bar's row of the menu tree is there; the CmdBtn moves the
+        // command box below the window area and back.
+        auto* bar = window_->findChild<QToolBar*>("SpeedBar");
+        QVERIFY(bar && bar->isVisible());
+        QAction* cmd = window_->findChild<QAction*>("CmdBtn");
+        QVERIFY(cmd && cmd->isCheckable() && !cmd->isChecked());
+        QWidget* panel = window_->findChild<QWidget*>("Panel1");
+        QVERIFY(panel->y() < window_->results()->mapTo(window_, QPoint(0, 0)).y());
+        for (const char* name : {"FileOpenBtn", "SpeedButton3", "SpeedButton4", "SpeedButton5", "SpeedButton6",
+                                 "SpeedButton1", "SpeedButton2", "Load"})
+            QVERIFY2(window_->findChild<QAction*>(name), name);
+        cmd->trigger();
+        QVERIFY(Main.panelTop && cmd->isChecked());
+        QApplication::processEvents();
+        QVERIFY(panel->y() > window_->results()->mapTo(window_, QPoint(0, 0)).y());
+        cmd->trigger();
+        QVERIFY(!Main.panelTop);
+    }
+
+    void editItemsAndTheDesktopClipboard() {
+        QLineEdit* edit = window_->commandBox()->lineEdit();
+        edit->setFocus();
+        QApplication::setActiveWindow(window_);
+        QTest::keyClicks(edit, "text copied");
+        edit->setSelection(5, 6);  // "copied"
+        QVERIFY(edit->hasFocus());
+        window_->menuAction("Edit/Copy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied"));
+        edit->setText("text ");
+        edit->setCursorPosition(5);
+        QGuiApplication::clipboard()->setText("pasted from the desktop");
+        window_->menuAction("Edit/Paste")->trigger();
+        QCOMPARE(edit->text(), QString("text pasted from the desktop"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(window_->results()->toPlainText().endsWith("text pasted from the desktop\npasted from the desktop"));
+        // The results window's selection, when it has the focus.
+        window_->results()->setFocus();
+        window_->results()->selectAll();
+        window_->menuAction("Edit/Copy")->trigger();
+        const QString all = window_->results()->toPlainText();
+        QCOMPARE(QGuiApplication::clipboard()->text(), all.left(16383));
+        edit->setFocus();
+    }
+
+    void fileDialogsAreFileDialogs() {
+        std::string name;
+        bool chosen = false;
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(edit);
+                edit->setText("saved.add");
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            [&] { chosen = filedialog("Save Graph", "graph.svg", name, FileDialogKind::save); }));
+        QVERIFY(chosen);
+        QCOMPARE(QFileInfo(QString::fromStdString(name)).fileName(), QString("saved.add"));
+        // Cancel: no name.
+        name.clear();
+        QVERIFY(whendialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },
+                           [&] { chosen = filedialog("Open", "", name); }));
+        QVERIFY(!chosen);
+        QVERIFY(name.empty());
+    }
+
+    void everyMenuDialogOpensAndCloses_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"Bank/Assign Data Banks", "Graph/Settings", "Graph/Font", "Regression/Settings",
+                                 "Model/Run Macro Model", "Model/Run OryBuild and compile model",
+                                 "Model/Tables - Configure and Run", "Help/About", "File/Change Font"})
+            QTest::newRow(path) << QString(path);
+    }
+
+    void everyMenuDialogOpensAndCloses() {
+        // Each dialog drawn (from its model, or its console form for one with a component of
+        // its own; the regression settings are a row of questions), shown with a caption, and
+        // closed by Escape as Cancel or Leave, until the item's handler has returned.
+        QFETCH(QString, path);
+        QAction* action = window_->menuAction(path);
+        QVERIFY2(action, qPrintable(path));
+        QStringList titles;
+        int controls = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d || !d->isVisible()) return;
+            if (titles.isEmpty()) controls = static_cast<int>(d->findChildren<QWidget*>().size());
+            titles << d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        closer.start();
+        action->trigger();
+        closer.stop();
+        QVERIFY2(!titles.isEmpty(), qPrintable(path));
+        QVERIFY(!titles.first().isEmpty());
+        QVERIFY(controls > 1);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!window_->busy());
+    }
+
+    void cancelLeavesTheModel() {
+        const int before = mainColor;
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                auto* edit = d->findChild<QLineEdit*>("Color");
+                edit->selectAll();
+                QTest::keyClicks(edit, "12345");
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            [&] { window_->menuAction("File/Set Background Color")->trigger(); }));
+        QCOMPARE(mainColor, before);
+    }
+
+    void queuedAnswersGoToTheModel() {
+        // As jex takes them: the form's answers applied to its model, no window shown.
+        const int before = mainColor;
+        platform::answerQueue() = {"Color=4660", "OK"};
+        bool shown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { shown = shown || QApplication::activeModalWidget(); });
+        watch.start(1);
+        window_->menuAction("File/Set Background Color")->trigger();
+        QVERIFY(!shown);
+        QCOMPARE(mainColor, 4660);
+        QVERIFY(platform::answerQueue().empty());
+        mainColor = before;
+        // Boxes: a queued word, and a word that fits no button, which takes the default.
+        platform::answerQueue() = {"cancel", "maybe", "no"};
+        QVERIFY(platform_.messageBox("Go on?", "Jex Message", platform::Buttons::OkCancel) == platform::Answer::Cancel);
+        QVERIFY(platform_.messageBox("Go on?", "Jex Message", platform::Buttons::OkCancel) == platform::Answer::Ok);
+        QVERIFY(platform_.messageBox("Store?", "Jex Message", platform::Buttons::YesNoCancel) == platform::Answer::No);
+        platform::answerQueue() = {"2"};
+        QCOMPARE(platform_.choose("Next?", "Step", {"Step", "Continue", "Cancel"}, 0), 1);
+        // Nobody to answer: the defaults.
+        platform_.setShowDialogs(false);
+        QVERIFY(platform_.messageBox("Store?", "Jex Message", platform::Buttons::YesNo) == platform::Answer::Yes);
+        QCOMPARE(platform_.choose("Next?", "Step", {"Step", "Continue", "Cancel"}, 2), 2);
+        std::string text;
+        QVERIFY(!platform_.askText("Name", "Jex", text));
+        platform_.setShowDialogs(true);
+    }
+
+    void messageBoxAnswered() {
+        platform::Answer got = platform::Answer::Ok;
+        QString title, text;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* box = qobject_cast<QMessageBox*>(d);
+                QVERIFY(box);
+                title = box->windowTitle();
+                text = box->text();
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            },
+            [&] { got = platform_.messageBox("Replace the bank?", "Jex Warning", platform::Buttons::YesNoCancel); }));
+        QCOMPARE(title, QString("Jex Warning"));
+        QCOMPARE(text, QString("Replace the bank?"));
+        QVERIFY(got == platform::Answer::No);
+        // Choices as buttons.
+        int chosen = -1;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text() == "Continue") QTest::mouseClick(b, Qt::LeftButton);
+            },
+            [&] { chosen = platform_.choose("Next?", "Step", {"Step", "Continue", "Cancel"}, 0); }));
+        QCOMPARE(chosen, 1);
+    }
+
+    void escapeStopsALongLoop() {
+        // A million commands, two lines each: far longer than the test waits.
+        const int total = 1000000;
+        QElapsedTimer clock;
+        QTimer::singleShot(300, window_, [this] { QTest::keyClick(window_->results(), Qt::Key_Escape); });
+        // The window's own code may raise the processor's floating-point flags while the
+        // command runs (as painting does): the command must not take them for its own.
+        QTimer::singleShot(100, window_, [] { std::feraiseexcept(FE_DIVBYZERO | FE_INVALID); });
+        // Lines show while the loop runs: the results window holds some before Escape.
+        int seenWhileRunning = 0;
+        QTimer::singleShot(250, window_, [&] { seenWhileRunning = window_->results()->blockCount(); });
+        const int before = window_->results()->blockCount();
+        clock.start();
+        typeline(*window_, "do { do { text e%1 } (1-1000) } (1-1000)");
+        const qint64 ms = clock.elapsed();
+        const int lines = window_->results()->blockCount() - before;
+        QVERIFY2(seenWhileRunning > before, qPrintable(QString::number(seenWhileRunning)));
+        QVERIFY2(lines < total, qPrintable(QString("%1 lines").arg(lines)));
+        QVERIFY2(ms < 20000, qPrintable(QString("%1 ms").arg(ms)));
+        QVERIFY(!window_->busy());
+        qInfo("Escape stopped the loop after %d lines, %lld ms", lines, static_cast<long long>(ms));
+        QVERIFY(!window_->results()->toPlainText().contains("Arithmetic error"));
+        // The window takes commands again.
+        typeline(*window_, "text after the loop");
+        QVERIFY(window_->results()->toPlainText().endsWith("after the loop"));
+    }
+
+    void placementSavedAndRestored() {
+        window_->showNormal();
+        window_->move(37, 41);
+        window_->resize(611, 433);
+        window_->rememberPlacement();
+        savesettings();
+        QFile ini(dir_.path() + "/home/JexReg.ini");
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(ini.readAll());
+        QVERIFY2(text.contains("Width=611") && text.contains("Height=433"), qPrintable(text));
+        Main.bounds = Bounds{};
+        loadsettings();
+        gui::MainWindow other;
+        other.restorePlacement();
+        QCOMPARE(other.size(), QSize(611, 433));
+        QCOMPARE(other.pos(), QPoint(37, 41));
+    }
+
+    void resultsInBlocks() {
+        // 100,000 lines appended and shown: the figure is reported; the bound is generous for
+        // a loaded machine and the sanitizers.
+        gui::ResultsView view;
+        view.resize(600, 400);
+        view.show();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 100000; ++i) view.append("line " + std::to_string(i) + " of the results, with some width");
+        view.flush();
+        view.repaint();
+        const qint64 ms = clock.elapsed();
+        qInfo("100000 lines appended and painted in %lld ms", static_cast<long long>(ms));
+        QCOMPARE(view.blockCount(), 100000);
+        QCOMPARE(view.document()->lastBlock().text(), QString("line 99999 of the results, with some width"));
+        QVERIFY(ms < 10000);
+    }
+
+    void helpWindowShowsThePages() {
+        Main.helpFilePath = JEX_HELP_DIR "/index.html";
+        window_->menuAction("Help/Contents")->trigger();
+        gui::HelpWindow* help = gui::helpwindow();
+        QVERIFY(help->isVisible());
+        QVERIFY(help->browser()->source().toLocalFile().endsWith("/index.html"));
+        QVERIFY(!help->browser()->toPlainText().trimmed().isEmpty());
+        // F1 is the command reference.
+        // F1 in the main window, as a person presses it there.
+        QApplication::setActiveWindow(window_);
+        QTest::keyClick(window_->commandBox()->lineEdit(), Qt::Key_F1);
+        QVERIFY2(help->browser()->source().toLocalFile().endsWith("source/referencemanual.html"),
+                 qPrintable(help->browser()->source().toString()));
+        help->close();
+    }
+
+    void programWithoutDisplay() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        auto run = [&](const QString& program, const QStringList& args, int& code) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(program, args);
+            if (!p.waitForFinished(30000)) return QString("(no end)");
+            code = p.exitCode();
+            return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        };
+        int code = -1;
+        const QString none = run(JEXW_BINARY, {}, code);
+        QCOMPARE(code, 1);
+        QVERIFY2(none.contains("needs a display") && none.contains("jex runs in a terminal"), qPrintable(none));
+        int jexCode = -1;
+        const QString version = run(JEXW_BINARY, {"--version"}, code);
+        QCOMPARE(code, 0);
+        QCOMPARE(version, run(JEX_BINARY, {"--version"}, jexCode));
+        const QString usage = run(JEXW_BINARY, {"--help"}, code);
+        QCOMPARE(code, 0);
+        QVERIFY(usage.startsWith("Usage: jexw [addfile]"));
+    }
+
+    void scriptedRunQuitsAndDrawsPictures() {
+        QTemporaryDir run;
+        QVERIFY(run.isValid());
+        QDir(run.path()).mkpath("home");
+        QFile add(run.path() + "/run.add");
+        QVERIFY(add.open(QIODevice::WriteOnly));
+        add.write("text scripted run\nquit\n");
+        add.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("JEX_HOME", run.path() + "/home");
+        env.insert("JEXW_SNAPSHOTS", run.path() + "/shots");
+        env.insert("JEXW_REPORT_START", "1");
+        env.remove("JEX_ANSWERS");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(run.path());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(JEXW_BINARY, {"run.add"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 0);
+        qInfo("jexw ran the add file and quit in %lld ms; %s", static_cast<long long>(clock.elapsed()),
+              qPrintable(err.trimmed()));
+        QVERIFY2(err.contains("first paint"), qPrintable(err));
+        // The end of the run wrote the settings file; the window drew itself.
+        QVERIFY(QFile::exists(run.path() + "/home/JexReg.ini"));
+        const QStringList shots = QDir(run.path() + "/shots").entryList({"Jex_7.415-*.png"});
+        QVERIFY2(!shots.isEmpty(), qPrintable(QDir(run.path() + "/shots").entryList().join(",")));
+        QImage picture(run.path() + "/shots/" + shots.last());
+        QVERIFY(picture.width() > 100 && picture.height() > 100);
+    }
+
+    // Last: it ends the session.
+    void closingWhileACommandRunsActsAsEscapeThenShutsDown() {
+        QTimer::singleShot(300, window_, [this] { window_->close(); });
+        const int before = window_->results()->blockCount();
+        QElapsedTimer clock;
+        clock.start();
+        typeline(*window_, "do { do { text c%1 } (1-1000) } (1-1000)");
+        QVERIFY(window_->results()->blockCount() - before < 2000000);
+        QVERIFY(clock.elapsed() < 20000);
+        // The window closes when the command has stopped, through the shut-down: the history
+        // file holds the line, newest first.
+        QTRY_VERIFY_WITH_TIMEOUT(window_->ended(), 5000);
+        QVERIFY(!window_->isVisible());
+        QFile hist(dir_.path() + "/home/HIST.DAT");
+        QVERIFY(hist.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(hist.readLine()).trimmed(), QString("do { do { text c%1 } (1-1000) } (1-1000)"));
+    }
+};
+
+QTEST_MAIN(JexwTest)
+#include "jexw_test.moc"
