@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/fixedtext.h"
@@ -423,8 +424,6 @@ int rascheck() {
     return scalingcheck() == 27 ? 27 : 0;
 }
 
-bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
 // A control: a vector, or a column (for row controls) or row (for column controls) of a
 // matrix in the period.
 struct Control {
@@ -498,44 +497,104 @@ double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
     return run.disc;
 }
 
-int rascmd(DataBank* db, std::FILE* in, int mode) {
-    VamFile* bank = vamof(db);
-    BalanceLog log;
-    if (!log.open("ras.log", "ras", "ras.log -- Scale factors for balancing matrices\n\n"))
-        return -1;
-    storefirst(bank);
-    PreconditionScope preconScope;
-    if (rascheck()) return 27;
+namespace {
 
+// Where a period's values come from and where its table and log go. On the program's
+// thread: the bank's loaded elements, the log file and the Escape key (or, done again after
+// a worker, the key as the worker's poll `breakAt` found it). On a worker thread: the
+// periods read by position, the log kept as text and the polls of the key counted (the
+// program's thread makes them when it takes the period back).
+struct PeriodIO {
+    bool worker = false;
+    int breakAt = 0;  // > 0: the poll of that number answers yes and no other is made
+    int polls = 0;
+    std::string logText;
+    std::vector<float> matrix, control;  // a worker's reads of the period
+    std::vector<float> out;              // a worker's finished table
+    bool readFailed = false;
+};
+
+enum class End { stored, unconverged, failed, cancelled };
+
+// The ras, psras and rdras commands: the arguments read into the members, then each period
+// of the range balanced, one after another or side by side on workers.
+struct RasCommand {
+    VamFile* bank;
+    std::FILE* in;
+    int mode;
+    BalanceLog log;
+
+    // The arguments.
+    bool coefficients = false;  // -c: the table stored divided by its column controls
+    Operand mat;
+    int R = 0, C = 0;
+    std::vector<std::int16_t> rowGroup, colGroup;
+    const std::vector<std::int16_t>& rg = rowGroup;
+    const std::vector<std::int16_t>& cg = colGroup;
+    Control rc, cc;
+    Range range;
+    char governing = 0;  // the side whose controls hold when their sums differ: 'r', 'c' or 0
+    int limit = 100;
+    double tolerance = 0.000002;
+    bool removal = false, iteration = false;  // what the precondition file asks for
+    int entries = 0;
+    // The program thread's table (the precondition file is read against it).
+    BalanceTable table;
+    bool wholeGroups = false;
+
+    // The token being read and its class.
     char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
-    auto syntax = [&](const char* message) {
+    int cls = 0;
+
+    RasCommand(VamFile* bank_, std::FILE* in_, int mode_) : bank(bank_), in(in_), mode(mode_) {}
+
+    // The command's status when it ends while reading, or none to go on.
+    using Status = std::optional<int>;
+
+    int next() { return cls = gettoken(token, in, 0, tokenSize); }
+    int syntax(const char* message) {
         printout("%s", message);
         rasusage(mode);
         droprest(in, cls);
         return -1;
-    };
-    auto refuse = [&] {
+    }
+    int refuse() {
         droprest(in, cls);
         return -1;
-    };
-    bool coefficients = false;
-    if (cls == '-') {
-        cls = gettoken(token, in, 0, tokenSize);
-        const char o = cls == wordToken ? static_cast<char>(token[0] | 0x20) : 0;
-        if (o != 'f' && o != 'c') return syntax("Syntax Error 1\n");
-        coefficients = o == 'c';
-        cls = gettoken(token, in, 0, tokenSize);
     }
-    if (cls != wordToken || !bank) return syntax("Syntax Error 2\n");
-    Operand mat;
-    if (!lookup(bank, token, false, mat) || !mat.matrix()) {
-        printout("No such matrix as %s.\n", token);
-        return refuse();
-    }
-    const int R = mat.rows, C = mat.cols;
 
-    if (mat.type == 'p') {
+    Status readarguments() {
+        if (Status s = readmatrix()) return s;
+        if (Status s = readgroups()) return s;
+        if (Status s = readcontrols()) return s;
+        if (Status s = readperiods()) return s;
+        if (Status s = readgoverning()) return s;
+        return readoptions();
+    }
+
+    // "-f" or "-c", then the matrix. A packed matrix is balanced at once (readpacked).
+    Status readmatrix() {
+        next();
+        if (cls == '-') {
+            next();
+            const char o = cls == wordToken ? static_cast<char>(token[0] | 0x20) : 0;
+            if (o != 'f' && o != 'c') return syntax("Syntax Error 1\n");
+            coefficients = o == 'c';
+            next();
+        }
+        if (cls != wordToken || !bank) return syntax("Syntax Error 2\n");
+        if (!lookup(bank, token, false, mat) || !mat.matrix()) {
+            printout("No such matrix as %s.\n", token);
+            return refuse();
+        }
+        R = mat.rows;
+        C = mat.cols;
+        if (mat.type == 'p') return readpacked();
+        return std::nullopt;
+    }
+
+    // A packed matrix: its row and column total vectors, a year and the governing side.
+    int readpacked() {
         char rowName[tokenSize], colName[tokenSize];
         cls = gettoken(rowName, in, 0, tokenSize);
         if (cls != wordToken) {
@@ -549,225 +608,214 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
                      cls == '(' ? "Groups not accepted for row totals." : "");
             return refuse();
         }
-        cls = gettoken(token, in, 0, tokenSize);
+        next();
         float year = 0;
         if (cls == numberToken) {
             year = static_cast<float>(std::atof(token));
-            cls = gettoken(token, in, 0, tokenSize);
+            next();
         }
-        const char governing = isend(cls) ? 0 : token[0];
+        const char side = endclass(cls) ? 0 : token[0];
         droprest(in, cls);
-        return pmras(bank, mat.index, rowName, colName, year, governing, 100);
+        return pmras(bank, mat.index, rowName, colName, year, side, 100);
     }
 
-    // Groups.
-    std::vector<std::int16_t> rowGroup, colGroup;
-    cls = gettoken(token, in, 0, tokenSize);
-    bool haveRows = false, haveCols = false;
-    while (cls == '(' && !haveCols) {
-        char side = 0;
-        std::vector<std::int16_t> members;
-        const int count = readgroup(in, side, members);
-        const bool r = side == 'r' && !haveRows;
-        if (side != 'c' && !r) return syntax("Syntax Error 3\n");
-        const char* what = r ? "rows" : "columns";
-        const int most = r ? R : C;
-        if (count > groupMost) {
-            printout("The number of %s selected (%d) can not exceed %d\n", what, count, groupMost);
-            return refuse();
+    // "(r ...)" and "(c ...)", rows first; a side not given is all of it.
+    Status readgroups() {
+        next();
+        bool haveRows = false, haveCols = false;
+        while (cls == '(' && !haveCols) {
+            char side = 0;
+            std::vector<std::int16_t> members;
+            const int count = readgroup(in, side, members);
+            const bool r = side == 'r' && !haveRows;
+            if (side != 'c' && !r) return syntax("Syntax Error 3\n");
+            const char* what = r ? "rows" : "columns";
+            const int most = r ? R : C;
+            if (count > groupMost) {
+                printout("The number of %s selected (%d) can not exceed %d\n", what, count, groupMost);
+                return refuse();
+            }
+            if (count > most) {
+                printout("The number of %s selected (%d) cannot exceed\n", what, count);
+                printout("the number of %s in the vector (%d)\n", what, most);
+                return refuse();
+            }
+            if (count <= 0) {
+                printout(r ? "Error:  when reading row group in the RAS routine.\n"
+                           : "Error:  when reading column group in the RAS routine.\n");
+                return refuse();
+            }
+            (r ? rowGroup : colGroup) = members;
+            (r ? haveRows : haveCols) = true;
+            next();
         }
-        if (count > most) {
-            printout("The number of %s selected (%d) cannot exceed\n", what, count);
-            printout("the number of %s in the vector (%d)\n", what, most);
-            return refuse();
-        }
-        if (count <= 0) {
-            printout(r ? "Error:  when reading row group in the RAS routine.\n"
-                       : "Error:  when reading column group in the RAS routine.\n");
-            return refuse();
-        }
-        (r ? rowGroup : colGroup) = members;
-        (r ? haveRows : haveCols) = true;
-        cls = gettoken(token, in, 0, tokenSize);
+        if (cls == '(') return syntax("Syntax Error 3\n");
+        if (!haveRows)
+            for (int i = 1; i <= R; ++i) rowGroup.push_back(static_cast<std::int16_t>(i));
+        if (!haveCols)
+            for (int j = 1; j <= C; ++j) colGroup.push_back(static_cast<std::int16_t>(j));
+        return std::nullopt;
     }
-    if (cls == '(') return syntax("Syntax Error 3\n");
-    if (!haveRows)
-        for (int i = 1; i <= R; ++i) rowGroup.push_back(static_cast<std::int16_t>(i));
-    if (!haveCols)
-        for (int j = 1; j <= C; ++j) colGroup.push_back(static_cast<std::int16_t>(j));
 
-    // Row and column controls.
-    Control rc, cc;
-    const ControlTexts rowTexts = {"Error:  In ras, invalid row control.\n",
-                                   "Error:  In ras, no such vector as %s\n",
-                                   "Error:  In ras, invalid row control.\n",
-                                   "The column selected (%d) as the row control must be less \nthan or "
-                                   "equal to the number of columns in the matrix (%d).\n",
-                                   "row"};
-    const ControlTexts colTexts = {"Syntax Error 5\n", "No such vector as %s\n", "",
-                                   "The row selected (%d) as column control must be less than\nor "
-                                   "equal to the number of rows in the matrix (%d).\n",
-                                   "column"};
-    for (bool rows : {true, false}) {
-        if (!rows) cls = gettoken(token, in, 0, tokenSize);
-        const ControlTexts& text = rows ? rowTexts : colTexts;
-        Control& k = rows ? rc : cc;
-        // A row control is a vector of R or a column of a matrix with C columns (and at
-        // least R rows); a column control the other way round.
-        const int length = rows ? R : C, across = rows ? C : R;
-        if (cls != wordToken) return syntax(text.notWord);
-        if (!lookup(bank, token, false, k.op) || k.op.type == 'p') {
-            printout(text.notFound, token);
-            return refuse();
-        }
-        if (k.op.type != 'm') {
-            if (k.op.rows * k.op.cols != length) {
+    // The row control, then the column control.
+    Status readcontrols() {
+        const ControlTexts rowTexts = {"Error:  In ras, invalid row control.\n",
+                                       "Error:  In ras, no such vector as %s\n",
+                                       "Error:  In ras, invalid row control.\n",
+                                       "The column selected (%d) as the row control must be less \nthan or "
+                                       "equal to the number of columns in the matrix (%d).\n",
+                                       "row"};
+        const ControlTexts colTexts = {"Syntax Error 5\n", "No such vector as %s\n", "",
+                                       "The row selected (%d) as column control must be less than\nor "
+                                       "equal to the number of rows in the matrix (%d).\n",
+                                       "column"};
+        for (bool rows : {true, false}) {
+            if (!rows) next();
+            const ControlTexts& text = rows ? rowTexts : colTexts;
+            Control& k = rows ? rc : cc;
+            // A row control is a vector of R or a column of a matrix with C columns (and at
+            // least R rows); a column control the other way round.
+            const int length = rows ? R : C, across = rows ? C : R;
+            if (cls != wordToken) return syntax(text.notWord);
+            if (!lookup(bank, token, false, k.op) || k.op.type == 'p') {
+                printout(text.notFound, token);
+                return refuse();
+            }
+            if (k.op.type != 'm') {
+                if (k.op.rows * k.op.cols != length) {
+                    printout("Sizes do not match.\n");
+                    return refuse();
+                }
+                continue;
+            }
+            const int matching = rows ? k.op.cols : k.op.rows, reach = rows ? k.op.rows : k.op.cols;
+            if (matching != across) {
                 printout("Sizes do not match.\n");
                 return refuse();
             }
-            continue;
+            if (reach < length) {
+                printout("Error:  In ras, the %s control matrix %s has %d %s, fewer than the %d of %s.\n",
+                         text.side, k.op.name.c_str(), reach, rows ? "rows" : "columns", length,
+                         mat.name.c_str());
+                return refuse();
+            }
+            next();
+            if (cls != numberToken) return syntax(text.noNumber);
+            k.line = std::atoi(token);
+            if (k.line < 1 || k.line > across) {
+                printout(text.outside, k.line, across);
+                return refuse();
+            }
         }
-        const int matching = rows ? k.op.cols : k.op.rows, reach = rows ? k.op.rows : k.op.cols;
-        if (matching != across) {
-            printout("Sizes do not match.\n");
-            return refuse();
-        }
-        if (reach < length) {
-            printout("Error:  In ras, the %s control matrix %s has %d %s, fewer than the %d of %s.\n",
-                     text.side, k.op.name.c_str(), reach, rows ? "rows" : "columns", length,
-                     mat.name.c_str());
-            return refuse();
-        }
-        cls = gettoken(token, in, 0, tokenSize);
-        if (cls != numberToken) return syntax(text.noNumber);
-        k.line = std::atoi(token);
-        if (k.line < 1 || k.line > across) {
-            printout(text.outside, k.line, across);
-            return refuse();
-        }
+        return std::nullopt;
     }
 
-    // Periods.
-    const JexDate& start = bank->firstJexDate();
-    const JexDate& end = bank->lastJexDate();
-    auto inbank = [&](const JexDate& d) { return position(*bank, d) >= 0; };
-    Range range;
-    cls = gettoken(token, in, 0, tokenSize);
-    if (cls == numberToken) {
-        const JexDate d(static_cast<float>(std::atof(token)));
-        if (!inbank(d)) {
-            printout("\r\nThe year specified must be between the limits of the vam file.\r\n");
-            printout("Returning...\r\n");
-            pausebox("Warning", "");
-            return refuse();
+    // A year, or else the fdates; either within the bank's periods.
+    Status readperiods() {
+        auto inbank = [&](const JexDate& d) { return position(*bank, d) >= 0; };
+        next();
+        if (cls == numberToken) {
+            const JexDate d(static_cast<float>(std::atof(token)));
+            if (!inbank(d)) {
+                printout("\r\nThe year specified must be between the limits of the vam file.\r\n");
+                printout("Returning...\r\n");
+                pausebox("Warning", "");
+                return refuse();
+            }
+            range = Range{d, d};
+            next();
+        } else {
+            range = fdaterange();
+            if (range.first.frequency == 0 || range.last.frequency == 0 || !inbank(range.first) ||
+                !inbank(range.last)) {
+                printout("\r\nWarning:  In ras, psras, or rdras command.\r\n");
+                printout("fdates must be set within the limits of the vam file \n");
+                printout("or a year must be given as an argument.\r\n");
+                printout("Returning...\r\n");
+                pausebox("Warning!", "");
+                return refuse();
+            }
         }
-        range = Range{d, d};
-        cls = gettoken(token, in, 0, tokenSize);
-    } else {
-        range = fdaterange();
-        if (range.first.frequency == 0 || range.last.frequency == 0 || !inbank(range.first) ||
-            !inbank(range.last)) {
-            printout("\r\nWarning:  In ras, psras, or rdras command.\r\n");
-            printout("fdates must be set within the limits of the vam file \n");
-            printout("or a year must be given as an argument.\r\n");
-            printout("Returning...\r\n");
-            pausebox("Warning!", "");
-            return refuse();
-        }
-    }
-    (void)start;
-    (void)end;
-
-    // Governing side.
-    char governing = 0;
-    if (cls == wordToken) {
-        const char g = static_cast<char>(token[0] | 0x20);
-        if (g != 'r' && g != 'c') return syntax("Syntax Error 6\n");
-        governing = g;
-        cls = gettoken(token, in, 0, tokenSize);
+        return std::nullopt;
     }
 
-    // Options.
-    BalanceTable t;
-    try {
-        t.resize(R, C);
-    } catch (const std::bad_alloc&) {
-        printout("Error:  cannot allocate memory in the rAs function\n");
-        return refuse();
+    // "r" or "c": the side whose controls hold when the sums differ.
+    Status readgoverning() {
+        if (cls == wordToken) {
+            const char g = static_cast<char>(token[0] | 0x20);
+            if (g != 'r' && g != 'c') return syntax("Syntax Error 6\n");
+            governing = g;
+            next();
+        }
+        return std::nullopt;
     }
-    int limit = 100;
-    double tolerance = 0.000002;
-    bool removal = false, iteration = false;
-    int entries = 0;
-    std::vector<FixedCell> fixedDummy;
-    const JexDate none;
-    auto readfile = [&](const char* name) {
+
+    // The precondition file, read into the table sized here.
+    bool readpreconditionfile(const char* name) {
         if (!*name) return true;
-        if (readpreconditions(bank, t, rowGroup, colGroup, -1, name, removal, iteration, entries,
+        std::vector<FixedCell> fixedDummy;
+        const JexDate none;
+        if (readpreconditions(bank, table, rowGroup, colGroup, -1, name, removal, iteration, entries,
                               1, none, fixedDummy) != 0) {
             printout("Error in the precondition function\n");
             return false;
         }
         return true;
-    };
-    if (cls == '-') {
-        cls = gettoken(token, in, 0, tokenSize);
-        bool file = false;
-        if (cls == numberToken) {
-            limit = std::atoi(token);
-            cls = gettoken(token, in, 0, tokenSize);
-            if (cls == '-') cls = gettoken(token, in, 0, tokenSize);
-            file = cls == wordToken;
-        } else if (cls == wordToken) {
-            file = true;
-        } else if (isend(cls)) {
-            printout("\n");
-        } else {
-            return syntax("Syntax Error 7\n");
-        }
-        if (file) {
-            if (!readfile(token)) return refuse();
-            cls = gettoken(token, in, 0, tokenSize);
-            if (cls == '-') cls = gettoken(token, in, 0, tokenSize);
-        }
-        if (cls == numberToken) {
-            tolerance = std::atof(token);
-            cls = gettoken(token, in, 0, tokenSize);
-        }
-        if (!isend(cls)) return syntax("Syntax Error:  ras tolerance specification.\n");
-    } else if (!isend(cls)) {
-        return syntax("Syntax Error 8\n");
     }
-    if (limit < 1) limit = 100;
-    if (rascheck()) return 27;
 
-    if (rc.line == 0 && !takevector(bank, rc.op.name.c_str(), rc.table, rc.count, " in ras"))
-        return -1;
-    if (cc.line == 0 && !takevector(bank, cc.op.name.c_str(), cc.table, cc.count, " in ras"))
-        return -1;
+    // "-[maxiter][-precon][-tolerance]", then the end of the line.
+    Status readoptions() {
+        try {
+            table.resize(R, C);
+        } catch (const std::bad_alloc&) {
+            printout("Error:  cannot allocate memory in the rAs function\n");
+            return refuse();
+        }
+        if (cls == '-') {
+            next();
+            bool file = false;
+            if (cls == numberToken) {
+                limit = std::atoi(token);
+                next();
+                if (cls == '-') next();
+                file = cls == wordToken;
+            } else if (cls == wordToken) {
+                file = true;
+            } else if (endclass(cls)) {
+                printout("\n");
+            } else {
+                return syntax("Syntax Error 7\n");
+            }
+            if (file) {
+                if (!readpreconditionfile(token)) return refuse();
+                next();
+                if (cls == '-') next();
+            }
+            if (cls == numberToken) {
+                tolerance = std::atof(token);
+                next();
+            }
+            if (!endclass(cls)) return syntax("Syntax Error:  ras tolerance specification.\n");
+        } else if (!endclass(cls)) {
+            return syntax("Syntax Error 8\n");
+        }
+        if (limit < 1) limit = 100;
+        return std::nullopt;
+    }
 
-    const bool wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
-    const std::vector<std::int16_t>& rg = rowGroup;
-    const std::vector<std::int16_t>& cg = colGroup;
+    // The control vectors, held for every period; false after the message.
+    bool takecontrolvectors() {
+        if (rc.line == 0 && !takevector(bank, rc.op.name.c_str(), rc.table, rc.count, " in ras"))
+            return false;
+        if (cc.line == 0 && !takevector(bank, cc.op.name.c_str(), cc.table, cc.count, " in ras"))
+            return false;
+        return true;
+    }
 
-    // Where a period's values come from and where its table and log go. On the program's
-    // thread: the bank's loaded elements, the log file and the Escape key (or, done again after
-    // a worker, the key as the worker's poll `breakAt` found it). On a worker thread: the
-    // periods read by position, the log kept as text and the polls of the key counted (the
-    // program's thread makes them when it takes the period back).
-    struct PeriodIO {
-        bool worker = false;
-        int breakAt = 0;  // > 0: the poll of that number answers yes and no other is made
-        int polls = 0;
-        std::string logText;
-        std::vector<float> matrix, control;  // a worker's reads of the period
-        std::vector<float> out;              // a worker's finished table
-        bool readFailed = false;
-    };
     // A control of the period into out[1..n]; false after the messages (program's thread) or
     // with readFailed (worker).
-    auto controlof = [&](Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
-                         PeriodIO& io) {
+    bool controlof(Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
+                   PeriodIO& io) {
         if (k.line == 0) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
         if (!io.worker) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
         io.control.resize(static_cast<std::size_t>(k.op.rows) * k.op.cols);
@@ -783,12 +831,11 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         for (int i = 1; i <= n; ++i)
             if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
         return true;
-    };
+    }
 
-    enum class End { stored, unconverged, failed, cancelled };
     // One period, from its controls to the finished table (into the loaded matrix, or the
     // worker's table). What it prints goes to the results window (or its worker's record).
-    auto period = [&](const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) -> End {
+    End period(const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) {
         char date[JexDate::textSize];
         d.print(date, '4');
         printout("For the period %s\n", date);
@@ -922,10 +969,11 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         }
         rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, out);
         return converged ? End::stored : End::unconverged;
-    };
+    }
+
     // The end of a period on the program's thread (its table stored as the loaded matrix, or
     // from a worker's table): 0 to go on, or the command's status.
-    auto finish = [&](End end, const JexDate& d, const float* computed) -> int {
+    int finish(End end, const JexDate& d, const float* computed) {
         switch (end) {
         case End::failed:
             drop(bank);
@@ -939,81 +987,105 @@ int rascmd(DataBank* db, std::FILE* in, int mode) {
         const int stored = computed ? storecomputed(mat, d, computed) : storeperiod(mat);
         if (stored != 0) return -1;
         return end == End::unconverged ? -1 : 0;
-    };
+    }
 
-    RasRun run(t, rowGroup, colGroup, mode);
-    run.bank = bank;
-    run.log = log.f;
     // One period all on the program's thread.
-    auto step = [&](const JexDate& d, int breakAt) {
+    int step(RasRun& run, const JexDate& d, int breakAt) {
         PeriodIO io;
         io.breakAt = breakAt;
-        return finish(period(d, t, run, io), d, nullptr);
-    };
+        return finish(period(d, table, run, io), d, nullptr);
+    }
+
+    // Every period of the range; 0, or the status of the first that did not end well.
+    int balance() {
+        wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
+        RasRun run(table, rowGroup, colGroup, mode);
+        run.bank = bank;
+        run.log = log.f;
+        const int n = periodcount(range);
+        const std::size_t periodBytes = sizeof(double) * static_cast<std::size_t>(R + 1) * (C + 1) +
+                                        2 * sizeof(float) * static_cast<std::size_t>(R) * C;
+        const workers::Plan plan = removal || iteration || bank->isLoaded() ? workers::Plan{}
+                                                                            : workers::plan(n, periodBytes);
+        const int status = plan.parallel() ? sidebyside(run, plan, n) : oneafteranother(run);
+        if (status != 0) return status;
+        closepreconditions(true);
+        return 0;
+    }
+
+    int oneafteranother(RasRun& run) {
+        for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
+            const int status = step(run, d, 0);
+            if (status != 0) return status;
+        }
+        return 0;
+    }
 
     // Periods side by side: none reads what another stores (each its own period of the
     // matrix and of a control matrix, the control vectors held since before the first); the
     // precondition phases, which keep a list of the command's own, stay on this thread.
-    const int n = periodcount(range);
-    const std::size_t periodBytes = sizeof(double) * static_cast<std::size_t>(R + 1) * (C + 1) +
-                                    2 * sizeof(float) * static_cast<std::size_t>(R) * C;
-    const workers::Plan plan = removal || iteration || bank->isLoaded() ? workers::Plan{}
-                                                                        : workers::plan(n, periodBytes);
-    if (!plan.parallel()) {
-        for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
-            const int status = step(d, 0);
-            if (status != 0) return status;
+    int sidebyside(RasRun& run, const workers::Plan& plan, int n) {
+        struct Slot {
+            BalanceTable t;
+            std::unique_ptr<RasRun> run;
+            PeriodIO io;
+            End end = End::failed;
+        };
+        std::vector<Slot> slots(static_cast<std::size_t>(plan.slots));
+        for (Slot& s : slots) {
+            s.t.resize(R, C);
+            s.run = std::make_unique<RasRun>(s.t, rowGroup, colGroup, mode);
+            s.run->bank = bank;
         }
-        closepreconditions(true);
-        return 0;
-    }
-    struct Slot {
-        BalanceTable t;
-        std::unique_ptr<RasRun> run;
-        PeriodIO io;
-        End end = End::failed;
-    };
-    std::vector<Slot> slots(static_cast<std::size_t>(plan.slots));
-    for (Slot& s : slots) {
-        s.t.resize(R, C);
-        s.run = std::make_unique<RasRun>(s.t, rowGroup, colGroup, mode);
-        s.run->bank = bank;
-    }
-    // Flags that the scaling's checks look at: one standing when a period starts makes its
-    // first check ask the user, which only this thread may.
-    constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
-    int status = 0;
-    workers::ordered(
-        plan, n,
-        [&](int k, int slot) {
-            Slot& s = slots[static_cast<std::size_t>(slot)];
-            s.io = PeriodIO();
-            s.io.worker = true;
-            s.run->logText = &s.io.logText;
-            s.end = period(range.first + k, s.t, *s.run, s.io);
-        },
-        [&](int k, int slot, const platform::WorkerRecord& record) {
-            const JexDate d = range.first + k;
-            Slot& s = slots[static_cast<std::size_t>(slot)];
-            int breakAt = 0;
-            bool again = record.neededUser || s.io.readFailed || std::fetestexcept(checkedFlags) != 0;
-            // The key, polled where the period polled it: held down, the period ends there.
-            for (int p = 1; !again && p <= s.io.polls; ++p)
-                if (platform::escapePressed()) {
-                    breakAt = p;
-                    again = true;
+        // Flags that the scaling's checks look at: one standing when a period starts makes its
+        // first check ask the user, which only this thread may.
+        constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+        int status = 0;
+        workers::ordered(
+            plan, n,
+            [&](int k, int slot) {
+                Slot& s = slots[static_cast<std::size_t>(slot)];
+                s.io = PeriodIO();
+                s.io.worker = true;
+                s.run->logText = &s.io.logText;
+                s.end = period(range.first + k, s.t, *s.run, s.io);
+            },
+            [&](int k, int slot, const platform::WorkerRecord& record) {
+                const JexDate d = range.first + k;
+                Slot& s = slots[static_cast<std::size_t>(slot)];
+                int breakAt = 0;
+                bool again = record.neededUser || s.io.readFailed || std::fetestexcept(checkedFlags) != 0;
+                // The key, polled where the period polled it: held down, the period ends there.
+                for (int p = 1; !again && p <= s.io.polls; ++p)
+                    if (platform::escapePressed()) {
+                        breakAt = p;
+                        again = true;
+                    }
+                if (again) {
+                    status = step(run, d, breakAt);
+                } else {
+                    replayprinted(record);
+                    platform::raiseFloatFlags(record);
+                    if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
+                    status = finish(s.end, d, s.io.out.data());
                 }
-            if (again) {
-                status = step(d, breakAt);
-            } else {
-                replayprinted(record);
-                platform::raiseFloatFlags(record);
-                if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
-                status = finish(s.end, d, s.io.out.data());
-            }
-            return status == 0;
-        });
-    if (status != 0) return status;
-    closepreconditions(true);
-    return 0;
+                return status == 0;
+            });
+        return status;
+    }
+};
+
+}  // namespace
+
+int rascmd(DataBank* db, std::FILE* in, int mode) {
+    RasCommand ras(vamof(db), in, mode);
+    if (!ras.log.open("ras.log", "ras", "ras.log -- Scale factors for balancing matrices\n\n"))
+        return -1;
+    storefirst(ras.bank);
+    PreconditionScope preconScope;
+    if (rascheck()) return 27;
+    if (const RasCommand::Status status = ras.readarguments()) return *status;
+    if (rascheck()) return 27;
+    if (!ras.takecontrolvectors()) return -1;
+    return ras.balance();
 }

@@ -147,6 +147,270 @@ int startsum(float* sum, int& top, const float* term, int& sumFrequency, int ter
 
 }  // namespace
 
+namespace {
+
+// What a token did to the level: go on to the next token, use the operand it left in the
+// work array, end the expression (its last term folded in), or stop it (the last term not
+// folded: an error or a cancel, the result code set).
+enum class Step { next, operand, ended, stopped };
+
+// One level of the evaluation (one parenthesis or @function argument): the running sum in
+// the caller's array, the term and operand in the level's work arrays, the pending
+// operators, the frequencies merged so far and the text cursor.
+struct Level {
+    float* out;
+    std::FILE* in;
+    char*& text;
+    const int n = wsMaxObs;
+    WorkArrays work;
+    int result = 0;
+
+    // The sign before the current term (stack[0]) and a '*' or '/' waiting for its right
+    // operand (stack[1]); top is the index of the innermost one pending (-1 for none).
+    char stack[3] = {'+', 0, 0};
+    int top = 0;
+    int sumFrequency = 0, termFrequency = 0, operandFrequency = 0;
+    int last = 0;  // class of the last token of this level (0 before the first)
+    char token[tokenSize];
+    char* before = nullptr;  // the text cursor before the last token was copied
+
+    // The sum starts as zeros. It is cleared only when something reads it before its first
+    // term is folded in, or when no term ever is; a first term with the sign '+' is simply
+    // written over it (startsum).
+    bool summed = false;
+    // The level's arrays come from the pool holding whatever their last user left. Each is
+    // read only after it is written, or after it is cleared here: the term when an operator
+    // or a fold reads it before any operand started it (a leading sign, a leading '*'), the
+    // operand by atfunction before a handler that may keep values of its output array.
+    bool termStarted = false;
+
+    Level(float* out_, std::FILE* in_, char*& text_) : out(out_), in(in_), text(text_) {}
+
+    Step stop(int code) {
+        result = code;
+        return Step::stopped;
+    }
+    Step end(int code) {
+        result = code;
+        return Step::ended;
+    }
+
+    // Takes the last token's text out again (a delimiter or line end is not kept).
+    void untext() {
+        text = before;
+        if (text != nullptr) *text = '\0';
+    }
+
+    void startterm() {
+        if (!termStarted) {
+            std::memset(work.term, 0, sizeof(float) * clearedObs);
+            exprrecord::clear(work.term);
+        }
+        termStarted = true;
+    }
+
+    void clearsum() {
+        std::memset(out, 0, sizeof(float) * clearedObs);
+        exprrecord::clear(out);
+    }
+
+    // Folds the term into the sum with its sign; 0, or -1 on a frequency conflict.
+    int fold() {
+        startterm();
+        if (!summed && top == 0 && stack[0] == '+') {
+            summed = true;
+            return startsum(out, top, work.term, sumFrequency, termFrequency);
+        }
+        if (!summed) clearsum();
+        summed = true;
+        return applyaddsub(out, stack, top, work.term, sumFrequency, termFrequency);
+    }
+
+    // Reads tokens until one ends the expression; true when it stopped.
+    bool readexpression() {
+        for (;;) {
+            const int previous = last;
+            const int cls = gettoken(token, in, 0, tokenSize);
+            last = cls;
+            before = text;
+            textappend(text, token);
+            Step step = taketoken(cls, previous);
+            if (step == Step::operand) step = useoperand(previous);
+            if (step == Step::stopped) return true;
+            if (step == Step::ended) return false;
+        }
+    }
+
+    Step taketoken(int cls, int previous) {
+        switch (cls) {
+        case '(':
+            return parenthesised();
+        case ')':
+        case ',':
+        case '<':
+        case '>':
+        case ';':
+        case '=':
+            return delimiter(cls, previous);
+        case '*':
+        case '/':
+            return productoperator(cls, previous);
+        case '+':
+        case '-':
+            return sumoperator(cls, previous);
+        case '@':
+            return functionoperand();
+        case wordToken:
+            return seriesoperand();
+        case numberToken:
+            return constantoperand(previous);
+        case lineEnd:
+            return endofline(previous);
+        default:
+            printout("\r\nUnrecognized element in expression\r\n");
+            return stop(-1);
+        }
+    }
+
+    // A parenthesised expression, evaluated by the next level into the operand.
+    Step parenthesised() {
+        const int r = rhs(work.operand, in, text);
+        if (r == 41) {
+            // The inner level left the cursor one past the NUL after its ")".
+            --text;
+            result = 41;
+            operandFrequency = currentFrequency;
+            last = ')';
+            return Step::operand;
+        }
+        if (r == 27) {
+            skipstatement(in);
+            return stop(27);
+        }
+        // Refused for its depth or a subscript: reported once, by the inner level.
+        if (refused) return stop(-1);
+        printout("error: missing )");
+        skipstatement(in);
+        return stop(-1);
+    }
+
+    Step delimiter(int cls, int previous) {
+        // An operator right before a delimiter has no right operand.
+        if (operatorcheck(previous) != 0) return stop(-1);
+        if (cls != ')') untext();
+        return end(cls);
+    }
+
+    Step productoperator(int cls, int previous) {
+        if (operatorcheck(previous) != 0) return stop(-1);
+        stack[1] = static_cast<char>(cls);
+        top = 1;
+        return Step::next;
+    }
+
+    // A sign ends the term before it (folded into the sum) and starts the next.
+    Step sumoperator(int cls, int previous) {
+        if (operatorcheck(previous) != 0) return stop(-1);
+        fold();
+        stack[0] = static_cast<char>(cls);
+        top = 0;
+        return Step::next;
+    }
+
+    Step functionoperand() {
+        if (atfunction(work.operand, in, text) != 0) return stop(-1);
+        textclamp(text);
+        operandFrequency = currentFrequency;
+        return Step::operand;
+    }
+
+    Step seriesoperand() {
+        const int r = fetchseries(token, work.operand, text, in, 1);
+        if (r == -1 && lastSupplierBank != nullptr) {
+            // The series was found (fetchseries names its bank before it reads a
+            // subscript) but its lag or date lies outside the workspace, which
+            // fetchseries reported: no not-found box, nothing more from the levels.
+            refused = true;
+            return stop(-1);
+        }
+        if (r == -1) {
+            char message[120];
+            std::snprintf(message, sizeof message, "Unable to find %s", token);
+            if (pausebox(message, "rhs error") == 27) {
+                skipstatement(in);
+                return stop(27);
+            }
+            return stop(-1);
+        }
+        exprrecord::fetched(token, work.operand, r);
+        operandFrequency = currentFrequency;
+        textclamp(text);
+        return Step::operand;
+    }
+
+    Step constantoperand(int previous) {
+        const float value = static_cast<float>(std::strtod(token, nullptr));
+        for (int i = 0; i < n; ++i) work.operand[i] = value;
+        exprrecord::fill(work.operand, value);
+        operandFrequency = 0;
+        if (!takesoperand(previous)) {
+            ungettoken();
+            return end(0);
+        }
+        return Step::operand;
+    }
+
+    Step endofline(int previous) {
+        untext();
+        if (previous == 0 || isoperator(previous)) {
+            // The expression goes on with the next line, judged as if it followed.
+            last = previous;
+            return Step::next;
+        }
+        return end(102);
+    }
+
+    // Takes the operand just computed into the term.
+    Step useoperand(int previous) {
+        // An operand straight after an operand ends the expression unused.
+        if (!takesoperand(previous)) return Step::ended;
+        const bool product = top >= 0 && (stack[top] == '*' || stack[top] == '/');
+        if (!product) {
+            // The operand starts a term: the level's two arrays trade places instead
+            // of the operand being copied (applymuldiv's copy), the frequency merged
+            // as it merges it. Only observations 0..wsMaxObs-1 of a term are used.
+            if (mergefrequency(termFrequency, operandFrequency) != 0) return stop(-1);
+            std::swap(work.term, work.operand);
+            termStarted = true;
+            return Step::next;
+        }
+        startterm();
+        if (applymuldiv(work.term, stack, top, work.operand, termFrequency, operandFrequency) != 0)
+            return stop(-1);
+        return Step::next;
+    }
+
+    // After the last token: the last term folded in (unless the expression stopped), the
+    // frequency left for the caller and the text closed.
+    void finish(bool stopped) {
+        if (!stopped) {
+            if (fold() != 0) {
+                result = -1;
+            } else {
+                currentFrequency = static_cast<std::int16_t>(sumFrequency);
+                if (text != nullptr) {
+                    *text = '\0';
+                    ++text;
+                    *text = '\0';
+                }
+            }
+        }
+        if (!summed) clearsum();
+    }
+};
+
+}  // namespace
+
 bool rhsrefused() { return refused && nestingDepth > 0; }
 
 int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
@@ -158,244 +422,12 @@ int rhs(float* out, std::FILE* in, char*& text, std::size_t textRoom) {
         refused = true;
         return -1;
     }
-    NestingLevel level;
+    NestingLevel nesting;
     TextBound bound(text, textRoom);
     fpcheck("before rhs", -1);
 
-    WorkArrays work;
-    int result = 0;
-    bool stopped = false;  // a stop skips the folding of the last term
-
-    char stack[3] = {'+', 0, 0};
-    int top = 0;
-    int sumFrequency = 0, termFrequency = 0, operandFrequency = 0;
-    int last = 0;  // class of the last token of this level (0 before the first)
-    char token[78];
-    const int n = wsMaxObs;
-
-    // The sum starts as zeros. It is cleared only when something reads it before its first
-    // term is folded in, or when no term ever is; a first term with the sign '+' is simply
-    // written over it (startsum).
-    bool summed = false;
-    // The level's arrays come from the pool holding whatever their last user left. Each is
-    // read only after it is written, or after it is cleared here: the term when an operator
-    // or a fold reads it before any operand started it (a leading sign, a leading '*'), the
-    // operand by atfunction before a handler that may keep values of its output array.
-    bool termStarted = false;
-    auto startterm = [&]() {
-        if (!termStarted) {
-            std::memset(work.term, 0, sizeof(float) * clearedObs);
-            exprrecord::clear(work.term);
-        }
-        termStarted = true;
-    };
-    auto fold = [&]() {
-        startterm();
-        if (!summed && top == 0 && stack[0] == '+') {
-            summed = true;
-            return startsum(out, top, work.term, sumFrequency, termFrequency);
-        }
-        if (!summed) {
-            std::memset(out, 0, sizeof(float) * clearedObs);
-            exprrecord::clear(out);
-        }
-        summed = true;
-        return applyaddsub(out, stack, top, work.term, sumFrequency, termFrequency);
-    };
-
-    while (!stopped) {
-        int previous = last;
-        int cls = gettoken(token, in, 0, 78);
-        last = cls;
-        char* before = text;
-        textappend(text, token);
-        // Takes the token's text out again (a delimiter or line end is not kept).
-        auto untext = [&]() {
-            text = before;
-            if (text != nullptr) *text = '\0';
-        };
-
-        bool apply = false;
-        bool ended = false;
-        switch (cls) {
-        case '(': {
-            int r = rhs(work.operand, in, text);
-            if (r == 41) {
-                // The inner level left the cursor one past the NUL after its ")".
-                --text;
-                result = 41;
-                operandFrequency = currentFrequency;
-                last = ')';
-                apply = true;
-            } else if (r == 27) {
-                skipstatement(in);
-                result = 27;
-                stopped = true;
-            } else if (refused) {
-                // Refused for its depth or a subscript: reported once, by the inner level.
-                result = -1;
-                stopped = true;
-            } else {
-                printout("error: missing )");
-                skipstatement(in);
-                result = -1;
-                stopped = true;
-            }
-            break;
-        }
-        case ')':
-        case ',':
-        case '<':
-        case '>':
-        case ';':
-        case '=':
-            // An operator right before a delimiter has no right operand.
-            if (operatorcheck(previous) != 0) {
-                result = -1;
-                stopped = true;
-                break;
-            }
-            if (cls != ')') untext();
-            result = cls;
-            ended = true;
-            break;
-        case '*':
-        case '/':
-            if (operatorcheck(previous) != 0) {
-                result = -1;
-                stopped = true;
-                break;
-            }
-            stack[1] = static_cast<char>(cls);
-            top = 1;
-            break;
-        case '+':
-        case '-':
-            if (operatorcheck(previous) != 0) {
-                result = -1;
-                stopped = true;
-                break;
-            }
-            fold();
-            stack[0] = static_cast<char>(cls);
-            top = 0;
-            break;
-        case '@':
-            if (atfunction(work.operand, in, text) != 0) {
-                result = -1;
-                stopped = true;
-                break;
-            }
-            textclamp(text);
-            operandFrequency = currentFrequency;
-            apply = true;
-            break;
-        case 'a': {
-            int r = fetchseries(token, work.operand, text, in, 1);
-            if (r == -1 && lastSupplierBank != nullptr) {
-                // The series was found (fetchseries names its bank before it reads a
-                // subscript) but its lag or date lies outside the workspace, which
-                // fetchseries reported: no not-found box, nothing more from the levels.
-                refused = true;
-                result = -1;
-                stopped = true;
-                break;
-            }
-            if (r == -1) {
-                char message[120];
-                std::snprintf(message, sizeof message, "Unable to find %s", token);
-                if (pausebox(message, "rhs error") == 27) {
-                    skipstatement(in);
-                    result = 27;
-                } else {
-                    result = -1;
-                }
-                stopped = true;
-                break;
-            }
-            exprrecord::fetched(token, work.operand, r);
-            operandFrequency = currentFrequency;
-            textclamp(text);
-            apply = true;
-            break;
-        }
-        case 'n': {
-            float value = static_cast<float>(std::strtod(token, nullptr));
-            for (int i = 0; i < n; ++i) work.operand[i] = value;
-            exprrecord::fill(work.operand, value);
-            operandFrequency = 0;
-            if (!takesoperand(previous)) {
-                ungettoken();
-                result = 0;
-                ended = true;
-                break;
-            }
-            apply = true;
-            break;
-        }
-        case 'f':
-            untext();
-            if (previous == 0 || isoperator(previous)) {
-                // The expression goes on with the next line, judged as if it followed.
-                last = previous;
-            } else {
-                result = 102;
-                ended = true;
-            }
-            break;
-        default:
-            printout("\r\nUnrecognized element in expression\r\n");
-            result = -1;
-            stopped = true;
-            break;
-        }
-        if (stopped || ended) break;
-        if (apply) {
-            if (takesoperand(previous)) {
-                const bool product = top >= 0 && (stack[top] == '*' || stack[top] == '/');
-                if (!product) {
-                    // The operand starts a term: the level's two arrays trade places instead
-                    // of the operand being copied (applymuldiv's copy), the frequency merged
-                    // as it merges it. Only observations 0..wsMaxObs-1 of a term are used.
-                    if (mergefrequency(termFrequency, operandFrequency) != 0) {
-                        result = -1;
-                        stopped = true;
-                        break;
-                    }
-                    std::swap(work.term, work.operand);
-                    termStarted = true;
-                } else {
-                    startterm();
-                    if (applymuldiv(work.term, stack, top, work.operand, termFrequency, operandFrequency) != 0) {
-                        result = -1;
-                        stopped = true;
-                        break;
-                    }
-                }
-            } else {
-                // An operand straight after an operand ends the expression unused.
-                break;
-            }
-        }
-    }
-
-    if (!stopped) {
-        if (fold() != 0) {
-            result = -1;
-        } else {
-            currentFrequency = static_cast<std::int16_t>(sumFrequency);
-            if (text != nullptr) {
-                *text = '\0';
-                ++text;
-                *text = '\0';
-            }
-        }
-    }
-
-    if (!summed) {
-        std::memset(out, 0, sizeof(float) * clearedObs);
-        exprrecord::clear(out);
-    }
-    if (fpcheck("in rhs", -1) == 27) result = 27;
-    return result;
+    Level level(out, in, text);
+    level.finish(level.readexpression());
+    if (fpcheck("in rhs", -1) == 27) level.result = 27;
+    return level.result;
 }
