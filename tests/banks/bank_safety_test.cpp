@@ -233,11 +233,25 @@ TEST_F(BankSafety, WritersShareTheLockWithinOneProgramAndReadersTakeNone) {
 // ---------------------------------------------------------------------------------------
 // Kills
 
+// Under the sanitizers every delete of the loop costs several times as much; the ordinary build
+// kills the loop at thirty points, the sanitizers watch the first eight of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int deleteKillRounds = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int deleteKillRounds = 8;
+#else
+constexpr int deleteKillRounds = 30;
+#endif
+#else
+constexpr int deleteKillRounds = 30;
+#endif
+
 TEST_F(BankSafety, AKillDuringALoopOfDeletesLeavesEveryNameWithItsOwnValues) {
     needjex();
     const int count = 3000;
     std::mt19937 rng(1313);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < deleteKillRounds; ++round) {
         fs::remove_all(path("d"));
         const std::string here = folder("d");
         makeseries(here + "/bank", count, 1);
