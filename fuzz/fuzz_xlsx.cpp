@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int r = 1; r <= sheet->lastRow(); ++r)
                 for (int c = 1; c <= sheet->lastColumn(r); ++c) {
                     xlmodel::Value v = sheet->value(r, c);
-                    if (v.kind == xlmodel::Kind::text && v.text.size() > size) std::abort();
+                    // UTF-16 text becomes UTF-8 of at most three bytes for two.
+                    if (v.kind == xlmodel::Kind::text && v.text.size() > size + size / 2) std::abort();
                 }
             xlmodel::Rect used;
             sheet->usedRange(used);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/date.h"
+#include "platform/memory.h"
 
 class VamFile;
 
@@ -37,7 +38,8 @@ struct FixedCell {
 // with its row controls r[1..R] and column controls c[1..C].
 struct BalanceTable {
     int R = 0, C = 0;
-    std::vector<double> a, r, c;
+    platform::TableVector<double> a;  // large: its pages are large pages where the system has them
+    std::vector<double> r, c;
     void resize(int rows, int cols) {
         R = rows;
         C = cols;

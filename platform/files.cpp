@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,36 @@ bool writeAt(std::FILE* f, std::int64_t pos, const std::uint8_t* data, std::size
         ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(pos + done));
         if (w <= 0) return false;
         done += static_cast<std::size_t>(w);
+    }
+    return !toDevice || ::fsync(fd) == 0;
+}
+
+bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size_t count,
+             bool toDevice) {
+    const int fd = fileno(f);
+    constexpr std::size_t most = 64;  // pieces in one call (well below IOV_MAX)
+    struct iovec v[most];
+    std::size_t k = 0, into = 0;  // the first piece not yet written whole, and its bytes written
+    while (k < count) {
+        std::size_t m = 0;
+        for (std::size_t j = k; j < count && m < most; ++j) {
+            const std::size_t skip = j == k ? into : 0;
+            if (pieces[j].n == skip) continue;
+            v[m].iov_base = const_cast<std::uint8_t*>(pieces[j].data) + skip;
+            v[m].iov_len = pieces[j].n - skip;
+            ++m;
+        }
+        if (m == 0) break;
+        ssize_t w = ::pwritev(fd, v, static_cast<int>(m), static_cast<off_t>(pos));
+        if (w <= 0) return false;
+        pos += w;
+        std::size_t left = static_cast<std::size_t>(w);
+        while (k < count && left >= pieces[k].n - into) {
+            left -= pieces[k].n - into;
+            ++k;
+            into = 0;
+        }
+        into += left;
     }
     return !toDevice || ::fsync(fd) == 0;
 }

@@ -18,6 +18,16 @@ bool flushFile(std::FILE* f, bool toDevice);
 bool writeAt(std::FILE* f, std::int64_t pos, const std::uint8_t* data, std::size_t n,
              bool toDevice);
 
+// The same for pieces of memory written one after the other from `pos` (one system call
+// where it can be): the file gets their bytes in order, as a write of them joined would
+// leave them, without joining them first.
+struct WritePiece {
+    const std::uint8_t* data;
+    std::size_t n;
+};
+bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size_t count,
+             bool toDevice);
+
 // Reads n bytes at a position of the file, whatever the stream's position; false when fewer
 // could be read.
 bool readAt(std::FILE* f, std::int64_t pos, std::uint8_t* out, std::size_t n);

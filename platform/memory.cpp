@@ -44,6 +44,22 @@ void FloatTable::reserve(std::size_t n) {
     capacity_ = n;
 }
 
+void* allocateTable(std::size_t bytes) {
+    void* p = nullptr;
+    if (bytes >= largePage / 4) {
+        // Whole large pages: a partly covered one could not be backed by a large page.
+        const std::size_t whole = (bytes + largePage - 1) / largePage * largePage;
+        p = std::aligned_alloc(largePage, whole);
+        if (p) preferLargePages(p, whole);
+    } else {
+        p = std::malloc(bytes == 0 ? 1 : bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void freeTable(void* p) noexcept { std::free(p); }
+
 void keepfreedmemory() {
 #ifdef M_MMAP_THRESHOLD
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);

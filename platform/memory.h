@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +39,34 @@ private:
     std::unique_ptr<float, Free> data_;
     std::size_t capacity_ = 0;
 };
+
+// Storage of at least `bytes` for a table that is touched whole soon after: from 512 KB up it
+// starts on a large-page boundary and covers whole large pages, which it asks to be backed by
+// large pages (one fault for each 2 MB instead of 512). Released with freeTable.
+void* allocateTable(std::size_t bytes);
+void freeTable(void* p) noexcept;
+
+// An allocator for the vectors of large tables (a period's cells, a balancing table, the old
+// bytes of a store): their storage comes from allocateTable.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() noexcept = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocateTable(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { freeTable(p); }
+    template <class U>
+    bool operator==(const TableAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <class T>
+using TableVector = std::vector<T, TableAllocator<T>>;
 
 // Keeps memory that the program frees for its next allocations instead of handing it back to
 // the operating system at once. A matrix command allocates its tables afresh for every

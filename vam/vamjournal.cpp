@@ -29,6 +29,8 @@ constexpr std::uint8_t kindSaved = 2;
 constexpr std::size_t fileBodyFixed = 1 + 8 + 8 + 8;  // number, device, inode, size
 constexpr std::size_t savedBodyFixed = 1 + 8;         // number, position
 constexpr int maxTargets = 255;
+// Saved bytes from this many up are written from the caller's memory rather than copied.
+constexpr std::size_t outsideAtLeast = std::size_t{16} << 10;
 // A journal longer than this after a change is cut back to nothing rather than kept.
 constexpr std::int64_t keptJournal = std::int64_t{4} << 20;
 
@@ -311,6 +313,32 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
                         std::size_t n, std::FILE* f, std::int64_t pos) {
     const std::size_t start = out.size();
     const std::size_t body = fixedSize + n;
+    // Large saved bytes that the caller holds are written from where they are (a period of a
+    // matrix is a megabyte and more): the record's other bytes go in `out`, and the write
+    // puts the saved bytes between them.
+    if (data && n >= outsideAtLeast) {
+        const std::size_t end = start + recordHead + fixedSize + recordCheck;
+        if (out.capacity() < end) out.reserve(std::max(end, 2 * out.capacity()));
+        out.resize(end);
+        std::uint8_t* at = out.data() + start;
+        at[0] = kind;
+        bytes::putU32(at + 1, static_cast<std::uint32_t>(body));
+        if (fixedSize) std::memcpy(at + recordHead, fixed, fixedSize);
+        const std::size_t covered = checked(kind, body, bytesChecked_);
+        std::uint64_t check = 0;
+        if (covered <= recordHead + fixedSize) {
+            check = journalhash(salt_, at, covered);
+        } else {
+            XXH3_state_t state;
+            XXH3_64bits_reset_withSeed(&state, salt_);
+            XXH3_64bits_update(&state, at, recordHead + fixedSize);
+            XXH3_64bits_update(&state, data, covered - recordHead - fixedSize);
+            check = XXH3_64bits_digest(&state);
+        }
+        bytes::putU64(at + recordHead + fixedSize, check);
+        outside_.push_back({start + recordHead + fixedSize, data, n});
+        return true;
+    }
     const std::size_t end = start + recordHead + body + recordCheck;
     if (out.capacity() < end) out.reserve(std::max(end, 2 * out.capacity()));
     out.resize(end);
@@ -353,6 +381,7 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
     if (!active() || !f) return false;
     JournalBuffer& out = out_;
     out.clear();  // keeps its room
+    outside_.clear();
     const bool first = length_ == 0;
     if (first) {
         // The header goes first; the salt it holds checks every record after it.
@@ -392,10 +421,21 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
         targets_.resize(knownTargets);
         return true;
     }
+    // The records in order, the saved bytes held outside `out` in their places: one write.
+    std::vector<platform::WritePiece> pieces;
+    pieces.reserve(2 * outside_.size() + 1);
+    std::size_t from = 0, total = out.size();
+    for (const Outside& o : outside_) {
+        pieces.push_back({out.data() + from, o.at - from});
+        pieces.push_back({o.data, o.n});
+        from = o.at;
+        total += o.n;
+    }
+    pieces.push_back({out.data() + from, out.size() - from});
     // Whatever part of a failed write reached the file fails its check, or is written over.
-    if (!platform::writeAt(file_, first ? 0 : length_, out.data(), out.size(), JexBank::syncWrites))
+    if (!platform::writeAt(file_, first ? 0 : length_, pieces.data(), pieces.size(), JexBank::syncWrites))
         return failed();
-    length_ = (first ? 0 : length_) + static_cast<std::int64_t>(out.size());
+    length_ = (first ? 0 : length_) + static_cast<std::int64_t>(total);
     saved_.insert(keys.begin(), keys.end());
     // The room of a very large change is not kept for the next.
     if (out.capacity() > static_cast<std::size_t>(keptJournal)) JournalBuffer().swap(out);

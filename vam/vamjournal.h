@@ -125,6 +125,14 @@ private:
     std::vector<Target> targets_;  // the files of this change, by number
     std::set<std::tuple<int, std::int64_t, std::size_t>> saved_;
     JournalBuffer out_;  // the records of a save, its room kept for the next
+    // Saved bytes of the records in out_ that stay in the caller's memory: they belong at
+    // out_'s offset `at` (in the order of the records).
+    struct Outside {
+        std::size_t at;
+        const std::uint8_t* data;
+        std::size_t n;
+    };
+    std::vector<Outside> outside_;
 };
 
 // A change to a bank for the life of the object (VamJournal::begin and end); a failed write

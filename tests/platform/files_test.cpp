@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -148,5 +149,31 @@ TEST_F(ReplacingFileTest, TheWriteLockIsSharedHereAndSeenElsewhere) {
 }
 
 }  // namespace
+
+}  // namespace files_test
+
+namespace files_test {
+
+// A write of pieces leaves the bytes a write of them joined leaves: pieces empty and not,
+// more of them than one system call takes, at a position inside the file (the bytes around
+// them kept).
+TEST_F(ReplacingFileTest, AWriteOfPiecesWritesThemJoined) {
+    const std::string p = path("pieces");
+    write(p, std::string(5000, '.'));
+    std::vector<std::string> texts;
+    for (int k = 0; k < 150; ++k) texts.push_back(k % 7 == 3 ? std::string() : std::string(k % 29 + 1, static_cast<char>('a' + k % 26)));
+    std::vector<platform::WritePiece> pieces;
+    std::string joined;
+    for (const std::string& t : texts) {
+        pieces.push_back({reinterpret_cast<const std::uint8_t*>(t.data()), t.size()});
+        joined += t;
+    }
+    ASSERT_LT(joined.size() + 100, 5000u);
+    std::FILE* f = std::fopen(p.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(platform::writeAt(f, 100, pieces.data(), pieces.size(), false));
+    std::fclose(f);
+    EXPECT_EQ(read(p), std::string(100, '.') + joined + std::string(5000 - 100 - joined.size(), '.'));
+}
 
 }  // namespace files_test

@@ -312,6 +312,36 @@ TEST_F(VamJournal, UnderSyncWritesEverySavedByteIsChecked) {
     EXPECT_EQ(now, before);  // nothing else touched
 }
 
+// The same for stores of whole periods, whose saved bytes (40,000 here) the journal writes
+// from the store's own copy of them rather than its own: the check still covers every byte.
+TEST_F(VamJournal, UnderSyncWritesTheSavedBytesOfLargeStoresAreChecked) {
+    create(killConfig);
+    const auto before = readFile("hist.vam");
+    inchild([] {
+        JexBank::syncWrites = true;
+        VamFile b("hist");
+        VamChange change(b.journal());
+        for (int k = 0; k < 2; ++k) {
+            if (b.loadcmd("y", 'y', static_cast<float>(1990 + k)) != 0) _exit(3);
+            float* t = b.loadedRow(0);
+            for (int n = 0; n < 100 * 100; ++n) t[n] = 7.0f;
+            if (b.storecmd() != 0) _exit(4);
+        }
+        _exit(0);
+    });
+    auto journal = readFile("hist.vam-journal");
+    ASSERT_GT(journal.size(), 24u + 2 * 40000);
+    journal[journal.size() - 8 - 20000] ^= 0x01;  // a saved byte of the second record
+    writeFile("hist.vam-journal", journal);
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(cell("hist.vam", *v, 3, 0, 5000), 0.0f);  // the first record put back
+    EXPECT_EQ(cell("hist.vam", *v, 3, 1, 5000), 7.0f);  // the damaged one not
+    auto now = readFile("hist.vam");
+    for (int n = 0; n < 100 * 100; ++n) bytes::putF32(now.data() + v->elementPos(3, 1) + 4 * n, 0.0f);
+    EXPECT_EQ(now, before);  // nothing else touched
+}
+
 // A journal made byte by byte from its documented layout (the checks computed here with
 // XXH3) is put back; a range reaching past the end of its file, or naming a file no record
 // named, is left out, and the file never grows.
