@@ -15,6 +15,7 @@
 
 #include "gui/mainwindow.h"
 #include "gui/session.h"
+#include "gui/splash.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/start.h"
 #include "forms/version.h"
@@ -39,7 +40,8 @@ const char* const usageText =
     "  JEX_HOME        the program's home, where JexReg.ini, HIST.DAT and file_history.dat\n"
     "                  are kept (else $XDG_CONFIG_HOME/jex7, else ~/.config/jex7).\n"
     "  JEX_ANSWERS     answers for the boxes and forms, taken in order, separated by commas\n"
-    "                  (ok, cancel, yes, no, a choice, or a form's answer such as Edit1=text).\n"
+    "                  (ok, cancel, yes, no, a choice, or a form's answer such as Edit1=text;\n"
+    "                  the print dialog's: a printer, or a file name ending in .pdf).\n"
     "  JEXW_SNAPSHOTS  a folder: every window and dialog writes a PNG of itself there when it\n"
     "                  is shown or redrawn.\n"
     "\n"
@@ -48,8 +50,8 @@ const char* const usageText =
     "Exit status: 0 when the window was closed; 1 without a display, or when the workspace\n"
     "was in use by another session.\n";
 
-// With JEXW_REPORT_START set, the time from the program's start to the main window's first
-// paint goes to standard error (the start-up figure of the performance notes).
+// With JEXW_REPORT_START set, the times of the splash form and the time from the program's
+// start to the main window's first paint go to standard error (the start-up figure of the performance notes).
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QElapsedTimer clock) : clock_(clock) {}
@@ -110,11 +112,20 @@ int main(int argc, char** argv) {
     const bool dialogs = where != "offscreen" && where != "minimal";
     if (const char* folder = std::getenv("JEXW_SNAPSHOTS")) gui::installsnapshots(QString::fromLocal8Bit(folder));
 
+    // The splash form, painted before the main window is made and closed when it is.
+    const bool reportStart = std::getenv("JEXW_REPORT_START") != nullptr;
+    gui::SplashForm splash;
+    splash.showAtOnce();
+    const double splashShown = static_cast<double>(started.nsecsElapsed()) / 1e6;
     gui::MainWindow window;
+    splash.close();
+    if (reportStart)
+        std::fprintf(stderr, "jexw: splash shown %.1f ms, closed %.1f ms after start\n", splashShown,
+                     static_cast<double>(started.nsecsElapsed()) / 1e6);
     platform::QtPlatform plat;
     int status = 0;
     FirstPaint firstPaint(started);
-    if (std::getenv("JEXW_REPORT_START")) app.installEventFilter(&firstPaint);
+    if (reportStart) app.installEventFilter(&firstPaint);
     window.show();
     // The start sequence runs on the window's first showing.
     const std::string addfile = argc > 1 ? argv[1] : "";

@@ -14,6 +14,7 @@
 #include "gui/formdialog.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/printing.h"
 #include "interp/state.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
@@ -37,6 +38,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installformrenderer(&window, [&plat] { return plat.showDialogs(); });
     installescapepoll(&window);
     installhelpviewer(&window);
+    installprinting(&window, [&plat] { return plat.showDialogs(); });
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -53,6 +55,7 @@ void endsession() {
     installformrenderer(nullptr, {});
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
+    installprinting(nullptr, {});
     platform::install(nullptr);
 }
 

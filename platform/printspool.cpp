@@ -8,7 +8,17 @@
 
 namespace platform {
 
+int (*printDialogRenderer)(const PrintJob& job, std::string& where) = nullptr;
+
 std::string spoolPrintJob(const PrintJob& job) {
+    if (printDialogRenderer) {
+        std::string where;
+        switch (printDialogRenderer(job, where)) {
+            case 1: current().notice("[Print: " + job.title + "] " + where); return where;
+            case 0: return "-";
+            default: break;
+        }
+    }
     const char* ext = job.text ? ".txt" : ".wmf";
     for (int n = 1; n < 100000; ++n) {
         const std::string name = "jexprint" + std::to_string(n) + ext;

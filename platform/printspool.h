@@ -16,7 +16,14 @@ struct PrintJob {
     std::string content;
 };
 
-// Returns the file written, "" when it could not be written.
+// Returns the file written, "" when it could not be written. With a print dialog set (the
+// windowed program), the job goes to it first: the printer or PDF file it went to is returned,
+// "-" when the dialog was cancelled (nothing printed, nothing to report).
 std::string spoolPrintJob(const PrintJob& job);
+
+// The print dialog of a front end with windows: 1 when the job was printed (`where` names the
+// printer or file), 0 when it was cancelled, -1 when it leaves the job to the spool (no printer
+// to print on, say). Null in jex.
+extern int (*printDialogRenderer)(const PrintJob& job, std::string& where);
 
 }  // namespace platform

@@ -16,12 +16,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -30,8 +33,13 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/printing.h"
+#include "gui/splash.h"
+#include "graphs/canvas.h"
+#include "graphs/wmf.h"
 #include "gui/session.h"
 #include "platform/platform.h"
+#include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/dialogs.h"
 #include "forms/form.h"
@@ -62,6 +70,26 @@ bool whendialog(const std::function<void(QWidget*)>& act, const std::function<vo
     trigger();
     poll.stop();
     return seen;
+}
+
+// The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
+// file is not a PDF.
+int pdfpages(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("%PDF")) return -1;
+    static const QRegularExpression page("/Type\\s*/Page(?!s)");
+    return static_cast<int>(QString::fromLatin1(bytes).count(page));
+}
+
+// A text job of `n` numbered lines.
+platform::PrintJob textjob(int n) {
+    platform::PrintJob job;
+    job.title = "Listing";
+    job.text = true;
+    for (int i = 1; i <= n; ++i) job.content += "line " + std::to_string(i) + "\n";
+    return job;
 }
 
 void typeline(gui::MainWindow& w, const QString& line) {
@@ -527,12 +555,113 @@ private slots:
         qInfo("jexw ran the add file and quit in %lld ms; %s", static_cast<long long>(clock.elapsed()),
               qPrintable(err.trimmed()));
         QVERIFY2(err.contains("first paint"), qPrintable(err));
+        // The splash form was painted at start and closed before the main window's first paint.
+        QVERIFY2(err.contains("splash shown") && err.indexOf("splash shown") < err.indexOf("first paint"),
+                 qPrintable(err));
+        QVERIFY(!QDir(run.path() + "/shots").entryList({"SplashForm-*.png"}).isEmpty());
         // The end of the run wrote the settings file; the window drew itself.
         QVERIFY(QFile::exists(run.path() + "/home/JexReg.ini"));
         const QStringList shots = QDir(run.path() + "/shots").entryList({"Jex_7.415-*.png"});
         QVERIFY2(!shots.isEmpty(), qPrintable(QDir(run.path() + "/shots").entryList().join(",")));
         QImage picture(run.path() + "/shots/" + shots.last());
         QVERIFY(picture.width() > 100 && picture.height() > 100);
+    }
+
+    void printJobsGoThroughThePrintDialog() {
+        // The lines a page holds, on the printer the dialog sets up by default: an A4 or Letter
+        // page in 10-point type holds between 40 and 120 of them.
+        QPrinter probe(QPrinter::HighResolution);
+        probe.setOutputFormat(QPrinter::PdfFormat);
+        const int perPage = gui::linesperpage(probe);
+        QVERIFY2(perPage >= 40 && perPage <= 120, qPrintable(QString::number(perPage)));
+        struct Case {
+            const char* file;
+            platform::PrintJob job;
+            int pages;
+        };
+        platform::PrintJob feeds;
+        feeds.title = "Pages";
+        feeds.text = true;
+        feeds.content = "first\fsecond\f\ffourth\f";
+        const Case cases[] = {{"one.pdf", textjob(perPage), 1},
+                              {"two.pdf", textjob(perPage + 1), 2},
+                              {"three.pdf", textjob(2 * perPage + 1), 3},
+                              {"feeds.pdf", feeds, 4}};
+        for (const Case& c : cases) {
+            platform::answerQueue().push_back(c.file);
+            const std::string where = platform::spoolPrintJob(c.job);
+            const QString path = dir_.path() + "/" + c.file;
+            QCOMPARE(QString::fromStdString(where), QFileInfo(path).absoluteFilePath());
+            QCOMPARE(pdfpages(path), c.pages);
+        }
+        QVERIFY(window_->statusBar()->currentMessage().startsWith("[Print: Pages] "));
+
+        // A graph: a metafile drawn on one page; an empty picture makes a smaller file.
+        graphs::Canvas canvas(1500, 1125);
+        canvas.setPen(0x0000FF, 3, 0);
+        canvas.rectangle(100, 100, 1400, 1000);
+        for (int x = 100; x < 1400; x += 20) {
+            canvas.moveTo(x, 1000);
+            canvas.lineTo(x + 10, 1000 - (x * 7) % 900);
+        }
+        canvas.textOut(200, 50, "Output and prices");
+        graphs::Metafile picture{1500, 1125, canvas.takeRecords()};
+        const std::vector<std::uint8_t> wmf = graphs::writewmf(picture);
+        platform::PrintJob graph;
+        graph.title = "Untitled Graph";
+        graph.pageWidth = 1500;
+        graph.pageHeight = 1125;
+        graph.landscape = true;
+        graph.content.assign(wmf.begin(), wmf.end());
+        platform::answerQueue().push_back("graph.pdf");
+        QVERIFY(platform::spoolPrintJob(graph) != "");
+        QCOMPARE(pdfpages(dir_.path() + "/graph.pdf"), 1);
+        const std::vector<std::uint8_t> blank = graphs::writewmf(graphs::Metafile{1500, 1125, {}});
+        graph.content.assign(blank.begin(), blank.end());
+        platform::answerQueue().push_back("blank.pdf");
+        QVERIFY(platform::spoolPrintJob(graph) != "");
+        QCOMPARE(pdfpages(dir_.path() + "/blank.pdf"), 1);
+        QVERIFY(QFileInfo(dir_.path() + "/graph.pdf").size() > QFileInfo(dir_.path() + "/blank.pdf").size() + 500);
+
+        // Cancelled: nothing printed, nothing spooled; a metafile our reader refuses is kept by
+        // the spool, as is a job when nobody can answer and there is no printer.
+        const QStringList before = QDir(dir_.path()).entryList({"jexprint*"});
+        platform::answerQueue().push_back("cancel");
+        QCOMPARE(platform::spoolPrintJob(textjob(3)), std::string("-"));
+        QCOMPARE(QDir(dir_.path()).entryList({"jexprint*"}), before);
+        graph.content = "not a metafile";
+        platform::answerQueue().push_back("bad.pdf");
+        const std::string kept = platform::spoolPrintJob(graph);
+        QVERIFY2(QString::fromStdString(kept).startsWith("jexprint"), kept.c_str());
+        QVERIFY(QFile::exists(dir_.path() + "/" + QString::fromStdString(kept)));
+    }
+
+    void splashFormClosesOnAKeyOrAPressOnThePicture() {
+        gui::SplashForm splash(JEXW_PICTURE);
+        splash.showAtOnce();
+        QVERIFY(splash.isVisible());
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        // Centred on the screen, white, the picture drawn above the line about the maker.
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY((splash.geometry().center() - centre).manhattanLength() <= 2);
+        const QImage shot = splash.grab().toImage();
+        QCOMPARE(shot.pixelColor(1, 1), QColor(Qt::white));
+        const QRect image = splash.image()->geometry();
+        int drawn = 0;
+        for (int y = image.top(); y <= image.bottom(); ++y)
+            for (int x = image.left(); x <= image.right(); ++x)
+                if (shot.pixelColor(x, y) != QColor(Qt::white)) ++drawn;
+        QVERIFY2(drawn > 1000, qPrintable(QString::number(drawn)));
+        QVERIFY(splash.label()->geometry().top() >= image.bottom());
+        QVERIFY(!splash.label()->text().isEmpty());
+        QTest::keyClick(&splash, Qt::Key_A);
+        QVERIFY(!splash.isVisible());
+        // A press on the line leaves it; one on the picture closes it.
+        splash.showAtOnce();
+        QTest::mouseClick(splash.label(), Qt::LeftButton);
+        QVERIFY(splash.isVisible());
+        QTest::mouseClick(splash.image(), Qt::LeftButton);
+        QVERIFY(!splash.isVisible());
     }
 
     // Last: it ends the session.
