@@ -165,15 +165,8 @@ int main(int argc, char** argv) {
     // Only the first argument is used: the add file, or a request for the usage or the
     // version, which reads no settings and writes no file.
     if (argc > 1) {
-        const std::string first = argv[1];
-        if (first == "--help" || first == "-h") {
-            std::fputs(usageText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (first == "--version") {
-            std::printf("Jex7: Version %s\n", versionText);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
+        const int status = answerinfoargument(argv[1], usageText);
+        if (status >= 0) return status;
     }
     platform::keepfreedmemory();
     platform::installEscapeOnInterrupt();

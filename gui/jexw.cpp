@@ -87,15 +87,8 @@ int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
     if (argc > 1) {
-        const std::string first = argv[1];
-        if (first == "--help" || first == "-h") {
-            std::fputs(usageText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (first == "--version") {
-            std::printf("Jex7: Version %s\n", versionText);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
+        const int status = answerinfoargument(argv[1], usageText);
+        if (status >= 0) return status;
     }
     if (!displayavailable()) {
         std::fputs("jexw: no display. jexw needs a display (an X or Wayland desktop); jex runs in a terminal.\n",
