@@ -14,36 +14,8 @@ using namespace vamtest;
 
 namespace {
 
-const char* pmText =
-    "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.500 4 2.000\n 3 1\n 1 -1.000\n1991\n 1 1\n 2 3.000\n"
-    " 2 1\n 3 7.000\n";
-
-class Punch : public VamTest {
+class Punch : public AssignedVamTest {
 protected:
-    void TearDown() override {
-        bankSlots[1] = nullptr;
-        bankTypes[1] = ' ';
-        defaultVamBank = -1;
-        VamTest::TearDown();
-    }
-    // Opens the bank in slot b as the default Vam bank, fdates over the whole bank.
-    VamFile* assign(const std::string& stem) {
-        VamFile* v = open(stem);
-        if (!v) return nullptr;
-        bankSlots[1] = v;
-        bankTypes[1] = 'v';
-        defaultVamBank = 1;
-        fdate1Date = v->firstJexDate();
-        fdate2Date = v->lastJexDate();
-        return v;
-    }
-    // Runs the text as an add file: its first line's command word picks the handler.
-    int runcommand(int (*handler)(DataBank*, std::FILE*), const std::string& text) {
-        std::FILE* in = openscript(text);
-        char word[80];
-        gettoken(word, in, 0, 78);
-        return handler(bank.get(), in);
-    }
     VamFile* packedbank() {
         create(packedConfig, "pk");
         return assign("pk");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/slots.h"
 #include "core/bytes.h"
 #include "series/series_state.h"
 #include "tests/banks/command_test_util.h"
@@ -78,6 +79,40 @@ protected:
 
     std::unique_ptr<VamFile> bank;
 };
+
+// A Vam test whose bank is assigned in slot b as the default Vam bank.
+class AssignedVamTest : public VamTest {
+protected:
+    void TearDown() override {
+        bankSlots[1] = nullptr;
+        bankTypes[1] = ' ';
+        defaultVamBank = -1;
+        VamTest::TearDown();
+    }
+    // Opens the bank in slot b as the default Vam bank, fdates over the whole bank.
+    VamFile* assign(const std::string& stem) {
+        VamFile* v = open(stem);
+        if (!v) return nullptr;
+        bankSlots[1] = v;
+        bankTypes[1] = 'v';
+        defaultVamBank = 1;
+        fdate1Date = v->firstJexDate();
+        fdate2Date = v->lastJexDate();
+        return v;
+    }
+    // Runs the text as an add file: its first line's command word picks the handler.
+    int runcommand(int (*handler)(DataBank*, std::FILE*), const std::string& text) {
+        std::FILE* in = openscript(text);
+        char word[80];
+        gettoken(word, in, 0, 78);
+        return handler(bank.get(), in);
+    }
+};
+
+// pmatin's text of the packed pm of packedConfig: 1990 values 1.5 2 / - / -1, 1991 3 / 7.
+inline const char* pmText =
+    "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.500 4 2.000\n 3 1\n 1 -1.000\n1991\n 1 1\n 2 3.000\n"
+    " 2 1\n 3 7.000\n";
 
 // The two banks of the examples: x (10 x 1) and am (10 x 10), 1990-1995; and x (3 x 1) with
 // the packed pm (3 x 4), 1990-1991.

@@ -25,34 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* pmText =
-    "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.500 4 2.000\n 3 1\n 1 -1.000\n1991\n 1 1\n 2 3.000\n"
-    " 2 1\n 3 7.000\n";
-
-class VamWriters : public VamTest {
+class VamWriters : public AssignedVamTest {
 protected:
-    void TearDown() override {
-        bankSlots[1] = nullptr;
-        bankTypes[1] = ' ';
-        defaultVamBank = -1;
-        VamTest::TearDown();
-    }
-    VamFile* assign(const std::string& stem) {
-        VamFile* v = open(stem);
-        if (!v) return nullptr;
-        bankSlots[1] = v;
-        bankTypes[1] = 'v';
-        defaultVamBank = 1;
-        fdate1Date = v->firstJexDate();
-        fdate2Date = v->lastJexDate();
-        return v;
-    }
-    int runscript(int (*handler)(DataBank*, std::FILE*), const std::string& text) {
-        std::FILE* in = openscript(text);
-        char word[80];
-        gettoken(word, in, 0, 78);
-        return handler(bank.get(), in);
-    }
     // `name` made a link to kept/<name>, a private file holding `old`.
     void linkprivate(const std::string& name, const std::vector<std::uint8_t>& old) {
         fs::remove(name);
@@ -72,7 +46,7 @@ TEST_F(VamWriters, LinksAndPermissionsAreKept) {
     create(packedConfig, "pk");
     // The expected contents, written the same way into plain files first.
     ASSERT_NE(assign("pk"), nullptr);
-    ASSERT_EQ(runscript(pmatincmd, pmText), 0) << output();
+    ASSERT_EQ(runcommand(pmatincmd, pmText), 0) << output();
     const auto pmx = readFile("pm.pmx");
     ASSERT_EQ(typed([](std::FILE* in) { return pmpunchcmd(nullptr, in); }, "out.add pm"), 0);
     const auto punched = readFile("out.add");
@@ -98,7 +72,7 @@ TEST_F(VamWriters, LinksAndPermissionsAreKept) {
     } cases[] = {
         {"hist.vam", [&] { typed(vamcrcmd, "model.cfg hist"); }, vam},
         {"model.glb", [&] { typed(vamcrcmd, "model.cfg other"); }, glb},
-        {"pm.pmx", [&] { ASSERT_NE(assign("pk"), nullptr); runscript(pmatincmd, pmText); }, pmx},
+        {"pm.pmx", [&] { ASSERT_NE(assign("pk"), nullptr); runcommand(pmatincmd, pmText); }, pmx},
         {"out.add",
          [&] { typed([](std::FILE* in) { return pmpunchcmd(nullptr, in); }, "out.add pm"); }, punched},
         {"groups.bin", [&] { opengrouphome(); script(groupcmd, "basics\n1-3 7\n"); }, groups,
