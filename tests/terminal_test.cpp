@@ -41,6 +41,17 @@ void waitForLineEditor(int fd) {
         usleep(10000);
 }
 
+// Waits until the program reads key by key with the terminal's own keys off: a window that
+// acts on keys prints its prompt before it takes the terminal, and a Ctrl-S typed in between
+// would stop the terminal's output (flow control) instead of reaching the window.
+void waitForKeyReading(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    termios mode{};
+    while (tcgetattr(fd, &mode) == 0 && ((mode.c_lflag & ICANON) || (mode.c_iflag & IXON)) &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -241,6 +252,12 @@ public:
         readUntil(fd, screen, what, mark);
         return screen.find(what, mark) != std::string::npos;
     }
+    // Waits for the editor's prompt, with the terminal taken key by key.
+    bool untilKeyPrompt() {
+        if (!until("\n> ")) return false;
+        waitForKeyReading(fd);
+        return true;
+    }
     // What was shown since the last typing.
     std::string since() const { return screen.substr(std::min(mark, screen.size())); }
     // Reads to the end of the program and returns its exit status.
@@ -313,18 +330,18 @@ TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
     ASSERT_TRUE(jex.started());
     jex.waitForPrompt();
     jex.type("editor calc.add\r");
-    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     jex.type("Select 1\r");
-    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     jex.type("\x1b[21~");  // F10: Execute Selection
-    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     EXPECT_NE(jex.since().find("<F10>"), std::string::npos) << jex.since();
     EXPECT_NE(jex.since().find("\r\nfrom the file\r\n"), std::string::npos) << jex.since();
     jex.type("Type new \r");
-    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     EXPECT_NE(jex.since().find("modified"), std::string::npos) << jex.since();
     jex.type("\x13");  // Ctrl+S: Save
-    ASSERT_TRUE(jex.until("\n> ")) << jex.since();
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     EXPECT_NE(jex.since().find("<Ctrl+S>"), std::string::npos) << jex.since();
     jex.type("Leave\r");
     jex.waitForPrompt();
