@@ -165,11 +165,14 @@ void ResultsView::flush() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Jex 7.415");
     setObjectName("Main");
+    // The results window lies on the window area's background, behind every window the area
+    // holds (graphs, editors, grids), and fills it: activating a window never hides it behind
+    // the results, and a click in the results does not bring them forward.
     area_ = new QMdiArea;
-    results_ = new ResultsView;
-    QMdiSubWindow* sub = area_->addSubWindow(results_, Qt::FramelessWindowHint);
-    sub->setObjectName("ResultsWindow");
-    sub->showMaximized();
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    results_ = new ResultsView(area_->viewport());
+    results_->setObjectName("ResultsWindow");
+    results_->lower();  // sized with the area's background by the event filter (set on the application)
 
     // The command box in a panel of its own above the window area, which the CmdBtn moves
     // to the bottom and back.
@@ -502,7 +505,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+QMdiSubWindow* MainWindow::addWindow(QWidget* content, const QString& caption) {
+    QMdiSubWindow* sub = area_->addSubWindow(content);
+    sub->setWindowTitle(caption);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    results_->lower();
+    return sub;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::Resize)
+        results_->setGeometry(area_->viewport()->rect());
     if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
     // While a command runs the window takes no input but Escape.
     switch (event->type()) {

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QVBoxLayout;
 struct MenuItem;
@@ -81,6 +82,11 @@ public:
     // The action of a menu path ("File/Change Font"), null when none; the menus on the way are
     // opened (their items built) first.
     QAction* menuAction(const QString& path);
+    // The window area (the main window's MDI client), and a window in it: `content` framed
+    // with its caption, in front of the results window, not shown yet, kept when closed
+    // (hidden; its owner deletes it).
+    QMdiArea* area() const { return area_; }
+    QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
     // Set when the window has gone through the end of the run.
     bool ended() const { return ended_; }
     // The window closes without the end of the run (a start that failed).
