@@ -93,7 +93,7 @@ void BM_RasIteration(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     // Every time the first iteration from the flows: repeated on the same table the lines
     // would soon be at their controls and the scaling would leave them at once.
-    const std::vector<double> flows = t.a;
+    const std::vector<double> flows(t.a.begin(), t.a.end());
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(flows.begin(), flows.end(), t.a.begin());

@@ -101,7 +101,8 @@ int periodcount(const Range& r) { return r.empty() ? 0 : static_cast<int>(r.last
 
 workers::Plan periodplan(const Operand& op, int n) {
     if (!op.bank || op.type == 'p' || op.bank->isLoaded()) return workers::Plan{};
-    return workers::plan(n, static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols) * sizeof(float));
+    // A slot holds the period read and the period computed.
+    return workers::plan(n, 2 * static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols) * sizeof(float));
 }
 
 bool readperiod(const Operand& op, const JexDate& d, float* out) {
@@ -152,9 +153,14 @@ SlotTables::~SlotTables() {
     }
 }
 
-int storecomputed(const Operand& op, const JexDate& d, const float* values) {
-    op.bank->adoptPeriod(op.index, d.toFloat(), values);
-    return storeperiod(op);
+int storecomputed(const Operand& op, const JexDate& d, const float* values, const float* old) {
+    // What adoptPeriod and storeperiod do, the values written from where they are.
+    op.bank->releaseLoaded();
+    if (op.bank->storePeriod(op.index, d.toFloat(), values, old) != 0) {
+        op.bank->releaseLoaded();
+        return -1;
+    }
+    return 0;
 }
 
 void drop(VamFile* bank) {

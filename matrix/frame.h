@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,10 @@ struct SlotTables {
 };
 
 // Stores a period computed away from the bank (values: rows x columns), as storeperiod stores
-// the same values loaded and computed in place: 0, or -1.
-int storecomputed(const Operand& op, const JexDate& d, const float* values);
+// the same values loaded and computed in place: 0, or -1. `old`, when not null, holds the
+// period as read from the file during the command (which writes each period only once, when
+// it stores it): the store then does not read it again.
+int storecomputed(const Operand& op, const JexDate& d, const float* values, const float* old = nullptr);
 
 // The road of one element period by period: load it (the load-failure box with `where`, then
 // `usage` when given, and -1), let `compute(table, date)` work in the loaded table, store
@@ -110,7 +113,9 @@ int storecomputed(const Operand& op, const JexDate& d, const float* values);
 // and on what the command holds unchanged; what it prints is printed in its place in the order
 // of the periods, and one that would need the user (a box) is done again here. The program's
 // thread stores the periods in their order, so the results window, the boxes, the bank's
-// loaded element and the bytes of the file are those of the periods done one by one.
+// loaded element and the bytes of the file are those of the periods done one by one. The
+// period as the worker read it is what the file holds until that store, so the store takes
+// the bytes it replaces (for the journal) from it instead of reading them again.
 template <class Compute>
 int eachperiod(const Range& r, const Operand& op, const char* where, void (*usage)(),
                Compute compute) {
@@ -136,18 +141,24 @@ int eachperiod(const Range& r, const Operand& op, const char* where, void (*usag
         return 0;
     }
     const std::size_t cells = static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols);
+    // A slot's table holds the period as read (what the file holds until its store) and,
+    // after it, the period computed.
     SlotTables slots(plan.slots);
     std::vector<platform::FloatTable>& tables = slots.tables;
     std::vector<char> read(tables.size()), computed(tables.size());
+    auto periodread = [&](int slot) { return tables[static_cast<std::size_t>(slot)].data(); };
+    auto periodcomputed = [&](int slot) { return periodread(slot) + cells; };
     int status = 0;
     workers::ordered(
         plan, n,
         [&](int k, int slot) {
             const JexDate d = r.first + k;
-            platform::FloatTable& t = tables[static_cast<std::size_t>(slot)];
-            t.reserve(cells);
-            read[slot] = readperiod(op, d, t.data());
-            computed[slot] = read[slot] && compute(t.data(), d);
+            tables[static_cast<std::size_t>(slot)].reserve(2 * cells);
+            float* in = periodread(slot);
+            float* work = periodcomputed(slot);
+            read[slot] = readperiod(op, d, in);
+            if (read[slot]) std::memcpy(work, in, cells * sizeof(float));
+            computed[slot] = read[slot] && compute(work, d);
         },
         [&](int k, int slot, const platform::WorkerRecord& record) {
             const JexDate d = r.first + k;
@@ -163,7 +174,7 @@ int eachperiod(const Range& r, const Operand& op, const char* where, void (*usag
                 status = -1;
                 return false;
             }
-            if (storecomputed(op, d, tables[static_cast<std::size_t>(slot)].data()) == 0) return true;
+            if (storecomputed(op, d, periodcomputed(slot), periodread(slot)) == 0) return true;
             status = -1;
             return false;
         });

@@ -500,18 +500,33 @@ double rasiteration(BalanceTable& t, const std::vector<std::int16_t>& rowGroup,
 namespace {
 
 // Where a period's values come from and where its table and log go. On the program's
-// thread: the bank's loaded elements, the log file and the Escape key (or, done again after
-// a worker, the key as the worker's poll `breakAt` found it). On a worker thread: the
-// periods read by position, the log kept as text and the polls of the key counted (the
-// program's thread makes them when it takes the period back).
+// thread: the log file and the Escape key (or, done again after a worker, the key as the
+// worker's poll `breakAt` found it), and the periods either loaded as the bank's element or
+// read by position before the period begins (`read`). On a worker thread: the periods read
+// by position, the log kept as text and the polls of the key counted (the program's thread
+// makes them when it takes the period back).
 struct PeriodIO {
     bool worker = false;
-    int breakAt = 0;  // > 0: the poll of that number answers yes and no other is made
+    bool read = false;  // the matrix and control matrices of the period read by position
+    int breakAt = 0;    // > 0: the poll of that number answers yes and no other is made
     int polls = 0;
     std::string logText;
-    std::vector<float> matrix, control;  // a worker's reads of the period
-    std::vector<float> out;              // a worker's finished table
+    // The matrix as read (what the file holds until the period's store), then the finished
+    // table; and the control matrices' periods. Their room is kept from period to period.
+    platform::TableVector<float> cells, rowControl, columnControl;
+    std::size_t size = 0;  // of the matrix
     bool readFailed = false;
+
+    // For the next period (the room kept).
+    void reset(bool onWorker) {
+        worker = onWorker;
+        read = false;
+        breakAt = polls = 0;
+        logText.clear();
+        readFailed = false;
+    }
+    float* matrix() { return cells.data(); }
+    float* out() { return cells.data() + size; }
 };
 
 enum class End { stored, unconverged, failed, cancelled };
@@ -812,18 +827,30 @@ struct RasCommand {
         return true;
     }
 
-    // A control of the period into out[1..n]; false after the messages (program's thread) or
-    // with readFailed (worker).
+    // Reads the period's matrix, and the periods of the control matrices, by position into
+    // io; false when a read failed (nothing printed).
+    bool readperiodof(const JexDate& d, PeriodIO& io) {
+        io.size = static_cast<std::size_t>(R) * C;
+        io.cells.resize(2 * io.size);
+        if (!readperiod(mat, d, io.matrix())) return false;
+        for (bool rows : {true, false}) {
+            const Control& k = rows ? rc : cc;
+            if (k.line == 0) continue;
+            platform::TableVector<float>& to = rows ? io.rowControl : io.columnControl;
+            to.resize(static_cast<std::size_t>(k.op.rows) * k.op.cols);
+            if (!readperiod(k.op, d, to.data())) return false;
+        }
+        io.read = true;
+        return true;
+    }
+
+    // A control of the period into out[1..n] (a control matrix's period as read into io, or
+    // loaded); false after the messages.
     bool controlof(Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
                    PeriodIO& io) {
         if (k.line == 0) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
-        if (!io.worker) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
-        io.control.resize(static_cast<std::size_t>(k.op.rows) * k.op.cols);
-        if (!readperiod(k.op, d, io.control.data())) {
-            io.readFailed = true;
-            return false;
-        }
-        const float* m = io.control.data();
+        if (!io.read) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        const float* m = (rowsOfMatrix ? io.rowControl : io.columnControl).data();
         for (int i = 1; i <= n; ++i)
             out[static_cast<std::size_t>(i)] =
                 rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
@@ -834,7 +861,8 @@ struct RasCommand {
     }
 
     // One period, from its controls to the finished table (into the loaded matrix, or the
-    // worker's table). What it prints goes to the results window (or its worker's record).
+    // table of io when the period was read by position). What it prints goes to the results
+    // window (or its worker's record).
     End period(const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) {
         char date[JexDate::textSize];
         d.print(date, '4');
@@ -875,13 +903,8 @@ struct RasCommand {
                          factor);
         }
         const float* m = nullptr;
-        if (io.worker) {
-            io.matrix.resize(static_cast<std::size_t>(R) * C);
-            if (!readperiod(mat, d, io.matrix.data())) {
-                io.readFailed = true;
-                return End::failed;
-            }
-            m = io.matrix.data();
+        if (io.read) {
+            m = io.matrix();
         } else {
             m = loadperiod(mat, d, " in ras");
             if (!m) {
@@ -961,9 +984,8 @@ struct RasCommand {
                 }
         }
         float* out = nullptr;
-        if (io.worker) {
-            io.out.resize(static_cast<std::size_t>(R) * C);
-            out = io.out.data();
+        if (io.read) {
+            out = io.out();
         } else {
             out = bank->loadedRow(0);
         }
@@ -972,8 +994,9 @@ struct RasCommand {
     }
 
     // The end of a period on the program's thread (its table stored as the loaded matrix, or
-    // from a worker's table): 0 to go on, or the command's status.
-    int finish(End end, const JexDate& d, const float* computed) {
+    // from the table of a period read by position, whose read is what the file holds there):
+    // 0 to go on, or the command's status.
+    int finish(End end, const JexDate& d, PeriodIO& io) {
         switch (end) {
         case End::failed:
             drop(bank);
@@ -984,17 +1007,22 @@ struct RasCommand {
         default:
             break;
         }
-        const int stored = computed ? storecomputed(mat, d, computed) : storeperiod(mat);
+        const int stored = io.read ? storecomputed(mat, d, io.out(), io.matrix()) : storeperiod(mat);
         if (stored != 0) return -1;
         return end == End::unconverged ? -1 : 0;
     }
 
-    // One period all on the program's thread.
+    // One period all on the program's thread, read by position where the periods may be
+    // (else, or when a read fails, loaded as the bank's element, which says what failed).
     int step(RasRun& run, const JexDate& d, int breakAt) {
-        PeriodIO io;
+        PeriodIO& io = here;
+        io.reset(false);
         io.breakAt = breakAt;
-        return finish(period(d, table, run, io), d, nullptr);
+        if (byPosition) readperiodof(d, io);
+        return finish(period(d, table, run, io), d, io);
     }
+    PeriodIO here;
+    bool byPosition = false;
 
     // Every period of the range; 0, or the status of the first that did not end well.
     int balance() {
@@ -1005,8 +1033,10 @@ struct RasCommand {
         const int n = periodcount(range);
         const std::size_t periodBytes = sizeof(double) * static_cast<std::size_t>(R + 1) * (C + 1) +
                                         2 * sizeof(float) * static_cast<std::size_t>(R) * C;
-        const workers::Plan plan = removal || iteration || bank->isLoaded() ? workers::Plan{}
-                                                                            : workers::plan(n, periodBytes);
+        // The precondition phases keep a list of the command's own and may load elements:
+        // then every period is loaded as the bank's element, one after another.
+        byPosition = !(removal || iteration || bank->isLoaded());
+        const workers::Plan plan = byPosition ? workers::plan(n, periodBytes) : workers::Plan{};
         const int status = plan.parallel() ? sidebyside(run, plan, n) : oneafteranother(run);
         if (status != 0) return status;
         closepreconditions(true);
@@ -1045,10 +1075,14 @@ struct RasCommand {
             plan, n,
             [&](int k, int slot) {
                 Slot& s = slots[static_cast<std::size_t>(slot)];
-                s.io = PeriodIO();
-                s.io.worker = true;
+                const JexDate d = range.first + k;
+                s.io.reset(true);
                 s.run->logText = &s.io.logText;
-                s.end = period(range.first + k, s.t, *s.run, s.io);
+                if (!readperiodof(d, s.io)) {
+                    s.io.readFailed = true;  // done again on the program's thread
+                    return;
+                }
+                s.end = period(d, s.t, *s.run, s.io);
             },
             [&](int k, int slot, const platform::WorkerRecord& record) {
                 const JexDate d = range.first + k;
@@ -1067,7 +1101,7 @@ struct RasCommand {
                     replayprinted(record);
                     platform::raiseFloatFlags(record);
                     if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
-                    status = finish(s.end, d, s.io.out.data());
+                    status = finish(s.end, d, s.io);
                 }
                 return status == 0;
             });

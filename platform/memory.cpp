@@ -25,22 +25,13 @@ void preferLargePages(void* p, std::size_t n) {
 #endif
 }
 
-void FloatTable::Free::operator()(float* p) const { std::free(p); }
+void FloatTable::Free::operator()(float* p) const { freeTable(p); }
 
 void FloatTable::reserve(std::size_t n) {
     if (n <= capacity_ && data_) return;
     data_.reset();
     capacity_ = 0;
-    const std::size_t bytes = (n == 0 ? 1 : n) * sizeof(float);
-    void* p = nullptr;
-    if (bytes >= 2 * largePage) {
-        p = std::aligned_alloc(largePage, (bytes + largePage - 1) / largePage * largePage);
-        if (p) preferLargePages(p, bytes);
-    } else {
-        p = std::malloc(bytes);
-    }
-    if (!p) throw std::bad_alloc();
-    data_.reset(static_cast<float*>(p));
+    data_.reset(static_cast<float*>(allocateTable((n == 0 ? 1 : n) * sizeof(float))));
     capacity_ = n;
 }
 

@@ -15,8 +15,8 @@ namespace platform {
 // are touched. Harmless (nothing done) for small ranges and where the system has none.
 void preferLargePages(void* p, std::size_t n);
 
-// A table of floats for work that outlives many uses: its storage starts on a large-page
-// boundary when it is large, and is not filled (the first use writes it).
+// A table of floats for work that outlives many uses: its storage comes from allocateTable
+// (large pages from 512 KB up), and is not filled (the first use writes it).
 class FloatTable {
 public:
     FloatTable() = default;
@@ -47,7 +47,9 @@ void* allocateTable(std::size_t bytes);
 void freeTable(void* p) noexcept;
 
 // An allocator for the vectors of large tables (a period's cells, a balancing table, the old
-// bytes of a store): their storage comes from allocateTable.
+// bytes of a store): their storage comes from allocateTable. A resize leaves the new room
+// unfilled (the table is read or computed into whole); assign and the constructors with a
+// value fill it as usual.
 template <class T>
 struct TableAllocator {
     using value_type = T;
@@ -59,6 +61,13 @@ struct TableAllocator {
         return static_cast<T*>(allocateTable(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t) noexcept { freeTable(p); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const TableAllocator<U>&) const noexcept {
         return true;

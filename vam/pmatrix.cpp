@@ -149,7 +149,7 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
 
 // ---- loading into a bank's table and writing a row back ----
 
-int pmload(VamFile& bank, int i, char view, float line, std::vector<float>& table, int& rows,
+int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
            int& count) {
     const char* name = bank.packedFileName(bank.lagsOf(i));
     const std::string path = bank.findFile(name ? name : "");

@@ -23,6 +23,7 @@
 
 #include "core/date.h"
 #include "core/vector.h"
+#include "platform/memory.h"
 
 class VamFile;
 
@@ -69,7 +70,7 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
 
 // Fills a loaded table from the packed file of element i of the bank: view r (line = row),
 // c (column) or y (date). The table gets rows x count values. 0, or -1 after a message.
-int pmload(VamFile& bank, int i, char view, float line, std::vector<float>& table, int& rows,
+int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
            int& count);
 // Writes one row of one period of a packed file from a dense row of `count` values (only the
 // cells of the pattern). 0, or -1 when the file cannot be found, opened, does not pass its

@@ -38,6 +38,7 @@
 #include "banks/databank.h"
 #include "core/date.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "vam/vamjournal.h"
 
 class JexBank;
@@ -179,6 +180,12 @@ public:
     // loadcmd(name, 'y', line) would have read them from the file, unmodified; nothing else
     // may be loaded. The values are copied.
     void adoptPeriod(int i, float line, const float* values);
+    // Stores `values` as the period `line` of matrix or vector i (not packed), as adoptPeriod,
+    // setModified and storecmd would, without copying them: 0, or -1 after storecmd's message,
+    // the values then loaded and modified. `old`, when not null, is what the file holds there
+    // now (rows x columns floats as read from it, nothing written there since), which the
+    // store then does not read again. Nothing may be loaded.
+    std::int16_t storePeriod(int i, float line, const float* values, const float* old);
     // Stores value `item` (1-based) of each period of the array into the loaded table over
     // the f dates; operation 0 or + - * /. 0, or -1 after a message.
     int putseries(int item, const float* array, int operation);
@@ -206,6 +213,16 @@ private:
     bool writeHeader();
     int storeRows();
     bool storeRuns(int whole);  // the store of an element that is not packed
+    // A run of the file that a store writes: `floats` values at `pos` (for a column: the
+    // period's table row, written cell by cell `columns` apart); `old`, when known, the file's
+    // present bytes there.
+    struct StoreRun {
+        long long pos;
+        long floats;
+        const float* values;
+        const float* old = nullptr;
+    };
+    bool writeRuns(const std::vector<StoreRun>& runs, bool column, int R, int C);
 
     platform::FileLock lock_;                // held while open; released after the journal
     std::shared_ptr<VamJournal> journal_;
@@ -226,8 +243,11 @@ private:
     char loadedView_ = 'x';
     char modifiedFlag_ = 'n';
     std::string loadedName_;
-    std::vector<float> table_;
-    std::vector<std::uint8_t> scratch_;  // the old bytes of a store, kept for the next
+    // The loaded table and the old bytes of a store: their room (in large pages) is kept for
+    // the next load and store up to a size, as a period's table is new memory otherwise.
+    platform::TableVector<float> table_;
+    platform::TableVector<std::uint8_t> scratch_;
+    void emptyTable();
 };
 
 // Run before a Vam bank is deleted: the grid window showing the bank closes first (its edits

@@ -28,10 +28,19 @@ float* VamFile::loadedRow(int k) {
     return table_.data() + static_cast<std::size_t>(k) * loadedCount_;
 }
 
+namespace {
+// Room of the loaded table and of a store's old bytes kept for the next, at most.
+constexpr std::size_t keptRoom = std::size_t{4} << 20;
+}  // namespace
+
+void VamFile::emptyTable() {
+    table_.clear();
+    if (table_.capacity() * sizeof(float) > keptRoom) platform::TableVector<float>().swap(table_);
+}
+
 int VamFile::releaseLoaded() {
     if (!isLoaded()) return 0;
-    table_.clear();
-    table_.shrink_to_fit();
+    emptyTable();
     loadedFlag_ = 'n';
     modifiedFlag_ = 'n';
     loadedIndex_ = -1;
@@ -120,7 +129,9 @@ std::int16_t VamFile::loadcmd(const char* name, char view, float line) {
                 return fail();
             }
         } else {
-            table_.assign(static_cast<std::size_t>(rows) * count, 0.0f);
+            // Every value is read into the table (a failed read drops it).
+            table_.clear();
+            table_.resize(static_cast<std::size_t>(rows) * count);
             if (view == 'x' || view == 'r') {
                 const long long skip = view == 'r' ? 4LL * (whole - 1) * C : 0;
                 for (int k = 0; k < periods; ++k) {
@@ -188,11 +199,7 @@ bool samefloats(const float* values, const std::uint8_t* file, long n) {
 bool VamFile::storeRuns(int whole) {
     const int i = loadedIndex_;
     const int C = columnsOf(i), R = rowsOf(i);
-    struct Run {
-        long long pos;
-        long floats;
-        const float* values;  // for a column: the period's table row
-    };
+    using Run = StoreRun;
     std::vector<Run> runs;
     if (loadedView_ == 'x' || loadedView_ == 'r') {
         const long long skip = loadedView_ == 'r' ? 4LL * (whole - 1) * C : 0;
@@ -211,13 +218,20 @@ bool VamFile::storeRuns(int whole) {
     } else {
         return true;
     }
-    const bool column = loadedView_ == 'c';
+    return writeRuns(runs, loadedView_ == 'c', R, C);
+}
+
+// The runs' present bytes read (unless the caller knows them), those of the runs that change
+// saved in the journal in one write, then the runs written.
+bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, int C) {
+    using Run = StoreRun;
     if (column && addPrint == 1) printout("Storing a column\n");
     // The old bytes of what changes, in one buffer kept for the next store.
     std::vector<VamJournal::Range> saved;
     std::vector<std::size_t> changed;  // indexes of the runs that change
     std::size_t total = 0;
-    for (const Run& r : runs) total += column ? 4 * static_cast<std::size_t>(R) : 4 * static_cast<std::size_t>(r.floats);
+    for (const Run& r : runs)
+        if (!r.old) total += column ? 4 * static_cast<std::size_t>(R) : 4 * static_cast<std::size_t>(r.floats);
     if (scratch_.size() < total) scratch_.resize(total);
     std::vector<std::uint8_t> span;
     std::size_t used = 0;
@@ -237,6 +251,12 @@ bool VamFile::storeRuns(int whole) {
                 any = true;
             }
             if (any) changed.push_back(n);
+        } else if (r.old) {
+            // The caller read them: the bytes of floats as read from the file.
+            const auto* old = reinterpret_cast<const std::uint8_t*>(r.old);
+            if (samefloats(r.values, old, r.floats)) continue;
+            saved.push_back({r.pos, 4 * static_cast<std::size_t>(r.floats), old});
+            changed.push_back(n);
         } else {
             const std::size_t bytesOf = 4 * static_cast<std::size_t>(r.floats);
             std::uint8_t* old = scratch_.data() + used;
@@ -261,8 +281,30 @@ bool VamFile::storeRuns(int whole) {
         }
     }
     // The buffer of a very large store is not kept.
-    if (scratch_.capacity() > (std::size_t{4} << 20)) std::vector<std::uint8_t>().swap(scratch_);
+    if (scratch_.capacity() > keptRoom) platform::TableVector<std::uint8_t>().swap(scratch_);
     return ok;
+}
+
+std::int16_t VamFile::storePeriod(int i, float line, const float* values, const float* old) {
+    // The floats as read are the file's bytes only on a little-endian machine.
+    if constexpr (std::endian::native != std::endian::little) old = nullptr;
+    int d = 0;
+    periodOf(JexDate(line), d);
+    const int R = rowsOf(i), C = columnsOf(i);
+    const std::vector<StoreRun> runs{{elementPos(i, d), static_cast<long>(R) * C, values, old}};
+    bool ok = true;
+    {
+        VamChange change(journal_);  // one change, as storecmd's
+        ok = writeRuns(runs, false, R, C);
+        if (!ok) change.fail();
+        if (!change.finish()) ok = false;
+    }
+    if (ok) return 0;
+    // As storecmd leaves a store that failed: the element loaded and modified.
+    adoptPeriod(i, line, values);
+    printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(), dataPath());
+    modifiedFlag_ = 'y';
+    return -1;
 }
 
 std::int16_t VamFile::storecmd() {
@@ -305,8 +347,7 @@ std::int16_t VamFile::storecmd() {
         modifiedFlag_ = 'y';
         return -1;
     }
-    table_.clear();
-    table_.shrink_to_fit();
+    emptyTable();
     loadedFlag_ = 'n';
     loadedIndex_ = -1;
     return 0;
