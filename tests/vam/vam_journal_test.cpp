@@ -241,6 +241,111 @@ TEST_F(VamJournal, ACommandKilledHalfWayIsUndoneWhole) {
     EXPECT_GT(undone, 0) << "seed " << seed;
 }
 
+// ras, linv and minv store each period of a matrix from a table computed apart from the
+// bank (on worker threads, or by ras on the program's thread), the bytes the store replaces
+// taken from the command's own read of the period. Killed while one of them writes, on one
+// thread or on four, the bank is wholly as it was before that command or after it: the
+// journal saved every period's bytes as the file held them.
+TEST_F(VamJournal, MatrixCommandsKilledHalfWayAreUndoneWholeOnEitherRoad) {
+    const std::string binary = jextest::jexbinary();
+    if (binary.empty()) GTEST_SKIP() << "the jex program is not built beside the tests";
+    constexpr int n = 150, periods = 40;
+    std::string config = "1990 2029\na 150 150 0 r.txt c.txt\nl 150 150 0 r.txt c.txt\n";
+    for (int c = 1; c <= 3; ++c) config += "r" + std::to_string(c) + " 150 1 0 r.txt\nc" + std::to_string(c) + " 150 1 0 r.txt\n";
+    create(config);
+    {
+        // Flows a, coefficients l (columns summing to about 0.8), and three pairs of controls,
+        // each the sums of a biproportional rescaling of a (so that ras converges).
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> flow(0.5, 2.0), coef(0.0, 1.6 / n), factor(0.7, 1.3);
+        auto data = readFile("hist.vam");
+        auto put = [&](int element, int k, const std::vector<double>& values) {
+            std::size_t at = static_cast<std::size_t>(v->elementPos(element, k));
+            for (double x : values) {
+                bytes::putF32(data.data() + at, static_cast<float>(x));
+                at += 4;
+            }
+        };
+        for (int k = 0; k < periods; ++k) {
+            std::vector<double> a(n * n), l(n * n);
+            for (double& x : a) x = flow(rng);
+            for (double& x : l) x = coef(rng);
+            put(v->findser("a"), k, a);
+            put(v->findser("l"), k, l);
+            for (int c = 1; c <= 3; ++c) {
+                std::vector<double> x(n), y(n), rows(n, 0.0), cols(n, 0.0);
+                for (double& f : x) f = factor(rng);
+                for (double& f : y) f = factor(rng);
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) {
+                        const double f = x[i] * a[static_cast<std::size_t>(i) * n + j] * y[j];
+                        rows[i] += f;
+                        cols[j] += f;
+                    }
+                put(v->findser(("r" + std::to_string(c)).c_str()), k, rows);
+                put(v->findser(("c" + std::to_string(c)).c_str()), k, cols);
+            }
+        }
+        bank.reset();
+        writeFile("hist.vam", data);
+    }
+    writeText("jex.cfg", banktest::jexcfg(""));
+    deleteallbanks();  // the programs started below use this folder's workspace
+    const std::string head = "vam hist b\ndvam b\naddprint n\nfdates 1990 2029\n";
+    const std::vector<std::string> commands = {"ras a r1 c1", "linv l", "ras a r2 c2", "minv l",
+                                               "ras a r3 c3"};
+    // The bank before each command and after the last, each command run alone on one thread.
+    std::vector<std::vector<std::uint8_t>> states{readFile("hist.vam")};
+    for (const std::string& c : commands) {
+        jextest::JexProcess jex(binary, dir);
+        ASSERT_TRUE(jex.started());
+        jex.send(head + c + "\n");
+        jex.endInput();
+        jex.readUntil("");
+        jex.wait();
+        states.push_back(readFile("hist.vam"));
+        ASSERT_NE(states.back(), states[states.size() - 2]) << c << " changed nothing";
+    }
+    std::string script = head;
+    for (const std::string& c : commands) script += c + "\n";
+    const unsigned seed = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 rng(seed);
+    int undone = 0;
+    for (int round = 0; round < 10; ++round) {
+        writeFile("hist.vam", states[0]);
+        const std::string threads = round % 2 ? "4" : "1";
+        setenv("JEX_THREADS", threads.c_str(), 1);
+        {
+            jextest::JexProcess jex(binary, dir);
+            unsetenv("JEX_THREADS");
+            ASSERT_TRUE(jex.started());
+            jex.send(script);
+            // Once command `target` has begun: while it writes (its change seen in the
+            // journal), after a random few microseconds more.
+            const std::string& target = commands[static_cast<std::size_t>(round / 2) % commands.size()];
+            ASSERT_TRUE(jex.readUntil(target)) << jex.output;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
+            usleep(rng() % 3000);
+            jex.killNow();
+        }
+        clearOutput();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr) << output();
+        if (output().find(undoneText) != std::string::npos) ++undone;
+        const auto file = readFile("hist.vam");
+        bool whole = false;
+        for (const auto& state : states) whole = whole || file == state;
+        ASSERT_TRUE(whole) << "round " << round << " (" << threads << " threads, seed " << seed
+                           << "): the bank is not as before or after a command";
+        bank.reset();
+    }
+    EXPECT_GT(undone, 0) << "seed " << seed;
+}
+
 // A change cut short after some of its writes: the next opening puts them back, whatever the
 // record after the last whole one holds; the journal is gone afterwards.
 TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
