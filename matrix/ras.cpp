@@ -30,6 +30,8 @@
 
 using namespace mframe;
 
+bool rasReadsByPosition = true;
+
 double columndiscrepancy(double c, double s) {
     const double absolute = std::fabs(std::fabs(c) - std::fabs(s));
     if (std::fabs(s) <= 1e-7) return absolute;
@@ -1035,8 +1037,9 @@ struct RasCommand {
                                         2 * sizeof(float) * static_cast<std::size_t>(R) * C;
         // The precondition phases keep a list of the command's own and may load elements:
         // then every period is loaded as the bank's element, one after another.
-        byPosition = !(removal || iteration || bank->isLoaded());
-        const workers::Plan plan = byPosition ? workers::plan(n, periodBytes) : workers::Plan{};
+        const bool apart = !(removal || iteration || bank->isLoaded());
+        byPosition = apart && rasReadsByPosition;
+        const workers::Plan plan = apart ? workers::plan(n, periodBytes) : workers::Plan{};
         const int status = plan.parallel() ? sidebyside(run, plan, n) : oneafteranother(run);
         if (status != 0) return status;
         closepreconditions(true);

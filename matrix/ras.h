@@ -16,6 +16,12 @@ class DataBank;
 // mode 0 ras, 1 rdras (right-direction scaling), 2 psras (as ras).
 int rascmd(DataBank* bank, std::FILE* in, int mode);
 
+// Whether ras reads a period's matrix (and control matrices) by position and stores the
+// period from its own table, where no precondition file asks for the bank's loaded element;
+// false: every period loaded as the bank's element and stored from it. The two give the same
+// text, log and bytes (the tests compare them); true unless a test turns it off.
+extern bool rasReadsByPosition;
+
 // The discrepancy of one column: the smaller of the absolute difference of the magnitudes of
 // its control c and its sum s and the relative one | |c / s| - 1 |; the absolute difference
 // alone when |s| <= 1e-7.

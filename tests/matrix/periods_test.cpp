@@ -132,16 +132,22 @@ protected:
         return r;
     }
     // The command on one thread and on four: everything the same. The road of one thread.
+    // ras also with its periods loaded as the bank's element, one after another.
     Road sameroads(const std::function<int()>& command) {
         const Road one = road(1, command);
-        const Road four = road(4, command);
-        EXPECT_EQ(one.status, four.status);
-        EXPECT_EQ(one.text, four.text);
-        EXPECT_EQ(one.boxes, four.boxes);
-        EXPECT_EQ(one.flags, four.flags);
-        EXPECT_EQ(one.loaded, four.loaded);
-        EXPECT_TRUE(one.bytes == four.bytes) << "the bank's bytes differ";
-        EXPECT_EQ(one.log, four.log);
+        auto expectsame = [&](const Road& other, const char* what) {
+            EXPECT_EQ(one.status, other.status) << what;
+            EXPECT_EQ(one.text, other.text) << what;
+            EXPECT_EQ(one.boxes, other.boxes) << what;
+            EXPECT_EQ(one.flags, other.flags) << what;
+            EXPECT_EQ(one.loaded, other.loaded) << what;
+            EXPECT_TRUE(one.bytes == other.bytes) << what << ": the bank's bytes differ";
+            EXPECT_EQ(one.log, other.log) << what;
+        };
+        expectsame(road(4, command), "four threads");
+        rasReadsByPosition = false;
+        expectsame(road(1, command), "periods loaded");
+        rasReadsByPosition = true;
         return one;
     }
     std::function<int()> command(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
