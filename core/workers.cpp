@@ -121,9 +121,12 @@ Plan plan(int n, std::size_t bytes) {
     // Working storage in flight: at most this much beyond what the pieces share.
     constexpr std::size_t budget = std::size_t(1) << 30;
     const std::size_t fit = bytes ? std::max<std::size_t>(1, budget / bytes) : static_cast<std::size_t>(n);
-    // A slot for each thread and two more, so that the threads work on while the program's
-    // thread takes pieces back: no more (each slot's storage is touched anew by a command).
-    const std::size_t slots = std::min({static_cast<std::size_t>(n), static_cast<std::size_t>(t) + 2, fit});
+    // Two slots for each thread: the program's thread takes the pieces back in their order, so
+    // a piece that takes longer (the first of each thread most of all, whose storage and stack
+    // are new) holds back every piece after it by the slots in flight; with one slot a thread
+    // and two more, the other threads stood idle behind it. No more (each slot's storage is
+    // touched anew by a command).
+    const std::size_t slots = std::min({static_cast<std::size_t>(n), 2 * static_cast<std::size_t>(t), fit});
     p.slots = static_cast<int>(slots);
     p.threads = p.slots < 2 ? 1 : std::min(t, p.slots);
     return p;

@@ -34,12 +34,18 @@ struct Plan {
 Plan plan(int n, std::size_t bytes);
 
 namespace detail {
+// Each side is woken only when it can go on: a worker when a slot is free for the next piece
+// (or the work stops), the program's thread when the piece it takes back next is done. (Woken
+// for every piece, the threads kept taking the processor from the program's thread, which
+// every other thread waits on.)
 struct Queue {
     std::mutex m;
-    std::condition_variable cv;
+    std::condition_variable slotFree;  // workers wait here for a piece to start
+    std::condition_variable pieceDone; // the program's thread waits here for piece `awaited`
     int n = 0, slots = 1;
     int next = 0;      // the next piece to start
     int finished = 0;  // pieces taken back by the program's thread
+    int awaited = -1;  // the piece the program's thread waits for, or -1
     bool stop = false;
     std::vector<int> done;  // per slot: the piece whose work ended in it, or -1
 };
@@ -94,16 +100,18 @@ void ordered(const Plan& plan, int n, Work&& work, Finish&& finish) {
             int k;
             {
                 std::unique_lock<std::mutex> lock(q.m);
-                q.cv.wait(lock, [&] { return q.stop || q.next >= q.n || q.next < q.finished + q.slots; });
+                q.slotFree.wait(lock, [&] { return q.stop || q.next >= q.n || q.next < q.finished + q.slots; });
                 if (q.stop || q.next >= q.n) return;
                 k = q.next++;
             }
             piece(k);
+            bool awaited;
             {
                 std::lock_guard<std::mutex> lock(q.m);
                 q.done[static_cast<std::size_t>(k % q.slots)] = k;
+                awaited = q.awaited == k;
             }
-            q.cv.notify_all();
+            if (awaited) q.pieceDone.notify_one();
         }
     };
     // The runs are stopped and waited for on every way out, an exception of finish included.
@@ -114,7 +122,7 @@ void ordered(const Plan& plan, int n, Work&& work, Finish&& finish) {
                 std::lock_guard<std::mutex> lock(q.m);
                 q.stop = true;
             }
-            q.cv.notify_all();
+            q.slotFree.notify_all();
         }
     };
     detail::Crew crew(plan.parallel() ? plan.threads : 0, run);
@@ -125,16 +133,20 @@ void ordered(const Plan& plan, int n, Work&& work, Finish&& finish) {
             piece(k);
         } else {
             std::unique_lock<std::mutex> lock(q.m);
-            q.cv.wait(lock, [&] { return q.done[static_cast<std::size_t>(slot)] == k; });
+            q.awaited = k;
+            q.pieceDone.wait(lock, [&] { return q.done[static_cast<std::size_t>(slot)] == k; });
+            q.awaited = -1;
         }
         const bool go = finish(k, slot, records[static_cast<std::size_t>(slot)]);
+        bool waiting;  // a worker may wait for the slot just freed
         {
             std::lock_guard<std::mutex> lock(q.m);
             q.finished = k + 1;
             if (!go) q.stop = true;
+            waiting = q.next < q.n && q.next == q.finished + q.slots - 1;
         }
-        q.cv.notify_all();
-        if (!go) break;
+        if (!go) break;  // the Stopper wakes every worker
+        if (waiting) q.slotFree.notify_one();
     }
 }
 
