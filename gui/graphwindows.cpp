@@ -160,12 +160,19 @@ public:
     void show() {
         if (!sub_) return;
         sub_->setWindowTitle(qs(model_.caption));
-        // Closing the window closed its content too.
-        if (sub_->widget()) sub_->widget()->show();
-        if (!sub_->isVisible()) {
+        // A new window (the area may show it as it takes it) or one closed: placed and shown.
+        if (fresh_ || !sub_->isVisible()) {
+            fresh_ = false;
             place();
-            if (model_.state() == WindowState::maximized) sub_->showMaximized();
-            else sub_->showNormal();
+            // Closing the window closed its content too.
+            if (sub_->widget()) sub_->widget()->show();
+            if (model_.state() == WindowState::maximized) {
+                sub_->showMaximized();
+            } else {
+                sub_->showNormal();
+                // The window area lays a window out at its first showing: the placement again.
+                place();
+            }
         }
         mainWindow->area()->setActiveSubWindow(sub_);
         sub_->raise();
@@ -176,7 +183,7 @@ public:
         if (!sub_) return;
         sub_->setWindowTitle(qs(model_.caption));
         view_->refresh();
-        snapshot(sub_);
+        snap();
     }
     void close() {
         if (!sub_ || userClosing_) return;
@@ -227,6 +234,14 @@ protected:
     }
 
 private:
+    // The window's picture (when pictures are asked for). Taking it lays the window out, which
+    // may draw it again: one picture.
+    void snap() {
+        if (snapping_) return;
+        snapping_ = true;
+        snapshot(sub_);
+        snapping_ = false;
+    }
     // The model's placement, kept inside the window area.
     void place() {
         const QSize area = mainWindow->area()->viewport()->size();
@@ -245,7 +260,7 @@ private:
     graphs::GraphWindow& model_;
     QPointer<QMdiSubWindow> sub_;
     GraphView* view_ = nullptr;
-    bool userClosing_ = false, modelClosing_ = false, placing_ = false;
+    bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, fresh_ = true;
 };
 
 std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;
@@ -393,7 +408,11 @@ public:
     void paint() {
         sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
         view_->update();
+        // Taking the picture lays the window out, which may draw it again: one picture.
+        if (snapping_) return;
+        snapping_ = true;
         snapshot(sub_);
+        snapping_ = false;
     }
     void close() {
         if (userClosing_) return;
@@ -416,7 +435,7 @@ protected:
 private:
     QPointer<QMdiSubWindow> sub_;
     AnnotationView* view_ = nullptr;
-    bool userClosing_ = false, modelClosing_ = false;
+    bool userClosing_ = false, modelClosing_ = false, snapping_ = false;
 };
 
 std::unique_ptr<AnnotationFrame> annotationFrame;

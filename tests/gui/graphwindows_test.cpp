@@ -495,7 +495,8 @@ private slots:
         std::sort(ms.begin(), ms.end());
         qInfo("a graph of 4 series of 1999 observations (%zu records) painted in %.1f ms at %dx%d (median of 11)",
               graphs::graphMetafile->records.size(), ms[5], view->width(), view->height());
-        QVERIFY(ms[5] < 50);
+        // (With pictures asked for, each painting also writes one.)
+        if (!qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) QVERIFY(ms[5] < 50);
         expectseries(viewpicture(graphs::GraphForm), *graphs::graphMetafile, false);
     }
 };
