@@ -24,6 +24,7 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 
+#include "core/printout.h"
 #include "forms/dialogs.h"
 #include "graphs/annot_editor.h"
 #include "graphs/graph_command.h"
@@ -511,10 +512,16 @@ int printgraph(const graphs::Metafile& m, const std::string& title) {
     printer.setCopyCount(1);
     for (int i = 0; i < copies; ++i) {
         QPainter painter;
-        if (!painter.begin(&printer)) return -1;
-        const QRectF page(0, 0, printer.width(), printer.height());
-        playrecords(painter, m.records, m.width, m.height, fittedbox(m.width, m.height, page));
-        if (!painter.end()) return -1;
+        bool printed = painter.begin(&printer);
+        if (printed) {
+            const QRectF page(0, 0, printer.width(), printer.height());
+            playrecords(painter, m.records, m.width, m.height, fittedbox(m.width, m.height, page));
+            printed = painter.end();
+        }
+        if (!printed) {
+            printout("\nError:  cannot print the graph on %s.\n", printer.printerName().toStdString().c_str());
+            return -1;
+        }
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -493,8 +494,24 @@ private slots:
             ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
-        qInfo("a graph of 4 series of 1999 observations (%zu records) painted in %.1f ms at %dx%d (median of 11)",
-              graphs::graphMetafile->records.size(), ms[5], view->width(), view->height());
+        // The same picture through its SVG twin and Qt's SVG renderer, for comparison.
+        std::vector<double> svgms;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QImage image(view->size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QSvgRenderer svg(QByteArray::fromStdString(
+                graphs::writesvg(*graphs::graphMetafile, view->width(), view->height())));
+            QPainter painter(&image);
+            svg.render(&painter, gui::picturebox(graphs::graphMetafile->width, graphs::graphMetafile->height, view->size()));
+            painter.end();
+            svgms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(svgms.begin(), svgms.end());
+        qInfo("a graph of 4 series of 1999 observations (%zu records) painted in %.1f ms at %dx%d (median of 11); "
+              "through its SVG twin %.1f ms (median of 5), %.3f of that",
+              graphs::graphMetafile->records.size(), ms[5], view->width(), view->height(), svgms[2], ms[5] / svgms[2]);
         // (With pictures asked for, each painting also writes one.)
         if (!qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) QVERIFY(ms[5] < 50);
         expectseries(viewpicture(graphs::GraphForm), *graphs::graphMetafile, false);
