@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -342,6 +343,25 @@ private slots:
         };
         QVERIFY2(stroked(red) && stroked(blue), content.left(2000).constData());
         QVERIFY(content.count(" l\n") >= 20);
+    }
+
+    void printGoesThroughThePrintDialog() {
+        QVERIFY(graphs::graphMetafile);
+        // One print dialog (to a PDF file here); the page holds the graph's lines.
+        const QString pdf = dir_.path() + "/printed.pdf";
+        const bool answered = answerdialog([&] { window_->menuAction("Graph/Print")->trigger(); }, [&](QWidget* d) {
+            auto* file = d->findChild<QLineEdit*>("filename");
+            QVERIFY(file);
+            file->setText(pdf);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Ok));
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(answered);
+        QVERIFY(!QApplication::activeModalWidget());
+        const QByteArray printed = readall(pdf);
+        QVERIFY(printed.startsWith("%PDF-"));
+        QVERIFY(pdfcontent(printed).count(" l\n") >= 20);
     }
 
     void shiftAndBrowserShowTheirGraphs() {
