@@ -151,7 +151,11 @@ public:
         });
     }
     ~GraphFrame() override {
-        if (sub_) delete sub_.data();
+        if (sub_) {
+            // Not told of its own undoing.
+            sub_->removeEventFilter(this);
+            delete sub_.data();
+        }
         model_.hostClientWidth = model_.hostClientHeight = 0;
     }
 
@@ -391,7 +395,10 @@ public:
         sub_->installEventFilter(this);
     }
     ~AnnotationFrame() override {
-        if (sub_) delete sub_.data();
+        if (sub_) {
+            sub_->removeEventFilter(this);
+            delete sub_.data();
+        }
     }
 
     QMdiSubWindow* sub() const { return sub_; }

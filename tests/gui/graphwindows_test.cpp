@@ -47,6 +47,21 @@
 
 namespace graphwindows_test {
 
+// The painting of a long graph: the target of the optimised build; the sanitizers' build is
+// only kept from hanging.
+#if defined(__SANITIZE_ADDRESS__)
+#define GRAPHWINDOWS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRAPHWINDOWS_SANITIZED 1
+#endif
+#endif
+#ifdef GRAPHWINDOWS_SANITIZED
+constexpr double paintBoundMs = 500;
+#else
+constexpr double paintBoundMs = 50;
+#endif
+
 void typeline(gui::MainWindow& w, const QString& line) {
     QLineEdit* edit = w.commandBox()->lineEdit();
     QTest::keyClicks(edit, line);
@@ -533,7 +548,7 @@ private slots:
               "through its SVG twin %.1f ms (median of 5), %.3f of that",
               graphs::graphMetafile->records.size(), ms[5], view->width(), view->height(), svgms[2], ms[5] / svgms[2]);
         // (With pictures asked for, each painting also writes one.)
-        if (!qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) QVERIFY(ms[5] < 50);
+        if (!qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) QVERIFY(ms[5] < paintBoundMs);
         expectseries(viewpicture(graphs::GraphForm), *graphs::graphMetafile, false);
     }
 };
