@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
@@ -39,6 +40,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installescapepoll(&window);
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
+    installeditorwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -56,6 +58,7 @@ void endsession() {
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
+    installeditorwindows(nullptr);
     platform::install(nullptr);
 }
 

@@ -23,6 +23,7 @@
 #include "views/small_dialogs.h"
 
 TEditForm* EditForm = nullptr;
+EditorWindowHost* editorWindowHost = nullptr;
 
 namespace {
 
@@ -35,6 +36,7 @@ std::vector<std::shared_ptr<TEditForm>>& windows() {
 
 void release(TEditForm* w) {
     w->closed = true;
+    if (editorWindowHost) editorWindowHost->closed(*w);
     auto& all = windows();
     for (auto it = all.begin(); it != all.end(); ++it)
         if (it->get() == w) {
@@ -120,6 +122,7 @@ void TEditForm::applyLook() {
 void TEditForm::bringForward() {
     FormActivate();
     windowState = WindowState::normal;
+    if (editorWindowHost && !closed) editorWindowHost->show(*this);
 }
 
 bool TEditForm::saveQuestion() {
