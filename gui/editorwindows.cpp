@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -14,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -146,18 +148,37 @@ private:
 
 // ---- the text control ----
 
+namespace {
+
+// The bytes of a UTF-8 sequence that starts with this byte (1 for a byte that starts none).
+inline std::size_t sequencelength(unsigned char c) {
+    if (c >= 0xf0) return 4;
+    if (c >= 0xe0) return 3;
+    if (c >= 0xc0) return 2;
+    return 1;
+}
+
+inline bool continuationbyte(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// A letter, digit, '_' or a byte of a character beyond ASCII: what a word is made of.
+inline bool wordchar(unsigned char c) { return wordbyte(c) || c >= 0x80; }
+
+}  // namespace
+
 EditorText::EditorText(EditorWindow* window, TextBuffer& buffer) : window_(window), buffer_(&buffer) {
     setObjectName("Editor");
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(false);  // Tab types a tab
-    setUndoRedoEnabled(false);  // the text's own undo
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) { controlChanged(position, removed, added); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { controlSelected(); });
-    connect(this, &QPlainTextEdit::selectionChanged, this, [this] { controlSelected(); });
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    blink_ = new QTimer(this);
+    connect(blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        viewport()->update();
+    });
+    measure();
     buffer_->setListener(this);
 }
 
@@ -168,9 +189,67 @@ void EditorText::detach() {
     buffer_ = nullptr;
 }
 
-QString EditorText::decode(std::string_view bytes) const {
-    const auto n = static_cast<qsizetype>(bytes.size());
-    return utf8_ ? QString::fromUtf8(bytes.data(), n) : QString::fromLatin1(bytes.data(), n);
+void EditorText::measure() {
+    const QFontMetrics m(font());
+    lineHeight_ = std::max(1, m.lineSpacing());
+    ascent_ = m.ascent();
+    charWidth_ = std::max(1, m.horizontalAdvance(QLatin1Char('x')));
+    updateScrollBars();
+}
+
+int EditorText::visibleLines() const { return std::max(1, viewport()->height() / lineHeight_); }
+
+void EditorText::updateScrollBars() {
+    if (!buffer_) return;
+    const int lines = static_cast<int>(std::min<std::size_t>(buffer_->lineCount(), 1u << 30));
+    verticalScrollBar()->setRange(0, std::max(0, lines - visibleLines()));
+    verticalScrollBar()->setPageStep(visibleLines());
+    verticalScrollBar()->setSingleStep(1);
+    const int width = static_cast<int>(std::min<std::size_t>(widest_ + 2, 1u << 20)) * charWidth_ + 4;
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(charWidth_);
+}
+
+void EditorText::showAll() {
+    if (!buffer_) return;
+    utf8_ = showableutf8(buffer_->bytes());
+    widest_ = 0;
+    for (std::size_t line = 0, n = buffer_->lineCount(); line < n; ++line)
+        widest_ = std::max(widest_, buffer_->lineTextEnd(line) - buffer_->lineStart(line));
+    updateScrollBars();
+    anchor_ = buffer_->selStart();
+    caret_ = buffer_->selEnd();
+    scrollTo(caret_);
+    viewport()->update();
+}
+
+QString EditorText::shownLine(std::size_t line) const {
+    if (!buffer_ || line >= buffer_->lineCount()) return {};
+    const std::size_t from = buffer_->lineStart(line), to = buffer_->lineTextEnd(line);
+    const char* p = buffer_->bytes().data() + from;
+    const auto n = static_cast<qsizetype>(to - from);
+    return utf8_ ? QString::fromUtf8(p, n) : QString::fromLatin1(p, n);
+}
+
+QString EditorText::shownText() const {
+    QStringList lines;
+    for (std::size_t line = 0; buffer_ && line < buffer_->lineCount(); ++line) lines << shownLine(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString EditorText::selectedText() const {
+    if (!buffer_) return {};
+    const std::size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    const std::size_t first = buffer_->lineOf(a), last = buffer_->lineOf(b);
+    QStringList parts;
+    for (std::size_t line = first; line <= last; ++line) {
+        const std::size_t start = buffer_->lineStart(line);
+        const std::size_t from = line == first ? a - std::min(a, start) : 0;
+        const std::size_t end = std::min(b, buffer_->lineTextEnd(line)) - start;
+        parts << shownLine(line).mid(unitOf(line, from), unitOf(line, std::max(end, from)) - unitOf(line, from));
+    }
+    return parts.join(QLatin1Char('\n'));
 }
 
 std::string EditorText::encode(const QString& text) const {
@@ -178,159 +257,376 @@ std::string EditorText::encode(const QString& text) const {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString EditorText::lines(std::size_t first, std::size_t last) const {
-    const std::string& t = buffer_->bytes();
-    const std::size_t from = buffer_->lineStart(first), to = buffer_->lineTextEnd(last);
-    QString text = decode(std::string_view(t).substr(from, to - from));
-    if (first != last) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+int EditorText::unitOf(std::size_t line, std::size_t column) const {
+    if (!utf8_) return static_cast<int>(column);
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_->bytes().data() + buffer_->lineStart(line));
+    int units = 0;
+    for (std::size_t i = 0; i < column;) {
+        const std::size_t n = sequencelength(p[i]);
+        units += n == 4 ? 2 : 1;
+        i += n;
     }
-    return text;
+    return units;
 }
 
-void EditorText::showAll() {
+std::size_t EditorText::columnOf(std::size_t line, int unit) const {
+    const std::size_t length = buffer_->lineTextEnd(line) - buffer_->lineStart(line);
+    if (!utf8_) return std::min(static_cast<std::size_t>(std::max(unit, 0)), length);
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_->bytes().data() + buffer_->lineStart(line));
+    std::size_t i = 0;
+    for (int units = 0; i < length && units < unit;) {
+        const std::size_t n = sequencelength(p[i]);
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return std::min(i, length);
+}
+
+void EditorText::layoutLine(std::size_t line, QTextLayout& layout) const {
+    layout.setText(shownLine(line));
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(8.0 * charWidth_);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    if (l.isValid()) l.setLineWidth(1e7);
+    layout.endLayout();
+}
+
+QPoint EditorText::pointOf(std::size_t pos) const {
+    const std::size_t line = buffer_->lineOf(pos);
+    const std::size_t column = std::min(pos, buffer_->lineTextEnd(line)) - buffer_->lineStart(line);
+    QTextLayout layout;
+    layoutLine(line, layout);
+    const QTextLine l = layout.lineAt(0);
+    const qreal x = l.isValid() ? l.cursorToX(unitOf(line, column)) : 0;
+    const auto row = static_cast<long long>(line) - verticalScrollBar()->value();
+    return QPoint(static_cast<int>(x) + 2 - horizontalScrollBar()->value(),
+                  static_cast<int>(row * lineHeight_ + lineHeight_ / 2));
+}
+
+std::size_t EditorText::positionInLine(std::size_t line, int x) const {
+    QTextLayout layout;
+    layoutLine(line, layout);
+    const QTextLine l = layout.lineAt(0);
+    const int unit = l.isValid() ? l.xToCursor(x - 2 + horizontalScrollBar()->value()) : 0;
+    return buffer_->lineStart(line) + columnOf(line, unit);
+}
+
+std::size_t EditorText::positionAt(const QPoint& point) const {
+    const long long row = point.y() < 0 ? -1 - (-point.y() - 1) / lineHeight_ : point.y() / lineHeight_;
+    const long long line = std::clamp<long long>(verticalScrollBar()->value() + row, 0,
+                                                 static_cast<long long>(buffer_->lineCount()) - 1);
+    return positionInLine(static_cast<std::size_t>(line), point.x());
+}
+
+void EditorText::scrollTo(std::size_t pos) {
     if (!buffer_) return;
-    utf8_ = showableutf8(buffer_->bytes());
-    ++quiet_;
-    setPlainText(lines(0, buffer_->lineCount() - 1));
-    --quiet_;
-    selectionChanged();
+    const auto line = static_cast<int>(std::min<std::size_t>(buffer_->lineOf(pos), 1u << 30));
+    const int first = verticalScrollBar()->value();
+    if (line < first) verticalScrollBar()->setValue(line);
+    else if (line >= first + visibleLines()) verticalScrollBar()->setValue(line - visibleLines() + 1);
+    const int x = pointOf(pos).x() + horizontalScrollBar()->value();
+    if (x > horizontalScrollBar()->maximum() + viewport()->width() - charWidth_)
+        horizontalScrollBar()->setMaximum(x - viewport()->width() + 2 * charWidth_);
+    if (x < horizontalScrollBar()->value() + charWidth_) horizontalScrollBar()->setValue(std::max(0, x - 4 * charWidth_));
+    else if (x > horizontalScrollBar()->value() + viewport()->width() - charWidth_)
+        horizontalScrollBar()->setValue(x - viewport()->width() + 4 * charWidth_);
 }
 
-int EditorText::controlPosition(std::size_t byte) const {
-    const std::size_t line = buffer_->lineOf(byte);
+std::size_t EditorText::nextPosition(std::size_t pos) const {
+    const std::size_t size = buffer_->size();
+    if (pos >= size) return size;
+    const std::size_t line = buffer_->lineOf(pos);
+    if (pos >= buffer_->lineTextEnd(line)) return buffer_->lineBreakEnd(line);
+    if (!utf8_) return pos + 1;
+    return std::min(pos + sequencelength(static_cast<unsigned char>(buffer_->bytes()[pos])), buffer_->lineTextEnd(line));
+}
+
+std::size_t EditorText::previousPosition(std::size_t pos) const {
+    if (pos == 0) return 0;
+    const std::size_t line = buffer_->lineOf(pos);
     const std::size_t start = buffer_->lineStart(line);
-    const std::size_t column = std::min(byte, buffer_->lineTextEnd(line)) - start;
-    const QTextBlock block = document()->findBlockByNumber(static_cast<int>(line));
-    if (!block.isValid()) return document()->characterCount() - 1;
-    const int offset = utf8_ ? static_cast<int>(decode(std::string_view(buffer_->bytes()).substr(start, column)).size())
-                             : static_cast<int>(column);
-    return block.position() + std::min(offset, block.length() - 1);
+    if (pos <= start) return buffer_->lineTextEnd(line - 1);
+    if (pos > buffer_->lineTextEnd(line)) return buffer_->lineTextEnd(line);
+    --pos;
+    if (utf8_)
+        while (pos > start && continuationbyte(static_cast<unsigned char>(buffer_->bytes()[pos]))) --pos;
+    return pos;
 }
 
-std::size_t EditorText::textPosition(int position) const {
-    QTextBlock block = document()->findBlock(position);
-    if (!block.isValid()) block = document()->lastBlock();
-    const auto line = static_cast<std::size_t>(block.blockNumber());
-    const int column = std::clamp(position - block.position(), 0, block.length() - 1);
-    const std::size_t bytes = utf8_ ? static_cast<std::size_t>(block.text().left(column).toUtf8().size())
-                                    : static_cast<std::size_t>(column);
-    return std::min(buffer_->lineStart(line) + bytes, buffer_->lineTextEnd(line));
+std::size_t EditorText::nextWord(std::size_t pos) const {
+    const std::string& t = buffer_->bytes();
+    const std::size_t end = buffer_->lineTextEnd(buffer_->lineOf(pos));
+    if (pos >= end) return nextPosition(pos);
+    while (pos < end && wordchar(static_cast<unsigned char>(t[pos]))) ++pos;
+    while (pos < end && !wordchar(static_cast<unsigned char>(t[pos]))) ++pos;
+    return pos;
+}
+
+std::size_t EditorText::previousWord(std::size_t pos) const {
+    const std::string& t = buffer_->bytes();
+    const std::size_t start = buffer_->lineStart(buffer_->lineOf(pos));
+    if (pos <= start) return previousPosition(pos);
+    while (pos > start && !wordchar(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    while (pos > start && wordchar(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    return pos;
+}
+
+void EditorText::pushSelection() {
+    if (!buffer_) return;
+    const std::size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    if (buffer_->selStart() == a && buffer_->selEnd() == b) return;
+    forwarding_ = true;
+    buffer_->select(a, b - a);
+    forwarding_ = false;
+}
+
+void EditorText::setSelection(std::size_t anchor, std::size_t caret) {
+    if (!buffer_) return;
+    anchor_ = std::min(anchor, buffer_->size());
+    caret_ = std::min(caret, buffer_->size());
+    pushSelection();
+    scrollTo(caret_);
+    restartCaret();
+}
+
+void EditorText::moveTo(std::size_t pos, bool extend, bool keepColumn) {
+    if (!keepColumn) desiredX_ = -1;
+    caret_ = pos;
+    if (!extend) anchor_ = pos;
+    pushSelection();
+    scrollTo(caret_);
+    restartCaret();
+}
+
+void EditorText::restartCaret() {
+    caretOn_ = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0) blink_->start(QApplication::cursorFlashTime() / 2);
+    viewport()->update();
+}
+
+void EditorText::typeBytes(const std::string& bytes) {
+    if (!buffer_) return;
+    const std::size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    if (a == b && bytes.empty()) return;
+    forwarding_ = true;
+    buffer_->type(a, b - a, bytes);
+    forwarding_ = false;
+    anchor_ = caret_ = buffer_->selStart();
+    desiredX_ = -1;
+    window_->form().EditorChange();
+    scrollTo(caret_);
+    restartCaret();
+    window_->sync();
+}
+
+void EditorText::eraseTo(std::size_t other) {
+    if (anchor_ == caret_) anchor_ = other;
+    typeBytes({});
 }
 
 void EditorText::textChanged(std::size_t pos, std::size_t, std::size_t inserted) {
-    if (forwarding_ || !buffer_) return;
+    if (!buffer_) return;
     const platform::FloatingPointGuard keep;
-    // The lines from the one that holds the change to the one that holds its end are shown
-    // anew; those before and after it stand as they are (the bytes that make their breaks
-    // are untouched).
-    const std::size_t first = buffer_->lineOf(pos);
-    const std::size_t last = buffer_->lineOf(pos + inserted);
-    const std::size_t after = buffer_->lineCount() - 1 - last;
-    const int blocks = document()->blockCount();
-    const std::string_view changed =
-        std::string_view(buffer_->bytes())
-            .substr(buffer_->lineStart(first), buffer_->lineTextEnd(last) - buffer_->lineStart(first));
-    if ((first == 0 && after == 0) || static_cast<std::size_t>(blocks) < first + after + 1 ||
-        (utf8_ && !showableutf8(changed))) {
-        showAll();
-        return;
+    // Nothing is copied: the lines are painted from the text. What is kept about them follows:
+    // the longest line, and whether the text is still UTF-8 (a text loaded whole is looked at
+    // again).
+    const std::size_t first = buffer_->lineOf(pos), last = buffer_->lineOf(pos + inserted);
+    if (pos == 0 && inserted == buffer_->size()) {
+        utf8_ = showableutf8(buffer_->bytes());
+        widest_ = 0;
     }
-    const QTextBlock from = document()->findBlockByNumber(static_cast<int>(first));
-    const QTextBlock to = document()->findBlockByNumber(blocks - 1 - static_cast<int>(after));
-    QTextCursor c(document());
-    c.setPosition(from.position());
-    c.setPosition(to.position() + to.length() - 1, QTextCursor::KeepAnchor);
-    ++quiet_;
-    c.insertText(lines(first, last));
-    --quiet_;
+    const std::size_t from = buffer_->lineStart(first), to = buffer_->lineTextEnd(last);
+    if (utf8_ && !showableutf8(std::string_view(buffer_->bytes()).substr(from, to - from))) utf8_ = false;
+    for (std::size_t line = first; line <= last; ++line)
+        widest_ = std::max(widest_, buffer_->lineTextEnd(line) - buffer_->lineStart(line));
+    anchor_ = std::min(anchor_, buffer_->size());
+    caret_ = std::min(caret_, buffer_->size());
+    updateScrollBars();
+    viewport()->update();
 }
 
 void EditorText::selectionChanged() {
     if (forwarding_ || !buffer_) return;
-    const platform::FloatingPointGuard keep;
-    const std::size_t start = buffer_->selStart(), end = buffer_->selEnd();
-    QTextCursor c = textCursor();
-    if (textPosition(c.selectionStart()) == start && textPosition(c.selectionEnd()) == end) return;
-    c.setPosition(controlPosition(start));
-    c.setPosition(controlPosition(end), QTextCursor::KeepAnchor);
-    ++quiet_;
-    setTextCursor(c);
-    --quiet_;
-    ensureCursorVisible();
+    // A selection the editor's handlers made (Find, Undo, a run's caret put back).
+    const std::size_t a = buffer_->selStart(), b = buffer_->selEnd();
+    if (std::min(anchor_, caret_) == a && std::max(anchor_, caret_) == b) return;
+    anchor_ = a;
+    caret_ = b;
+    desiredX_ = -1;
+    scrollTo(caret_);
+    viewport()->update();
 }
 
-void EditorText::controlChanged(int position, int, int added) {
-    if (quiet_ || !buffer_) return;
+void EditorText::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    p.fillRect(event->rect(), pal.color(QPalette::Base));
+    if (!buffer_) return;
+    p.setPen(pal.color(QPalette::Text));
+    const std::size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+    const int x0 = 2 - horizontalScrollBar()->value();
+    const int firstRow = std::max(0, event->rect().top() / lineHeight_);
+    const int lastRow = event->rect().bottom() / lineHeight_;
+    const std::size_t caretLine = buffer_->lineOf(caret_);
+    QTextCharFormat selected;
+    selected.setBackground(pal.color(QPalette::Highlight));
+    selected.setForeground(pal.color(QPalette::HighlightedText));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const std::size_t line = top + static_cast<std::size_t>(row);
+        if (line >= buffer_->lineCount()) break;
+        const std::size_t start = buffer_->lineStart(line), end = buffer_->lineTextEnd(line);
+        QTextLayout layout;
+        layoutLine(line, layout);
+        const QPointF at(x0, row * lineHeight_);
+        QList<QTextLayout::FormatRange> marks;
+        if (a < b && a <= end && b >= start) {
+            const int from = unitOf(line, std::max(a, start) - start);
+            const int to = unitOf(line, std::min(b, end) - start);
+            if (to > from) marks.push_back({from, to - from, selected});
+        }
+        layout.draw(&p, at, marks);
+        // The line's break, when selected, as a blank's width.
+        if (a <= end && b > end && line + 1 < buffer_->lineCount()) {
+            const qreal x = layout.lineAt(0).cursorToX(unitOf(line, end - start));
+            p.fillRect(QRectF(at.x() + x, at.y(), charWidth_, lineHeight_), pal.color(QPalette::Highlight));
+        }
+        if (line == caretLine && caretOn_ && hasFocus())
+            layout.drawCursor(&p, at, unitOf(line, std::min(caret_, end) - start), 1);
+    }
+}
+
+void EditorText::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void EditorText::scrollContentsBy(int, int) { viewport()->update(); }
+
+bool EditorText::focusNextPrevChild(bool) { return false; }  // Tab types a tab
+
+void EditorText::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    restartCaret();
+}
+
+void EditorText::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blink_->stop();
+    viewport()->update();  // the selection stays shown
+}
+
+void EditorText::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        measure();
+        viewport()->update();
+    }
+}
+
+void EditorText::keyPressEvent(QKeyEvent* event) {
+    if (!buffer_) return;
     const platform::FloatingPointGuard keep;
-    // The control's lines from the change's first to its last stand for the text's lines
-    // between the same unchanged lines before and after; the bytes that differ are the edit.
-    QTextDocument* doc = document();
-    QTextBlock first = doc->findBlock(position);
-    QTextBlock last = doc->findBlock(position + added);
-    if (!first.isValid()) first = doc->lastBlock();
-    if (!last.isValid()) last = doc->lastBlock();
-    const auto after = static_cast<std::size_t>(doc->blockCount() - 1 - last.blockNumber());
-    const auto firstLine = static_cast<std::size_t>(first.blockNumber());
-    if (buffer_->lineCount() < firstLine + after + 1) {
-        // Out of step (cannot happen while every change goes through here): the text wins.
-        showAll();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const std::size_t line = buffer_->lineOf(caret_);
+    auto vertical = [&](long long by) {
+        if (desiredX_ < 0) desiredX_ = pointOf(caret_).x();
+        const long long target = std::clamp<long long>(static_cast<long long>(line) + by, 0,
+                                                       static_cast<long long>(buffer_->lineCount()) - 1);
+        const std::size_t pos = positionInLine(static_cast<std::size_t>(target), desiredX_);
+        if (by != 0 && std::abs(by) > 1)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(by));
+        moveTo(pos, shift, true);
+    };
+    switch (event->key()) {
+        case Qt::Key_Left:
+            if (!shift && anchor_ != caret_ && !ctrl) moveTo(std::min(anchor_, caret_), false);
+            else moveTo(ctrl ? previousWord(caret_) : previousPosition(caret_), shift);
+            return;
+        case Qt::Key_Right:
+            if (!shift && anchor_ != caret_ && !ctrl) moveTo(std::max(anchor_, caret_), false);
+            else moveTo(ctrl ? nextWord(caret_) : nextPosition(caret_), shift);
+            return;
+        case Qt::Key_Up: vertical(-1); return;
+        case Qt::Key_Down: vertical(1); return;
+        case Qt::Key_PageUp: vertical(-visibleLines()); return;
+        case Qt::Key_PageDown: vertical(visibleLines()); return;
+        case Qt::Key_Home: moveTo(ctrl ? 0 : buffer_->lineStart(line), shift); return;
+        case Qt::Key_End: moveTo(ctrl ? buffer_->size() : buffer_->lineTextEnd(line), shift); return;
+        case Qt::Key_Backspace:
+            eraseTo(ctrl ? previousWord(caret_) : previousPosition(caret_));
+            return;
+        case Qt::Key_Delete:
+            eraseTo(ctrl ? nextWord(caret_) : nextPosition(caret_));
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: typeBytes(buffer_->lineBreak()); return;
+        case Qt::Key_Tab:
+            if (!ctrl) typeBytes("\t");
+            return;
+        default: break;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        anchor_ = 0;
+        moveTo(buffer_->size(), true);
         return;
     }
-    const std::size_t lastLine = buffer_->lineCount() - 1 - after;
-    const std::string lineBreak = buffer_->lineBreak();
-    std::string now;
-    for (QTextBlock b = first;; b = b.next()) {
-        now += encode(b.text());
-        if (b == last || !b.isValid()) break;
-        now += lineBreak;
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.isPrint() || c == QLatin1Char('\t');
+    });
+    if (printable && !(ctrl && !(event->modifiers() & Qt::AltModifier))) {
+        typeBytes(encode(typed));
+        return;
     }
-    const std::string& was = buffer_->bytes();
-    const std::size_t from = buffer_->lineStart(firstLine), to = buffer_->lineTextEnd(lastLine);
-    std::size_t same = 0;
-    while (same < now.size() && from + same < to && now[same] == was[from + same]) ++same;
-    std::size_t tail = 0;
-    while (tail < now.size() - same && to - tail > from + same && now[now.size() - 1 - tail] == was[to - 1 - tail])
-        ++tail;
-    if (same == now.size() && from + same == to) return;  // no change of the text (a format)
-    forwarding_ = true;
-    buffer_->type(from + same, to - tail - from - same, std::string_view(now).substr(same, now.size() - same - tail));
-    forwarding_ = false;
-    window_->form().EditorChange();
-    // Breaks of a file's own kinds may join or part (a LF typed after a lone CR is one break
-    // with it): the lines are shown again as the text has them.
-    if (static_cast<std::size_t>(doc->blockCount()) != buffer_->lineCount()) {
-        const std::size_t keepStart = buffer_->selStart();
-        showAll();
-        buffer_->setCaret(keepStart);
-    }
-    controlSelected();
-    window_->sync();
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
-void EditorText::controlSelected() {
-    if (quiet_ || !buffer_) return;
-    const QTextCursor c = textCursor();
-    const std::size_t start = textPosition(c.selectionStart()), end = textPosition(c.selectionEnd());
-    if (buffer_->selStart() == start && buffer_->selEnd() == end) return;
-    forwarding_ = true;
-    buffer_->select(start, end - start);
-    forwarding_ = false;
+void EditorText::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) typeBytes(encode(event->commitString()));
+    event->accept();
 }
 
-bool EditorText::event(QEvent* event) {
-    // The window's keys are its own (Ctrl+C is the editor's Copy, Ctrl+Z its Undo), not the
-    // control's: the control does not claim them ahead of the window's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride) {
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const EditorKey& k : editorKeys)
-            if (QKeySequence::fromString(k.key) == pressed) {
-                event->ignore();
-                return true;
-            }
+QVariant EditorText::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle && buffer_) {
+        const QPoint at = pointOf(caret_);
+        return QRect(at.x(), at.y() - lineHeight_ / 2, 1, lineHeight_);
     }
-    return QPlainTextEdit::event(event);
+    if (query == Qt::ImEnabled) return true;
+    return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void EditorText::mousePressEvent(QMouseEvent* event) {
+    if (!buffer_ || event->button() != Qt::LeftButton) return;
+    dragging_ = true;
+    moveTo(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void EditorText::mouseMoveEvent(QMouseEvent* event) {
+    if (!buffer_ || !dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+    moveTo(positionAt(event->position().toPoint()), true);
+}
+
+void EditorText::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void EditorText::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!buffer_ || event->button() != Qt::LeftButton) return;
+    // The word under the mouse.
+    const std::size_t at = positionAt(event->position().toPoint());
+    const std::string& t = buffer_->bytes();
+    const std::size_t line = buffer_->lineOf(at);
+    std::size_t from = at, to = at;
+    const std::size_t start = buffer_->lineStart(line), end = buffer_->lineTextEnd(line);
+    while (from > start && wordchar(static_cast<unsigned char>(t[from - 1]))) --from;
+    while (to < end && wordchar(static_cast<unsigned char>(t[to]))) ++to;
+    anchor_ = from;
+    moveTo(to, true);
 }
 
 void EditorText::contextMenuEvent(QContextMenuEvent* event) { window_->popup(event->globalPos()); }

@@ -8,7 +8,7 @@
 // the window is busy, Escape stops a run, the results show what the run printed.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +20,8 @@
 #include "views/editor.h"
 
 class QMdiSubWindow;
+class QTextLayout;
+class QTimer;
 class QMenu;
 class QMenuBar;
 
@@ -28,44 +30,94 @@ namespace gui {
 class MainWindow;
 class EditorWindow;
 
-// The text control: the lines of the text (LF, CR LF and a lone CR each end one), decoded as
-// UTF-8 when the whole text is UTF-8, else byte for byte (Latin-1), so that every byte the
-// file holds is kept. The text's own undo takes the place of the control's.
-class EditorText : public QPlainTextEdit, public TextBuffer::Listener {
+// The text control, painted straight from the editor's text (nothing is copied, so a file
+// of any length opens at once): the lines of the text (LF, CR LF and a lone CR each end one),
+// each decoded as UTF-8 when the whole text is UTF-8, else byte for byte (Latin-1), so that
+// every byte the file holds is kept. Keys and the mouse move the caret and the selection,
+// which are the text's own; typing, Backspace, Delete, Enter and Tab are edits of the text
+// (typing joins into one undo step per word). Positions are the text's byte positions.
+class EditorText : public QAbstractScrollArea, public TextBuffer::Listener {
 public:
     EditorText(EditorWindow* window, TextBuffer& buffer);
     ~EditorText() override;
-    // The whole text shown anew, its selection with it.
+    // The text shown anew from its start (after it was loaded), its selection with it.
     void showAll();
     // No longer a view of the text (the editor is gone).
     void detach();
-    // Positions: a byte of the text as a position of the control, and back.
-    int controlPosition(std::size_t byte) const;
-    std::size_t textPosition(int position) const;
+
+    // The caret and the other end of the selection (the anchor), as the text's bytes.
+    std::size_t caret() const { return caret_; }
+    std::size_t anchor() const { return anchor_; }
+    // Selects from `anchor` to `caret` as the keys and the mouse do.
+    void setSelection(std::size_t anchor, std::size_t caret);
+    // A line as it is shown, the whole text as shown (lines joined by LF), the selection.
+    QString shownLine(std::size_t line) const;
+    QString shownText() const;
+    QString selectedText() const;
     bool decodesUtf8() const { return utf8_; }
+    // Scrolls so that a position is shown; the point of the viewport where it stands, and
+    // the position a point of the viewport stands for.
+    void scrollTo(std::size_t pos);
+    QPoint pointOf(std::size_t pos) const;
+    std::size_t positionAt(const QPoint& point) const;
 
     void textChanged(std::size_t pos, std::size_t removed, std::size_t inserted) override;
     void selectionChanged() override;
 
 protected:
-    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    // The control's own edit (typing, its clipboard, dragging): the same edit of the text.
-    void controlChanged(int position, int removed, int added);
-    // The control's caret or selection moved: the text's selection follows.
-    void controlSelected();
-    QString decode(std::string_view bytes) const;
+    // A line laid out for painting and for finding places in it.
+    void layoutLine(std::size_t line, QTextLayout& layout) const;
+    // A byte column of a line as a place of its shown text, and back.
+    int unitOf(std::size_t line, std::size_t column) const;
+    std::size_t columnOf(std::size_t line, int unit) const;
+    // The places one character after and before a position (a line break is one).
+    std::size_t nextPosition(std::size_t pos) const;
+    std::size_t previousPosition(std::size_t pos) const;
+    std::size_t nextWord(std::size_t pos) const;
+    std::size_t previousWord(std::size_t pos) const;
+    // The position in a line nearest to an x of the viewport.
+    std::size_t positionInLine(std::size_t line, int x) const;
+    // Moves the caret (extending the selection, or with it collapsed) and shows it.
+    void moveTo(std::size_t pos, bool extend, bool keepColumn = false);
+    // An edit typed into the control: the selection replaced by the bytes.
+    void typeBytes(const std::string& bytes);
+    void eraseTo(std::size_t other);
     std::string encode(const QString& text) const;
-    // The text's lines [first, last] as the control shows them (breaks as LF).
-    QString lines(std::size_t first, std::size_t last) const;
+    // The selection pushed into the text.
+    void pushSelection();
+    void updateScrollBars();
+    void measure();
+    int visibleLines() const;
+    void restartCaret();
 
     EditorWindow* window_;
     TextBuffer* buffer_;
     bool utf8_ = false;
-    int quiet_ = 0;        // the control is being set from the text: its signals are not edits
-    bool forwarding_ = false;  // an edit of the control is going into the text
+    std::size_t anchor_ = 0, caret_ = 0;
+    int desiredX_ = -1;           // the x kept by Up and Down
+    std::size_t widest_ = 0;      // the longest line's bytes (the width the scroll bar gives)
+    int lineHeight_ = 1, charWidth_ = 1, ascent_ = 0;
+    bool forwarding_ = false;     // the control's own edit or selection is going into the text
+    bool dragging_ = false;
+    bool caretOn_ = true;
+    QTimer* blink_ = nullptr;
 };
 
 class EditorWindow : public QWidget {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -129,12 +130,14 @@ private:
         w->text()->setFocus();
     }
 
-    // The control's cursor placed as a person places it.
-    static void place(gui::EditorWindow* w, int anchor, int position) {
-        QTextCursor c = w->text()->textCursor();
-        c.setPosition(anchor);
-        c.setPosition(position, QTextCursor::KeepAnchor);
-        w->text()->setTextCursor(c);
+    // The selection placed as a person places it: a click at one end, a click with Shift
+    // at the other (positions are the text's bytes).
+    static void place(gui::EditorWindow* w, std::size_t anchor, std::size_t caret) {
+        gui::EditorText* t = w->text();
+        t->scrollTo(anchor);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->pointOf(anchor));
+        t->scrollTo(caret);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ShiftModifier, t->pointOf(caret));
     }
 
     QString results() const { return window_->results()->toPlainText(); }
@@ -216,13 +219,14 @@ private slots:
         QFETCH(int, anchor);
         QFETCH(int, position);
         QFETCH(int, key);
+        const auto from = static_cast<std::size_t>(anchor), to = static_cast<std::size_t>(position);
         QFETCH(QString, shown);
         QFETCH(int, caret);
         writefile(path("lines.add"), "text one\ntext two\ntext three\n");
         gui::EditorWindow* w = openeditor("lines.add");
         QVERIFY(w);
-        place(w, anchor, position);
-        QCOMPARE(w->form().Editor.selStart(), static_cast<std::size_t>(std::min(anchor, position)));
+        place(w, from, to);
+        QCOMPARE(w->form().Editor.selStart(), std::min(from, to));
         QCOMPARE(w->form().Editor.selLength(), static_cast<std::size_t>(std::abs(position - anchor)));
         typeline(*window_, "text marker");
         QTest::keyClick(w->text(), static_cast<Qt::Key>(key));
@@ -233,11 +237,127 @@ private slots:
         QVERIFY(!after.contains("text "));
         QCOMPARE(w->form().Editor.selStart(), static_cast<std::size_t>(caret));
         QCOMPARE(w->form().Editor.selLength(), std::size_t(0));
-        QCOMPARE(w->text()->textCursor().position(), caret);
-        QVERIFY(!w->text()->textCursor().hasSelection());
+        QCOMPARE(w->text()->caret(), static_cast<std::size_t>(caret));
+        QCOMPARE(w->text()->anchor(), w->text()->caret());
         // The command box reads a typed line as before.
         typeline(*window_, "text again");
         QVERIFY(results().endsWith("text again\nagain"));
+    }
+
+    void keysMoveAndEditAsTheFileIsMade_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("a CR LF break is one step right") << QByteArray("ab\r\ncd") << 2 << "Right" << QByteArray("ab\r\ncd") << 4;
+        QTest::newRow("and one step left") << QByteArray("ab\r\ncd") << 4 << "Left" << QByteArray("ab\r\ncd") << 2;
+        QTest::newRow("Backspace at a line's start takes the whole break")
+            << QByteArray("ab\r\ncd") << 4 << "Backspace" << QByteArray("abcd") << 2;
+        QTest::newRow("Delete at a line's end takes the whole break")
+            << QByteArray("ab\r\ncd") << 2 << "Delete" << QByteArray("abcd") << 2;
+        QTest::newRow("Enter breaks a line the file's way")
+            << QByteArray("ab\r\ncd") << 1 << "Return" << QByteArray("a\r\nb\r\ncd") << 3;
+        QTest::newRow("a lone CR ends a line") << QByteArray("ab\rcd") << 1 << "Down" << QByteArray("ab\rcd") << 4;
+        QTest::newRow("Up and Down keep the column") << QByteArray("abcd\nx\nabcd") << 3 << "Down,Down"
+                                                     << QByteArray("abcd\nx\nabcd") << 10;
+        QTest::newRow("a UTF-8 character is one step") << QByteArray("\xc3\xa9t\xc3\xa9") << 0 << "Right,Right"
+                                                       << QByteArray("\xc3\xa9t\xc3\xa9") << 3;
+        QTest::newRow("Backspace takes a whole UTF-8 character")
+            << QByteArray("\xc3\xa9t\xc3\xa9") << 5 << "Backspace" << QByteArray("\xc3\xa9t") << 3;
+        QTest::newRow("Latin-1 bytes one by one") << QByteArray("\xe9t\xe9") << 3 << "Backspace,Left"
+                                                  << QByteArray("\xe9t") << 1;
+        QTest::newRow("End and Home") << QByteArray("  abc\nx") << 3 << "End" << QByteArray("  abc\nx") << 5;
+        QTest::newRow("Home") << QByteArray("  abc\nx") << 3 << "Home" << QByteArray("  abc\nx") << 0;
+        QTest::newRow("Shift selects, typing replaces") << QByteArray("abc") << 0 << "Shift+Right,Shift+Right,X"
+                                                        << QByteArray("Xc") << 1;
+        QTest::newRow("Ctrl+Right to the next word") << QByteArray("gdp = 1.5\n") << 0 << "Ctrl+Right"
+                                                     << QByteArray("gdp = 1.5\n") << 6;
+        QTest::newRow("Tab types a tab") << QByteArray("ab") << 1 << "Tab" << QByteArray("a\tb") << 2;
+        QTest::newRow("Ctrl+End") << QByteArray("a\nb\nc") << 0 << "Ctrl+End" << QByteArray("a\nb\nc") << 5;
+        QTest::newRow("typed letters beyond ASCII in a Latin-1 file")
+            << QByteArray("\xe9") << 1 << QString::fromUtf8("\xc3\xa8") << QByteArray("\xe9\xe8") << 2;
+    }
+
+    void keysMoveAndEditAsTheFileIsMade() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, caret);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, after);
+        QFETCH(int, caretAfter);
+        writefile(path("keys.add"), file);
+        gui::EditorWindow* w = openeditor("keys.add");
+        QVERIFY(w);
+        w->text()->setSelection(static_cast<std::size_t>(caret), static_cast<std::size_t>(caret));
+        const struct {
+            const char* name;
+            Qt::Key key;
+        } named[] = {{"Right", Qt::Key_Right},         {"Left", Qt::Key_Left},     {"Up", Qt::Key_Up},
+                     {"Down", Qt::Key_Down},           {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
+                     {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Return", Qt::Key_Return},
+                     {"Tab", Qt::Key_Tab}};
+        for (QString k : keys.split(QLatin1Char(','))) {
+            Qt::KeyboardModifiers mods;
+            if (k.startsWith("Shift+")) mods |= Qt::ShiftModifier, k = k.mid(6);
+            if (k.startsWith("Ctrl+")) mods |= Qt::ControlModifier, k = k.mid(5);
+            bool found = false;
+            for (const auto& n : named)
+                if (k == n.name) {
+                    QTest::keyClick(w->text(), n.key, mods);
+                    found = true;
+                }
+            // A letter beyond ASCII as a keyboard sends it: a key event with its text.
+            if (!found) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, k);
+                QApplication::sendEvent(w->text(), &press);
+            }
+        }
+        QCOMPARE(QByteArray::fromStdString(bytesof(w->form())), after);
+        QCOMPARE(w->text()->caret(), static_cast<std::size_t>(caretAfter));
+        QCOMPARE(w->form().Editor.selEnd(), static_cast<std::size_t>(caretAfter));
+    }
+
+    void fontAndBackgroundOfTheSettings() {
+        // The editors' font and colours of the settings, and the window's own Font and
+        // Background items, which set them for the editors opened later.
+        const WindowFont fontBefore = editorFont;
+        const int colorBefore = editorColor;
+        editorFont = WindowFont{"DejaVu Sans Mono", 12, 0x0000ff, 0};  // red letters
+        editorColor = 0x00ff00;                                          // on green
+        writefile(path("look.add"), "MMMMMMMM\nMMMMMMMM\n");
+        gui::EditorWindow* w = openeditor("look.add");
+        QVERIFY(w);
+        auto count = [&](const QColor& c) {
+            const QImage shot = w->text()->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixelColor(x, y) == c) ++n;
+            return n;
+        };
+        const QImage shot = w->text()->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 3, shot.height() - 3), QColor(0, 255, 0));
+        QVERIFY2(count(QColor(255, 0, 0)) > 20, "no letters in red");
+        const int lineHeight = w->text()->pointOf(w->form().Editor.lineStart(1)).y() - w->text()->pointOf(0).y();
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                setfield(d, "Color", QString::number(0xff0000));  // blue
+                click(d, "OKBtn");
+            },
+            [&] { w->menuAction("File/Background")->trigger(); }));
+        QCOMPARE(editorColor, 0xff0000);
+        QVERIFY(count(QColor(0, 0, 255)) > shot.width() * shot.height() / 2);
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                setfield(d, "FontSize", "24");
+                click(d, "OKBtn");
+            },
+            [&] { w->menuAction("File/Font")->trigger(); }));
+        QCOMPARE(editorFont.size, 24);
+        QVERIFY(w->text()->pointOf(w->form().Editor.lineStart(1)).y() - w->text()->pointOf(0).y() > lineHeight);
+        QVERIFY(!w->form().Editor.modified());
+        editorFont = fontBefore;
+        editorColor = colorBefore;
     }
 
     void saveQuestionOnClose_data() {
@@ -337,7 +457,7 @@ private slots:
             [&] { QTest::keyClick(w->text(), Qt::Key_R, Qt::ControlModifier); }));
         QCOMPARE(caption, QString("Replace"));
         QCOMPARE(bytesof(w->form()), std::string("gross and GDP and gross\n"));
-        QCOMPARE(w->text()->toPlainText(), QString("gross and GDP and gross\n"));
+        QCOMPARE(w->text()->shownText(), QString("gross and GDP and gross\n"));
         // Find: the match is selected in the window while the dialog is still up.
         place(w, 0, 0);
         QString selectedWhileUp;
@@ -345,7 +465,7 @@ private slots:
             [&](QWidget* d) {
                 setfield(d, "FindText", "gross");
                 click(d, "FindNext");
-                selectedWhileUp = w->text()->textCursor().selectedText();
+                selectedWhileUp = w->text()->selectedText();
                 QTest::keyClick(d, Qt::Key_Escape);
             },
             [&] { w->menuAction("Find")->trigger(); }));
@@ -355,7 +475,7 @@ private slots:
         focus(w);
         QTest::keyClick(w->text(), Qt::Key_F3);
         QCOMPARE(w->form().Editor.selStart(), std::size_t(18));
-        QCOMPARE(w->text()->textCursor().selectionStart(), 18);
+        QCOMPARE(std::min(w->text()->anchor(), w->text()->caret()), std::size_t(18));
         QString sorry;
         QVERIFY(whendialog(
             [&](QWidget* d) {
@@ -368,7 +488,7 @@ private slots:
         focus(w);
         // Undo takes back the Replace All in one step.
         QTest::keyClick(w->text(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w->text()->toPlainText(), QString("gdp and GDP and gdp\n"));
+        QCOMPARE(w->text()->shownText(), QString("gdp and GDP and gdp\n"));
     }
 
     void handlersShowInTheWindow_data() {
@@ -379,7 +499,7 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::newRow("upper case") << "Edit/Text/Upper case" << 0 << 5 << "HELLO world\nnext line" << "HELLO";
         QTest::newRow("title case across a break")
-            << "Edit/Text/Title Case" << 6 << 16 << "hello World\nnext line" << "World\u2029next";
+            << "Edit/Text/Title Case" << 6 << 16 << "hello World\nnext line" << "World\nnext";
         QTest::newRow("delete") << "Edit/Delete" << 5 << 12 << "hellonext line" << "";
         QTest::newRow("cut") << "Edit/Cut" << 0 << 6 << "world\nnext line" << "";
         QTest::newRow("undo of a typed word") << "Edit/Undo" << 11 << 11 << "hello world\nnext line" << "";
@@ -391,21 +511,22 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, text);
         QFETCH(QString, selected);
+        const auto from = static_cast<std::size_t>(anchor), to = static_cast<std::size_t>(position);
         writefile(path("h.add"), "hello world\nnext line");
         gui::EditorWindow* w = openeditor("h.add");
         QVERIFY(w);
         if (item == "Edit/Undo") {
             place(w, 11, 11);
             QTest::keyClicks(w->text(), " again");
-            QCOMPARE(w->text()->toPlainText(), QString("hello world again\nnext line"));
+            QCOMPARE(w->text()->shownText(), QString("hello world again\nnext line"));
         }
-        place(w, anchor, position);
+        place(w, from, to);
         QAction* a = w->menuAction(item);
         QVERIFY2(a && a->isEnabled(), qPrintable(item));
         a->trigger();
-        QCOMPARE(w->text()->toPlainText(), text);
+        QCOMPARE(w->text()->shownText(), text);
         QCOMPARE(QString::fromStdString(bytesof(w->form())), text);
-        QCOMPARE(w->text()->textCursor().selectedText(), selected);
+        QCOMPARE(w->text()->selectedText(), selected);
         if (item == "Edit/Cut") QCOMPARE(QGuiApplication::clipboard()->text(), QString("hello "));
     }
 
@@ -457,11 +578,10 @@ private slots:
         writefile(path("bytes.add"), file);
         gui::EditorWindow* w = openeditor("bytes.add");
         QVERIFY(w);
-        QCOMPARE(w->text()->document()->blockCount(), static_cast<int>(w->form().Editor.lineCount()));
-        const int at = w->text()->document()->findBlockByNumber(line).position();
+        const std::size_t at = w->form().Editor.lineStart(static_cast<std::size_t>(line));
         place(w, at, at);
         QTest::keyClicks(w->text(), "X");
-        QCOMPARE(w->text()->document()->findBlockByNumber(line).text(), shownLine);
+        QCOMPARE(w->text()->shownLine(static_cast<std::size_t>(line)), shownLine);
         QTest::keyClick(w->text(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(filebytes(path("bytes.add")), saved);
         // A selection over the line break covers the break's bytes.
@@ -503,7 +623,7 @@ private slots:
                 QTest::qWait(200);
             }));
         QVERIFY(text.startsWith("Warning:  File was changed in another application."));
-        QCOMPARE(w->text()->toPlainText(), shown);
+        QCOMPARE(w->text()->shownText(), shown);
         QCOMPARE(QString::fromStdString(bytesof(w->form())), shown);
         // Asked once: activating it again asks nothing.
         window_->area()->setActiveSubWindow(other->subWindow());
@@ -551,8 +671,8 @@ private slots:
         QVERIFY(w);
         w->subWindow()->repaint();
         const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        QCOMPARE(w->text()->document()->blockCount(), 100001);
-        const int at = w->text()->document()->findBlockByNumber(50000).position();
+        QCOMPARE(w->form().Editor.lineCount(), std::size_t(100001));
+        const std::size_t at = w->form().Editor.lineStart(50000);
         place(w, at, at);
         w->text()->viewport()->repaint();
         std::vector<double> keys;
@@ -570,8 +690,8 @@ private slots:
         QVERIFY(keys[keys.size() / 2] < 100);
         // The keys went into the text at its place, one undo step for the word.
         const std::string& bytes = w->form().Editor.bytes();
-        const std::size_t start = w->form().Editor.lineStart(50000);
-        QCOMPARE(bytes.substr(start, 21 + 14), std::string(21, 'a') + "series x50000 ");
+        QCOMPARE(bytes.substr(at, 21 + 14), std::string(21, 'a') + "series x50000 ");
+        QCOMPARE(w->text()->shownLine(50000), QString(21, QLatin1Char('a')) + "series x50000 = x50000 * 1.5 + 2");
         QCOMPARE(bytes.size(), static_cast<std::size_t>(big.size()) + 21);
         QTest::keyClick(w->text(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w->form().Editor.bytes().size(), static_cast<std::size_t>(big.size()));
