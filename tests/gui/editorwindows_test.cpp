@@ -360,6 +360,35 @@ private slots:
         editorColor = colorBefore;
     }
 
+    void escapeStopsAnEditorRun() {
+        // A selection that would print two million lines, run with F10: the window is busy
+        // while it runs, shows lines as they come, and Escape stops it.
+        writefile(path("long.add"), "do { do { text e%1 } (1-1000) } (1-1000)\n");
+        gui::EditorWindow* w = openeditor("long.add");
+        QVERIFY(w);
+        place(w, 0, w->form().Editor.size());
+        bool busyWhileRunning = false;
+        int shownWhileRunning = 0;
+        const int before = window_->results()->blockCount();
+        QTimer::singleShot(250, window_, [&] {
+            busyWhileRunning = window_->busy();
+            shownWhileRunning = window_->results()->blockCount();
+        });
+        QTimer::singleShot(300, window_, [this] { QTest::keyClick(window_->results(), Qt::Key_Escape); });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(w->text(), Qt::Key_F10);
+        QVERIFY(busyWhileRunning);
+        QVERIFY(shownWhileRunning > before);
+        QVERIFY(window_->results()->blockCount() - before < 1000000);
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(!window_->busy());
+        // The window takes keys again, the caret back at the selection's start.
+        QCOMPARE(w->form().Editor.selStart(), std::size_t(0));
+        QTest::keyClicks(w->text(), "x");
+        QCOMPARE(bytesof(w->form()).substr(0, 5), std::string("xdo {"));
+    }
+
     void saveQuestionOnClose_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("bytes");
@@ -699,19 +728,18 @@ private slots:
 
     void pictureOfAnEditorAtWork() {
         // The picture of the documentation: an editor beside the results of its run.
+        typeline(*window_, "clear");
         writefile(path("tour.add"),
-                  "# A first look at the editor\n"
-                  "text Run with F9, a selection with F10, up to the caret with F11.\n"
+                  "# Output grows by two per cent a year\n"
+                  "text F9 runs the file, F10 the selection, F11 the lines up to the caret.\n"
                   "do { text year %1 } (2021-2023)\n");
         gui::EditorWindow* w = openeditor("tour.add");
         QVERIFY(w);
-        w->subWindow()->setGeometry(560, 10, 600, 330);
-        place(w, 0, 0);
-        QTest::keyClick(w->text(), Qt::Key_End);
-        QTest::keyClick(w->text(), Qt::Key_Down);
-        QTest::keyClicks(w->text(), " ");
+        w->subWindow()->setGeometry(520, 10, 640, 300);
         QTest::keyClick(w->text(), Qt::Key_F9);
         QVERIFY(results().endsWith("year 2023 "));
+        // Lines 2 and 3 selected, as they would be for F10.
+        place(w, w->form().Editor.lineStart(1), w->form().Editor.lineStart(3));
         gui::snapshot(window_);
     }
 };
