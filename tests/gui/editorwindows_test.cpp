@@ -199,6 +199,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->text()));
     }
 
+    void untitledWindowAsksForAName() {
+        // The main window's Editor item: an untitled window; F9 asks for a name first, and a
+        // cancelled dialog runs nothing.
+        const int before = static_cast<int>(window_->area()->subWindowList().size());
+        window_->menuAction("Editor")->trigger();
+        gui::EditorWindow* w = gui::editorwindow(EditForm);
+        QVERIFY(w);
+        QCOMPARE(static_cast<int>(window_->area()->subWindowList().size()), before + 1);
+        QCOMPARE(w->form().PathName, std::string("Untitled"));
+        focus(w);
+        QTest::keyClicks(w->text(), "text named at last");
+        const QString shown = results();
+        QVERIFY(whendialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },
+                           [&] { QTest::keyClick(w->text(), Qt::Key_F9); }));
+        QCOMPARE(results(), shown);
+        QVERIFY(w->form().Editor.modified());
+        focus(w);
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(edit);
+                edit->setText(path("named.add"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            [&] { QTest::keyClick(w->text(), Qt::Key_F9); }));
+        QCOMPARE(filebytes(path("named.add")), QByteArray("text named at last"));
+        QVERIFY(results().endsWith("named at last"));
+        QCOMPARE(w->subWindow()->windowTitle(), QFileInfo(path("named.add")).absoluteFilePath());
+    }
+
     void selectionAndCursorRuns_data() {
         QTest::addColumn<int>("anchor");
         QTest::addColumn<int>("position");
