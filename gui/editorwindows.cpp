@@ -70,11 +70,6 @@ const EditorKey* keyofitem(const std::string& path) {
     return nullptr;
 }
 
-QString withoutamp(QString s) {
-    s = s.section(QLatin1Char('\t'), 0, 0);
-    return s.remove(QLatin1Char('&'));
-}
-
 class Host;
 Host* host = nullptr;
 
@@ -705,22 +700,7 @@ void EditorWindow::fillMenu(QMenu* menu, const MenuItem& parent, const std::stri
     for (const MenuItem& item : parent.items) addItem(menu, item, path + "/" + item.caption, false);
 }
 
-QAction* EditorWindow::menuAction(const QString& path) {
-    const QStringList parts = path.split(QLatin1Char('/'));
-    QList<QAction*> level = bar_->actions();
-    QAction* found = nullptr;
-    for (const QString& part : parts) {
-        found = nullptr;
-        for (QAction* a : level)
-            if (withoutamp(a->text()).compare(part, Qt::CaseInsensitive) == 0) found = a;
-        if (!found) return nullptr;
-        if (QMenu* m = found->menu()) {
-            emit m->aboutToShow();
-            level = m->actions();
-        }
-    }
-    return found;
-}
+QAction* EditorWindow::menuAction(const QString& path) { return findmenuaction(bar_->actions(), path); }
 
 void EditorWindow::popup(const QPoint& global) {
     for (const MenuItem& item : items_) {

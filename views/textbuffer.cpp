@@ -108,32 +108,6 @@ bool wordbyte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-TextBuffer::TextBuffer(const TextBuffer& other)
-    : text_(other.text_),
-      starts_(other.starts_),
-      selStart_(other.selStart_),
-      selLength_(other.selLength_),
-      modified_(other.modified_),
-      undo_(other.undo_),
-      redo_(other.redo_) {}
-
-TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
-    if (this == &other) return *this;
-    const std::size_t before = text_.size();
-    text_ = other.text_;
-    starts_ = other.starts_;
-    selStart_ = other.selStart_;
-    selLength_ = other.selLength_;
-    modified_ = other.modified_;
-    undo_ = other.undo_;
-    redo_ = other.redo_;
-    if (listener_) {
-        listener_->textChanged(0, before, text_.size());
-        listener_->selectionChanged();
-    }
-    return *this;
-}
-
 void TextBuffer::load(std::string bytes) {
     const std::size_t before = text_.size();
     text_ = std::move(bytes);
@@ -142,9 +116,9 @@ void TextBuffer::load(std::string bytes) {
     modified_ = false;
     undo_.clear();
     redo_.clear();
-    if (listener_) {
-        listener_->textChanged(0, before, text_.size());
-        listener_->selectionChanged();
+    if (listener_.p) {
+        listener_.p->textChanged(0, before, text_.size());
+        listener_.p->selectionChanged();
     }
 }
 
@@ -193,13 +167,13 @@ void TextBuffer::changed(std::size_t pos, std::size_t removed, std::size_t inser
         starts_.erase(lo, hi);
         starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(), fresh.end());
     }
-    if (listener_) listener_->textChanged(pos, removed, inserted);
+    if (listener_.p) listener_.p->textChanged(pos, removed, inserted);
 }
 
 void TextBuffer::select(std::size_t start, std::size_t length) {
     selStart_ = std::min(start, text_.size());
     selLength_ = std::min(length, text_.size() - selStart_);
-    if (listener_) listener_->selectionChanged();
+    if (listener_.p) listener_.p->selectionChanged();
 }
 
 void TextBuffer::record(Step step) {

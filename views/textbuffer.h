@@ -34,10 +34,11 @@ public:
         virtual void selectionChanged() = 0;
     };
     TextBuffer() = default;
-    // A copy has the text, the selection and the steps, but no listener.
-    TextBuffer(const TextBuffer& other);
-    TextBuffer& operator=(const TextBuffer& other);
-    void setListener(Listener* listener) { listener_ = listener; }
+    // A copy has the text, the selection and the steps, but no listener; a text a view shows
+    // is not assigned over (its view would not know).
+    TextBuffer(const TextBuffer& other) = default;
+    TextBuffer& operator=(const TextBuffer& other) = delete;
+    void setListener(Listener* listener) { listener_.p = listener; }
 
     // The text as loaded: caret at 0, nothing selected, not modified, no undo.
     void load(std::string bytes);
@@ -134,7 +135,13 @@ private:
     std::string text_;
     // Where each line starts: 0, then the place after each line break (a CR LF pair is one).
     std::vector<std::size_t> starts_{0};
-    Listener* listener_ = nullptr;
+    // The view told of changes; not copied with the text.
+    struct ListenerSlot {
+        Listener* p = nullptr;
+        ListenerSlot() = default;
+        ListenerSlot(const ListenerSlot&) {}
+        ListenerSlot& operator=(const ListenerSlot&) = delete;
+    } listener_;
     std::size_t selStart_ = 0, selLength_ = 0;
     bool modified_ = false;
     std::vector<Step> undo_, redo_;

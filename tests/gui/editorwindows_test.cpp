@@ -36,6 +36,7 @@
 
 #include "gui/editorwindows.h"
 #include "gui/mainwindow.h"
+#include "gui_test_support.h"
 #include "gui/session.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
@@ -45,36 +46,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
-
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
+using guitest::typeline;
+using guitest::whendialog;
 
 QByteArray filebytes(const QString& path) {
     QFile f(path);

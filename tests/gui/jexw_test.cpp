@@ -33,6 +33,7 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui_test_support.h"
 #include "gui/printing.h"
 #include "gui/splash.h"
 #include "graphs/canvas.h"
@@ -48,29 +49,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
+using guitest::typeline;
+using guitest::whendialog;
 
 // The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
 // file is not a PDF.
@@ -90,12 +70,6 @@ platform::PrintJob textjob(int n) {
     job.text = true;
     for (int i = 1; i <= n; ++i) job.content += "line " + std::to_string(i) + "\n";
     return job;
-}
-
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 }  // namespace
