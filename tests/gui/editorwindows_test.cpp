@@ -117,17 +117,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
+        guitest::startsession(dir_, oldCwd_, window_, platform_);
         window_->move(0, 0);
         window_->resize(1200, 900);
         QApplication::setActiveWindow(window_);
@@ -140,11 +130,7 @@ private slots:
         QApplication::processEvents();
     }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void typedLineRunsWithF9() {
         gui::EditorWindow* w = openeditor("run1.add");

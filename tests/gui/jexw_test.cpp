@@ -84,27 +84,9 @@ private:
     platform::QtPlatform platform_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        // Nobody answers the start-up's dialogs; from then on the tests answer them.
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
-    }
+    void initTestCase() { guitest::startsession(dir_, oldCwd_, window_, platform_); }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void commandShowsItsLines() {
         typeline(*window_, "text hello from the box");
