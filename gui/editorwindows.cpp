@@ -3,20 +3,19 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QPainter>
-#include <QScrollBar>
-#include <QTextLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,7 +33,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 
 // True when the bytes are UTF-8 that the control shows line for line: no paragraph or line
-// separator (U+2028, U+2029), which the control would take for breaks of its own.
+// separator (U+2028, U+2029), which a text layout takes for breaks of its own.
 bool showableutf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
@@ -119,8 +118,6 @@ public:
         for (EditorWindow* w : std::vector<EditorWindow*>(windows_)) w->sync();
     }
 
-    MainWindow* main() const { return main_; }
-
 private:
     void activated(QMdiSubWindow* sub) {
         QPointer<QMdiSubWindow> which(sub);
@@ -171,7 +168,11 @@ EditorText::EditorText(EditorWindow* window, TextBuffer& buffer) : window_(windo
     blink_ = new QTimer(this);
     connect(blink_, &QTimer::timeout, this, [this] {
         caretOn_ = !caretOn_;
-        viewport()->update();
+        // Only the caret's line is painted again.
+        if (!buffer_) return;
+        const long long row = static_cast<long long>(buffer_->lineOf(caret_)) - verticalScrollBar()->value();
+        if (row >= 0 && row <= visibleLines())
+            viewport()->update(0, static_cast<int>(row) * lineHeight_, viewport()->width(), lineHeight_);
     });
     measure();
     buffer_->setListener(this);
@@ -187,7 +188,6 @@ void EditorText::detach() {
 void EditorText::measure() {
     const QFontMetrics m(font());
     lineHeight_ = std::max(1, m.lineSpacing());
-    ascent_ = m.ascent();
     charWidth_ = std::max(1, m.horizontalAdvance(QLatin1Char('x')));
     updateScrollBars();
 }

@@ -113,7 +113,7 @@ private:
     std::size_t anchor_ = 0, caret_ = 0;
     int desiredX_ = -1;           // the x kept by Up and Down
     std::size_t widest_ = 0;      // the longest line's bytes (the width the scroll bar gives)
-    int lineHeight_ = 1, charWidth_ = 1, ascent_ = 0;
+    int lineHeight_ = 1, charWidth_ = 1;
     bool forwarding_ = false;     // the control's own edit or selection is going into the text
     bool dragging_ = false;
     bool caretOn_ = true;
