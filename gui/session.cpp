@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
 #include "gui/helpwindow.h"
@@ -41,6 +42,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
     installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
+    installeditorwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -59,6 +61,7 @@ void endsession() {
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
     installgraphwindows(nullptr, {});
+    installeditorwindows(nullptr);
     platform::install(nullptr);
 }
 

@@ -33,6 +33,7 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui_test_support.h"
 #include "gui/printing.h"
 #include "gui/splash.h"
 #include "graphs/canvas.h"
@@ -50,29 +51,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
+using guitest::typeline;
+using guitest::whendialog;
 
 // The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
 // file is not a PDF.
@@ -94,12 +74,6 @@ platform::PrintJob textjob(int n) {
     return job;
 }
 
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 }  // namespace
 
 class JexwTest : public QObject {
@@ -112,27 +86,9 @@ private:
     platform::QtPlatform platform_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        // Nobody answers the start-up's dialogs; from then on the tests answer them.
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
-    }
+    void initTestCase() { guitest::startsession(dir_, oldCwd_, window_, platform_); }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void commandShowsItsLines() {
         typeline(*window_, "text hello from the box");
