@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
 #include "gui/printing.h"
@@ -39,6 +41,8 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installescapepoll(&window);
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
+    installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
+    installeditorwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -56,6 +60,8 @@ void endsession() {
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
+    installgraphwindows(nullptr, {});
+    installeditorwindows(nullptr);
     platform::install(nullptr);
 }
 
