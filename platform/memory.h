@@ -46,6 +46,16 @@ private:
 void* allocateTable(std::size_t bytes);
 void freeTable(void* p) noexcept;
 
+// Makes a value at p from the arguments; without any, default-initialized (a number is left
+// as the storage holds it): the construct of allocators whose vectors grow unfilled.
+template <class U, class... Args>
+void constructunfilled(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+        ::new (static_cast<void*>(p)) U;
+    else
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+}
+
 // An allocator for the vectors of large tables (a period's cells, a balancing table, the old
 // bytes of a store): their storage comes from allocateTable. A resize leaves the new room
 // unfilled (the table is read or computed into whole); assign and the constructors with a
@@ -63,10 +73,7 @@ struct TableAllocator {
     void deallocate(T* p, std::size_t) noexcept { freeTable(p); }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        constructunfilled(p, std::forward<Args>(args)...);
     }
     template <class U>
     bool operator==(const TableAllocator<U>&) const noexcept {

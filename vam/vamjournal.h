@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
+
 // A byte buffer whose new room is left as it is when it grows (it is always written over).
 template <class T>
 struct UninitAllocator : std::allocator<T> {
@@ -48,10 +50,7 @@ struct UninitAllocator : std::allocator<T> {
     };
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        platform::constructunfilled(p, std::forward<Args>(args)...);
     }
 };
 using JournalBuffer = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;

@@ -63,6 +63,20 @@ protected:
         std::fclose(j);
         return whole && std::memcmp(magic, "JXVJ", 4) == 0;
     }
+    // Starts the program on `script`; once `begun` is in its results window, waits for a
+    // change under way in the journal (half a second at most) and kills the program up to
+    // `spread` microseconds later.
+    void killwhilewriting(const std::string& binary, const std::string& script, const std::string& begun,
+                          unsigned spread, std::mt19937& rng) {
+        jextest::JexProcess jex(binary, dir);
+        ASSERT_TRUE(jex.started());
+        jex.send(script);
+        ASSERT_TRUE(jex.readUntil(begun)) << jex.output;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
+        usleep(rng() % spread);
+        jex.killNow();
+    }
 };
 
 // The writer of the kill test: opens the bank (putting back what the last kill cut short),
@@ -207,20 +221,10 @@ TEST_F(VamJournal, ACommandKilledHalfWayIsUndoneWhole) {
     std::mt19937 rng(seed);
     int undone = 0;
     for (int round = 1; round <= 5; ++round) {
-        {
-            jextest::JexProcess jex(binary, dir);
-            ASSERT_TRUE(jex.started());
-            jex.send(commands);
-            // Once a few commands have begun: while one of them writes (its change seen in
-            // the journal), after a random few microseconds more.
-            std::string begun;
-            for (int k = 0; k < 3; ++k) begun += "vc big = big + 1\n";
-            ASSERT_TRUE(jex.readUntil(begun)) << jex.output;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
-            usleep(rng() % 400);
-            jex.killNow();
-        }
+        // Once a few commands have begun: while one of them writes.
+        std::string begun;
+        for (int k = 0; k < 3; ++k) begun += "vc big = big + 1\n";
+        ASSERT_NO_FATAL_FAILURE(killwhilewriting(binary, commands, begun, 400, rng));
         clearOutput();
         VamFile* v = open();
         ASSERT_NE(v, nullptr) << output();
@@ -317,21 +321,12 @@ TEST_F(VamJournal, MatrixCommandsKilledHalfWayAreUndoneWholeOnEitherRoad) {
     for (int round = 0; round < 10; ++round) {
         writeFile("hist.vam", states[0]);
         const std::string threads = round % 2 ? "4" : "1";
+        // Once command `target` has begun: while it writes.
+        const std::string& target = commands[static_cast<std::size_t>(round / 2) % commands.size()];
         setenv("JEX_THREADS", threads.c_str(), 1);
-        {
-            jextest::JexProcess jex(binary, dir);
-            unsetenv("JEX_THREADS");
-            ASSERT_TRUE(jex.started());
-            jex.send(script);
-            // Once command `target` has begun: while it writes (its change seen in the
-            // journal), after a random few microseconds more.
-            const std::string& target = commands[static_cast<std::size_t>(round / 2) % commands.size()];
-            ASSERT_TRUE(jex.readUntil(target)) << jex.output;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
-            usleep(rng() % 3000);
-            jex.killNow();
-        }
+        killwhilewriting(binary, script, target, 3000, rng);
+        unsetenv("JEX_THREADS");
+        ASSERT_FALSE(HasFatalFailure());
         clearOutput();
         VamFile* v = open();
         ASSERT_NE(v, nullptr) << output();
