@@ -6,7 +6,9 @@ periods  linv of a 500-sector matrix over 40 periods (and coef over the same), w
          JEX_THREADS=1 (every period on the program's thread) and with JEX_THREADS=n for
          every n up to --threads: the wall time of the command (the run minus the same
          script without the command), its median over the runs, and the speed-up
-         time(1) / time(n), which should be at least 0.6 n.
+         time(1) / time(n), which should be at least 0.6 n. Before and after, what the
+         machine gave at the time: periods_bench's BM_Machine (a plain sum split over the
+         same threads), when it is built.
 rs       rs aggmatrix of a 2500-sector matrix into 100 sectors over 8 periods on one thread:
          the CPU time a period takes (the run over 8 periods minus the run over none, over 8),
          against the kernel (the aggregation of a matrix in memory) and one read of the
@@ -131,6 +133,7 @@ def periods(a, top):
         counts.append(counts[-1] * 2)
     if counts[-1] != top:
         counts.append(top)
+    machine(a, counts)
     times = {(c, t): [] for c in ("linv", "coef") for t in counts}
     cpus = {(c, t): [] for c in ("linv", "coef") for t in counts}
     for _ in range(a.runs):
@@ -154,7 +157,28 @@ def periods(a, top):
             cpu = statistics.median(cpus[(c, t)])
             target = f"{0.6 * t:.1f}" if c == "linv" and t > 1 else ""
             print(f"| {c} | {t} | {m * 1000:.0f} ms | {cpu * 1000:.0f} ms | {cpu / m:.2f} | {one / m:.2f} | {target} |")
+    machine(a, counts)
     shutil.rmtree(folder)
+
+
+def machine(a, counts):
+    """The speed-up of a plain sum split over 1 .. n threads (periods_bench's BM_Machine):
+    what the machine gives at the moment."""
+    bench = os.path.join(a.bench, "periods_bench")
+    if not os.path.exists(bench):
+        return
+    out = subprocess.run([bench, "--benchmark_filter=BM_Machine/(" + "|".join(map(str, counts)) + ")/",
+                          "--benchmark_repetitions=3", "--benchmark_format=json",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[int(b["run_name"].split("/")[1])] = b["real_time"]
+    one = medians.get(1)
+    if one:
+        print("machine (a plain sum split over the threads), speed-up: " +
+              ", ".join(f"{t} threads {one / medians[t]:.2f}" for t in counts if t in medians))
 
 
 def rs(a):
