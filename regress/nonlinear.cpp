@@ -2,9 +2,11 @@
 // text for a trial vector of parameters (shared with nlp), the report of the estimates with
 // their variance-covariance matrix (varcov) and the saved equation (nlsave).
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -156,6 +158,7 @@ struct NlPlan {
     int replays = 0;
 
     bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
+
 };
 NlPlan* activePlan = nullptr;
 int endedReplays = 0;  // those of the last scope, once it ended
@@ -165,7 +168,10 @@ constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
 
 // The objective over the fit range from depvar and predic, once the right-hand side is in
 // predic (the last steps of an evaluation, whichever way it was made). Not inlined: in its own
-// frame the running sum stays in a register.
+// frame the running sum stays in a register. When it is finite it raised no flag but inexact:
+// a difference of two floats that is below the normal floats is exact, the square of a float
+// in double is far from double's limits, and an overflow or an invalid operation would have
+// made the sum infinite or NaN.
 [[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int s, int e, bool& finite) {
     double sum = 0.0;
     if (mode == 'l') {
@@ -191,14 +197,18 @@ constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
 // One evaluation by the plan; false when it must be made from the text instead (the flags
 // the text would raise do not stand, the fit range moved, or the replay raised an exception,
 // whose flags are then taken back).
-// flags: the floating-point flags that stand before it.
-bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* predic, double& value) {
+// flags: the floating-point flags that stand before it, exactly. known: set to the flags that
+// stand after it when they are known exactly without another read (see evaluate).
+bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* predic, double& value, int& known) {
     if ((flags & p.required) != p.required) return false;
     if (fitStart != p.fitFirst || fitEnd != p.fitLast || workspaceBank != p.workspace || wsMaxObs != p.observations)
         return false;
     p.expr.evaluate(params, predic);
-    // No fault flag stood before it (nlevaluate's test).
-    if (p.expr.vectoronly() ? platform::vectorFloatingPointFault() : std::fetestexcept(faultFlags) != 0) {
+    // No fault flag stood before it. A replay in float and double can change the x87 flags
+    // only by the inexact that @exp and @log may raise there: the flags after it are those
+    // before and the vector unit's, exactly when inexact stands among them.
+    const int after = p.expr.vectoronly() ? flags | platform::vectorFloatingPointStatus() : platform::floatingPointStatus();
+    if ((after & faultFlags) != 0) {
         // Back to the flags that stood before (a replay only adds flags).
         std::feclearexcept(FE_ALL_EXCEPT & ~flags);
         return false;
@@ -217,8 +227,18 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     currentFrequency = p.rangeFrequency;
     bool finite;
     value = objective(p.mode, depvar, predic, s, e, finite);
+    // A finite objective raised inexact at most (see objective).
+    if (finite && (after & FE_INEXACT) != 0) known = after;
     return true;
 }
+
+// nlevaluate, with the flags carried from one evaluation to the next: a read of the flags
+// waits for every operation before it, which costs about a fifth of a replayed evaluation of
+// a dozen observations. On entry known is -1, or the flags exactly as they stand with no
+// fault among them (the caller vouches that since the evaluation that gave them nothing ran
+// that could raise any flag but inexact, nor clear one); on return the flags as they stand
+// after a replay that could tell them exactly, else -1.
+double evaluate(const std::string& text, const float* params, int n, float* depvar, float* predic, int& known);
 
 // Ends the recording of a plan on every way out of an evaluation.
 struct Recording {
@@ -321,17 +341,29 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
 }
 
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic) {
-    // (fpcheck's own test, made here once for the replay's test too.)
-    int flags = std::fetestexcept(FE_ALL_EXCEPT);
-    if ((flags & faultFlags) != 0) {
-        fpcheck("before evaluate", -1);
-        flags = std::fetestexcept(FE_ALL_EXCEPT);
+    int known = -1;
+    return evaluate(text, params, n, depvar, predic, known);
+}
+
+namespace {
+
+double evaluate(const std::string& text, const float* params, int n, float* depvar, float* predic, int& known) {
+    // (fpcheck's own test, made here once for the replay's test too, unless the caller knows
+    // the flags.)
+    int flags = known;
+    known = -1;
+    if (flags < 0) {
+        flags = platform::floatingPointStatus();
+        if ((flags & faultFlags) != 0) {
+            fpcheck("before evaluate", -1);
+            flags = platform::floatingPointStatus();
+        }
     }
     ++nlEvaluations;
     NlPlan* plan = activePlan != nullptr && activePlan->matches(text, n) ? activePlan : nullptr;
     if (plan && plan->usable) {
         double value;
-        if (replay(*plan, params, flags, depvar, predic, value)) return value;
+        if (replay(*plan, params, flags, depvar, predic, value, known)) return value;
     }
     if (plan) plan->partial = false;
     // The first evaluation of the scope's equation is recorded, when it has no leading
@@ -414,6 +446,8 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     if (plan && plan->usable) plan->required = std::fetestexcept(stickyFlags);
     return sum;
 }
+
+}  // namespace
 
 void nlestimates(const float* estimates, int n, std::vector<float>& rcoef) {
     rcoef.assign(workLength, 0.0f);
@@ -555,16 +589,20 @@ int nlsave(const float* rcoef, const std::string& text) {
 
 namespace {
 
-// The simplex of nl: n + 1 vertices with their objective values.
+// The simplex of nl: n + 1 vertices with their objective values. The vertices lie in one
+// block, a row each, and the points of a pass in rows kept beside them.
 class Simplex {
 public:
     explicit Simplex(const NlStatement& s)
-        : s_(s), n_(s.n), v_(s.n + 1, s.start), f_(s.n + 1, 0.0), depvar_(workLength), predic_(workLength),
-          base_(s.n), c_(s.n), xr_(s.n), xe_(s.n), xc_(s.n) {
+        : s_(s), n_(s.n), v_(static_cast<std::size_t>((s.n + 1) * s.n)), f_(static_cast<std::size_t>(s.n + 1), 0.0),
+          points_(static_cast<std::size_t>(5 * s.n)), depvar_(workLength), predic_(workLength) {
+        for (int i = 0; i <= n_; ++i) std::copy_n(s.start.data(), n_, vertex(i));
         for (float step : s.steps) tol_.push_back(0.1f * step);
     }
 
-    double F(const std::vector<float>& x) { return nlevaluate(s_.text, x.data(), n_, depvar_.data(), predic_.data()); }
+    double F(const float* x) { return evaluate(s_.text, x, n_, depvar_.data(), predic_.data(), known_); }
+    // The flags are no longer known (other code ran).
+    void forget() { known_ = -1; }
 
     int best() const {
         int b = 0;
@@ -579,21 +617,24 @@ public:
         return w;
     }
     bool converged(int b, int w) const {
+        const float *vb = vertex(b), *vw = vertex(w);
         for (int j = 0; j < n_; ++j)
-            if (std::fabs(v_[b][j] - v_[w][j]) > tol_[j]) return false;
+            if (std::fabs(vb[j] - vw[j]) > tol_[j]) return false;
         return true;
     }
 
     // Builds the simplex around vertex b: 1 when no vertex is better than b (which is then
     // vertex 0 and was evaluated last), 0 after a fresh start, -1 after an evaluation error.
     int restart(int b) {
-        base_ = v_[b];
-        const std::vector<float>& base = base_;
-        for (auto& vertex : v_) vertex = base;
-        f_[0] = F(v_[0]);
+        vouch(vertex(b), n_);
+        vouch(s_.steps.data(), n_);
+        float* base = point(4);
+        std::copy_n(vertex(b), n_, base);
+        for (int i = 0; i <= n_; ++i) std::copy_n(base, n_, vertex(i));
+        f_[0] = F(vertex(0));
         if (nlEvaluationError) return -1;
         for (int d = 0; d < n_; ++d) {
-            std::vector<float>& x = v_[d + 1];
+            float* x = vertex(d + 1);
             x[d] = base[d] + s_.steps[d];
             const double plus = F(x);
             x[d] = base[d] - s_.steps[d];
@@ -608,19 +649,21 @@ public:
         }
         if (best() != 0) {
             printout("Fresh start.\n");
+            forget();
             return 0;
         }
-        f_[0] = F(v_[0]);
+        f_[0] = F(vertex(0));
         return nlEvaluationError ? -1 : 1;
     }
 
-    void replace(int i, const std::vector<float>& x, double value) {
-        v_[i] = x;
+    void replace(int i, const float* x, double value) {
+        std::copy_n(x, n_, vertex(i));
         f_[i] = value;
     }
 
     // One pass of the search; false when it is done (normally: vertex 0 is the best).
     bool pass(int& lo) {
+        vouch(v_.data(), (n_ + 1) * n_);
         lo = best();
         const int hi = worst();
         const double flo = f_[lo], fhi = f_[hi];
@@ -631,21 +674,21 @@ public:
                 return false;
             }
         }
-        fpcheck("before reflect", -1);
-        std::vector<float>& c = c_;
-        std::vector<float>& xr = xr_;
-        std::fill(c.begin(), c.end(), 0.0f);
-        for (int i = 0; i <= n_; ++i)
-            if (i != hi)
-                for (int j = 0; j < n_; ++j) c[j] += v_[i][j];
+        check("before reflect");
+        float *c = point(0), *xr = point(1);
+        const float* worstVertex = vertex(hi);
+        // The centroid of the other vertices, each sum from 0 in the vertices' order.
         for (int j = 0; j < n_; ++j) {
-            c[j] /= static_cast<float>(n_);
-            xr[j] = 2.0f * c[j] - v_[hi][j];
+            float sum = 0.0f;
+            for (int i = 0; i <= n_; ++i)
+                if (i != hi) sum += v_[static_cast<std::size_t>(i * n_ + j)];
+            c[j] = sum / static_cast<float>(n_);
+            xr[j] = 2.0f * c[j] - worstVertex[j];
         }
         const double fr = F(xr);
         if (fr < flo) {
-            fpcheck("before expand", -1);
-            std::vector<float>& xe = xe_;
+            check("before expand");
+            float* xe = point(2);
             for (int j = 0; j < n_; ++j) xe[j] = 2.0f * xr[j] - c[j];
             const double fe = F(xe);
             if (fe < fr) {
@@ -658,26 +701,29 @@ public:
         } else if (fr < fhi) {
             replace(hi, xr, fr);
         } else {
-            fpcheck("before contract", -1);
-            std::vector<float>& xc = xc_;
-            for (int j = 0; j < n_; ++j) xc[j] = (v_[hi][j] + c[j]) / 2.0f;
+            check("before contract");
+            float* xc = point(3);
+            for (int j = 0; j < n_; ++j) xc[j] = (worstVertex[j] + c[j]) / 2.0f;
             const double fc = F(xc);
             if (fc < fhi) {
                 replace(hi, xc, fc);
                 if (fc < flo && due()) progress(xc, fc);
             } else {
-                fpcheck("before shrink", -1);
+                check("before shrink");
+                const float* best = vertex(lo);
                 for (int i = 0; i <= n_; ++i) {
                     if (i == lo) continue;
-                    for (int j = 0; j < n_; ++j) v_[i][j] = (v_[lo][j] + v_[i][j]) / 2.0f;
+                    float* x = vertex(i);
+                    for (int j = 0; j < n_; ++j) x[j] = (best[j] + x[j]) / 2.0f;
                 }
-                for (int i = 0; i <= n_; ++i) f_[i] = F(v_[i]);
+                for (int i = 0; i <= n_; ++i) f_[i] = F(vertex(i));
             }
         }
         return true;
     }
 
-    const std::vector<float>& vertex(int i) const { return v_[i]; }
+    float* vertex(int i) { return v_.data() + static_cast<std::size_t>(i * n_); }
+    const float* vertex(int i) const { return v_.data() + static_cast<std::size_t>(i * n_); }
     double value(int i) const { return f_[i]; }
     std::vector<float>& depvar() { return depvar_; }
     std::vector<float>& predic() { return predic_; }
@@ -685,20 +731,39 @@ public:
 private:
     // (Asked at most once an evaluation: the clock of the system's tick is enough for it.)
     bool due() const { return platform::coarseSecondsNow() - lastProgress_ >= 2.0; }
-    void progress(const std::vector<float>& x, double value) {
-        nlprogress(x.data(), n_, value);
+    void progress(const float* x, double value) {
+        nlprogress(x, n_, value);
+        forget();
         lastProgress_ = platform::coarseSecondsNow();
     }
+    // fpcheck, which finds nothing when the flags are known (no fault among them).
+    void check(const char* stage) {
+        if (known_ < 0) fpcheck(stage, -1);
+    }
+    // The flags stay known through the simplex's own arithmetic on these values when each is
+    // 0 or lies between 2^-60 and 2^120 in magnitude: the sums, means, doubles and halves of
+    // a pass then neither overflow nor underflow (every result is 0 or a normal float at least
+    // 2^-112, every difference below the normal floats exact) and raise inexact at most.
+    void vouch(const float* x, int count) {
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[k]) & 0x7fffffffu;
+            if (magnitude != 0 && (magnitude < 0x21800000u || magnitude > 0x7b800000u)) known_ = -1;
+        }
+    }
+    // The points of a pass (0 the centroid, 1 the reflection, 2 the expansion, 3 the
+    // contraction) and the base of a restart (4).
+    float* point(int k) { return points_.data() + static_cast<std::size_t>(k * n_); }
 
     const NlStatement& s_;
     int n_;
-    std::vector<std::vector<float>> v_;
+    std::vector<float> v_;
     std::vector<double> f_;
+    std::vector<float> points_;
     std::vector<float> tol_;
     std::vector<float> depvar_, predic_;
-    // The points of a pass and the base of a restart, kept between passes.
-    std::vector<float> base_, c_, xr_, xe_, xc_;
     double lastProgress_ = platform::coarseSecondsNow();
+    // The floating-point flags as they stand, when known without reading them (evaluate), or -1.
+    int known_ = -1;
 };
 
 }  // namespace
@@ -721,6 +786,7 @@ int nlcmd(std::FILE* in) {
     int lo = simplex.best(), status = 0;
     bool normal = false;
     for (;;) {
+        if (platform::escapePolled()) simplex.forget();
         if (platform::escapePressed()) break;
         if (nlEvaluationError) {
             printout("Error encountered. Escaping\n");
@@ -745,10 +811,11 @@ int nlcmd(std::FILE* in) {
     // After Escape or the cap: the best vertex found so far (a vertex may have been replaced
     // since the last pass began), evaluated again so that the series are its own and not
     // those of the point evaluated last.
+    simplex.forget();
     if (!normal) lo = simplex.best();
-    const std::vector<float> b = simplex.vertex(lo);
+    const std::vector<float> b(simplex.vertex(lo), simplex.vertex(lo) + n);
     double Fb = simplex.value(lo);
-    if (!normal) Fb = simplex.F(b);
+    if (!normal) Fb = simplex.F(b.data());
     if (nlEvaluationError) {
         printout("Error encountered. Escaping\n");
         return -1;

@@ -4,7 +4,9 @@
 #include <cfenv>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "banks/jexbank.h"
 #include "banks/slots.h"
@@ -34,6 +36,17 @@ int roundup(int n) { return (n + laneColumns - 1) / laneColumns * laneColumns; }
 const char* const comparisons[] = {"<", "<=", "==", ">", ">="};
 
 }  // namespace
+
+void ExprPlan::FreeBlock::operator()(float* p) const { std::free(p); }
+
+ExprPlan::Block ExprPlan::block(std::size_t floats) {
+    // Whole vectors of sixteen lanes: aligned_alloc takes a size in whole alignments.
+    const std::size_t bytes = (sizeof(float) * std::max<std::size_t>(floats, 1) + 63) / 64 * 64;
+    float* p = static_cast<float*>(std::aligned_alloc(64, bytes));
+    if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, 0, bytes);
+    return Block(p);
+}
 
 ExprPlan::ExprPlan() = default;
 ExprPlan::~ExprPlan() {
@@ -276,10 +289,12 @@ bool ExprPlan::prepare(int first, int last) {
     }
     columns_ = roundup(static_cast<int>(observation.size()));
     observation.resize(static_cast<std::size_t>(columns_), first);
-    compact_.assign(snapshots_.size(), std::vector<float>(static_cast<std::size_t>(columns_)));
-    for (std::size_t v = 0; v < snapshots_.size(); ++v)
+    compact_.clear();
+    for (std::size_t v = 0; v < snapshots_.size(); ++v) {
+        compact_.push_back(block(static_cast<std::size_t>(columns_)));
         for (int c = 0; c < columns_; ++c)
             compact_[v][static_cast<std::size_t>(c)] = snapshots_[v][static_cast<std::size_t>(observation[static_cast<std::size_t>(c)])];
+    }
     return translate();
 }
 
@@ -350,8 +365,8 @@ bool ExprPlan::translate() {
     // is read from where it lies; a step that changes a value in place copies it into its
     // register first, unless it reads no parameter, in which case it is made here.
     const std::size_t registers = arrays_.size(), columns = static_cast<std::size_t>(columns_);
-    registers_.reset(new float[registers * columns]());
-    paramRows_.reset(new float[static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns]());
+    registers_ = block(registers * columns);
+    paramRows_ = block(static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns);
     made_.clear();
     program_.clear();
     paramsUsed_.clear();
@@ -359,7 +374,7 @@ bool ExprPlan::translate() {
     std::vector<bool> variable(registers, false);  // depends on a parameter
     auto reg = [&](int r) { return registers_.get() + static_cast<std::size_t>(r) * columns; };
     auto make = [&]() {
-        made_.emplace_back(new float[columns]());
+        made_.push_back(block(columns));
         return made_.back().get();
     };
     // Made now: the operation into a new result.
@@ -400,7 +415,7 @@ bool ExprPlan::translate() {
             break;
         }
         case Op::Leaf:
-            where[d] = compact_[static_cast<std::size_t>(s.index)].data();
+            where[d] = compact_[static_cast<std::size_t>(s.index)].get();
             variable[d] = false;
             break;
         case Op::Copy:

@@ -14,6 +14,7 @@
 // workspace would).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -142,7 +143,14 @@ private:
     int first_ = 0, last_ = -1;
     bool whole_ = false;
     int columns_ = 0;                             // columns of a replay (a whole number of vectors)
-    std::vector<std::vector<float>> compact_;  // the fetched series in those columns
+    // Blocks of floats on a boundary of 64 bytes (a vector of sixteen lanes), so that no load
+    // or store of a replay straddles two cache lines.
+    struct FreeBlock {
+        void operator()(float* p) const;
+    };
+    using Block = std::unique_ptr<float[], FreeBlock>;
+    static Block block(std::size_t floats);  // set to 0
+    std::vector<Block> compact_;  // the fetched series in those columns
     // Observations from..from + count - 1 take their values from the columns column,
     // column + step, ... (step 1 in the range, 0 for a representative's).
     struct Run {
@@ -152,9 +160,9 @@ private:
         int step;
     };
     std::vector<Run> runs_;
-    std::unique_ptr<float[]> registers_;       // a block of columns_ for each register
-    std::unique_ptr<float[]> paramRows_;       // a block of columns_ for each parameter
-    std::vector<std::unique_ptr<float[]>> made_;  // the results made by prepare
+    Block registers_;          // a block of columns_ for each register
+    Block paramRows_;          // a block of columns_ for each parameter
+    std::vector<Block> made_;  // the results made by prepare
     std::vector<Instr> program_;
     std::vector<int> paramsUsed_;
     const float* result_ = nullptr;            // where a replay's result lies
