@@ -29,6 +29,7 @@
 #include "regress/regress_state.h"
 #include "regress/regression.h"
 #include "series/exprplan.h"
+#include "series/lanes.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 
@@ -215,11 +216,11 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     }
     const int s = p.first, e = p.last;
     const std::size_t count = static_cast<std::size_t>(e - s + 1);
-    if (p.mode == 's') std::copy_n(p.depvar.data() + s, count, depvar + s);
+    if (p.mode == 's') lanes::copyfloats(depvar + s, p.depvar.data() + s, count);
     else std::fill_n(depvar + s, count, 0.0f);
     setLastSupplier(p.supplier);
     p.workspace->setFreq(p.workspaceFrequency);
-    std::copy_n(params, p.n, p.params.data());
+    lanes::copyfloats(p.params.data(), params, static_cast<std::size_t>(p.n));
     p.partial = true;
     ++p.replays;
     // The look-ups of the fit range that the text's evaluation makes leave currentFrequency
@@ -657,7 +658,7 @@ public:
     }
 
     void replace(int i, const float* x, double value) {
-        std::copy_n(x, n_, vertex(i));
+        lanes::copyfloats(vertex(i), x, static_cast<std::size_t>(n_));
         f_[i] = value;
     }
 

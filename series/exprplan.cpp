@@ -33,6 +33,14 @@ constexpr int maxRegisters = 250;
 
 int roundup(int n) { return (n + laneColumns - 1) / laneColumns * laneColumns; }
 
+// Whether a[0..n-1] all have the bits of value (each the same as the next, and the first
+// value's; the library's comparison of memory takes many at a time).
+bool allbits(const float* a, int n, float value) {
+    if (n <= 0) return true;
+    if (std::bit_cast<std::uint32_t>(a[0]) != std::bit_cast<std::uint32_t>(value)) return false;
+    return std::memcmp(a, a + 1, sizeof(float) * static_cast<std::size_t>(n - 1)) == 0;
+}
+
 const char* const comparisons[] = {"<", "<=", "==", ">", ">="};
 
 }  // namespace
@@ -128,14 +136,7 @@ void ExprPlan::fetched(const char* name, const float* a, int status) {
             replayable_ = false;
             return;
         }
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(params_[k]);
-        using L = lanes::Lanes<4>;
-        L::U differ{};
-        int i = 0;
-        for (; i + 4 <= observations_; i += 4) differ |= lanes::bitsof(L::load(a + i)) ^ bits;
-        std::uint32_t rest = differ[0] | differ[1] | differ[2] | differ[3];
-        for (; i < observations_; ++i) rest |= std::bit_cast<std::uint32_t>(a[i]) ^ bits;
-        if (rest != 0) {
+        if (!allbits(a, observations_, params_[k])) {
             replayable_ = false;
             return;
         }
@@ -245,11 +246,8 @@ bool ExprPlan::prepare(int first, int last) {
     bool alike = one < n;
     for (const std::vector<float>& v : snapshots_) {
         if (!alike) break;
-        const std::uint32_t b = bits(v[static_cast<std::size_t>(one)]);
-        std::uint32_t differ = 0;
-        for (int i = 0; i < first; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
-        for (int i = last + 1; i < n; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
-        alike = differ == 0;
+        const float b = v[static_cast<std::size_t>(one)];
+        alike = allbits(v.data(), first, b) && allbits(v.data() + last + 1, n - last - 1, b);
     }
     if (alike) {
         representatives.push_back(one);
@@ -501,7 +499,7 @@ void ExprPlan::run(const float* params) {
 void ExprPlan::evaluate(const float* params, float* out) {
     run(params);
     const float* result = result_ + (whole_ ? first_ : 0);
-    std::memcpy(out + first_, result, sizeof(float) * static_cast<std::size_t>(last_ - first_ + 1));
+    lanes::copyfloats(out + first_, result, static_cast<std::size_t>(last_ - first_ + 1));
 }
 
 void ExprPlan::evaluatewhole(const float* params, float* out) {
