@@ -173,12 +173,13 @@ constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
 // a difference of two floats that is below the normal floats is exact, the square of a float
 // in double is far from double's limits, and an overflow or an invalid operation would have
 // made the sum infinite or NaN.
-[[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int s, int e, bool& finite) {
+// depvar and predic: the series at the fit range's first observation; count: the range's.
+[[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int count, bool& finite) {
     double sum = 0.0;
     if (mode == 'l') {
-        sum = predic[e];
+        sum = predic[count - 1];
     } else {
-        for (int t = s; t <= e; ++t) {
+        for (int t = 0; t < count; ++t) {
             if (mode == 'z') {
                 sum += predic[t];
             } else {
@@ -227,7 +228,9 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     // as they left it when the plan was recorded.
     currentFrequency = p.rangeFrequency;
     bool finite;
-    value = objective(p.mode, depvar, predic, s, e, finite);
+    // (From the plan's own copies of the same values: the stores into depvar and predic are
+    // not waited for.)
+    value = objective(p.mode, p.mode == 's' ? p.depvar.data() + s : nullptr, p.expr.result(), e - s + 1, finite);
     // A finite objective raised inexact at most (see objective).
     if (finite && (after & FE_INEXACT) != 0) known = after;
     return true;
@@ -430,7 +433,7 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
     }
     const int s = dateindex(fitStart), e = dateindex(fitEnd);
     bool finite;
-    const double sum = objective(mode, depvar, predic, s, e, finite);
+    const double sum = objective(mode, depvar + s, predic + s, e - s + 1, finite);
     if (!finite) return sum;
     if (record && plan->expr.replayable() && outputCount() == said) {
         plan->mode = mode;

@@ -76,6 +76,8 @@ public:
     bool whole() const { return whole_; }
     // The expression at params into out[first..last].
     void evaluate(const float* params, float* out);
+    // The values of the last replay at first..last, in a row.
+    const float* result() const { return result_ + (whole_ ? first_ : 0); }
     // The expression at params into every observation of out as rhs leaves it: the values
     // at 0 .. observations - 1 (those outside the range from their representatives), zeros
     // after them up to 1999.
