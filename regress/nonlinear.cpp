@@ -599,7 +599,7 @@ class Simplex {
 public:
     explicit Simplex(const NlStatement& s)
         : s_(s), n_(s.n), v_(static_cast<std::size_t>((s.n + 1) * s.n)), f_(static_cast<std::size_t>(s.n + 1), 0.0),
-          points_(static_cast<std::size_t>(5 * s.n)), depvar_(workLength), predic_(workLength) {
+          points_(static_cast<std::size_t>(5 * s.n)) {
         for (int i = 0; i <= n_; ++i) std::copy_n(s.start.data(), n_, vertex(i));
         for (float step : s.steps) tol_.push_back(0.1f * step);
     }
@@ -729,8 +729,8 @@ public:
     float* vertex(int i) { return v_.data() + static_cast<std::size_t>(i * n_); }
     const float* vertex(int i) const { return v_.data() + static_cast<std::size_t>(i * n_); }
     double value(int i) const { return f_[i]; }
-    std::vector<float>& depvar() { return depvar_; }
-    std::vector<float>& predic() { return predic_; }
+    float* depvar() { return depvar_.data(); }
+    float* predic() { return predic_.data(); }
 
 private:
     // (Asked at most once an evaluation: the clock of the system's tick is enough for it.)
@@ -764,7 +764,7 @@ private:
     std::vector<double> f_;
     std::vector<float> points_;
     std::vector<float> tol_;
-    std::vector<float> depvar_, predic_;
+    WorkArray depvar_, predic_;
     double lastProgress_ = platform::coarseSecondsNow();
     // The floating-point flags as they stand, when known without reading them (evaluate), or -1.
     int known_ = -1;
@@ -824,13 +824,15 @@ int nlcmd(std::FILE* in) {
         printout("Error encountered. Escaping\n");
         return -1;
     }
-    nlcomplete(simplex.depvar().data(), simplex.predic().data());
-    const std::vector<float>& depvar = simplex.depvar();
-    const std::vector<float>& predic = simplex.predic();
+    nlcomplete(simplex.depvar(), simplex.predic());
+    const float* depvar = simplex.depvar();
+    const float* predic = simplex.predic();
 
     const int first = dateindex(fitStart), last = dateindex(fitEnd);
     const int nobs = last - first + 1;
-    std::vector<float> rcoef, resid(workLength, 0.0f);
+    std::vector<float> rcoef;
+    WorkArray residArray;
+    float* resid = residArray.data();
     nlestimates(b.data(), n, rcoef);
     const double see = safesqrt(Fb / nobs);
     regSee = static_cast<float>(see);
@@ -852,10 +854,10 @@ int nlcmd(std::FILE* in) {
     rcoef[2 * n + 2] = 1.0f;
     rcoef[2 * n + 3] = static_cast<float>(rho);
     wssetfreq(currentFrequency);
-    wsaddser("depvar", depvar.data());
-    wsaddser("predic", predic.data());
+    wsaddser("depvar", depvar);
+    wsaddser("predic", predic);
     wsaddser("rcoef", rcoef.data());
-    wsaddser("resid", resid.data());
+    wsaddser("resid", resid);
     if (saveOn == 'y' && saveFile) {
         nlsave(rcoef.data(), s.text);
         if (stochastic == 'y') {
