@@ -129,12 +129,14 @@ private:
 };
 
 // The plan of the equation of the running command (NlPlanScope).
-struct NlPlan {
-    NlPlan(const std::string& t, int count) : text(&t), copy(t), n(count) {}
-    const std::string* text;  // the caller's equation, and a copy of it
+// (Its fields but the expression's plan, set anew for each scope.)
+struct NlPlanFields {
+    NlPlanFields() = default;
+    NlPlanFields(const std::string& t, int count)
+        : text(&t), copy(t), n(count), params(static_cast<std::size_t>(count), 0.0f) {}
+    const std::string* text = nullptr;  // the caller's equation, and a copy of it
     std::string copy;
-    int n;
-    ExprPlan expr;
+    int n = 0;
     bool recorded = false;  // the first evaluation came (and was recorded if it could be)
     bool usable = false;
     char mode = 's';            // 's' a dependent series, 'z' zero, 'l' last
@@ -159,9 +161,21 @@ struct NlPlan {
     int replays = 0;
 
     bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
-
+};
+// One object serves every scope in turn, so that the expression's plan keeps its arrays from
+// one command to the next.
+struct NlPlan : NlPlanFields {
+    ExprPlan expr;
+    void reset(const std::string& t, int count) {
+        static_cast<NlPlanFields&>(*this) = NlPlanFields(t, count);
+        expr.forget();
+    }
 };
 NlPlan* activePlan = nullptr;
+NlPlan& theplan() {
+    static NlPlan plan;
+    return plan;
+}
 int endedReplays = 0;  // those of the last scope, once it ended
 
 constexpr int faultFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
@@ -258,17 +272,15 @@ struct Recording {
 bool nlPlanning = true;
 
 NlPlanScope::NlPlanScope(const std::string& text, int n) {
-    delete activePlan;
     activePlan = nullptr;
     endedReplays = 0;
     if (!nlPlanning) return;
-    activePlan = new NlPlan(text, n);
-    activePlan->params.assign(static_cast<std::size_t>(n), 0.0f);
+    activePlan = &theplan();
+    activePlan->reset(text, n);
 }
 
 NlPlanScope::~NlPlanScope() {
     endedReplays = activePlan ? activePlan->replays : 0;
-    delete activePlan;
     activePlan = nullptr;
 }
 

@@ -56,7 +56,19 @@ ExprPlan::Block ExprPlan::block(std::size_t floats) {
     return Block(p);
 }
 
+float* ExprPlan::take(std::size_t floats) {
+    float* p = arena_.get() + arenaUsed_;
+    arenaUsed_ += floats;
+    return p;
+}
+
 ExprPlan::ExprPlan() = default;
+
+void ExprPlan::forget() {
+    if (exprRecording == this) exprRecording = nullptr;
+    recording_ = false;
+    replayable_ = false;
+}
 ExprPlan::~ExprPlan() {
     if (exprRecording == this) exprRecording = nullptr;
 }
@@ -287,11 +299,22 @@ bool ExprPlan::prepare(int first, int last) {
     }
     columns_ = roundup(static_cast<int>(observation.size()));
     observation.resize(static_cast<std::size_t>(columns_), first);
+    // The arena: a block of columns for each fetched series, each register and each
+    // parameter, and for each step at most one result made here.
+    const std::size_t columns = static_cast<std::size_t>(columns_);
+    const std::size_t need =
+        (snapshots_.size() + arrays_.size() + static_cast<std::size_t>(std::max(paramCount_, 1)) + steps_.size()) * columns;
+    if (arenaSize_ < need) {
+        arena_ = block(need);
+        arenaSize_ = need;
+    } else {
+        std::memset(arena_.get(), 0, sizeof(float) * need);
+    }
+    arenaUsed_ = 0;
     compact_.clear();
     for (std::size_t v = 0; v < snapshots_.size(); ++v) {
-        compact_.push_back(block(static_cast<std::size_t>(columns_)));
-        for (int c = 0; c < columns_; ++c)
-            compact_[v][static_cast<std::size_t>(c)] = snapshots_[v][static_cast<std::size_t>(observation[static_cast<std::size_t>(c)])];
+        compact_.push_back(take(columns));
+        for (std::size_t c = 0; c < columns; ++c) compact_[v][c] = snapshots_[v][static_cast<std::size_t>(observation[c])];
     }
     return translate();
 }
@@ -363,17 +386,15 @@ bool ExprPlan::translate() {
     // is read from where it lies; a step that changes a value in place copies it into its
     // register first, unless it reads no parameter, in which case it is made here.
     const std::size_t registers = arrays_.size(), columns = static_cast<std::size_t>(columns_);
-    registers_ = block(registers * columns);
-    paramRows_ = block(static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns);
-    made_.clear();
+    registers_ = take(registers * columns);
+    paramRows_ = take(static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns);
     program_.clear();
     paramsUsed_.clear();
     std::vector<const float*> where(registers, nullptr);
     std::vector<bool> variable(registers, false);  // depends on a parameter
-    auto reg = [&](int r) { return registers_.get() + static_cast<std::size_t>(r) * columns; };
+    auto reg = [&](int r) { return registers_ + static_cast<std::size_t>(r) * columns; };
     auto make = [&]() {
-        made_.push_back(block(columns));
-        return made_.back().get();
+        return take(columns);
     };
     // Made now: the operation into a new result.
     auto now = [&](Instr in) {
@@ -403,7 +424,7 @@ bool ExprPlan::translate() {
         }
         case Op::Param: {
             // The parameter's row, filled first in every replay.
-            float* row = paramRows_.get() + static_cast<std::size_t>(s.index) * columns;
+            float* row = paramRows_ + static_cast<std::size_t>(s.index) * columns;
             where[d] = row;
             variable[d] = true;
             if (std::find(paramsUsed_.begin(), paramsUsed_.end(), s.index) == paramsUsed_.end()) {
@@ -413,7 +434,7 @@ bool ExprPlan::translate() {
             break;
         }
         case Op::Leaf:
-            where[d] = compact_[static_cast<std::size_t>(s.index)].get();
+            where[d] = compact_[static_cast<std::size_t>(s.index)];
             variable[d] = false;
             break;
         case Op::Copy:

@@ -42,6 +42,8 @@ public:
     // operation it made can be replayed.
     bool stop(bool evaluated);
     bool replayable() const { return replayable_; }
+    // As a new plan: nothing recorded (the arrays keep their room for the next recording).
+    void forget();
 
     // The hooks (called through the functions of namespace exprrecord below).
     void clear(const float* a);
@@ -152,7 +154,13 @@ private:
     };
     using Block = std::unique_ptr<float[], FreeBlock>;
     static Block block(std::size_t floats);  // set to 0
-    std::vector<Block> compact_;  // the fetched series in those columns
+    // The blocks of a replay (the fetched series in its columns, the registers, the
+    // parameters' rows, the results made by prepare) in one arena, kept from one prepare to
+    // the next while it is large enough.
+    Block arena_;
+    std::size_t arenaSize_ = 0, arenaUsed_ = 0;
+    float* take(std::size_t floats);  // the next floats of the arena (set to 0 by prepare)
+    std::vector<float*> compact_;  // the fetched series in those columns
     // Observations from..from + count - 1 take their values from the columns column,
     // column + step, ... (step 1 in the range, 0 for a representative's).
     struct Run {
@@ -162,9 +170,8 @@ private:
         int step;
     };
     std::vector<Run> runs_;
-    Block registers_;          // a block of columns_ for each register
-    Block paramRows_;          // a block of columns_ for each parameter
-    std::vector<Block> made_;  // the results made by prepare
+    float* registers_ = nullptr;  // a block of columns_ for each register
+    float* paramRows_ = nullptr;  // a block of columns_ for each parameter
     std::vector<Instr> program_;
     std::vector<int> paramsUsed_;
     const float* result_ = nullptr;            // where a replay's result lies
