@@ -161,15 +161,52 @@ struct NlPlanFields {
     int replays = 0;
 
     bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
+
+    // The last replays when the scope asked to remember them (a ring): the parameters' bits,
+    // the fitted series over the fit range and the flags that stood after the replay.
+    static constexpr int remembered = 4;
+    bool remembering = false;
+    int seenCount = 0, seenNext = 0;
+    int seenFlags[remembered] = {};
 };
 // One object serves every scope in turn, so that the expression's plan keeps its arrays from
 // one command to the next.
 struct NlPlan : NlPlanFields {
     ExprPlan expr;
-    void reset(const std::string& t, int count) {
+    std::vector<std::uint32_t> seenParams;  // remembered x n
+    std::vector<float> seenFitted;          // remembered x the fit range's observations
+
+    void reset(const std::string& t, int count, bool remember) {
         static_cast<NlPlanFields&>(*this) = NlPlanFields(t, count);
+        remembering = remember;
         expr.forget();
     }
+    std::size_t rangecount() const { return static_cast<std::size_t>(last - first + 1); }
+    // The remembered replay at x whose flags all stand among flags, or -1.
+    int recall(const float* x, int flags) const {
+        const std::size_t un = static_cast<std::size_t>(n);
+        for (int k = 0; k < seenCount; ++k) {
+            if ((flags & seenFlags[k]) != seenFlags[k]) continue;
+            const std::uint32_t* bits = seenParams.data() + static_cast<std::size_t>(k) * un;
+            std::size_t j = 0;
+            while (j < un && std::bit_cast<std::uint32_t>(x[j]) == bits[j]) ++j;
+            if (j == un) return k;
+        }
+        return -1;
+    }
+    void remember(const float* x, const float* fitted, int flags) {
+        const std::size_t un = static_cast<std::size_t>(n), count = rangecount();
+        seenParams.resize(remembered * un);
+        seenFitted.resize(remembered * count);
+        const int k = seenNext;
+        seenNext = seenNext + 1 == remembered ? 0 : seenNext + 1;
+        if (seenCount < remembered) ++seenCount;
+        std::uint32_t* bits = seenParams.data() + static_cast<std::size_t>(k) * un;
+        for (std::size_t j = 0; j < un; ++j) bits[j] = std::bit_cast<std::uint32_t>(x[j]);
+        lanes::copyfloats(seenFitted.data() + static_cast<std::size_t>(k) * count, fitted, count);
+        seenFlags[k] = flags;
+    }
+    const float* fitted(int k) const { return seenFitted.data() + static_cast<std::size_t>(k) * rangecount(); }
 };
 NlPlan* activePlan = nullptr;
 NlPlan& theplan() {
@@ -219,15 +256,25 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     if ((flags & p.required) != p.required) return false;
     if (fitStart != p.fitFirst || fitEnd != p.fitLast || workspaceBank != p.workspace || wsMaxObs != p.observations)
         return false;
-    p.expr.evaluate(params, predic);
-    // No fault flag stood before it. A replay in float and double can change the x87 flags
-    // only by the inexact that @exp and @log may raise there: the flags after it are those
-    // before and the vector unit's, exactly when inexact stands among them.
-    const int after = p.expr.vectoronly() ? flags | platform::vectorFloatingPointStatus() : platform::floatingPointStatus();
-    if ((after & faultFlags) != 0) {
-        // Back to the flags that stood before (a replay only adds flags).
-        std::feclearexcept(FE_ALL_EXCEPT & ~flags);
-        return false;
+    const int seen = p.remembering ? p.recall(params, flags) : -1;
+    int after = flags;
+    const float* fitted;
+    if (seen >= 0) {
+        fitted = p.fitted(seen);
+        lanes::copyfloats(predic + p.first, fitted, p.rangecount());
+    } else {
+        p.expr.evaluate(params, predic);
+        fitted = p.expr.result();
+        // No fault flag stood before it. A replay in float and double can change the x87
+        // flags only by the inexact that @exp and @log may raise there: the flags after it
+        // are those before and the vector unit's, exactly when inexact stands among them.
+        after = p.expr.vectoronly() ? flags | platform::vectorFloatingPointStatus() : platform::floatingPointStatus();
+        if ((after & faultFlags) != 0) {
+            // Back to the flags that stood before (a replay only adds flags).
+            std::feclearexcept(FE_ALL_EXCEPT & ~flags);
+            return false;
+        }
+        if (p.remembering && (after & FE_INEXACT) != 0) p.remember(params, fitted, after);
     }
     const int s = p.first, e = p.last;
     const std::size_t count = static_cast<std::size_t>(e - s + 1);
@@ -244,7 +291,7 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     bool finite;
     // (From the plan's own copies of the same values: the stores into depvar and predic are
     // not waited for.)
-    value = objective(p.mode, p.mode == 's' ? p.depvar.data() + s : nullptr, p.expr.result(), e - s + 1, finite);
+    value = objective(p.mode, p.mode == 's' ? p.depvar.data() + s : nullptr, fitted, e - s + 1, finite);
     // A finite objective raised inexact at most (see objective).
     if (finite && (after & FE_INEXACT) != 0) known = after;
     return true;
@@ -271,12 +318,12 @@ struct Recording {
 
 bool nlPlanning = true;
 
-NlPlanScope::NlPlanScope(const std::string& text, int n) {
+NlPlanScope::NlPlanScope(const std::string& text, int n, bool remember) {
     activePlan = nullptr;
     endedReplays = 0;
     if (!nlPlanning) return;
     activePlan = &theplan();
-    activePlan->reset(text, n);
+    activePlan->reset(text, n, remember);
 }
 
 NlPlanScope::~NlPlanScope() {
