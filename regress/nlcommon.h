@@ -65,8 +65,10 @@ extern bool nlPlanning;
 // Makes depvar and predic of the last evaluation whole: a replay writes them over the fit
 // range only. Call before the series are used outside it.
 void nlcomplete(float* depvar, float* predic);
-// Evaluations made by replaying the plan of the open scope, or of the last one once it ended.
+// Evaluations made by replaying the plan of the open scope, or of the last one once it ended;
+// of those, the ones that took a remembered replay's fitted series.
 int nlreplays();
+int nlrecalled();
 // Whether the scope's equation has a plan that replays (after its first evaluation).
 bool nlplanned();
 

@@ -167,6 +167,7 @@ struct NlPlanFields {
     static constexpr int remembered = 4;
     bool remembering = false;
     int seenCount = 0, seenNext = 0;
+    int recalled = 0;
     int seenFlags[remembered] = {};
 };
 // One object serves every scope in turn, so that the expression's plan keeps its arrays from
@@ -209,6 +210,7 @@ struct NlPlan : NlPlanFields {
     const float* fitted(int k) const { return seenFitted.data() + static_cast<std::size_t>(k) * rangecount(); }
 };
 NlPlan* activePlan = nullptr;
+int endedRecalled = 0;  // those of the last scope, once it ended
 NlPlan& theplan() {
     static NlPlan plan;
     return plan;
@@ -260,6 +262,7 @@ bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* pre
     int after = flags;
     const float* fitted;
     if (seen >= 0) {
+        ++p.recalled;
         fitted = p.fitted(seen);
         lanes::copyfloats(predic + p.first, fitted, p.rangecount());
     } else {
@@ -320,7 +323,7 @@ bool nlPlanning = true;
 
 NlPlanScope::NlPlanScope(const std::string& text, int n, bool remember) {
     activePlan = nullptr;
-    endedReplays = 0;
+    endedReplays = endedRecalled = 0;
     if (!nlPlanning) return;
     activePlan = &theplan();
     activePlan->reset(text, n, remember);
@@ -328,6 +331,7 @@ NlPlanScope::NlPlanScope(const std::string& text, int n, bool remember) {
 
 NlPlanScope::~NlPlanScope() {
     endedReplays = activePlan ? activePlan->replays : 0;
+    endedRecalled = activePlan ? activePlan->recalled : 0;
     activePlan = nullptr;
 }
 
@@ -347,6 +351,7 @@ void nlcomplete(float* depvar, float* predic) {
 }
 
 int nlreplays() { return activePlan ? activePlan->replays : endedReplays; }
+int nlrecalled() { return activePlan ? activePlan->recalled : endedRecalled; }
 
 bool nlplanned() { return activePlan && activePlan->usable; }
 
@@ -663,7 +668,13 @@ public:
         for (float step : s.steps) tol_.push_back(0.1f * step);
     }
 
-    double F(const float* x) { return evaluate(s_.text, x, n_, depvar_.data(), predic_.data(), known_); }
+    // The flags stay known after an evaluation only while the values the simplex computes
+    // with are vouched for (vouch).
+    double F(const float* x) {
+        const double value = evaluate(s_.text, x, n_, depvar_.data(), predic_.data(), known_);
+        if (!tame_) known_ = -1;
+        return value;
+    }
     // The flags are no longer known (other code ran).
     void forget() { known_ = -1; }
 
@@ -689,6 +700,7 @@ public:
     // Builds the simplex around vertex b: 1 when no vertex is better than b (which is then
     // vertex 0 and was evaluated last), 0 after a fresh start, -1 after an evaluation error.
     int restart(int b) {
+        tame_ = true;
         vouch(vertex(b), n_);
         vouch(s_.steps.data(), n_);
         float* base = point(4);
@@ -726,6 +738,7 @@ public:
 
     // One pass of the search; false when it is done (normally: vertex 0 is the best).
     bool pass(int& lo) {
+        tame_ = true;
         vouch(v_.data(), (n_ + 1) * n_);
         lo = best();
         const int hi = worst();
@@ -736,6 +749,9 @@ public:
                 lo = 0;
                 return false;
             }
+            // (The pass goes on with the vertices of the fresh start.)
+            tame_ = true;
+            vouch(v_.data(), (n_ + 1) * n_);
         }
         check("before reflect");
         float *c = point(0), *xr = point(1);
@@ -803,15 +819,17 @@ private:
     void check(const char* stage) {
         if (known_ < 0) fpcheck(stage, -1);
     }
-    // The flags stay known through the simplex's own arithmetic on these values when each is
-    // 0 or lies between 2^-60 and 2^120 in magnitude: the sums, means, doubles and halves of
-    // a pass then neither overflow nor underflow (every result is 0 or a normal float at least
-    // 2^-112, every difference below the normal floats exact) and raise inexact at most.
+    // The flags stay known through the simplex's own arithmetic on the values it starts a
+    // pass or a fresh start from when each is 0 or lies between 2^-60 and 2^120 in magnitude:
+    // the sums, means, doubles and halves made from them neither overflow nor underflow
+    // (every result is 0 or a normal float at least 2^-112, every difference below the normal
+    // floats exact) and raise inexact at most. Else the flags are read before every step.
     void vouch(const float* x, int count) {
         for (int k = 0; k < count; ++k) {
             const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[k]) & 0x7fffffffu;
-            if (magnitude != 0 && (magnitude < 0x21800000u || magnitude > 0x7b800000u)) known_ = -1;
+            if (magnitude != 0 && (magnitude < 0x21800000u || magnitude > 0x7b800000u)) tame_ = false;
         }
+        if (!tame_) known_ = -1;
     }
     // The points of a pass (0 the centroid, 1 the reflection, 2 the expansion, 3 the
     // contraction) and the base of a restart (4).
@@ -827,6 +845,7 @@ private:
     double lastProgress_ = platform::coarseSecondsNow();
     // The floating-point flags as they stand, when known without reading them (evaluate), or -1.
     int known_ = -1;
+    bool tame_ = false;  // the values of this pass or fresh start are vouched for
 };
 
 }  // namespace
