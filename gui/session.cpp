@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "gui/formdialog.h"
+#include "gui/gridwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
 #include "gui/printing.h"
@@ -39,6 +40,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installescapepoll(&window);
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
+    installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -56,6 +58,7 @@ void endsession() {
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
+    installgridwindows(nullptr);
     platform::install(nullptr);
 }
 
