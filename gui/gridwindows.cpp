@@ -22,12 +22,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cfenv>
 #include <climits>
 #include <map>
 #include <memory>
@@ -182,7 +184,14 @@ public:
         if (window_.busy()) {
             const QString desktop = QGuiApplication::clipboard()->text();
             if (!desktop.isEmpty()) platform::clipboard().setText(desktop.toStdString());
+            // The floating-point flags the handler raises belong to the waiting command (the
+            // window's own drawing may raise others, which do not).
+            const int before = std::fetestexcept(FE_ALL_EXCEPT);
+            std::feclearexcept(FE_ALL_EXCEPT);
             action();
+            const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+            handlerFlags_ |= raised;
+            std::feraiseexcept(before | raised);
             if (platform::clipboard().hasText()) {
                 const QString text = qs(platform::clipboard().text());
                 if (QGuiApplication::clipboard()->text() != text) QGuiApplication::clipboard()->setText(text);
@@ -211,6 +220,7 @@ private:
 
     MainWindow& window_;
     std::map<const ViewWindow*, Frame*> frames_;
+    int handlerFlags_ = 0;  // floating-point flags raised by handlers while a command waits
 };
 
 Host* host = nullptr;
@@ -448,6 +458,28 @@ private:
 
 class GridFrame;
 
+// The data cells painted as the grid shows them: the trimmed text to the right, 2 pixels from
+// the cell's right edge, centred up and down; a selected cell in the highlight colours. (The
+// style's own item painting lays every text out anew, several times slower.) Editing is the
+// styled delegate's.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
 // A fixed cell: its background, its lines at the right and at the bottom, its trimmed text.
 void paintfixed(QPainter* p, const QRect& r, const QString& text, Qt::Alignment a, const QColor& back) {
     p->fillRect(r, back);
@@ -511,6 +543,7 @@ public:
                                                     : QAbstractItemView::NoEditTriggers);
         data_ = new GridTable(source_.get());
         table_->setModel(data_);
+        table_->setItemDelegate(new CellPainter(table_));
         table_->setHorizontalHeader(new FixedHeader(Qt::Horizontal, *this));
         table_->setVerticalHeader(new FixedHeader(Qt::Vertical, *this));
         table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -863,24 +896,28 @@ Frame* Host::makeframe(ViewWindow& w) {
 }
 
 void Host::show(ViewWindow& w, bool modal) {
-    const platform::FloatingPointGuard keep;
-    Frame* f = frameof(w);
-    if (!f) f = makeframe(w);
-    if (!f) return;
-    f->refresh();
-    f->sub()->show();
-    window_.area()->setActiveSubWindow(f->sub());
-    f->sub()->raise();
-    f->view()->setFocus();
-    if (!modal || !w.visible()) return;
-    // The command waits: the window alone takes input until it closes.
-    QEventLoop loop;
-    f->loop = &loop;
-    QPointer<QMdiSubWindow> sub = f->sub();
-    window_.setWaitingWindow(sub);
-    loop.exec();
-    window_.setWaitingWindow(nullptr);
-    if (Frame* still = frameof(w)) still->loop = nullptr;
+    {
+        const platform::FloatingPointGuard keep;
+        Frame* f = frameof(w);
+        if (!f) f = makeframe(w);
+        if (!f) return;
+        f->refresh();
+        f->sub()->show();
+        window_.area()->setActiveSubWindow(f->sub());
+        f->sub()->raise();
+        f->view()->setFocus();
+        if (!modal || !w.visible()) return;
+        // The command waits: the window alone takes input until it closes.
+        QEventLoop loop;
+        f->loop = &loop;
+        handlerFlags_ = 0;
+        window_.setWaitingWindow(f->sub());
+        loop.exec();
+        window_.setWaitingWindow(nullptr);
+        if (Frame* still = frameof(w)) still->loop = nullptr;
+    }
+    std::feraiseexcept(handlerFlags_);
+    handlerFlags_ = 0;
 }
 
 bool Host::eventFilter(QObject* watched, QEvent* event) {

@@ -23,10 +23,13 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -174,6 +177,8 @@ private slots:
         writetext(path("model.cfg"), "1990 1992\nx 3 1 0 rows.txt\nam 3 4 0 rows.txt cols.txt\n");
         typeline(*window_, "vamcreate model.cfg hist");
         typeline(*window_, "vam hist b");
+        typeline(*window_, "dvam b");
+        typeline(*window_, "vtitle Industry accounts 1990-1992");
         typeline(*window_, "fdates 1990 1992");
         QVERIFY(QFile::exists(path("hist.vam")));
     }
@@ -512,7 +517,7 @@ private slots:
 
     void windowMenuRowsActivateTheRealWindows() {
         typeline(*window_, "gridty 1990 1992 gdp cons");
-        typeline(*window_, "show b.x");
+        typeline(*window_, "show b.am y 1991");
         typeline(*window_, "bank us a");
         typeline(*window_, "look a");
         struct Row {
@@ -532,6 +537,16 @@ private slots:
             QVERIFY2(a, row.path);
             if (!a->menu()) a->trigger();
             QCOMPARE(window_->area()->activeSubWindow(), gui::viewframe(*model));
+        }
+        // The picture of the three windows over the results, when pictures are asked for.
+        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) {
+            QMdiSubWindow* grid = gui::viewframe(MattyFm);
+            const QRect kept = grid->geometry();
+            gui::viewframe(*ShowFm)->move(24, 24);
+            grid->move(24, 260);
+            QApplication::processEvents();
+            window_->grab().save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/jexw-grid.png");
+            grid->setGeometry(kept);
         }
         // Close All Other closes them.
         window_->menuAction("Window/Close All Other")->trigger();
@@ -580,36 +595,68 @@ private slots:
         sub->resize(window_->area()->viewport()->size());
         sub->move(0, 0);
         QApplication::processEvents();
-        // Each step scrolls, then the table's whole view and headers are painted at once.
+        // Each step scrolls, then the table's whole view and headers are painted at once: the
+        // time it takes on the clock, and the processor time of this thread (which a loaded
+        // machine stretches less).
         QScrollBar* bar = t->verticalScrollBar();
-        std::vector<double> ms;
+        std::vector<double> wall, cpu;
+        auto threadms = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+        };
         auto paint = [&] {
             QElapsedTimer clock;
+            const double start = threadms();
             clock.start();
             t->viewport()->repaint();
             t->verticalHeader()->viewport()->repaint();
             t->horizontalHeader()->viewport()->repaint();
-            ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            cpu.push_back(threadms() - start);
         };
-        for (int step = 0; step < 100; ++step) {  // three rows at a time, as the wheel turns
-            bar->setValue(step * 3);
+        auto scroll = [&] {
+            wall.clear();
+            cpu.clear();
+            for (int step = 0; step < 100; ++step) {  // three rows at a time, as the wheel turns
+                bar->setValue(step * 3);
+                paint();
+            }
+            for (int step = 0; step <= 100; ++step) {  // jumps over the whole table
+                bar->setValue(bar->maximum() * step / 100);
+                paint();
+            }
+            t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->maximum());
             paint();
-        }
-        for (int step = 0; step <= 100; ++step) {  // jumps over the whole table
-            bar->setValue(bar->maximum() * step / 100);
-            paint();
-        }
-        t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->maximum());
-        paint();
-        std::sort(ms.begin(), ms.end());
-        const double median = ms[ms.size() / 2], p95 = ms[ms.size() * 95 / 100], worst = ms.back();
+            t->horizontalScrollBar()->setValue(0);
+        };
+        auto quantile = [](std::vector<double> v, double q) {
+            std::sort(v.begin(), v.end());
+            return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+        };
         const int rows = t->rowAt(t->viewport()->height() - 1) - t->rowAt(0) + 1;
-        qInfo("grid of 1999 x 20: %d paints of %d rows x %d columns: median %.2f ms, 95%% %.2f ms, worst %.2f ms",
-              static_cast<int>(ms.size()), rows, t->columnAt(t->viewport()->width() - 1) - t->columnAt(0) + 1, median,
-              p95, worst);
+        auto report = [&](const char* what) {
+            qInfo("%s: %d paints of %d rows x %d columns: clock median %.2f ms, 95%% %.2f ms, worst %.2f ms; "
+                  "processor median %.2f ms, 95%% %.2f ms, worst %.2f ms",
+                  what, static_cast<int>(wall.size()), rows, t->columnAt(t->viewport()->width() - 1) - t->columnAt(0) + 1,
+                  quantile(wall, 0.5), quantile(wall, 0.95), quantile(wall, 1), quantile(cpu, 0.5), quantile(cpu, 0.95),
+                  quantile(cpu, 1));
+        };
+        // The same scrolling with the style's own painting of the cells, for comparison.
+        QAbstractItemDelegate* own = t->itemDelegate();
+        QStyledItemDelegate styled;
+        t->setItemDelegate(&styled);
+        scroll();
+        const double styledMedian = quantile(cpu, 0.5);
+        report("grid of 1999 x 20, cells painted by the style");
+        t->setItemDelegate(own);
+        scroll();
+        report("grid of 1999 x 20");
+        qInfo("the style's painting takes %.1f times the processor time of the grid's own",
+              styledMedian / quantile(cpu, 0.5));
         QVERIFY(rows > 20);
         // The bound is generous for a loaded machine and the sanitizers; the figure is reported.
-        QVERIFY2(median < 100, qPrintable(QString::number(median)));
+        QVERIFY2(quantile(cpu, 0.5) < 100, qPrintable(QString::number(quantile(cpu, 0.5))));
         MattyFm.close();
     }
 };
