@@ -542,6 +542,7 @@ public:
                                                           QAbstractItemView::AnyKeyPressed
                                                     : QAbstractItemView::NoEditTriggers);
         data_ = new GridTable(source_.get());
+        data_->setParent(this);
         table_->setModel(data_);
         table_->setItemDelegate(new CellPainter(table_));
         table_->setHorizontalHeader(new FixedHeader(Qt::Horizontal, *this));
@@ -554,6 +555,8 @@ public:
         connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeSelection(); });
         buildMenus();
     }
+
+    ~GridFrame() override { data_->detach(); }  // the source goes before the table and its model
 
     QAbstractItemView* view() const override { return table_; }
     GridSource* source() const { return data_->source(); }
@@ -810,6 +813,7 @@ public:
         font.setPixelSize(12);
         list_->setFont(font);
         lines_ = new LookList(&model);
+        lines_->setParent(this);
         list_->setModel(lines_);
         list_->installEventFilter(this);
         layout_->addWidget(list_);
