@@ -13,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -71,6 +73,28 @@ bool whendialog(const std::function<void(QWidget*)>& act, const std::function<vo
     trigger();
     poll.stop();
     return seen;
+}
+
+// Runs `act` on every modal dialog that shows while `trigger` runs, each once, in the order
+// they show; their captions in that order.
+QStringList eachdialog(const std::function<void(QWidget*, int)>& act, const std::function<void()>& trigger) {
+    QStringList captions;
+    QList<QPointer<QWidget>> seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || seen.contains(modal) || captions.size() > 10) return;
+        seen.append(modal);
+        captions << modal->windowTitle();
+        // Acted on from a timer of its own: an action that opens the next dialog waits in it,
+        // and this poll (which a timer does not re-enter) must go on.
+        const int k = static_cast<int>(captions.size()) - 1;
+        QTimer::singleShot(0, modal, [&act, modal, k] { act(modal, k); });
+    });
+    poll.start();
+    trigger();
+    return captions;
 }
 
 void typeline(gui::MainWindow& w, const QString& line) {
@@ -494,6 +518,25 @@ private slots:
         press(*window_, list, Qt::Key_F3);
         QCOMPARE(list->currentIndex().row(), 3);
         press(*window_, list, Qt::Key_F3);
+        QCOMPARE(list->currentIndex().row(), 2);
+        // A search that finds nothing: the find dialog closes, the not-found notice shows,
+        // then the find dialog again; the selected line stays.
+        const QStringList shown = eachdialog(
+            [&](QWidget* d, int k) {
+                if (k == 0) {
+                    auto* edit = d->findChild<QLineEdit*>("FindText");
+                    edit->selectAll();
+                    QTest::keyClicks(edit, "zzz");
+                    click(d, "FindNext");
+                } else if (k == 1) {
+                    QCOMPARE(d->findChild<QLabel*>("Label1")->text(), QString("     Not Found"));
+                    click(d, "OKSorry");
+                } else {
+                    click(d, "Cancel");
+                }
+            },
+            [&] { sub->findChild<QAction*>("Find")->trigger(); });
+        QCOMPARE(shown, QStringList({"Find", "Sorry, Not Found", "Find"}));
         QCOMPARE(list->currentIndex().row(), 2);
         // A double click on a line types and graphs its series over whole years.
         focus(*window_, list);
