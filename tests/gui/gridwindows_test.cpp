@@ -40,6 +40,7 @@
 #include "gui/gridwindows.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
+#include "tests/gui/window_test_util.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
@@ -51,29 +52,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
+using windowtest::typeline;
+using windowtest::whendialog;
 
 // Runs `act` on every modal dialog that shows while `trigger` runs, each once, in the order
 // they show; their captions in that order.
@@ -95,12 +75,6 @@ QStringList eachdialog(const std::function<void(QWidget*, int)>& act, const std:
     poll.start();
     trigger();
     return captions;
-}
-
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 void click(QWidget* dialog, const char* name) {
@@ -173,10 +147,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(windowtest::enterfolder(dir_.path()));
         // A workspace of 1999 annual periods from 1900.
         writetext(path("jex.cfg"), "Name of workspace; ws.bnk\nName of workspace index; ws.ind\n"
                                    "Name of default bank; \nName of default bank index; \n"

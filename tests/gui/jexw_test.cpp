@@ -38,6 +38,7 @@
 #include "graphs/canvas.h"
 #include "graphs/wmf.h"
 #include "gui/session.h"
+#include "tests/gui/window_test_util.h"
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
@@ -48,29 +49,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
+using windowtest::typeline;
+using windowtest::whendialog;
 
 // The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
 // file is not a PDF.
@@ -92,12 +72,6 @@ platform::PrintJob textjob(int n) {
     return job;
 }
 
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 }  // namespace
 
 class JexwTest : public QObject {
@@ -113,10 +87,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(windowtest::enterfolder(dir_.path()));
         // The pictures of the windows and dialogs, when asked for (docs/ holds some).
         if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
         window_ = new gui::MainWindow;
