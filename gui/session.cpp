@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
 #include "gui/gridwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
@@ -40,6 +41,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installescapepoll(&window);
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
+    installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
     installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
@@ -58,6 +60,7 @@ void endsession() {
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
+    installgraphwindows(nullptr, {});
     installgridwindows(nullptr);
     platform::install(nullptr);
 }

@@ -42,6 +42,8 @@
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
+#include "regress/regress_state.h"
+#include "series/series_state.h"
 #include "shell/dialogs.h"
 #include "forms/form.h"
 #include "forms/mainform.h"
@@ -144,6 +146,7 @@ private slots:
         QTest::newRow("printer: a radio group") << "Graph/Printer setup" << 2;
         QTest::newRow("options: a check box, a closing button") << "Edit/Options" << 3;
         QTest::newRow("folder: a field whose handler acts") << "File/Change Directory" << 4;
+        QTest::newRow("regression settings: fields, boxes and a group in one dialog") << "Regression/Settings" << 5;
     }
 
     void menuDialogs() {
@@ -154,6 +157,7 @@ private slots:
         const WindowFont fontBefore = mainFont;
         const int colorBefore = mainColor;
         const bool completeBefore = autoComplete;
+        const int showTBefore = showT;
         const QString sub = QDir(dir_.path()).filePath("elsewhere");
         QDir().mkpath(sub);
         auto setfield = [](QWidget* d, const char* name, const QString& text) {
@@ -194,6 +198,12 @@ private slots:
                         setfield(d, "ChDirEditBox", sub);
                         click(d, "ChDirOKBtn");
                         break;
+                    case 5:
+                        setfield(d, "EndTest", "2012");
+                        click(d, "cbShowT");
+                        click(d, "RadioGroup1_1");
+                        click(d, "OKBtn");
+                        break;
                 }
             },
             [&] { action->trigger(); });
@@ -222,6 +232,13 @@ private slots:
                 QCOMPARE(QDir::currentPath(), QDir(sub).canonicalPath());
                 QVERIFY(window_->results()->toPlainText().contains("elsewhere"));
                 QDir::setCurrent(dir_.path());
+                break;
+            case 5:
+                QCOMPARE(testEnd, 2012.0f);
+                QCOMPARE(showT, showTBefore ? 0 : 1);
+                QCOMPARE(normalityTest, 'y');
+                showT = showTBefore;
+                normalityTest = 'n';
                 break;
         }
         window_->results()->applySettings();
@@ -303,7 +320,7 @@ private slots:
 
     void everyMenuDialogOpensAndCloses() {
         // Each dialog drawn (from its model, or its console form for one with a component of
-        // its own; the regression settings are a row of questions), shown with a caption, and
+        // its own), shown with a caption, and
         // closed by Escape as Cancel or Leave, until the item's handler has returned.
         QFETCH(QString, path);
         QAction* action = window_->menuAction(path);
