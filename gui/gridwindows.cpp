@@ -133,10 +133,12 @@ class Host final : public QObject, public ViewWindowHost {
 public:
     explicit Host(MainWindow& window) : window_(window) {}
     ~Host() override {
-        for (auto& f : frames_) {
-            f.second->detach();
-            delete f.second->sub();
-        }
+        // (A frame the main window's end has already deleted is passed over.)
+        for (auto& f : frames_)
+            if (Frame* frame = f.second) {
+                frame->detach();
+                delete frame->sub();
+            }
     }
 
     bool consoleTakes(bool modal) override {
@@ -170,6 +172,7 @@ public:
         if (it == frames_.end()) return;
         Frame* f = it->second;
         frames_.erase(it);
+        if (!f) return;
         f->detach();
         if (f->loop) f->loop->quit();
         f->sub()->hide();
@@ -204,11 +207,11 @@ public:
     void refreshall() {
         const platform::FloatingPointGuard keep;
         for (auto& f : frames_)
-            if (f.second->model() && f.second->model()->visible()) f.second->refresh();
+            if (Frame* frame = f.second; frame && frame->model() && frame->model()->visible()) frame->refresh();
     }
     Frame* frameof(const ViewWindow& w) const {
         auto it = frames_.find(&w);
-        return it == frames_.end() ? nullptr : it->second;
+        return it == frames_.end() ? nullptr : it->second.data();
     }
     MainWindow& window() { return window_; }
 
@@ -219,7 +222,7 @@ private:
     Frame* makeframe(ViewWindow& w);
 
     MainWindow& window_;
-    std::map<const ViewWindow*, Frame*> frames_;
+    std::map<const ViewWindow*, QPointer<Frame>> frames_;
     int handlerFlags_ = 0;  // floating-point flags raised by handlers while a command waits
 };
 
@@ -930,7 +933,7 @@ bool Host::eventFilter(QObject* watched, QEvent* event) {
     // the model has closed.
     for (auto& entry : frames_) {
         Frame* f = entry.second;
-        if (f->sub() != watched) continue;
+        if (!f || f->sub() != watched) continue;
         event->ignore();
         ViewWindow* model = f->model();
         if (model && model->visible()) run([model] { model->close(); });
