@@ -442,14 +442,15 @@ void MainWindow::buildMenus() {
     }
 }
 
-QAction* MainWindow::menuAction(const QString& path) {
+QAction* findmenuaction(const QList<QAction*>& bar, const QString& path) {
     const QStringList parts = path.split(QLatin1Char('/'));
-    QList<QAction*> level = menuBar()->actions();
+    QList<QAction*> level = bar;
     QAction* found = nullptr;
     for (const QString& part : parts) {
         found = nullptr;
         for (QAction* a : level)
-            if (withoutamp(a->text()).compare(part, Qt::CaseInsensitive) == 0) found = a;
+            if (withoutamp(a->text().section(QLatin1Char('\t'), 0, 0)).compare(part, Qt::CaseInsensitive) == 0)
+                found = a;
         if (!found) return nullptr;
         if (QMenu* m = found->menu()) {
             emit m->aboutToShow();
@@ -458,6 +459,8 @@ QAction* MainWindow::menuAction(const QString& path) {
     }
     return found;
 }
+
+QAction* MainWindow::menuAction(const QString& path) { return findmenuaction(menuBar()->actions(), path); }
 
 void MainWindow::rememberPlacement() {
     const QRect g = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());

@@ -116,6 +116,11 @@ private:
     QWidget* waitingWindow_ = nullptr;
 };
 
+// The action at a path of menu captions ("File/Change Font": each without '&' or a shortcut
+// shown after a tab, any letter case) among a menu bar's actions; the menus on the way are
+// opened (their items built) first. Null when none.
+QAction* findmenuaction(const QList<QAction*>& bar, const QString& path);
+
 // The Escape poll of a running command: at most every 50 ms the window's events are taken
 // (Escape pressed, repaint, the results shown).
 void installescapepoll(MainWindow* window);

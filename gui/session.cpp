@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
 #include "gui/gridwindows.h"
@@ -42,6 +43,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
     installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
+    installeditorwindows(&window);
     installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
@@ -61,6 +63,7 @@ void endsession() {
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
     installgraphwindows(nullptr, {});
+    installeditorwindows(nullptr);
     installgridwindows(nullptr);
     platform::install(nullptr);
 }

@@ -40,7 +40,7 @@
 #include "gui/gridwindows.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
-#include "tests/gui/window_test_util.h"
+#include "tests/gui/gui_test_support.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
@@ -52,8 +52,8 @@
 
 namespace {
 
-using windowtest::typeline;
-using windowtest::whendialog;
+using guitest::typeline;
+using guitest::whendialog;
 
 // Runs `act` on every modal dialog that shows while `trigger` runs, each once, in the order
 // they show; their captions in that order.
@@ -145,22 +145,15 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QVERIFY(windowtest::enterfolder(dir_.path()));
         // A workspace of 1999 annual periods from 1900.
-        writetext(path("jex.cfg"), "Name of workspace; ws.bnk\nName of workspace index; ws.ind\n"
-                                   "Name of default bank; \nName of default bank index; \n"
-                                   "Path to help files; x\nReserved for future use; x\n"
-                                   "Default regression limits; 1990 2010\n"
-                                   "Default base year of workspace file; 1900\nFirst month covered; 1\n"
-                                   "Default maximum number of observations per series in workspace; 1999\n"
-                                   "Add file to run at startup; \n");
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        QVERIFY(gui::startsession(*window_, platform_, false));
-        platform_.setShowDialogs(true);
+        writetext(dir_.path() + "/jex.cfg", "Name of workspace; ws.bnk\nName of workspace index; ws.ind\n"
+                                            "Name of default bank; \nName of default bank index; \n"
+                                            "Path to help files; x\nReserved for future use; x\n"
+                                            "Default regression limits; 1990 2010\n"
+                                            "Default base year of workspace file; 1900\nFirst month covered; 1\n"
+                                            "Default maximum number of observations per series in workspace; 1999\n"
+                                            "Add file to run at startup; \n");
+        guitest::startsession(dir_, oldCwd_, window_, platform_);
         window_->resize(1300, 950);
         QApplication::setActiveWindow(window_);
         QApplication::processEvents();
@@ -178,11 +171,7 @@ private slots:
         QVERIFY(QFile::exists(path("hist.vam")));
     }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void seriesGridShowsTheSeriesAndTakesNoEdits() {
         typeline(*window_, "gridty 1990 1992 gdp 2 cons 1");

@@ -33,12 +33,12 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui_test_support.h"
 #include "gui/printing.h"
 #include "gui/splash.h"
 #include "graphs/canvas.h"
 #include "graphs/wmf.h"
 #include "gui/session.h"
-#include "tests/gui/window_test_util.h"
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
@@ -51,8 +51,8 @@
 
 namespace {
 
-using windowtest::typeline;
-using windowtest::whendialog;
+using guitest::typeline;
+using guitest::whendialog;
 
 // The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
 // file is not a PDF.
@@ -86,24 +86,9 @@ private:
     platform::QtPlatform platform_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QVERIFY(windowtest::enterfolder(dir_.path()));
-        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        // Nobody answers the start-up's dialogs; from then on the tests answer them.
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
-    }
+    void initTestCase() { guitest::startsession(dir_, oldCwd_, window_, platform_); }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void commandShowsItsLines() {
         typeline(*window_, "text hello from the box");
