@@ -77,11 +77,7 @@ QStringList eachdialog(const std::function<void(QWidget*, int)>& act, const std:
     return captions;
 }
 
-void click(QWidget* dialog, const char* name) {
-    auto* b = dialog->findChild<QAbstractButton*>(name);
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
-}
+using guitest::click;
 
 void writetext(const QString& path, const QByteArray& text) {
     QFile f(path);
