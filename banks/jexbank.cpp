@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 
 #include "banks/lookup.h"
 #include "core/bytes.h"
@@ -81,6 +82,7 @@ JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, i
     dataPath_ = std::string(stem ? stem : "") + ".bnk";
     indexPath_ = std::string(stem ? stem : "") + ".ind";
     journalPath_ = journalpathfor(indexPath_);
+    finishReplacement(replacementFor(stem ? stem : ""));
     frequency_ = 1;
     status_ = -1;
     int rc;
@@ -124,6 +126,48 @@ JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, i
         nameOffsets_.clear();
         seriesCount_ = 0;
     }
+}
+
+JexBank::Replacement JexBank::replacementFor(const std::string& stem) {
+    auto withoutExtension = [](std::string p, const char* ext) {
+        if (p.size() > 4 && p.compare(p.size() - 4, 4, ext) == 0) p.resize(p.size() - 4);
+        return p;
+    };
+    Replacement r;
+    r.data = platform::resolveLinks(stem + ".bnk");
+    r.index = platform::resolveLinks(stem + ".ind");
+    const std::string dataStem = withoutExtension(r.data, ".bnk");
+    r.newData = dataStem + ".cachepart.bnk";
+    r.newIndex = withoutExtension(r.index, ".ind") + ".cachepart.ind";
+    r.ready = dataStem + ".cachepart.ready";
+    return r;
+}
+
+bool JexBank::finishReplacement(const Replacement& r) {
+    std::error_code ec;
+    if (!std::filesystem::exists(r.ready, ec)) return true;
+    // A new file that is gone was renamed already.
+    for (const auto& [from, to] : {std::pair{r.newData, r.data}, std::pair{r.newIndex, r.index}}) {
+        if (!std::filesystem::exists(from, ec)) continue;
+        std::filesystem::rename(from, to, ec);
+        if (ec) return false;
+    }
+    if (syncWrites) {
+        platform::syncFolderOf(r.data);
+        platform::syncFolderOf(r.index);
+    }
+    platform::removeFile(r.ready);
+    return true;
+}
+
+bool JexBank::replaceFiles(const Replacement& r) {
+    platform::ReplacingFile marker(r.ready);
+    if (!marker.open("wb") || !marker.commit(syncWrites)) {
+        platform::removeFile(r.newData);
+        platform::removeFile(r.newIndex);
+        return false;
+    }
+    return finishReplacement(r);
 }
 
 JexBank::~JexBank() {

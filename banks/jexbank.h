@@ -22,6 +22,13 @@
 // A bank opened for writing (New, ReadWrite) holds an exclusive advisory lock on its data
 // file while it is open; another program that would write it is refused. Banks opened Read
 // take no lock.
+//
+// Both files replaced at once (the workspace written back from its cache): the new files are
+// made complete as <stem>.cachepart.bnk beside the data file and <stem>.cachepart.ind beside
+// the index file (links followed), then the marker <stem>.cachepart.ready is made beside the
+// data file, then the new files are renamed over the old ones and the marker removed. Whoever
+// opens the bank next and finds the marker finishes the renames first, so an interruption
+// between the two renames never leaves a data file with the other file's index.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +56,20 @@ public:
     JexBank(const char* stem, const char* mode, int baseYear, int maxObs, int firstMonth,
             int quiet = 0);
     ~JexBank() override;
+
+    // The files of a pair replacement for a bank's stem (see above).
+    struct Replacement {
+        std::string data, index;          // the bank's files, links followed
+        std::string newData, newIndex;    // the new files beside them
+        std::string ready;                // the marker
+    };
+    static Replacement replacementFor(const std::string& stem);
+    // Once both new files are complete: the marker, then the renames. False when the marker
+    // could not be made (nothing replaced; the new files are removed) or a rename failed
+    // (the marker stays, and the next opening of the bank finishes the replacement).
+    static bool replaceFiles(const Replacement& r);
+    // Finishes a replacement whose marker stands; nothing when there is none.
+    static bool finishReplacement(const Replacement& r);
 
     std::int16_t getser(const char* name, float* array, std::int16_t count) override;
     std::int16_t show(const char*, int, std::FILE*) override { return 1; }

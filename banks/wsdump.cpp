@@ -85,18 +85,17 @@ int cacheoff(JexBank*& bank) {
     if (readall(*bank, all, false) != 0) return -1;
     const std::string stem = stemof(*bank);
     // The new files are made beside the files they replace (their links followed), so that
-    // a bank reached through links stays one bank.
-    const std::string dataTarget = platform::resolveLinks(stem + ".bnk");
-    const std::string indexTarget = platform::resolveLinks(stem + ".ind");
-    const std::string part =
-        (dataTarget.ends_with(".bnk") ? dataTarget.substr(0, dataTarget.size() - 4) : dataTarget) +
-        ".cachepart";
+    // a bank reached through links stays one bank, and replace both at once.
+    const JexBank::Replacement files = JexBank::replacementFor(stem);
+    const std::string part = files.newData.substr(0, files.newData.size() - 4);
     const std::string title = bank->title();
     const int baseYear = bank->baseyear(), maxObs = bank->maxObs(), firstMonth = bank->firstMonth();
-    auto dropPart = [&part]() {
-        platform::removeFile(part + ".bnk");
-        platform::removeFile(part + ".ind");
+    auto dropPart = [&files]() {
+        platform::removeFile(files.newData);
+        platform::removeFile(files.newIndex);
     };
+    // A marker left by a replacement that was finished when the bank opened.
+    platform::removeFile(files.ready);
     {
         JexBank fresh(part.c_str(), "New", baseYear, maxObs, firstMonth, 0);
         bool ok = fresh.isOpen();
@@ -112,21 +111,29 @@ int cacheoff(JexBank*& bank) {
             return -1;
         }
     }
+    // The index was written beside the data file: it goes beside the index it replaces.
+    if (part + ".ind" != files.newIndex) {
+        std::error_code ec;
+        std::filesystem::rename(part + ".ind", files.newIndex, ec);
+        if (ec) {
+            std::filesystem::copy_file(part + ".ind", files.newIndex,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            platform::removeFile(part + ".ind");
+            if (ec) {
+                dropPart();
+                return -1;
+            }
+        }
+    }
     // The new files take the permissions of the ones they replace.
-    for (const auto& [from, to] : {std::pair{dataTarget, part + ".bnk"}, std::pair{indexTarget, part + ".ind"}}) {
+    for (const auto& [from, to] : {std::pair{files.data, files.newData}, std::pair{files.index, files.newIndex}}) {
         std::FILE* old = std::fopen(from.c_str(), "rb");
         std::FILE* made = std::fopen(to.c_str(), "rb");
         if (old && made) platform::copyPermissions(old, made);
         if (old) std::fclose(old);
         if (made) std::fclose(made);
     }
-    std::error_code ec;
-    std::filesystem::rename(part + ".bnk", dataTarget, ec);
-    if (!ec) std::filesystem::rename(part + ".ind", indexTarget, ec);
-    if (ec) {
-        dropPart();
-        return -1;
-    }
+    if (!JexBank::replaceFiles(files)) return -1;
     auto* reopened = new JexBank(stem.c_str(), "ReadWrite", baseYear, maxObs, firstMonth);
     if (!reopened->isOpen()) {
         delete reopened;

@@ -2,8 +2,9 @@
 // 0x01 bytes into a find text, a replace text and the text itself (the first byte of the
 // find text, when present, picks the options). The searches agree with a plain search at
 // every position, Replace All with the dialog's own loop, case changes touch only ASCII
-// letters and undo restores every byte; the bridge's cut lines rejoin into the selection and
-// the first line of a selection holds no break.
+// letters and undo restores every byte; the lines agree with a count of the breaks byte by
+// byte after every change; the bridge's cut lines rejoin into the selection and the first line
+// of a selection holds no break.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,23 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
+// The lines of the text counted byte by byte: each LF, each CR LF pair and each lone CR ends one.
+void checklines(const TextBuffer& t) {
+    const std::string& s = t.bytes();
+    std::size_t line = 0, start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != '\n' && s[i] != '\r') continue;
+        check(t.lineStart(line) == start && t.lineTextEnd(line) == i);
+        if (i == s.size()) break;
+        const std::size_t next = i + (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1);
+        check(t.lineBreakEnd(line) == next && t.lineOf(i) == line);
+        ++line;
+        start = next;
+        i = next - 1;
+    }
+    check(t.lineCount() == line + 1 && t.lineOf(s.size()) == line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextBuffer t;
     t.load(text);
     check(t.bytes() == text && !t.modified());
+    checklines(t);
 
     // Searches from a few places, down and up.
     for (std::size_t from : {std::size_t{0}, text.size() / 3, text.size() / 2, text.size()}) {
@@ -84,10 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.load(text);
         check(r.replaceAll(what, with, 0, o) == count);
         check(r.bytes() == ref);
+        checklines(r);
         if (count) {
             check(r.undo() && r.bytes() == text);
+            checklines(r);
             check(r.redo() && r.bytes() == ref);
+            checklines(r);
         }
+        // Typing into the middle, and taking it back.
+        r.type(ref.size() / 2, what.size() % 3, with);
+        checklines(r);
+        r.undo();
+        checklines(r);
     }
 
     // Case changes of a selection: the same length, only ASCII letters differ, undone whole.

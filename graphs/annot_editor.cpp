@@ -23,6 +23,7 @@ std::string pendingAnnText;
 bool textPlacing = false;
 bool arrowPending = false;
 bool justLoaded = false;
+void (*annotationEditorHook)(AnnotationEvent) = nullptr;
 
 namespace {
 
@@ -307,6 +308,7 @@ void TAnnGraphFm::Exit1Click() {
     caption = annEditorCaption;
     annScript.clear();
     visible = false;
+    if (annotationEditorHook) annotationEditorHook(AnnotationEvent::close);
 }
 
 // ---- the form ----
@@ -491,6 +493,8 @@ void TAnnGraphFm::showFileError(const std::string& name) {
 
 void TAnnGraphFm::show() {
     visible = true;
+    // The window measures its client area before the picture is made.
+    if (annotationEditorHook) annotationEditorHook(AnnotationEvent::show);
     FormShow();
     FormPaint();
 }
@@ -504,6 +508,10 @@ Metafile TAnnGraphFm::picture() const {
 }
 
 void TAnnGraphFm::showPicture() const {
+    if (annotationEditorHook) {
+        annotationEditorHook(AnnotationEvent::paint);
+        return;
+    }
     // written as it is made (a long script's picture is not held whole in memory first)
     platform::ReplacingFile out(pictureFile);
     std::FILE* f = out.open("wb");
@@ -542,6 +550,13 @@ std::string TTextDlg::howToAnswer(bool) const {
 
 void TTextDlg::show() {
     visible = true;
+    // A front end that draws forms as windows shows the dialog as one, when a person can
+    // answer it; queued answers and the batch default go to the console form below.
+    if (formRenderer && platform::current().interactive() && !platform::current().answerQueued()) {
+        showModal();
+        visible = false;
+        return;
+    }
     platform::FormPrompt prompt;
     while (visible) {
         std::string word;

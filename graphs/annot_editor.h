@@ -133,6 +133,12 @@ public:
     std::string noticeText() const;
 };
 
+// What the editor's window in a windowed front end is told: shown, its client area drawn
+// again (what `screen` holds, instead of jexannot.svg), closed. Set by that front end, null on
+// the console.
+enum class AnnotationEvent { show, paint, close };
+extern void (*annotationEditorHook)(AnnotationEvent event);
+
 extern TAnnGraphFm AnnGraphFm;
 extern TTextDlg TextDlg;
 extern TFileErrorDlg FileErrorDlg;

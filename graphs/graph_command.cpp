@@ -448,7 +448,15 @@ int gprintcmd(std::FILE*) { return sendjob(printjob(graphCaption)); }
 
 int printercmd(std::FILE*) { return 0; }
 
+bool (*graphSaveDialogHook)(std::string&) = nullptr;
+bool (*graphFileWriterHook)(const Metafile&, const std::string&) = nullptr;
+int (*graphPrintHook)(const Metafile&, const std::string&) = nullptr;
+
 int graphprint() {
+    if (graphPrintHook && graphMetafile) {
+        const int printed = graphPrintHook(*graphMetafile, mainWindowCaption);
+        if (printed <= 0) return printed;
+    }
     Form dialog("Print");
     dialog.field("Copies", "Number of copies", "1");
     if (!showokcancel(dialog) || !graphMetafile) return 0;
@@ -464,13 +472,16 @@ int graphsaveas() {
     if (!graphName.empty()) {
         name = graphCounter == 0 ? graphName + ".wmf"
                                  : graphName + std::to_string(graphCounter) + ".wmf";
+    } else if (graphSaveDialogHook) {
+        if (!graphSaveDialogHook(name)) name.clear();
     } else if (SaveGrFm.showModalResult() == 1 && !SaveGrFm.text("Edit1").empty()) {
         name = SaveGrFm.text("Edit1") + ".wmf";
     }
     // A dialog may have moved the working directory.
     if (workingDirectory[0]) platform::changeDirectory(workingDirectory);
     if (name.empty() || !graphMetafile) return 0;
-    if (!savemetafile(*graphMetafile, name)) {
+    const bool saved = graphFileWriterHook ? graphFileWriterHook(*graphMetafile, name) : savemetafile(*graphMetafile, name);
+    if (!saved) {
         printout("\nError:  cannot write %s.\n", name.c_str());
         return -1;
     }

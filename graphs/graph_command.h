@@ -55,6 +55,15 @@ bool savemetafile(const Metafile& m, const std::string& path);
 // and ".wmf", or the name given in the dialog "Give Filename for Graph" when graphName is
 // empty (Cancel, or OK on an empty name, saves nothing). Saves nothing without a graph.
 int graphsaveas();
+// A windowed front end's save dialog and file writer, null on the console: the dialog gives
+// the whole file name, its extension naming the kind of file (false: nothing to save); the
+// writer writes the graph in the kind its name's extension says (false: not written).
+extern bool (*graphSaveDialogHook)(std::string& name);
+extern bool (*graphFileWriterHook)(const Metafile& m, const std::string& path);
+// A windowed front end's Print of the graph: its own print dialog and as many print jobs as
+// copies were asked for; 0 printed or cancelled, -1 failed, 1 left to the console's dialog.
+// Null on the console.
+extern int (*graphPrintHook)(const Metafile& m, const std::string& title);
 // Print of the Graph menu and the pause box: the print dialog (Copies, OK, Cancel); each
 // copy is one print job of the current graph, titled with the main window's caption.
 // Nothing is printed when the dialog is cancelled or there is no current graph.

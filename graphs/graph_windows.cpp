@@ -21,6 +21,7 @@ TEasel Easel;
 TSaveGrFm SaveGrFm;
 int openGraphWindows = 0;
 bool graphItemsEnabled = false;
+void (*graphWindowHook)(GraphWindow&, GraphWindowEvent) = nullptr;
 
 namespace {
 
@@ -41,11 +42,13 @@ GraphWindow::GraphWindow(std::string caption_, std::int32_t colour_, std::string
       menuBar_(menuBar) {}
 
 int GraphWindow::clientWidth() {
+    if (graphWindowHook && hostClientWidth > 0) return hostClientWidth;
     const int w = state() == WindowState::maximized ? platform::workAreaWidth : place().width;
     return std::max(1, w - frameWidth);
 }
 
 int GraphWindow::clientHeight() {
+    if (graphWindowHook && hostClientHeight > 0) return hostClientHeight;
     const int h = state() == WindowState::maximized ? platform::workAreaHeight : place().height;
     return std::max(1, h - frameHeight - (menuBar_ ? menuBarHeight : 0));
 }
@@ -55,26 +58,32 @@ void GraphWindow::show() {
         visible = true;
         FormShow();
     }
+    if (graphWindowHook) graphWindowHook(*this, GraphWindowEvent::show);
     paint();
 }
 
 void GraphWindow::close() {
     FormClose();
     visible = false;
+    if (graphWindowHook) graphWindowHook(*this, GraphWindowEvent::close);
 }
 
 void GraphWindow::paint() {
-    if (visible) showpicture(picture());
+    if (!visible) return;
+    if (graphWindowHook) graphWindowHook(*this, GraphWindowEvent::paint);
+    else showpicture(picture());
 }
 
 void GraphWindow::resize(int width, int height) {
     place().width = width;
     place().height = height;
+    if (graphWindowHook && visible) graphWindowHook(*this, GraphWindowEvent::placed);
     paint();
 }
 
 void GraphWindow::setState(WindowState s) {
     state() = s;
+    if (graphWindowHook && visible) graphWindowHook(*this, GraphWindowEvent::placed);
     paint();
 }
 
@@ -189,7 +198,10 @@ void TBrowseGraph::Open1Click() {
     fileName = name;
     Metafile m;
     if (load(m)) caption = fileNameOnly(name) + " - " + baseCaption;
-    if (visible) showpicture(m);
+    if (!visible) return;
+    // A front end reads the file again as it draws it.
+    if (graphWindowHook) graphWindowHook(*this, GraphWindowEvent::paint);
+    else showpicture(m);
 }
 
 void TBrowseGraph::Exit1Click() { close(); }

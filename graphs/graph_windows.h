@@ -25,6 +25,15 @@ constexpr int frameWidth = 8, frameHeight = 27, menuBarHeight = 20;
 // Window colours: white, the button face, blue.
 constexpr std::int32_t colourWhite = 16777215, colourButtonFace = 15790320, colourBlue = 16711680;
 
+class GraphWindow;
+
+// What a window of a windowed front end is told: shown (brought forward), its picture drawn
+// again, closed, given a new placement or state (place(), state()).
+enum class GraphWindowEvent { show, paint, close, placed };
+// Set by a windowed front end, which shows the windows itself; null on the console, where a
+// window writes its picture into the working directory.
+extern void (*graphWindowHook)(GraphWindow& window, GraphWindowEvent event);
+
 class GraphWindow {
 public:
     GraphWindow(std::string caption, std::int32_t colour, std::string pictureName, bool menuBar);
@@ -40,9 +49,10 @@ public:
     virtual Bounds& place() { return place_; }
     virtual WindowState& state() { return state_; }
     // The client area: the normal placement, or the whole work area when maximised, less the
-    // frame (at least one pixel each way).
+    // frame (at least one pixel each way); a windowed front end measures it itself.
     int clientWidth();
     int clientHeight();
+    int hostClientWidth = 0, hostClientHeight = 0;  // 0: not measured by a front end
 
     // Shows the window (its show handler runs when it was hidden) and paints it.
     void show();
@@ -56,12 +66,12 @@ public:
     void setState(WindowState s);
 
     const std::string& pictureName() const { return pictureName_; }
+    // What the client area shows: a metafile stretched over it.
+    virtual Metafile picture() = 0;
 
 protected:
     virtual void FormShow() {}
     virtual void FormClose() {}
-    // What the client area shows: a metafile stretched over it.
-    virtual Metafile picture() = 0;
     // The client area in the window's colour with nothing drawn on it.
     Metafile blank(int width = 1500, int height = 1125) const;
     // Writes the picture: the metafile (unless the window keeps none) and the SVG at the

@@ -87,6 +87,9 @@ public:
     // (hidden; its owner deletes it).
     QMdiArea* area() const { return area_; }
     QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
+    // A window of the area that a running command waits for (a modal grid): it takes input
+    // while the command runs; null when none does.
+    void setWaitingWindow(QWidget* window) { waitingWindow_ = window; }
     // Set when the window has gone through the end of the run.
     bool ended() const { return ended_; }
     // The window closes without the end of the run (a start that failed).
@@ -97,7 +100,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fillMenu(QMenu* menu, const std::vector<int>& path);
+    // The items of a menu; `opening`: the menu is being opened (its opening handler runs),
+    // not only filled ahead, as a submenu is when its parent opens.
+    void fillMenu(QMenu* menu, const std::vector<int>& path, bool opening = true);
     void finishCommand();
     void placePanel();
 
@@ -108,7 +113,13 @@ private:
     bool busy_ = false;
     bool closePending_ = false;
     bool ended_ = false;
+    QWidget* waitingWindow_ = nullptr;
 };
+
+// The action at a path of menu captions ("File/Change Font": each without '&' or a shortcut
+// shown after a tab, any letter case) among a menu bar's actions; the menus on the way are
+// opened (their items built) first. Null when none.
+QAction* findmenuaction(const QList<QAction*>& bar, const QString& path);
 
 // The Escape poll of a running command: at most every 50 ms the window's events are taken
 // (Escape pressed, repaint, the results shown).

@@ -11,11 +11,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSvgRenderer>
 
 #include "graphs/canvas.h"
-#include "graphs/svg.h"
 #include "graphs/wmf.h"
+#include "gui/graphpaint.h"
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
@@ -84,13 +83,9 @@ bool paintmetafile(QPrinter& printer, const platform::PrintJob& job) {
     const QRectF page = pagearea(printer);
     const double scale = std::min(page.width() / w, page.height() / h);
     const QRectF target(page.left() + (page.width() - w * scale) / 2, page.top(), w * scale, h * scale);
-    const std::string svg = graphs::writesvg(canvas.records(), w, h, std::max(1, static_cast<int>(target.width())),
-                                             std::max(1, static_cast<int>(target.height())));
-    QSvgRenderer renderer(QByteArray::fromStdString(svg));
-    if (!renderer.isValid()) return false;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    renderer.render(&painter, target);
+    playrecords(painter, canvas.records(), w, h, target);
     return painter.end();
 }
 

@@ -1,7 +1,7 @@
 // Printing in jexw: a print job goes through the print dialog to a printer or a PDF file
 // instead of the print spool. Text is painted in the fixed-width font, page by page (a form
-// feed starts a new page); a metafile is read by our metafile reader, written as its SVG twin
-// and drawn on the page as large as it fits without changing its aspect.
+// feed starts a new page); a metafile is read by our metafile reader and painted on the page
+// as large as it fits without changing its aspect.
 #pragma once
 
 #include <functional>

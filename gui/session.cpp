@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
+#include "gui/gridwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
 #include "gui/printing.h"
@@ -39,6 +42,9 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installescapepoll(&window);
     installhelpviewer(&window);
     installprinting(&window, [&plat] { return plat.showDialogs(); });
+    installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
+    installeditorwindows(&window);
+    installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -56,6 +62,9 @@ void endsession() {
     installescapepoll(nullptr);
     installhelpviewer(nullptr);
     installprinting(nullptr, {});
+    installgraphwindows(nullptr, {});
+    installeditorwindows(nullptr);
+    installgridwindows(nullptr);
     platform::install(nullptr);
 }
 

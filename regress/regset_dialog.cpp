@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
+#include "forms/form.h"
 #include "interp/switches.h"
 #include "platform/platform.h"
 #include "regress/regress_state.h"
@@ -59,34 +61,59 @@ void TRegSetFm::OKBtnClick() {
     else if (rbFull) normalityTest = 'f';
 }
 
+namespace {
+
+// The dialog as one form: the three dates, the six check boxes, the normality group, OK and
+// Cancel. Neither is the default: a dialog nobody answers is cancelled, so that dates shown
+// to three decimals are never written back rounded unasked.
+class RegSetForm : public Form {
+public:
+    explicit RegSetForm(TRegSetFm& f) : Form(TRegSetFm::caption), f_(f) {
+        f_.FormShow();
+        field("StartFit", TRegSetFm::Label1, f_.StartFit);
+        field("EndFit", TRegSetFm::Label2, f_.EndFit);
+        field("EndTest", TRegSetFm::Label3, f_.EndTest);
+        check("cbShowT", "Show t and F values", f_.cbShowT);
+        check("cbMode", "Forecast mode", f_.cbMode);
+        check("cbCmtype", "Show relations among independent variables", f_.cbCmtype);
+        check("cbStochastic", "Save results for stochastic simulation", f_.cbStochastic);
+        check("cbZip", "Zip", f_.cbZip);
+        check("cbSecond", "Second stage of 2SLS", f_.cbSecond);
+        Radio& normality = radio("RadioGroup1", "Normality tests", {"None", "Jarque-Bera test ", "Full"});
+        normality.index = f_.rbFull ? 2 : f_.rbJB ? 1 : f_.rbNone ? 0 : -1;
+        Button& ok = button("OKBtn", "&OK");
+        ok.onClick = [this] {
+            f_.StartFit = text("StartFit");
+            f_.EndFit = text("EndFit");
+            f_.EndTest = text("EndTest");
+            bool* boxes[] = {&f_.cbShowT, &f_.cbMode, &f_.cbCmtype, &f_.cbStochastic, &f_.cbZip, &f_.cbSecond};
+            for (std::size_t i = 0; i < std::size(boxes); ++i) *boxes[i] = checks()[i].checked;
+            const int n = radios().front().index;
+            f_.rbNone = n == 0;
+            f_.rbJB = n == 1;
+            f_.rbFull = n == 2;
+            f_.OKBtnClick();
+            ok_ = true;
+            close();
+        };
+        Button& cancel = button("CancelBtn", "&Cancel");
+        cancel.isCancel = true;
+        cancel.onClick = [this] {
+            f_.CancelBtnClick();
+            close();
+        };
+    }
+    bool accepted() const { return ok_; }
+
+private:
+    TRegSetFm& f_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
 int regsetdialog() {
-    TRegSetFm& f = RegSetFm;
-    platform::Platform& p = platform::current();
-    f.FormShow();
-    for (auto [label, field] : {std::pair{TRegSetFm::Label1, &f.StartFit},
-                                std::pair{TRegSetFm::Label2, &f.EndFit},
-                                std::pair{TRegSetFm::Label3, &f.EndTest}}) {
-        std::string text = *field;
-        if (p.askText(std::string(label) + " [" + *field + "]", TRegSetFm::caption, text)) *field = text;
-    }
-    const std::vector<std::string> offOn = {"off", "on"};
-    for (auto [label, box] : {std::pair{"Show t and F values", &f.cbShowT},
-                              std::pair{"Forecast mode", &f.cbMode},
-                              std::pair{"Show relations among independent variables", &f.cbCmtype},
-                              std::pair{"Save results for stochastic simulation", &f.cbStochastic},
-                              std::pair{"Zip", &f.cbZip},
-                              std::pair{"Second stage of 2SLS", &f.cbSecond}})
-        *box = p.choose(label, TRegSetFm::caption, offOn, *box ? 1 : 0) == 1;
-    const int current = f.rbFull ? 2 : f.rbJB ? 1 : 0;
-    const int normality =
-        p.choose("Normality tests", TRegSetFm::caption, {"None", "Jarque-Bera test ", "Full"}, current);
-    f.rbNone = normality == 0;
-    f.rbJB = normality == 1;
-    f.rbFull = normality == 2;
-    if (p.choose("OK or Cancel", TRegSetFm::caption, {"OK", "Cancel"}, 1) == 0) {
-        f.OKBtnClick();
-        return 1;
-    }
-    f.CancelBtnClick();
-    return 0;
+    RegSetForm dialog(RegSetFm);
+    dialog.showModal();
+    return dialog.accepted() ? 1 : 0;
 }

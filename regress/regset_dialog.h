@@ -1,7 +1,7 @@
 // The Regression Settings dialog as a model: its edits, check boxes and radio buttons,
 // filled from the regression settings when it is shown and written back by OK. The main
-// window's "&Settings" and "Regression Setting" items show it; on the console it is shown
-// and answered through the platform's dialogs (regsetdialog).
+// window's "&Settings" and "Regression Setting" items and the options dialog show it
+// (regsetdialog).
 #pragma once
 
 #include <string>
@@ -38,7 +38,6 @@ public:
 
 extern TRegSetFm RegSetFm;
 
-// Shows the dialog through the platform: each edit as a text box (an unanswered box keeps
-// the field), each check box and the normality group as a choice, then OK or Cancel
-// (Cancel when nobody answers). Returns 1 after OK, 0 after Cancel.
+// Shows the dialog as one form, filled from the settings: OK writes it back, Cancel (also
+// what a dialog nobody answers does) changes nothing. Returns 1 after OK, 0 after Cancel.
 int regsetdialog();

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "regress/regress_state.h"
+#include "regress/regset_dialog.h"
 #include "regress/settings_commands.h"
 #include "series/series_state.h"
 #include "shell/menu.h"
@@ -26,9 +27,7 @@ TJex7OptionFm::TJex7OptionFm() : Form("Jex7 Options") {
     button("GraphFontBtn", "Configure Graph Window Font").onClick = [] { fontdialog(Main.graphFont, "Font"); };
     button("ConfigureGraphBtn", "Configure Graphs").onClick = [] { graphs::showgraphsettings(false); };
     button("ConfigurePrinterBtn", "Configure Printer").onClick = [] { printersetupdialog(); };
-    button("ConfigureRegressionBtn", "Set Regression Options").onClick = [] {
-        notavailable("Set Regression Options");
-    };
+    button("ConfigureRegressionBtn", "Set Regression Options").onClick = [] { regsetdialog(); };
     check("ZipBox", "Zip", mainRegZipChecked).onClick = [] { setregzip(!mainRegZipChecked); };
     Form::Radio& r = radio("OryRunType", "Orrery Model Interface", {"Tiny Model Style", "Norvane Style"});
     r.index = Main.modelInterface == 0 || Main.modelInterface == 1 ? Main.modelInterface : -1;

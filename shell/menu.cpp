@@ -173,7 +173,12 @@ void buildmainmenu() {
     }));
 
     MenuItem windowmenu = submenu("&Window", windowrows());
-    windowmenu.onOpen = [] { Main.MainWindowClick(); };
+    // Opened, it lists the editors open now.
+    windowmenu.onOpen = [] {
+        Main.MainWindowClick();
+        for (MenuItem& m : tree)
+            if (m.caption == "&Window") m.items = windowrows();
+    };
     MenuItem zip = item("&Zip", MainRegZipClick);
     zip.checked = [] { return mainRegZipChecked; };
     MenuItem cmdBtn = item("CmdBtn", [] { Main.panelTop = !Main.panelTop; });

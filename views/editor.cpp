@@ -23,6 +23,7 @@
 #include "views/small_dialogs.h"
 
 TEditForm* EditForm = nullptr;
+EditorWindowHost* editorWindowHost = nullptr;
 
 namespace {
 
@@ -35,6 +36,7 @@ std::vector<std::shared_ptr<TEditForm>>& windows() {
 
 void release(TEditForm* w) {
     w->closed = true;
+    if (editorWindowHost) editorWindowHost->closed(*w);
     auto& all = windows();
     for (auto it = all.begin(); it != all.end(); ++it)
         if (it->get() == w) {
@@ -71,7 +73,10 @@ bool readfilebytes(const std::string& path, std::string& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // Room to grow: the first keystroke in a large file does not copy it whole.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    bytes.reserve(size + size / 16 + 64);
+    bytes.resize(size);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     // A file that grew since it was measured is read to its end.
     char more[65536];
@@ -120,6 +125,7 @@ void TEditForm::applyLook() {
 void TEditForm::bringForward() {
     FormActivate();
     windowState = WindowState::normal;
+    if (editorWindowHost && !closed) editorWindowHost->show(*this);
 }
 
 bool TEditForm::saveQuestion() {

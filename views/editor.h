@@ -42,6 +42,8 @@ public:
     WindowState windowState = WindowState::normal;
     bool runEnabled = false;  // the Run item: enabled by the first change of the text
     bool closed = false;      // closed and freed (nothing may use it any more)
+    // The text control's change event: the first change enables Run.
+    void EditorChange() { runEnabled = true; }
 
     // ---- search state ----
     std::string LastFindText;
@@ -71,7 +73,8 @@ public:
     void SaveWindowPosition1Click();
     // The main window's editor font and colour, the modified flag kept.
     void applyLook();
-    // Comes forward: its normal size, the focus, the reload check.
+    // Comes forward: its normal size, the focus, the reload check (and in a windowed program
+    // its window in front).
     void bringForward();
 
     // ---- running the text (views/editor_bridge.cpp) ----
@@ -113,11 +116,15 @@ public:
     // the pop-up menu as "Popup".
     std::vector<MenuItem> menu();
     // Shows the window: its console form, then answers (menu paths, Select, Lines, Type,
-    // the shortcut keys) until it closes or the answer is Leave (the default).
+    // the shortcut keys) until it closes or the answer is Leave (the default). With a window
+    // host it comes forward as a window and the call returns.
     void show();
     std::string consoleText() const;
     // Applies one answer; false when it names nothing of the window.
     bool consoleAnswer(const std::string& answer);
+    // A shortcut key pressed in the window ("Ctrl+S", "F9", any letter case); false when the
+    // window has no such key.
+    bool pressKey(const std::string& key);
 
     // The find and replace dialogs of this window (made on first use).
     Form& findDialog();
@@ -144,6 +151,27 @@ private:
 
 // The most recently created editor window (null before the first and once it is freed).
 extern TEditForm* EditForm;
+
+// The shortcut keys of an editor window: the key ("Ctrl+S", "F9") and the item of the
+// window's menus it presses ("File/&Save"; F3 presses Find Again, which is hidden).
+struct EditorKey {
+    const char* key;
+    const char* item;
+};
+extern const std::vector<EditorKey> editorKeys;
+
+// A windowed program shows editor windows as windows of its own: with a host set, showing a
+// window hands it to the host (and returns at once) instead of asking on the console, and
+// the host is told when a window is closed. Null on the console.
+class EditorWindowHost {
+public:
+    virtual ~EditorWindowHost() = default;
+    // The window shown (made on first use), in front, with the focus.
+    virtual void show(TEditForm& window) = 0;
+    // The window is closed and freed: its window goes.
+    virtual void closed(TEditForm& window) = 0;
+};
+extern EditorWindowHost* editorWindowHost;
 
 // ---- the shared opening steps ----
 // The registered window that has the file (the exact path; ignoring letter case only when

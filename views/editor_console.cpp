@@ -24,22 +24,6 @@ MenuItem action(const std::shared_ptr<TEditForm>& w, const std::string& caption,
     return m;
 }
 
-// The shortcut keys of the window's items.
-struct Shortcut {
-    const char* key;
-    Handler handler;
-};
-const Shortcut shortcuts[] = {
-    {"Ctrl+N", &TEditForm::New1Click},      {"Ctrl+O", &TEditForm::Open1Click},
-    {"Ctrl+W", &TEditForm::Close1Click},    {"Ctrl+P", &TEditForm::Print1Click},
-    {"Ctrl+Z", &TEditForm::Undo1Click},     {"Ctrl+Y", &TEditForm::Redo1Click},
-    {"Ctrl+X", &TEditForm::Cut1Click},      {"Ctrl+C", &TEditForm::Copy1Click},
-    {"Ctrl+V", &TEditForm::Paste1Click},    {"Ctrl+D", &TEditForm::Delete1Click},
-    {"Ctrl+F", &TEditForm::Find1Click},     {"Ctrl+R", &TEditForm::Replace1Click},
-    {"F3", &TEditForm::FindAgain1Click},    {"F10", &TEditForm::ExecSelect1Click},
-    {"F11", &TEditForm::RuntoCursor1Click},
-};
-
 // A positive whole number; 0 when the text is none.
 std::size_t number(const std::string& s) {
     if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -210,27 +194,55 @@ bool TEditForm::consoleAnswer(const std::string& typed) {
         runEnabled = true;
         return true;
     }
-    for (const Shortcut& s : shortcuts)
-        if (samewords(answer, s.key)) {
-            (this->*s.handler)();
-            return true;
-        }
-    if (samewords(answer, "Ctrl+S")) {
-        Save1Click();
-        return true;
-    }
-    if (samewords(answer, "F9")) {
-        if (runEnabled) Run1Click();
-        return true;
-    }
+    if (pressKey(answer)) return true;
     std::vector<MenuItem> items = menu();
     runmenuitems(items, answer);
     return true;
 }
 
+const std::vector<EditorKey> editorKeys = {
+    {"Ctrl+N", "File/&New"},        {"Ctrl+O", "File/&Open..."},
+    {"Ctrl+S", "File/&Save"},       {"Ctrl+W", "File/&Close"},
+    {"Ctrl+P", "File/&Print"},      {"Ctrl+Z", "&Edit/&Undo"},
+    {"Ctrl+Y", "&Edit/&Redo"},      {"Ctrl+X", "&Edit/Cu&t"},
+    {"Ctrl+C", "&Edit/&Copy"},      {"Ctrl+V", "&Edit/&Paste"},
+    {"Ctrl+D", "&Edit/&Delete"},    {"F3", "&Edit/Find Again"},
+    {"F10", "&Edit/&Execute Selection"}, {"F11", "&Edit/&Run to Cursor"},
+    {"Ctrl+F", "Fi&nd"},            {"Ctrl+R", "Re&place"},
+    {"F9", "&Run"},
+};
+
+bool TEditForm::pressKey(const std::string& key) {
+    auto keep = shared_from_this();
+    for (const EditorKey& k : editorKeys) {
+        if (!samewords(key, k.key)) continue;
+        // The item by its exact captions, hidden or not; a disabled item (Run before the
+        // text changed, Undo with nothing to undo) does nothing.
+        std::vector<MenuItem> items = menu();
+        std::vector<MenuItem>* level = &items;
+        MenuItem* item = nullptr;
+        const std::string path = k.item;
+        std::size_t start = 0;
+        while (level) {
+            const std::size_t slash = path.find('/', start);
+            const std::string caption = path.substr(start, slash - start);
+            item = nullptr;
+            for (MenuItem& m : *level)
+                if (m.caption == caption) item = &m;
+            level = item && slash != std::string::npos ? &item->items : nullptr;
+            start = slash + 1;
+        }
+        if (item && item->onClick && item->isEnabled()) item->onClick();
+        return true;
+    }
+    return false;
+}
+
 void TEditForm::show() {
     auto keep = shared_from_this();
     bringForward();
+    // A windowed program's window stays up on its own.
+    if (editorWindowHost) return;
     platform::FormPrompt prompt;
     while (!closed) {
         std::string answer;

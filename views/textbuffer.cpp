@@ -109,16 +109,71 @@ bool wordbyte(unsigned char c) {
 }
 
 void TextBuffer::load(std::string bytes) {
+    const std::size_t before = text_.size();
     text_ = std::move(bytes);
+    reindex();
     selStart_ = selLength_ = 0;
     modified_ = false;
     undo_.clear();
     redo_.clear();
+    if (listener_.p) {
+        listener_.p->textChanged(0, before, text_.size());
+        listener_.p->selectionChanged();
+    }
+}
+
+namespace {
+
+// True when a line starts at `s` (after a LF, or after a CR that no LF follows).
+inline bool startsline(const std::string& text, std::size_t s) {
+    if (s == 0) return true;
+    const char c = text[s - 1];
+    return c == '\n' || (c == '\r' && (s == text.size() || text[s] != '\n'));
+}
+
+}  // namespace
+
+void TextBuffer::reindex() {
+    starts_.assign(1, 0);
+    const char* p = text_.data();
+    const std::size_t n = text_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\n') {
+            starts_.push_back(i + 1);
+        } else if (c == '\r') {
+            if (i + 1 < n && p[i + 1] == '\n') ++i;
+            starts_.push_back(i + 1);
+        }
+    }
+}
+
+void TextBuffer::changed(std::size_t pos, std::size_t removed, std::size_t inserted) {
+    // Starts before pos keep their place (the bytes that make them are untouched); those
+    // after the old text taken out move with the rest of the text; those in between are
+    // found again in the new text.
+    const std::size_t first = std::max<std::size_t>(pos, 1);
+    const auto lo = std::lower_bound(starts_.begin(), starts_.end(), first);
+    const auto hi = std::upper_bound(lo, starts_.end(), pos + removed);
+    for (auto it = hi; it != starts_.end(); ++it) *it = *it - removed + inserted;
+    std::vector<std::size_t> fresh;
+    for (std::size_t s = first; s <= pos + inserted; ++s)
+        if (startsline(text_, s)) fresh.push_back(s);
+    const std::size_t at = static_cast<std::size_t>(lo - starts_.begin());
+    const std::size_t gone = static_cast<std::size_t>(hi - lo);
+    if (gone == fresh.size()) {
+        std::copy(fresh.begin(), fresh.end(), starts_.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+        starts_.erase(lo, hi);
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(), fresh.end());
+    }
+    if (listener_.p) listener_.p->textChanged(pos, removed, inserted);
 }
 
 void TextBuffer::select(std::size_t start, std::size_t length) {
     selStart_ = std::min(start, text_.size());
     selLength_ = std::min(length, text_.size() - selStart_);
+    if (listener_.p) listener_.p->selectionChanged();
 }
 
 void TextBuffer::record(Step step) {
@@ -139,8 +194,33 @@ void TextBuffer::replace(std::size_t pos, std::size_t length, std::string_view w
         step.removed = text_.substr(pos, length);
         text_.replace(pos, length, with.data(), with.size());
     }
+    changed(pos, length, with.size());
     record(std::move(step));
     select(pos + with.size(), 0);
+}
+
+namespace {
+
+bool hasbreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+void TextBuffer::type(std::size_t pos, std::size_t length, std::string_view with) {
+    pos = std::min(pos, text_.size());
+    length = std::min(length, text_.size() - pos);
+    const bool plain = length == 0 && !with.empty() && !hasbreak(with);
+    if (plain && redo_.empty() && !undo_.empty() && undo_.back().typed && undo_.back().removed.empty() &&
+        pos == undo_.back().pos + undo_.back().inserted) {
+        text_.insert(pos, with.data(), with.size());
+        changed(pos, 0, with.size());
+        undo_.back().inserted += with.size();
+        modified_ = true;
+        select(pos + with.size(), 0);
+        return;
+    }
+    const std::size_t steps = undo_.size();
+    replace(pos, length, with);
+    if (undo_.size() > steps) undo_.back().typed = plain;
 }
 
 TextBuffer::Step TextBuffer::swapStep(Step step) {
@@ -152,6 +232,7 @@ TextBuffer::Step TextBuffer::swapStep(Step step) {
         back.removed = text_.substr(step.pos, step.inserted);
         text_.replace(step.pos, step.inserted, step.removed);
     }
+    changed(step.pos, step.inserted, back.inserted);
     select(step.selStart, step.selLength);
     // The text differs from what the file holds as far as anybody can tell.
     modified_ = true;
@@ -242,8 +323,10 @@ std::size_t TextBuffer::replaceAll(std::string_view what, std::string_view with,
     if (count == 0) return 0;
     const std::size_t caret = out.size();
     out.append(text_, cur, std::string::npos);
-    Step step{0, std::move(text_), out.size(), selStart_, selLength_, modified_};
+    // The step holds the part from the first match to the end of the last.
+    Step step{first, text_.substr(first, cur - first), caret - first, selStart_, selLength_, modified_};
     text_ = std::move(out);
+    changed(first, cur - first, caret - first);
     record(std::move(step));
     // The caret stands after the last text put in.
     select(caret, 0);
@@ -297,43 +380,29 @@ void TextBuffer::titleCase() {
     select(start, length);
 }
 
-std::size_t TextBuffer::lineCount() const {
-    std::size_t n = 1;
-    for (std::size_t i = 0; i < text_.size(); ++i)
-        if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) ++n;
-    return n;
-}
+std::size_t TextBuffer::lineCount() const { return starts_.size(); }
 
 std::size_t TextBuffer::lineStart(std::size_t line) const {
-    std::size_t pos = 0;
-    for (; line > 0; --line) {
-        std::size_t i = pos;
-        while (i < text_.size() && !isbreak(text_[i])) ++i;
-        if (i == text_.size()) return text_.size();
-        pos = i + (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n' ? 2 : 1);
-    }
-    return pos;
+    return line < starts_.size() ? starts_[line] : text_.size();
 }
 
 std::size_t TextBuffer::lineTextEnd(std::size_t line) const {
-    std::size_t i = lineStart(line);
-    while (i < text_.size() && !isbreak(text_[i])) ++i;
-    return i;
+    if (line + 1 >= starts_.size()) return text_.size();
+    // Before the break that starts the next line: a LF, a CR, or a CR LF pair.
+    const std::size_t next = starts_[line + 1];
+    if (text_[next - 1] == '\n' && next >= 2 && next - 2 >= starts_[line] && text_[next - 2] == '\r') return next - 2;
+    return next - 1;
 }
 
 std::size_t TextBuffer::lineBreakEnd(std::size_t line) const {
-    const std::size_t i = lineTextEnd(line);
-    if (i == text_.size()) return i;
-    return i + (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n' ? 2 : 1);
+    return line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
 }
 
 std::size_t TextBuffer::lineOf(std::size_t pos) const {
     pos = std::min(pos, text_.size());
-    std::size_t n = 0;
-    // A CR right before pos whose LF is at pos has not ended its line yet.
-    for (std::size_t i = 0; i < pos; ++i)
-        if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) ++n;
-    return n;
+    // A CR right before pos whose LF is at pos has not ended its line yet: no line starts
+    // between them.
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
 }
 
 std::string TextBuffer::lineBreak() const {

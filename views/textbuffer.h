@@ -3,7 +3,10 @@
 // Positions are byte offsets. A line ends at LF, at CR LF or at a lone CR; every line is
 // counted with its own break. Searches compare bytes; without match case the ASCII letters
 // fold, and a whole word has no letter, digit or '_' next to it. Case changes touch ASCII
-// letters only.
+// letters only. The starts of the lines are kept in an index that every change updates from
+// the changed place on, so the line of a position and the start of a line are found at once in
+// a text of any length. A listener (the window that shows the text) is told of every change
+// of the text and of the selection.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,22 @@ constexpr std::size_t noMatch = static_cast<std::size_t>(-1);
 
 class TextBuffer {
 public:
+    // What a view of the text is told. textChanged: from `pos` on, `removed` bytes were
+    // replaced by `inserted` bytes (the text and its lines are already the new ones); a new
+    // selection follows with selectionChanged.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void textChanged(std::size_t pos, std::size_t removed, std::size_t inserted) = 0;
+        virtual void selectionChanged() = 0;
+    };
+    TextBuffer() = default;
+    // A copy has the text, the selection and the steps, but no listener; a text a view shows
+    // is not assigned over (its view would not know).
+    TextBuffer(const TextBuffer& other) = default;
+    TextBuffer& operator=(const TextBuffer& other) = delete;
+    void setListener(Listener* listener) { listener_.p = listener; }
+
     // The text as loaded: caret at 0, nothing selected, not modified, no undo.
     void load(std::string bytes);
     const std::string& bytes() const { return text_; }
@@ -42,6 +61,10 @@ public:
     // after the text put in, with nothing selected.
     void replace(std::size_t pos, std::size_t length, std::string_view with);
     void replaceSelection(std::string_view with) { replace(selStart_, selLength_, with); }
+    // Typing: as replace, but text typed right after the text the last typing put in (no
+    // line break in either, nothing taken out) joins that step, so undo takes back a typed
+    // word, not a letter.
+    void type(std::size_t pos, std::size_t length, std::string_view with);
     // Empties the text (one undo step when there was text).
     void clear() { replace(0, text_.size(), {}); }
 
@@ -96,14 +119,29 @@ private:
         std::size_t inserted = 0;   // the length of the text it put in
         std::size_t selStart = 0, selLength = 0;  // the selection before the step
         bool modified = false;                    // the modified flag before the step
+        bool typed = false;                       // typing that later typing may join
     };
     // Applies a step's reverse and returns the step that reverses that again.
     Step swapStep(Step step);
     // Takes the last step of one list back (undo or redo) and puts its reverse on the other.
     bool moveStep(std::vector<Step>& from, std::vector<Step>& to);
     void record(Step step);
+    // The text from `pos` on had `removed` bytes replaced by `inserted`: the line index
+    // follows and the listener is told.
+    void changed(std::size_t pos, std::size_t removed, std::size_t inserted);
+    // The line index made anew for the whole text.
+    void reindex();
 
     std::string text_;
+    // Where each line starts: 0, then the place after each line break (a CR LF pair is one).
+    std::vector<std::size_t> starts_{0};
+    // The view told of changes; not copied with the text.
+    struct ListenerSlot {
+        Listener* p = nullptr;
+        ListenerSlot() = default;
+        ListenerSlot(const ListenerSlot&) {}
+        ListenerSlot& operator=(const ListenerSlot&) = delete;
+    } listener_;
     std::size_t selStart_ = 0, selLength_ = 0;
     bool modified_ = false;
     std::vector<Step> undo_, redo_;

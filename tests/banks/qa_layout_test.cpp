@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 namespace qa_layout_test {
 
 using banktest::readFile;
+using banktest::writeFile;
 using banktest::writeText;
 using ::testing::HasSubstr;
 
@@ -300,6 +302,71 @@ TEST_F(QaLayout, CacheOffKeepsThePermissionsOfTheWorkspaceFiles) {
     ASSERT_EQ(::stat("ws.ind", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(readStoredBank("ws").order, (std::vector<std::string>{"a", "b"}));
+}
+
+// Writing the cache back replaces both files of the workspace; a program stopped at any point
+// of it leaves a bank whose next opening shows either every series before the write-back or
+// every series after it, its index always the one written with its data file.
+TEST_F(QaLayout, AWriteBackStoppedAtAnyPointLeavesOneWholeBank) {
+    writeText("jex.cfg", config());
+    ASSERT_EQ(readstartupcfg(0), 0);
+    ASSERT_EQ(typed(datacmd, "z 1990 9 ;"), 0);
+    ASSERT_EQ(typed(wscachecmd, "on"), 0);
+    ASSERT_EQ(typed(datacmd, "b 1990 2 ;"), 0);
+    ASSERT_EQ(typed(datacmd, "a 1990 1 ;"), 0);
+    const Bytes oldData = readFile("ws.bnk"), oldIndex = readFile("ws.ind");
+    ASSERT_EQ(typed(wscachecmd, "off"), 0);
+    const Bytes newData = readFile("ws.bnk"), newIndex = readFile("ws.ind");
+    ASSERT_NE(newData, oldData);
+    for (const char* left : {"ws.cachepart.bnk", "ws.cachepart.ind", "ws.cachepart.ready"})
+        EXPECT_FALSE(std::filesystem::exists(left)) << left;
+
+    // The files as each step of the replacement leaves them: new files made, the marker made,
+    // the data file renamed, the index renamed.
+    struct Step {
+        const char* after;
+        bool newFiles, marker, dataRenamed, indexRenamed;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> before = {"z"}, after = {"a", "b", "z"};
+    const Step steps[] = {
+        {"the new data file written", true, false, false, false, before},
+        {"the marker made", true, true, false, false, after},
+        {"the data file renamed", true, true, true, false, after},
+        {"the index renamed", true, true, true, true, after},
+    };
+    std::filesystem::create_directory("copy");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.after);
+        for (const auto& entry : std::filesystem::directory_iterator("copy")) std::filesystem::remove(entry);
+        writeFile("copy/ws.bnk", step.dataRenamed ? newData : oldData);
+        writeFile("copy/ws.ind", step.indexRenamed ? newIndex : oldIndex);
+        if (step.newFiles && !step.dataRenamed) writeFile("copy/ws.cachepart.bnk", newData);
+        if (step.newFiles && !step.indexRenamed) writeFile("copy/ws.cachepart.ind", newIndex);
+        if (step.marker) writeText("copy/ws.cachepart.ready", "");
+        {
+            JexBank bank("copy/ws", "Read", 1965, 200, 1);
+            ASSERT_TRUE(bank.isOpen());
+            std::vector<std::string> names;
+            for (int i = 0; i < bank.seriesCount(); ++i) names.push_back(bank.nameAt(i));
+            EXPECT_EQ(names, step.names);
+            std::vector<float> v(seriesArrayLength);
+            for (const auto& [name, value] : {std::pair{"a", 1.0f}, std::pair{"b", 2.0f}, std::pair{"z", 9.0f}}) {
+                if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+                ASSERT_EQ(bank.getser(name, v.data(), -1), 0) << name;
+                EXPECT_EQ(v[0], value) << name;
+            }
+        }
+        // An opening after the marker finished the replacement: the new files stand alone.
+        if (step.marker) {
+            EXPECT_EQ(readFile("copy/ws.bnk"), newData);
+            EXPECT_EQ(readFile("copy/ws.ind"), newIndex);
+            EXPECT_FALSE(std::filesystem::exists("copy/ws.cachepart.ready"));
+            EXPECT_FALSE(std::filesystem::exists("copy/ws.cachepart.bnk"));
+        } else {
+            EXPECT_EQ(readFile("copy/ws.bnk"), oldData);
+        }
+    }
 }
 
 // A title field with no NUL ends after 79 characters when read; a longer new title is cut

@@ -33,6 +33,7 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui_test_support.h"
 #include "gui/printing.h"
 #include "gui/splash.h"
 #include "graphs/canvas.h"
@@ -41,6 +42,8 @@
 #include "platform/platform.h"
 #include "platform/printspool.h"
 #include "platform/qt/qt_platform.h"
+#include "regress/regress_state.h"
+#include "series/series_state.h"
 #include "shell/dialogs.h"
 #include "forms/form.h"
 #include "forms/mainform.h"
@@ -48,29 +51,8 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds).
-bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        seen = true;
-        poll.stop();
-        act(modal);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    return seen;
-}
+using guitest::typeline;
+using guitest::whendialog;
 
 // The pages of a PDF file: its page objects (not the page tree, "/Type /Pages"); -1 when the
 // file is not a PDF.
@@ -92,12 +74,6 @@ platform::PrintJob textjob(int n) {
     return job;
 }
 
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 }  // namespace
 
 class JexwTest : public QObject {
@@ -110,27 +86,9 @@ private:
     platform::QtPlatform platform_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        // The pictures of the windows and dialogs, when asked for (docs/ holds some).
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->show();
-        // Nobody answers the start-up's dialogs; from then on the tests answer them.
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
-    }
+    void initTestCase() { guitest::startsession(dir_, oldCwd_, window_, platform_); }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void commandShowsItsLines() {
         typeline(*window_, "text hello from the box");
@@ -173,6 +131,7 @@ private slots:
         QTest::newRow("printer: a radio group") << "Graph/Printer setup" << 2;
         QTest::newRow("options: a check box, a closing button") << "Edit/Options" << 3;
         QTest::newRow("folder: a field whose handler acts") << "File/Change Directory" << 4;
+        QTest::newRow("regression settings: fields, boxes and a group in one dialog") << "Regression/Settings" << 5;
     }
 
     void menuDialogs() {
@@ -183,6 +142,7 @@ private slots:
         const WindowFont fontBefore = mainFont;
         const int colorBefore = mainColor;
         const bool completeBefore = autoComplete;
+        const int showTBefore = showT;
         const QString sub = QDir(dir_.path()).filePath("elsewhere");
         QDir().mkpath(sub);
         auto setfield = [](QWidget* d, const char* name, const QString& text) {
@@ -223,6 +183,12 @@ private slots:
                         setfield(d, "ChDirEditBox", sub);
                         click(d, "ChDirOKBtn");
                         break;
+                    case 5:
+                        setfield(d, "EndTest", "2012");
+                        click(d, "cbShowT");
+                        click(d, "RadioGroup1_1");
+                        click(d, "OKBtn");
+                        break;
                 }
             },
             [&] { action->trigger(); });
@@ -251,6 +217,13 @@ private slots:
                 QCOMPARE(QDir::currentPath(), QDir(sub).canonicalPath());
                 QVERIFY(window_->results()->toPlainText().contains("elsewhere"));
                 QDir::setCurrent(dir_.path());
+                break;
+            case 5:
+                QCOMPARE(testEnd, 2012.0f);
+                QCOMPARE(showT, showTBefore ? 0 : 1);
+                QCOMPARE(normalityTest, 'y');
+                showT = showTBefore;
+                normalityTest = 'n';
                 break;
         }
         window_->results()->applySettings();
@@ -332,7 +305,7 @@ private slots:
 
     void everyMenuDialogOpensAndCloses() {
         // Each dialog drawn (from its model, or its console form for one with a component of
-        // its own; the regression settings are a row of questions), shown with a caption, and
+        // its own), shown with a caption, and
         // closed by Escape as Cancel or Leave, until the item's handler has returned.
         QFETCH(QString, path);
         QAction* action = window_->menuAction(path);

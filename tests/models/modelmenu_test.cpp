@@ -92,8 +92,8 @@ TEST_F(ModelMenuTest, RunOrbModelFollowsTheInterfaceAndTablesOpensOnTheSecondCho
 
 TEST_F(ModelMenuTest, RegressionSettingsShowsTheDialog) {
     runmenupath("Regression/Settings");
-    ASSERT_FALSE(screen.platform.boxes.empty());
-    EXPECT_EQ(screen.platform.boxes.front().substr(0, 32), "[Regression Settings] Start fit ");
+    ASSERT_FALSE(screen.platform.forms.empty());
+    EXPECT_EQ(screen.platform.forms.back().rfind("[Regression Settings]", 0), 0u) << screen.platform.forms.back();
 }
 
 TEST_F(ModelMenuTest, EditMasterFileOpensMasterInAnEditor) {

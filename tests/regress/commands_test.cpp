@@ -367,23 +367,35 @@ TEST_F(RegressFixture, TheDialogShowsAndWritesBackTheSettings) {
 
 TEST_F(RegressFixture, TheDialogAnsweredThroughThePlatform) {
     limits(1990, 1999, 2001);
-    // Three edits, six check boxes, the normality group, then OK.
-    screen.platform.answers = {"1991", "cancel", "2003", "on", "off", "off", "off", "on", "off", "Full", "OK"};
+    // One form: the answers change two dates, two check boxes and the normality group, then OK.
+    screen.platform.answers = {"StartFit=1991", "EndTest = 2003", "Show t and F values", "cbZip", "Normality tests=Full", "OK"};
     EXPECT_EQ(regsetdialog(), 1);
     EXPECT_FLOAT_EQ(fitStart, 1991.0f);
     EXPECT_FLOAT_EQ(fitEnd, 1999.0f);  // an unanswered edit keeps its text
     EXPECT_FLOAT_EQ(testEnd, 2003.0f);
     EXPECT_EQ(showT, 1);
     EXPECT_EQ(regZip, 'y');
+    EXPECT_EQ(forecastMode, 0);
     EXPECT_EQ(normalityTest, 'f');
-    EXPECT_EQ(screen.platform.boxes.front(), "[Regression Settings] Start fit [1990.000]");
-    // Nobody answers: Cancel, nothing changes.
+    ASSERT_FALSE(screen.platform.forms.empty());
+    const std::string& shown = screen.platform.forms.front();
+    EXPECT_EQ(shown.rfind("[Regression Settings]", 0), 0u) << shown;
+    for (const char* part : {"StartFit = 1990.000", "EndTest = 2001.000", "[ ] Show t and F values",
+                             "Second stage of 2SLS", "Normality tests", "(*) None", "Jarque-Bera test "})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+    // Nobody answers: Cancel, nothing changes, not even a date shown to three decimals.
+    fitStart = 1991.0833f;
     screen.platform.answers.clear();
-    screen.platform.boxes.clear();
+    screen.platform.forms.clear();
     EXPECT_EQ(regsetdialog(), 0);
-    EXPECT_FLOAT_EQ(fitStart, 1991.0f);
+    EXPECT_EQ(fitStart, 1991.0833f);
     EXPECT_EQ(showT, 1);
-    EXPECT_EQ(screen.platform.boxes.size(), 11u);
+    EXPECT_EQ(screen.platform.forms.size(), 1u);
+    // Cancel answered after changes: nothing changes either.
+    screen.platform.answers = {"StartFit=2000", "cbShowT", "Cancel"};
+    EXPECT_EQ(regsetdialog(), 0);
+    EXPECT_EQ(fitStart, 1991.0833f);
+    EXPECT_EQ(showT, 1);
 }
 
 }  // namespace

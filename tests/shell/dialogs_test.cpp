@@ -78,6 +78,20 @@ TEST_F(ShellDialogs, TheOptionsActAtOnceOnTheMainWindow) {
     autoComplete = true;
 }
 
+// Set Regression Options shows the regression settings over the options; what it sets stays
+// when the options are done.
+TEST_F(ShellDialogs, SetRegressionOptionsShowsTheRegressionSettings) {
+    platform::ScopedScriptedPlatform scripted;
+    showT = 0;
+    scripted.platform.answers = {"Set Regression Options", "Show t and F values", "OK", "Done"};
+    showoptions();
+    int shown = 0;
+    for (const std::string& form : scripted.platform.forms) shown += form.rfind("[Regression Settings]", 0) == 0;
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(showT, 1);
+    showT = 0;
+}
+
 TEST_F(ShellDialogs, CancellingTheFontOrColourDialogLeavesTheResultsWindowAlone) {
     platform::ScopedScriptedPlatform scripted;
     mainformcreate();

@@ -2,6 +2,7 @@
 // search written here), Replace All, case changes, undo and redo, and the bridge's cutting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -298,6 +299,116 @@ TEST(TextBufferUndo, OneStepPerOperationAndRedoPutsItBack) {
     EXPECT_EQ(b.bytes(), "");
     ASSERT_TRUE(b.undo());
     EXPECT_EQ(b.bytes(), "xone three");
+}
+
+// The lines of a text counted byte by byte, as the index must give them.
+std::vector<std::size_t> reflinestarts(const std::string& t) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))) starts.push_back(i + 1);
+    return starts;
+}
+
+// A view that follows the text through what it is told alone.
+class Mirror : public TextBuffer::Listener {
+public:
+    explicit Mirror(const TextBuffer& b) : b_(b), text_(b.bytes()) {}
+    void textChanged(std::size_t pos, std::size_t removed, std::size_t inserted) override {
+        text_.replace(pos, removed, b_.bytes(), pos, inserted);
+        ++changes_;
+    }
+    void selectionChanged() override { ++selections_; }
+    const std::string& text() const { return text_; }
+    int changes_ = 0, selections_ = 0;
+
+private:
+    const TextBuffer& b_;
+    std::string text_;
+};
+
+TEST(TextBufferLines, TheIndexFollowsEveryKindOfChange) {
+    // Random edits of a text made mostly of line breaks of every kind (CR and LF put next to
+    // each other and taken apart): after each, the lines agree with a byte-by-byte count, and
+    // a view told only of the changes holds the same text.
+    std::mt19937 random(7);
+    const char alphabet[] = {'\r', '\n', 'a', 'b', '\r', '\n', ' '};
+    auto piece = [&](std::size_t most) {
+        std::string s(random() % (most + 1), 'x');
+        for (char& c : s) c = alphabet[random() % sizeof alphabet];
+        return s;
+    };
+    TextBuffer b;
+    Mirror view(b);
+    b.setListener(&view);
+    b.load(piece(40));
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t pos = random() % (b.size() + 1);
+        const std::size_t length = random() % 6;
+        switch (random() % 7) {
+            case 0: b.replace(pos, length, piece(5)); break;
+            case 1: b.type(pos, random() % 2 ? 0 : length, piece(2)); break;
+            case 2: b.undo(); break;
+            case 3: b.redo(); break;
+            case 4: b.replaceAll(std::string(1, alphabet[random() % 3]), piece(3), pos, {}); break;
+            case 5: b.select(pos, length); break;
+            case 6: if (round % 500 == 0) b.load(piece(60)); break;
+        }
+        const std::vector<std::size_t> starts = reflinestarts(b.bytes());
+        ASSERT_EQ(b.lineCount(), starts.size()) << round;
+        for (std::size_t line = 0; line < starts.size(); ++line) {
+            ASSERT_EQ(b.lineStart(line), starts[line]) << round;
+            const std::size_t next = line + 1 < starts.size() ? starts[line + 1] : b.size();
+            // The text ends before the break: one byte, or two for a CR LF pair.
+            std::size_t end = next;
+            if (line + 1 < starts.size()) {
+                end = next - 1;
+                if (b.bytes()[end] == '\n' && end > starts[line] && b.bytes()[end - 1] == '\r') --end;
+            }
+            ASSERT_EQ(b.lineTextEnd(line), end) << round << " line " << line;
+            ASSERT_EQ(b.lineBreakEnd(line), next) << round;
+        }
+        for (std::size_t p = 0; p <= b.size(); ++p) {
+            const std::size_t line = static_cast<std::size_t>(
+                std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1);
+            ASSERT_EQ(b.lineOf(p), line) << round << " at " << p;
+        }
+        ASSERT_EQ(view.text(), b.bytes()) << round;
+    }
+    EXPECT_GT(view.changes_, 1000);
+    EXPECT_GT(view.selections_, view.changes_);
+    // A copy has the text but tells nobody.
+    TextBuffer copy = b;
+    copy.replace(0, 0, "more");
+    EXPECT_EQ(view.text(), b.bytes());
+}
+
+TEST(TextBufferUndo, TypingJoinsUntilABreakOrAnotherPlace) {
+    TextBuffer b = loaded("x");
+    for (const char* key : {"g", "d", "p"}) b.type(b.selStart(), 0, key);
+    EXPECT_EQ(b.bytes(), "gdpx");
+    b.type(3, 0, "\n");  // a break is a step of its own
+    b.type(4, 0, "a");
+    b.type(5, 0, "b");
+    b.type(0, 1, "G");  // a replacement too
+    EXPECT_EQ(b.bytes(), "Gdp\nabx");
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.bytes(), "gdp\nabx");
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.bytes(), "gdp\nx");
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.bytes(), "gdpx");
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.bytes(), "x");
+    EXPECT_EQ(b.selStart(), 0u);
+    EXPECT_FALSE(b.undo());
+    // Typing after an undo starts a new step instead of joining what could be redone.
+    ASSERT_TRUE(b.redo());
+    ASSERT_TRUE(b.undo());
+    b.type(0, 0, "q");
+    b.type(1, 0, "r");
+    EXPECT_FALSE(b.canRedo());
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.bytes(), "x");
 }
 
 TEST(Bridge, CuttingKeepsEveryByteAndEndsPiecesAtBreaks) {

@@ -1,0 +1,599 @@
+#include "gui/graphwindows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+
+#include <QAction>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+#include "core/printout.h"
+#include "forms/dialogs.h"
+#include "graphs/annot_editor.h"
+#include "graphs/graph_command.h"
+#include "graphs/graph_windows.h"
+#include "graphs/svg.h"
+#include "gui/graphpaint.h"
+#include "gui/mainwindow.h"
+#include "gui/session.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+
+namespace gui {
+
+namespace {
+
+MainWindow* mainWindow = nullptr;
+std::function<bool()> showDialogs;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool personanswers() { return showDialogs && showDialogs() && !platform::current().answerQueued(); }
+
+// The extension of a file name in lower case, without its dot; empty when it has none.
+std::string extension(const std::string& name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool knownkind(const std::string& ext) { return ext == "wmf" || ext == "svg" || ext == "png" || ext == "pdf"; }
+
+// A menu action of a window of the area: runs as a command runs, its shortcut only while the
+// window has the focus.
+QAction* windowaction(QWidget* owner, QMenu* menu, const QString& text, const QKeySequence& key,
+                      std::function<void()> act) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString(menu->title()).remove(QLatin1Char('&')) + "/" + QString(text).remove(QLatin1Char('&')));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        owner->addAction(a);
+    }
+    QObject::connect(a, &QAction::triggered, owner, [act = std::move(act)] {
+        if (mainWindow) mainWindow->runAction(act);
+    });
+    return a;
+}
+
+// ---- the graph windows ----
+
+class GraphView : public QWidget {
+public:
+    explicit GraphView(graphs::GraphWindow& model) : model_(model) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(40, 30);
+    }
+
+    // The client area the model draws for.
+    void measure() {
+        model_.hostClientWidth = std::max(1, width());
+        model_.hostClientHeight = std::max(1, height());
+    }
+    // The model's picture again, at the view's size.
+    void refresh() {
+        measure();
+        picture_ = model_.picture();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const platform::FloatingPointGuard keep;
+        QPainter p(this);
+        paintpicture(p, picture_, size(), recordcolour(static_cast<std::uint32_t>(model_.colour)));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // A window resized draws its picture again at the new size.
+        if (model_.visible) {
+            measure();
+            model_.paint();
+        }
+    }
+
+private:
+    graphs::GraphWindow& model_;
+    graphs::Metafile picture_;
+};
+
+class GraphFrame : public QObject {
+public:
+    explicit GraphFrame(graphs::GraphWindow& model) : model_(model) {
+        view_ = new GraphView(model);
+        QWidget* content = view_;
+        if (&model == &graphs::BrowseGraph) {
+            // The browser's menu bar: Open and Exit.
+            content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            auto* bar = new QMenuBar(content);
+            QAction* open = bar->addAction("&Open");
+            QAction* exit = bar->addAction("E&xit");
+            open->setObjectName("Open1");
+            exit->setObjectName("Exit1");
+            connect(open, &QAction::triggered, content, [] {
+                if (mainWindow) mainWindow->runAction([] { graphs::BrowseGraph.Open1Click(); });
+            });
+            connect(exit, &QAction::triggered, content, [] {
+                if (mainWindow) mainWindow->runAction([] { graphs::BrowseGraph.Exit1Click(); });
+            });
+            column->setMenuBar(bar);
+            column->addWidget(view_);
+        }
+        sub_ = mainWindow->addWindow(content, qs(model.caption));
+        sub_->setObjectName(qs(model.pictureName()));
+        sub_->installEventFilter(this);
+        connect(sub_, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+            if (now & Qt::WindowMaximized) model_.state() = WindowState::maximized;
+            else if (!(now & Qt::WindowMinimized)) model_.state() = WindowState::normal;
+        });
+    }
+    ~GraphFrame() override {
+        if (sub_) {
+            // Not told of its own undoing.
+            sub_->removeEventFilter(this);
+            delete sub_.data();
+        }
+        model_.hostClientWidth = model_.hostClientHeight = 0;
+    }
+
+    QMdiSubWindow* sub() const { return sub_; }
+    GraphView* view() const { return view_; }
+
+    void show() {
+        if (!sub_) return;
+        sub_->setWindowTitle(qs(model_.caption));
+        // A new window (the area may show it as it takes it) or one closed: placed and shown.
+        if (fresh_ || !sub_->isVisible()) {
+            fresh_ = false;
+            place();
+            // Closing the window closed its content too.
+            if (sub_->widget()) sub_->widget()->show();
+            if (model_.state() == WindowState::maximized) {
+                sub_->showMaximized();
+            } else {
+                sub_->showNormal();
+                // The window area lays a window out at its first showing: the placement again.
+                place();
+            }
+        }
+        mainWindow->area()->setActiveSubWindow(sub_);
+        sub_->raise();
+        if (sub_->layout()) sub_->layout()->activate();
+        view_->measure();
+    }
+    void paint() {
+        if (!sub_) return;
+        sub_->setWindowTitle(qs(model_.caption));
+        view_->refresh();
+        snap();
+    }
+    void close() {
+        if (!sub_ || userClosing_) return;
+        modelClosing_ = true;
+        sub_->close();
+        modelClosing_ = false;
+    }
+    // The model's state and placement are the window's.
+    void applyPlacement() {
+        if (!sub_) return;
+        if (model_.state() == WindowState::maximized) {
+            sub_->showMaximized();
+            return;
+        }
+        sub_->showNormal();
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != sub_) return false;
+        const bool normal = !(sub_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+        switch (event->type()) {
+        case QEvent::Move:
+            // The window keeps its placement: its place in the window area.
+            if (normal && !placing_ && sub_->isVisible()) {
+                model_.place().left = sub_->x();
+                model_.place().top = sub_->y();
+            }
+            break;
+        case QEvent::Resize:
+            if (normal && !placing_ && sub_->isVisible()) {
+                model_.place().width = sub_->width();
+                model_.place().height = sub_->height();
+            }
+            break;
+        case QEvent::Close:
+            // Closed by its frame: the model's close handler runs.
+            if (!modelClosing_ && model_.visible) {
+                userClosing_ = true;
+                model_.close();
+                userClosing_ = false;
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // The window's picture (when pictures are asked for). Taking it lays the window out, which
+    // may draw it again: one picture.
+    void snap() {
+        if (snapping_) return;
+        snapping_ = true;
+        snapshot(sub_);
+        snapping_ = false;
+    }
+    // The model's placement, kept inside the window area.
+    void place() {
+        const QSize area = mainWindow->area()->viewport()->size();
+        const Bounds& b = model_.place();
+        const QSize least = sub_->minimumSizeHint().expandedTo(QSize(1, 1));
+        const int w = std::clamp(b.width, least.width(), std::max(least.width(), area.width()));
+        const int h = std::clamp(b.height, least.height(), std::max(least.height(), area.height()));
+        const int x = std::clamp(b.left, 0, std::max(0, area.width() - w));
+        const int y = std::clamp(b.top, 0, std::max(0, area.height() - h));
+        if (sub_->geometry() == QRect(x, y, w, h)) return;
+        placing_ = true;
+        sub_->setGeometry(x, y, w, h);
+        placing_ = false;
+    }
+
+    graphs::GraphWindow& model_;
+    QPointer<QMdiSubWindow> sub_;
+    GraphView* view_ = nullptr;
+    bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, fresh_ = true;
+};
+
+std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;
+
+GraphFrame* findframe(const graphs::GraphWindow& w) {
+    const auto it = frames.find(&w);
+    return it == frames.end() ? nullptr : it->second.get();
+}
+
+void graphwindowevent(graphs::GraphWindow& w, graphs::GraphWindowEvent event) {
+    if (!mainWindow) return;
+    const platform::FloatingPointGuard keep;
+    GraphFrame* frame = findframe(w);
+    if (!frame && event == graphs::GraphWindowEvent::show)
+        frame = frames.emplace(&w, std::make_unique<GraphFrame>(w)).first->second.get();
+    if (!frame) return;
+    switch (event) {
+    case graphs::GraphWindowEvent::show: frame->show(); break;
+    case graphs::GraphWindowEvent::paint: frame->paint(); break;
+    case graphs::GraphWindowEvent::close: frame->close(); break;
+    case graphs::GraphWindowEvent::placed: frame->applyPlacement(); break;
+    }
+}
+
+// ---- the annotation editor ----
+
+graphs::MouseButton buttonof(const QMouseEvent* e) {
+    return e->button() == Qt::RightButton ? graphs::MouseButton::right : graphs::MouseButton::left;
+}
+
+class AnnotationView : public QWidget {
+public:
+    AnnotationView() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::ClickFocus);
+        setMinimumSize(40, 30);
+    }
+
+    // The editor's client area is the view's.
+    void measure() {
+        graphs::AnnGraphFm.clientWidth = std::max(1, width());
+        graphs::AnnGraphFm.clientHeight = std::max(1, height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const platform::FloatingPointGuard keep;
+        const graphs::TAnnGraphFm& e = graphs::AnnGraphFm;
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        playrecords(p, e.screen.records(), e.screen.width(), e.screen.height(),
+                    QRectF(0, 0, e.screen.width(), e.screen.height()));
+        // The rubber band of the line being drawn.
+        if (e.dragging && e.bandShown && e.dragLine.Right != -32000) {
+            p.setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DotLine));
+            p.drawLine(e.dragLine.Left, e.dragLine.Top, e.dragLine.Right, e.dragLine.Bottom);
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        graphs::TAnnGraphFm& e = graphs::AnnGraphFm;
+        if (!e.visible || (width() == e.clientWidth && height() == e.clientHeight)) return;
+        const platform::FloatingPointGuard keep;
+        e.FormResize(std::max(1, width()), std::max(1, height()));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+        const QPoint at = event->position().toPoint();
+        graphs::AnnGraphFm.FormMouseDown(buttonof(event), at.x(), at.y());
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        graphs::AnnGraphFm.FormMouseMove(at.x(), at.y());
+        if (graphs::AnnGraphFm.dragging) update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+        const QPoint at = event->position().toPoint();
+        const platform::FloatingPointGuard keep;
+        graphs::AnnGraphFm.FormMouseUp(buttonof(event), at.x(), at.y());
+        update();
+    }
+};
+
+class AnnotationFrame : public QObject {
+public:
+    AnnotationFrame() {
+        using graphs::AnnGraphFm;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new QMenuBar(content);
+        view_ = new AnnotationView;
+        // Each item then shows what the editor drew.
+        auto shown = [](void (graphs::TAnnGraphFm::*handler)()) {
+            return [handler] {
+                (AnnGraphFm.*handler)();
+                if (AnnGraphFm.visible) AnnGraphFm.showPicture();
+            };
+        };
+        QMenu* file = bar->addMenu("&File");
+        windowaction(content, file, "&New", QKeySequence("Ctrl+N"), shown(&graphs::TAnnGraphFm::NewClick));
+        QMenu* open = file->addMenu("&Open");
+        windowaction(content, open, "Annotation", QKeySequence("Ctrl+O"), shown(&graphs::TAnnGraphFm::Annotation1Click));
+        windowaction(content, open, "Metafile", {}, shown(&graphs::TAnnGraphFm::WindowsMetafile1Click));
+        QMenu* save = file->addMenu("&Save");
+        windowaction(content, save, "Annotation", QKeySequence("Ctrl+S"), [] { AnnGraphFm.SaveAnnClick(); });
+        windowaction(content, save, "Metafile", {}, [] { AnnGraphFm.SaveMetafileClick(); });
+        windowaction(content, file, "&Print", QKeySequence("Ctrl+P"), [] { AnnGraphFm.Print1Click(); });
+        windowaction(content, file, "E&xit", QKeySequence("Ctrl+X"), [] { AnnGraphFm.Exit1Click(); });
+        QAction* text = bar->addAction("&Text");
+        text->setObjectName("EditingText");
+        connect(text, &QAction::triggered, content, [] {
+            if (mainWindow) mainWindow->runAction([] { AnnGraphFm.EditingTextClick(); });
+        });
+        QAction* exit = bar->addAction("E&xit");
+        exit->setObjectName("Exit1");
+        connect(exit, &QAction::triggered, content, [] {
+            if (mainWindow) mainWindow->runAction([] { AnnGraphFm.Exit1Click(); });
+        });
+        column->setMenuBar(bar);
+        column->addWidget(view_);
+        sub_ = mainWindow->addWindow(content, qs(AnnGraphFm.caption));
+        sub_->setObjectName("AnnGraphFm");
+        sub_->installEventFilter(this);
+    }
+    ~AnnotationFrame() override {
+        if (sub_) {
+            sub_->removeEventFilter(this);
+            delete sub_.data();
+        }
+    }
+
+    QMdiSubWindow* sub() const { return sub_; }
+    AnnotationView* view() const { return view_; }
+
+    void show() {
+        // The editor opens maximised.
+        sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
+        if (sub_->widget()) sub_->widget()->show();
+        sub_->showMaximized();
+        mainWindow->area()->setActiveSubWindow(sub_);
+        if (sub_->layout()) sub_->layout()->activate();
+        view_->measure();
+    }
+    void paint() {
+        sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
+        view_->update();
+        // Taking the picture lays the window out, which may draw it again: one picture.
+        if (snapping_) return;
+        snapping_ = true;
+        snapshot(sub_);
+        snapping_ = false;
+    }
+    void close() {
+        if (userClosing_) return;
+        modelClosing_ = true;
+        sub_->close();
+        modelClosing_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == sub_ && event->type() == QEvent::Close && !modelClosing_ && graphs::AnnGraphFm.visible) {
+            // Closed by its frame: as Exit.
+            userClosing_ = true;
+            graphs::AnnGraphFm.Exit1Click();
+            userClosing_ = false;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMdiSubWindow> sub_;
+    AnnotationView* view_ = nullptr;
+    bool userClosing_ = false, modelClosing_ = false, snapping_ = false;
+};
+
+std::unique_ptr<AnnotationFrame> annotationFrame;
+
+void annotationevent(graphs::AnnotationEvent event) {
+    if (!mainWindow) return;
+    const platform::FloatingPointGuard keep;
+    if (!annotationFrame) {
+        if (event != graphs::AnnotationEvent::show) return;
+        annotationFrame = std::make_unique<AnnotationFrame>();
+    }
+    switch (event) {
+    case graphs::AnnotationEvent::show: annotationFrame->show(); break;
+    case graphs::AnnotationEvent::paint: annotationFrame->paint(); break;
+    case graphs::AnnotationEvent::close: annotationFrame->close(); break;
+    }
+}
+
+// ---- Save and Print ----
+
+// The client size of the graph window (the size of the pictures saved).
+QSize graphclient() {
+    graphs::GraphWindow& w = graphs::GraphForm;
+    return QSize(w.clientWidth(), w.clientHeight());
+}
+
+bool savegraph(const graphs::Metafile& m, const std::string& path) {
+    const platform::FloatingPointGuard keep;
+    return writegraphfile(m, path, graphclient());
+}
+
+// The save dialog: a file dialog whose filter chooses the kind of file unless the name's
+// extension names one. Queued answers, and a run nobody answers, go to the model's own dialog.
+bool askgraphfile(std::string& name) {
+    const platform::FloatingPointGuard keep;
+    std::string ext = "wmf";
+    if (personanswers()) {
+        platform::countShowing();
+        QFileDialog dialog(mainWindow, "Give Filename for Graph");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        const QStringList filters{"Windows Metafile (*.wmf)", "SVG picture (*.svg)", "PNG picture (*.png)",
+                                  "PDF document (*.pdf)"};
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        name = dialog.selectedFiles().first().toStdString();
+        static const char* const kinds[] = {"wmf", "svg", "png", "pdf"};
+        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+        if (chosen >= 0) ext = kinds[chosen];
+    } else {
+        if (graphs::SaveGrFm.showModalResult() != 1) return false;
+        name = graphs::SaveGrFm.text("Edit1");
+    }
+    if (name.empty()) return false;
+    if (!knownkind(extension(name))) name += "." + ext;
+    return true;
+}
+
+int printgraph(const graphs::Metafile& m, const std::string& title) {
+    // Queued answers and a run nobody answers take the console's dialog and the print spool.
+    if (!personanswers()) return 1;
+    const platform::FloatingPointGuard keep;
+    platform::countShowing();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(qs(title));
+    printer.setPageOrientation(printerOrientation == Orientation::landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, mainWindow);
+    dialog.setWindowTitle("Print");
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    // Each copy is a print job of its own.
+    const int copies = std::clamp(printer.copyCount(), 1, static_cast<int>(graphs::maxPrintCopies));
+    printer.setCopyCount(1);
+    for (int i = 0; i < copies; ++i) {
+        QPainter painter;
+        bool printed = painter.begin(&printer);
+        if (printed) {
+            const QRectF page(0, 0, printer.width(), printer.height());
+            playrecords(painter, m.records, m.width, m.height, fittedbox(m.width, m.height, page));
+            printed = painter.end();
+        }
+        if (!printed) {
+            printout("\nError:  cannot print the graph on %s.\n", printer.printerName().toStdString().c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool writegraphfile(const graphs::Metafile& m, const std::string& path, QSize client) {
+    const std::string ext = extension(path);
+    const QSize size(std::max(client.width(), 1), std::max(client.height(), 1));
+    if (ext == "svg") {
+        const std::string svg = graphs::writesvg(m, size.width(), size.height());
+        return graphs::writewholefile(path, svg.data(), svg.size());
+    }
+    if (ext != "png" && ext != "pdf") return graphs::savemetafile(m, path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (ext == "png") {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintpicture(painter, m, size, recordcolour(static_cast<std::uint32_t>(graphs::GraphForm.colour)));
+        painter.end();
+        if (!image.save(&buffer, "PNG")) return false;
+    } else {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator("Jex7");
+        pdf.setTitle(qs(graphs::graphCaption));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                      QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&pdf)) return false;
+        const QRectF page(0, 0, pdf.width(), pdf.height());
+        playrecords(painter, m.records, m.width, m.height, fittedbox(m.width, m.height, page));
+        if (!painter.end()) return false;
+    }
+    buffer.close();
+    return graphs::writewholefile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QMdiSubWindow* graphsubwindow(const graphs::GraphWindow& model) {
+    GraphFrame* f = findframe(model);
+    return f ? f->sub() : nullptr;
+}
+
+QWidget* graphview(const graphs::GraphWindow& model) {
+    GraphFrame* f = findframe(model);
+    return f ? f->view() : nullptr;
+}
+
+QMdiSubWindow* annotationsubwindow() { return annotationFrame ? annotationFrame->sub() : nullptr; }
+
+QWidget* annotationview() { return annotationFrame ? annotationFrame->view() : nullptr; }
+
+void installgraphwindows(MainWindow* window, std::function<bool()> dialogsShown) {
+    if (!window) {
+        frames.clear();
+        annotationFrame.reset();
+    }
+    mainWindow = window;
+    showDialogs = std::move(dialogsShown);
+    graphs::graphWindowHook = window ? graphwindowevent : nullptr;
+    graphs::annotationEditorHook = window ? annotationevent : nullptr;
+    graphs::graphSaveDialogHook = window ? askgraphfile : nullptr;
+    graphs::graphFileWriterHook = window ? savegraph : nullptr;
+    graphs::graphPrintHook = window ? printgraph : nullptr;
+}
+
+}  // namespace gui

@@ -1,0 +1,90 @@
+// What the tests of jexw's windows share: the session they drive, answering the dialog a
+// trigger shows, clicking its buttons, and a line typed into the command box.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+
+#include "gui/mainwindow.h"
+#include "gui/session.h"
+#include "platform/qt/qt_platform.h"
+
+namespace guitest {
+
+// A session for the tests of one file: the folder as the working directory and the program's
+// home, the pictures taken when JEXW_SNAPSHOTS asks, the main window shown and started (nobody
+// answers the start-up's dialogs; from then on the tests answer them). `oldCwd` keeps the
+// directory to go back to at the end.
+inline void startsession(const QTemporaryDir& dir, QString& oldCwd, gui::MainWindow*& window,
+                         platform::QtPlatform& platform) {
+    QVERIFY(dir.isValid());
+    oldCwd = QDir::currentPath();
+    QDir(dir.path()).mkpath("home");
+    qputenv("JEX_HOME", (dir.path() + "/home").toLocal8Bit());
+    qunsetenv("JEX_ANSWERS");
+    QVERIFY(QDir::setCurrent(dir.path()));
+    if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
+    window = new gui::MainWindow;
+    window->show();
+    gui::startsession(*window, platform, false);
+    platform.setShowDialogs(true);
+}
+
+inline void endsession(gui::MainWindow*& window, const QString& oldCwd) {
+    gui::endsession();
+    delete window;
+    window = nullptr;
+    QDir::setCurrent(oldCwd);
+}
+
+// Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds; a
+// dialog still up then is closed); true when one showed.
+inline bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen) return;
+        seen = true;
+        poll.stop();
+        act(modal);
+    });
+    poll.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    guard.start(5000);
+    trigger();
+    poll.stop();
+    return seen;
+}
+
+// A button of a dialog clicked by its name where a person clicks it: near its left end, on
+// the box of a check box or radio item.
+inline void click(QWidget* dialog, const char* name) {
+    auto* b = dialog->findChild<QAbstractButton*>(name);
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
+}
+
+// A line typed into the command box and entered.
+inline void typeline(gui::MainWindow& w, const QString& line) {
+    QLineEdit* edit = w.commandBox()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, line);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace guitest
