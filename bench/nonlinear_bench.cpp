@@ -6,7 +6,7 @@
 //   one evaluation of its equation against the same expression in an f statement;
 // - nl and nlp on NIST's Misra1a (14 observations in a workspace of 1999), and one evaluation
 //   of its equation from the text, by the plan that nl and nlp replay, and taken from a
-//   replay at the same point.
+//   remembered replay at the same point.
 #include <benchmark/benchmark.h>
 
 #include "bench_workspace.h"
@@ -177,7 +177,8 @@ BENCHMARK(BM_NlpMisra1a)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // One evaluation of the Misra1a equation near the estimates: from its text (/0), by the plan
 // that nl records at its first evaluation and replays afterwards (/1), both at sixteen points
-// in turn, and at one point again and again (/2: the replay remembered from the last time).
+// in turn, and at one point again and again in nlp's scope, which remembers its last replays
+// (/2: each evaluation takes the fitted series of the one before).
 void BM_NlMisra1aEvaluation(benchmark::State& state) {
     const std::filesystem::path dir = misra1a();
     const std::string text = misraNl[0][0];
@@ -187,14 +188,17 @@ void BM_NlMisra1aEvaluation(benchmark::State& state) {
     std::vector<float> depvar(2001), predic(2001);
     {
         std::optional<NlPlanScope> plan;
-        if (state.range(0) >= 1) plan.emplace(text, 2);
-        nlevaluate(text, points[0].data(), 2, depvar.data(), predic.data());
+        if (state.range(0) >= 1) plan.emplace(text, 2, state.range(0) == 2);
+        // (The first evaluation records the plan; the second replays it, and nlp's scope
+        // remembers that replay.)
+        for (int first = 0; first < 2; ++first) nlevaluate(text, points[0].data(), 2, depvar.data(), predic.data());
         std::size_t k = 0;
         for (auto _ : state) {
             benchmark::DoNotOptimize(nlevaluate(text, points[k].data(), 2, depvar.data(), predic.data()));
             k = k + 1 == count ? 0 : k + 1;
         }
         if (state.range(0) >= 1 && nlreplays() == 0) state.SkipWithError("no replay");
+        if (state.range(0) == 2 && nlrecalled() == 0) state.SkipWithError("no remembered replay");
     }
     closebenchworkspace(dir);
 }
