@@ -326,10 +326,10 @@ MenuItem* itemat(const std::vector<int>& path) {
 
 }  // namespace
 
-void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path) {
+void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path, bool opening) {
     MenuItem* parent = itemat(path);
     if (!parent) return;
-    if (parent->onOpen) parent->onOpen();
+    if (opening && parent->onOpen) parent->onOpen();
     parent = itemat(path);  // opening may rebuild the tree
     if (!parent) return;
     menu->clear();
@@ -346,7 +346,7 @@ void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path) {
             QMenu* child = menu->addMenu(qs(item.caption));
             child->setEnabled(item.isEnabled());
             connect(child, &QMenu::aboutToShow, this, [this, child, sub] { fillMenu(child, sub); });
-            fillMenu(child, sub);
+            fillMenu(child, sub, false);
             continue;
         }
         QAction* a = menu->addAction(qs(item.caption));
@@ -520,6 +520,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport() && event->type() == QEvent::Resize)
         results_->setGeometry(area_->viewport()->rect());
     if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
+    // The window the command waits for takes its input (its menus are its children).
+    for (QObject* o = watched; waitingWindow_ && o; o = o->parent())
+        if (o == waitingWindow_) return QMainWindow::eventFilter(watched, event);
     // While a command runs the window takes no input but Escape.
     switch (event->type()) {
         case QEvent::KeyPress:

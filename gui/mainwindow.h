@@ -87,6 +87,9 @@ public:
     // (hidden; its owner deletes it).
     QMdiArea* area() const { return area_; }
     QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
+    // A window of the area that a running command waits for (a modal grid): it takes input
+    // while the command runs; null when none does.
+    void setWaitingWindow(QWidget* window) { waitingWindow_ = window; }
     // Set when the window has gone through the end of the run.
     bool ended() const { return ended_; }
     // The window closes without the end of the run (a start that failed).
@@ -97,7 +100,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fillMenu(QMenu* menu, const std::vector<int>& path);
+    // The items of a menu; `opening`: the menu is being opened (its opening handler runs),
+    // not only filled ahead, as a submenu is when its parent opens.
+    void fillMenu(QMenu* menu, const std::vector<int>& path, bool opening = true);
     void finishCommand();
     void placePanel();
 
@@ -108,6 +113,7 @@ private:
     bool busy_ = false;
     bool closePending_ = false;
     bool ended_ = false;
+    QWidget* waitingWindow_ = nullptr;
 };
 
 // The action at a path of menu captions ("File/Change Font": each without '&' or a shortcut

@@ -14,6 +14,7 @@
 #include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
+#include "gui/gridwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
 #include "gui/printing.h"
@@ -43,6 +44,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installprinting(&window, [&plat] { return plat.showDialogs(); });
     installgraphwindows(&window, [&plat] { return plat.showDialogs(); });
     installeditorwindows(&window);
+    installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
     mainformcreate();
@@ -62,6 +64,7 @@ void endsession() {
     installprinting(nullptr, {});
     installgraphwindows(nullptr, {});
     installeditorwindows(nullptr);
+    installgridwindows(nullptr);
     platform::install(nullptr);
 }
 

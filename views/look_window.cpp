@@ -263,6 +263,7 @@ void TLookForm2::LookFindDlgFind() {
     }
     if (i >= 0 && i < n) {
         selected = i;
+        changed();  // the list shows the line found while the find dialog stays open
         return;
     }
     find_.close();

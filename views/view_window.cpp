@@ -15,6 +15,27 @@
 #include "views/small_dialogs.h"
 #include "views/vam_grid.h"
 
+ViewWindowHost* viewWindowHost = nullptr;
+
+ViewWindow::~ViewWindow() {
+    if (viewWindowHost) viewWindowHost->gone(*this);
+}
+
+void ViewWindow::setVisible(bool v) {
+    const bool hiding = visible_ && !v;
+    visible_ = v;
+    if (hiding && viewWindowHost) viewWindowHost->hidden(*this);
+}
+
+void ViewWindow::bringForward() {
+    activate();
+    if (viewWindowHost && visible_) viewWindowHost->raise(*this);
+}
+
+void ViewWindow::changed() {
+    if (viewWindowHost && visible_) viewWindowHost->changed(*this);
+}
+
 std::string ViewWindow::howToAnswer(bool modal) const {
     std::string out = "  Answer: ";
     const std::string own = choicesHint();
@@ -31,6 +52,16 @@ std::string ViewWindow::howToAnswer(bool modal) const {
 void ViewWindow::show(bool modal) {
     visible_ = true;
     activate();
+    if (viewWindowHost && !viewWindowHost->consoleTakes(modal)) {
+        viewWindowHost->show(*this, modal);
+        return;
+    }
+    consoleLoop(modal);
+    // A window the console form left open is drawn by the host.
+    if (viewWindowHost && visible_) viewWindowHost->show(*this, false);
+}
+
+void ViewWindow::consoleLoop(bool modal) {
     platform::FormPrompt prompt;
     std::string note;
     while (visible_) {
@@ -52,7 +83,7 @@ void ViewWindow::show(bool modal) {
 bool ViewWindow::close() {
     if (!visible_) return true;
     if (!closing()) return false;
-    visible_ = false;
+    setVisible(false);
     return true;
 }
 
@@ -193,6 +224,43 @@ MenuItem menuitem(const std::string& caption, std::function<void()> click, std::
     return m;
 }
 
+namespace {
+
+// A window's menu as the Window menu's row holds it: each item reaches the window that exists
+// when it is chosen (the grid of Vam data is made anew by each show) at the same place of its
+// menu, and a window drawn by the host then shows what the item changed.
+std::vector<MenuItem> rowmenu(const std::vector<MenuItem>& items, const std::function<ViewWindow*()>& window,
+                              const std::vector<std::size_t>& at) {
+    std::vector<MenuItem> out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::vector<std::size_t> path = at;
+        path.push_back(i);
+        MenuItem m = items[i];
+        m.items = rowmenu(items[i].items, window, path);
+        if (items[i].onClick) {
+            m.onClick = [window, path] {
+                ViewWindow* w = window();
+                if (!w) return;
+                std::vector<MenuItem>* level = &w->menu();
+                MenuItem* item = nullptr;
+                for (std::size_t k : path) {
+                    if (k >= level->size()) return;
+                    item = &(*level)[k];
+                    level = &item->items;
+                }
+                if (!item || !item->onClick) return;
+                const std::function<void()> click = item->onClick;
+                click();
+                if ((w = window())) w->changed();
+            };
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace
+
 void registerviewwindows() {
     // Reached through a getter each time, so a window made anew is the one used.
     const std::pair<const char*, std::function<ViewWindow*()>> rows[] = {
@@ -215,10 +283,10 @@ void registerviewwindows() {
         };
         tool.menu = [window] {
             ViewWindow* w = window();
-            return w ? w->menu() : std::vector<MenuItem>{};
+            return w ? rowmenu(w->menu(), window, {}) : std::vector<MenuItem>{};
         };
         tool.activate = [window] {
-            if (ViewWindow* w = window()) w->activate();
+            if (ViewWindow* w = window()) w->bringForward();
         };
         registertoolwindow(row.first, std::move(tool));
     }

@@ -18,10 +18,35 @@ struct GridRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+class ViewWindow;
+
+// A windowed program draws these windows as windows of its own: it sets this host when it
+// starts (null, the default, leaves every window to its console form). A window's showing,
+// its new content, its hiding and its end reach the host, which draws the window from the
+// model and runs the model's own handlers.
+class ViewWindowHost {
+public:
+    virtual ~ViewWindowHost() = default;
+    // True when the console form takes this showing instead (answers are queued, or nobody
+    // can answer a modal window): the host shows the window afterwards if it stays open.
+    virtual bool consoleTakes(bool modal) = 0;
+    // Shows the window and brings it forward: a modal one until it is closed.
+    virtual void show(ViewWindow& window, bool modal) = 0;
+    // Brings a shown window forward.
+    virtual void raise(ViewWindow& window) = 0;
+    // What the window shows has changed (its size, cells, selection or caption).
+    virtual void changed(ViewWindow& window) = 0;
+    // The window was hidden (closed).
+    virtual void hidden(ViewWindow& window) = 0;
+    // The window is being deleted.
+    virtual void gone(ViewWindow& window) = 0;
+};
+extern ViewWindowHost* viewWindowHost;
+
 class ViewWindow {
 public:
     explicit ViewWindow(std::string caption) : caption_(std::move(caption)) {}
-    virtual ~ViewWindow() = default;
+    virtual ~ViewWindow();
     ViewWindow(const ViewWindow&) = delete;
     ViewWindow& operator=(const ViewWindow&) = delete;
 
@@ -45,6 +70,10 @@ public:
     std::string howToAnswer(bool modal) const;
     // Activation (the window comes to the front, or one of its menu items is chosen).
     virtual void activate() {}
+    // Activation, and a window drawn by the host comes to the front.
+    void bringForward();
+    // Tells the host that what the window shows has changed.
+    void changed();
 
 protected:
     // A console choice of the window; false when the word is none.
@@ -58,7 +87,7 @@ protected:
     // What a modal window does without an answer: its Close (by default the close box).
     virtual void defaultClose() { close(); }
     // Marks the window shown or hidden without the close event.
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v);
     // Close on the Escape key's shortcut: the window closes, then waits until the key is
     // released, so that the same press does not also stop a running add file.
     void closeReleasingEscape();
@@ -66,6 +95,10 @@ protected:
     std::vector<MenuItem> menu_;
 
 private:
+    // The console form: takes answers until the window closes, or, shown without waiting,
+    // until Leave.
+    void consoleLoop(bool modal);
+
     std::string caption_;
     bool visible_ = false;
 };

@@ -61,11 +61,7 @@ void writefile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-void click(QWidget* dialog, const char* name) {
-    auto* b = dialog->findChild<QAbstractButton*>(name);
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
-}
+using guitest::click;
 
 void setfield(QWidget* dialog, const char* name, const QString& text) {
     auto* edit = dialog->findChild<QLineEdit*>(name);

@@ -1,7 +1,8 @@
 // What the tests of jexw's windows share: the session they drive, answering the dialog a
-// trigger shows, and a line typed into the command box.
+// trigger shows, clicking its buttons, and a line typed into the command box.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -68,6 +69,14 @@ inline bool whendialog(const std::function<void(QWidget*)>& act, const std::func
     trigger();
     poll.stop();
     return seen;
+}
+
+// A button of a dialog clicked by its name where a person clicks it: near its left end, on
+// the box of a check box or radio item.
+inline void click(QWidget* dialog, const char* name) {
+    auto* b = dialog->findChild<QAbstractButton*>(name);
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(qMin(8, b->width() / 2), b->height() / 2));
 }
 
 // A line typed into the command box and entered.

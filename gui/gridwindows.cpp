@@ -1,0 +1,969 @@
+#include "gui/gridwindows.h"
+
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cfenv>
+#include <climits>
+#include <map>
+#include <memory>
+
+#include "forms/dialogs.h"
+#include "forms/form.h"
+#include "forms/menu.h"
+#include "gui/mainwindow.h"
+#include "gui/session.h"
+#include "platform/clipboard.h"
+#include "platform/home.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+#include "views/look_window.h"
+#include "views/series_grid.h"
+#include "views/vam_grid.h"
+#include "views/view_window.h"
+
+namespace gui {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A colour of the settings: red in the low byte, then green, then blue.
+QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+// The keys of the windows' menu items, by the item's path of captions without '&'.
+struct Shortcut {
+    const char* path;
+    const char* keys;
+};
+const Shortcut shortcuts[] = {
+    {"Close", "Esc"},           {"Copy", "Ctrl+C"},         {"File/Save", "Ctrl+S"},
+    {"File/Close", "Esc"},      {"Edit/Delete", "Ctrl+D"},  {"Edit/Copy", "Ctrl+C"},
+    {"Edit/Paste", "Ctrl+V"},   {"Find", "Ctrl+F"},         {"Hidden/FindAgain", "F3"},
+};
+
+QKeySequence shortcutof(const QString& path) {
+    for (const Shortcut& s : shortcuts)
+        if (path == QLatin1String(s.path)) return QKeySequence(QString::fromLatin1(s.keys));
+    return {};
+}
+
+// The menu item at a path of indices into a window's menu; null when there is none.
+MenuItem* itemat(std::vector<MenuItem>& menu, const std::vector<std::size_t>& path) {
+    std::vector<MenuItem>* level = &menu;
+    MenuItem* item = nullptr;
+    for (std::size_t k : path) {
+        if (k >= level->size()) return nullptr;
+        item = &(*level)[k];
+        level = &item->items;
+    }
+    return item;
+}
+
+// Puts a frame within the window area, as every window of the system is kept on the screen.
+QRect fitted(QRect r, const QSize& area) {
+    Bounds b{r.width(), r.height(), r.y(), r.x()};
+    fitonscreen(b, std::max(area.width(), 20), std::max(area.height(), 20));
+    return QRect(b.left, b.top, b.width, b.height);
+}
+
+class Host;
+
+// ---- the frame of a window: its menus from the model, then what it shows ----
+
+class Frame : public QWidget {
+public:
+    Frame(ViewWindow& model, Host& host);
+    ViewWindow* model() const { return model_; }
+    QMdiSubWindow* sub() const { return sub_; }
+    void setSub(QMdiSubWindow* sub) { sub_ = sub; }
+    // Everything again from the model.
+    virtual void refresh() = 0;
+    // The model is being deleted: nothing more is read from it.
+    virtual void detach() { model_ = nullptr; }
+    virtual QAbstractItemView* view() const = 0;
+    // The place the frame takes when it is first shown in an area of this size.
+    virtual QRect placement(const QSize& area) const = 0;
+    QEventLoop* loop = nullptr;  // the modal showing that waits for the window to close
+
+protected:
+    // Runs a model handler as the window's menu items run (see Host::run).
+    void run(const std::function<void()>& action);
+    void buildMenus();
+    QVBoxLayout* layout_ = nullptr;
+    ViewWindow* model_;
+    Host& host_;
+
+private:
+    void addItems(QMenu* menu, const std::vector<MenuItem>& items, const std::vector<std::size_t>& at,
+                  const QString& prefix, bool shown);
+    QAction* actionFor(const MenuItem& item, const std::vector<std::size_t>& path, const QString& name);
+    QMenuBar* bar_ = nullptr;
+    QMdiSubWindow* sub_ = nullptr;
+};
+
+// The host of the views' windows: one frame per model, in the main window's area.
+class Host final : public QObject, public ViewWindowHost {
+public:
+    explicit Host(MainWindow& window) : window_(window) {}
+    ~Host() override {
+        // (A frame the main window's end has already deleted is passed over.)
+        for (auto& f : frames_)
+            if (Frame* frame = f.second) {
+                frame->detach();
+                delete frame->sub();
+            }
+    }
+
+    bool consoleTakes(bool modal) override {
+        platform::Platform& p = platform::current();
+        return p.answerQueued() || (modal && !p.interactive());
+    }
+    void show(ViewWindow& w, bool modal) override;
+    void raise(ViewWindow& w) override {
+        Frame* f = frameof(w);
+        if (!f || !f->sub()->isVisible()) return;
+        window_.area()->setActiveSubWindow(f->sub());
+        f->sub()->raise();
+    }
+    void changed(ViewWindow& w) override {
+        const platform::FloatingPointGuard keep;
+        if (Frame* f = frameof(w)) f->refresh();
+    }
+    void hidden(ViewWindow& w) override {
+        Frame* f = frameof(w);
+        if (!f) return;
+        const platform::FloatingPointGuard keep;
+        QWidget* focus = QApplication::focusWidget();
+        const bool focused = focus && f->isAncestorOf(focus);
+        f->sub()->hide();
+        if (f->loop) f->loop->quit();
+        // Back to the command box.
+        if (focused || !window_.area()->activeSubWindow()) window_.commandBox()->setFocus();
+    }
+    void gone(ViewWindow& w) override {
+        auto it = frames_.find(&w);
+        if (it == frames_.end()) return;
+        Frame* f = it->second;
+        frames_.erase(it);
+        if (!f) return;
+        f->detach();
+        if (f->loop) f->loop->quit();
+        f->sub()->hide();
+        f->sub()->deleteLater();
+    }
+
+    // Runs a handler of a window: as a menu item of the main window runs (the command box's
+    // state, the desktop's clipboard) when no command runs; at once inside the command that
+    // waits for a modal window, with the desktop's clipboard. Then every window shows what
+    // the handler changed.
+    void run(const std::function<void()>& action) {
+        if (window_.busy()) {
+            const QString desktop = QGuiApplication::clipboard()->text();
+            if (!desktop.isEmpty()) platform::clipboard().setText(desktop.toStdString());
+            // The floating-point flags the handler raises belong to the waiting command (the
+            // window's own drawing may raise others, which do not).
+            const int before = std::fetestexcept(FE_ALL_EXCEPT);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            action();
+            const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+            handlerFlags_ |= raised;
+            std::feraiseexcept(before | raised);
+            if (platform::clipboard().hasText()) {
+                const QString text = qs(platform::clipboard().text());
+                if (QGuiApplication::clipboard()->text() != text) QGuiApplication::clipboard()->setText(text);
+            }
+        } else {
+            window_.runMenuAction(action);
+        }
+        refreshall();
+    }
+    void refreshall() {
+        const platform::FloatingPointGuard keep;
+        for (auto& f : frames_)
+            if (Frame* frame = f.second; frame && frame->model() && frame->model()->visible()) frame->refresh();
+    }
+    Frame* frameof(const ViewWindow& w) const {
+        auto it = frames_.find(&w);
+        return it == frames_.end() ? nullptr : it->second.data();
+    }
+    MainWindow& window() { return window_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Frame* makeframe(ViewWindow& w);
+
+    MainWindow& window_;
+    std::map<const ViewWindow*, QPointer<Frame>> frames_;
+    int handlerFlags_ = 0;  // floating-point flags raised by handlers while a command waits
+};
+
+Host* host = nullptr;
+
+Frame::Frame(ViewWindow& model, Host& h) : model_(&model), host_(h) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    bar_ = new QMenuBar(this);
+    bar_->setNativeMenuBar(false);
+    layout_->setMenuBar(bar_);
+}
+
+void Frame::run(const std::function<void()>& action) {
+    host_.run([this, action] {
+        if (model_) action();
+    });
+}
+
+QAction* Frame::actionFor(const MenuItem& item, const std::vector<std::size_t>& path, const QString& name) {
+    auto* a = new QAction(qs(item.caption), this);
+    a->setObjectName(name);
+    a->setShortcut(shortcutof(name));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);  // its key works wherever the window has the focus
+    connect(a, &QAction::triggered, this, [this, path] {
+        run([this, path] {
+            MenuItem* it = itemat(model_->menu(), path);
+            if (!it || !it->onClick || !it->isEnabled()) return;
+            const std::function<void()> click = it->onClick;
+            click();
+        });
+    });
+    return a;
+}
+
+void Frame::addItems(QMenu* menu, const std::vector<MenuItem>& items, const std::vector<std::size_t>& at,
+                     const QString& prefix, bool shown) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MenuItem& item = items[i];
+        if (item.separator) {
+            if (menu) menu->addSeparator();
+            continue;
+        }
+        std::vector<std::size_t> path = at;
+        path.push_back(i);
+        const QString name = prefix + qs(plaincaption(item.caption));
+        // An item that is not shown keeps its key (the look window's Find Again).
+        const bool visible = shown && item.isVisible();
+        if (!item.items.empty() && !item.onClick) {
+            QMenu* sub = nullptr;
+            if (visible) {
+                sub = menu ? menu->addMenu(qs(item.caption)) : bar_->addMenu(qs(item.caption));
+                sub->setObjectName(name);
+            }
+            addItems(sub, item.items, path, name + "/", visible);
+            continue;
+        }
+        QAction* a = actionFor(item, path, name);
+        if (!visible) continue;
+        if (menu) menu->addAction(a);
+        else bar_->addAction(a);
+    }
+}
+
+void Frame::buildMenus() { addItems(nullptr, model_->menu(), {}, QString(), true); }
+
+// ---- the grids ----
+
+// What a grid shows, read from its model at every paint: the size with the fixed rows and
+// columns counted, the cells' texts, the selection, and what the grid takes (edits, presses
+// on fixed cells).
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+    virtual int columns() const = 0;
+    virtual int rows() const = 0;
+    virtual int fixedColumns() const = 0;
+    virtual int fixedRows() const = 0;
+    virtual std::string cell(int column, int row) const = 0;
+    virtual GridRect& selection() = 0;
+    virtual Qt::Alignment fixedAlignment(int column, int row) const {
+        (void)column;
+        (void)row;
+        return Qt::AlignHCenter;
+    }
+    virtual int rowHeight() const = 0;
+    // Pixel widths of every column, for the grid's font.
+    virtual std::vector<int> widths(const QFontMetrics& fm) = 0;
+    virtual bool editable() const { return false; }
+    virtual std::string editText(int, int) { return {}; }
+    virtual void setText(int, int, const std::string&) {}
+    // A press on a fixed cell; true when it was taken (the grid's own press then does nothing).
+    virtual bool press(int, int, const QFontMetrics&) { return false; }
+    virtual QString hint() const { return {}; }
+    virtual QColor background() const { return QApplication::palette().color(QPalette::Base); }
+    virtual QColor fixedBackground() const { return QApplication::palette().color(QPalette::Button); }
+    virtual const WindowFont* font() const { return nullptr; }
+};
+
+// The widest trimmed text of a column, at most `rows` rows looked at (all when -1), plus the
+// padding of a cell.
+int fitwidth(const GridSource& s, const QFontMetrics& fm, int column, int rows) {
+    int widest = 0;
+    const int n = rows < 0 ? s.rows() : std::min(s.rows(), rows);
+    for (int r = 0; r < n; ++r) widest = std::max(widest, fm.horizontalAdvance(qs(trimmedtext(s.cell(column, r)))));
+    return widest;
+}
+
+class SeriesGridSource final : public GridSource {
+public:
+    explicit SeriesGridSource(TMattyFm& m) : m_(m) {}
+    int columns() const override { return m_.colCount; }
+    int rows() const override { return m_.rowCount; }
+    int fixedColumns() const override { return 1; }
+    int fixedRows() const override { return 1; }
+    std::string cell(int c, int r) const override { return m_.cellText(c, r); }
+    GridRect& selection() override { return m_.selection; }
+    int rowHeight() const override { return 20; }
+    std::vector<int> widths(const QFontMetrics& fm) override {
+        // Every value of a column has its series' format: the first rows show its width.
+        std::vector<int> out;
+        for (int c = 0; c < columns(); ++c) out.push_back(std::max(48, fitwidth(*this, fm, c, 40) + 12));
+        return out;
+    }
+
+private:
+    TMattyFm& m_;
+};
+
+class VamGridSource final : public GridSource {
+public:
+    explicit VamGridSource(TShowFm& m) : m_(m) {}
+    int columns() const override { return m_.colCount; }
+    int rows() const override { return m_.rowCount; }
+    int fixedColumns() const override { return TShowFm::fixedCols; }
+    int fixedRows() const override { return m_.fixedRows; }
+    std::string cell(int c, int r) const override { return m_.cellText(c, r, false); }
+    GridRect& selection() override { return m_.selection; }
+    Qt::Alignment fixedAlignment(int c, int r) const override {
+        // Fixed rows centred, the fixed columns below them to the left.
+        (void)c;
+        return r < m_.fixedRows ? Qt::AlignHCenter : Qt::AlignLeft;
+    }
+    int rowHeight() const override { return std::max(m_.defaultRowHeight, 4); }
+    std::vector<int> widths(const QFontMetrics& fm) override {
+        // The titles widen their column to their text and 5 pixels, or to 400 pixels at most.
+        std::vector<int>& w = m_.colWidths;
+        w.resize(static_cast<std::size_t>(std::max(m_.colCount, 0)), m_.defaultColWidth);
+        auto widen = [&](int c, int r) {
+            const int want = fm.horizontalAdvance(qs(trimmedtext(cell(c, r)))) + 5;
+            int& width = w[static_cast<std::size_t>(c)];
+            if (want > width) width = std::min(want, 400);
+        };
+        for (int r = m_.fixedRows; r < m_.rowCount && m_.colCount > 1; ++r) widen(1, r);
+        if (m_.ViewType == 'y')
+            for (int c = 2; c < m_.colCount; ++c) widen(c, 1);
+        return w;
+    }
+    bool editable() const override { return true; }
+    std::string editText(int c, int r) override { return m_.ShowGrdGetEditText(c, r); }
+    void setText(int c, int r, const std::string& text) override { m_.ShowGrdSetEditText(c, r, text); }
+    bool press(int c, int r, const QFontMetrics& fm) override {
+        m_.ShowGrdMouseDown(c, r);
+        if (c == 0 && r == 0) {
+            // Fitted to the texts as this window's font draws them.
+            for (int k = 0; k < m_.colCount; ++k)
+                m_.colWidths[static_cast<std::size_t>(k)] = fitwidth(*this, fm, k, -1) + 4 + 6;
+            m_.defaultRowHeight = fm.boundingRect(QStringLiteral("Gg")).height() + 4;
+        }
+        return true;
+    }
+    QString hint() const override { return m_.showHint ? qs(m_.hint) : QString(); }
+    QColor background() const override { return settingscolor(m_.color); }
+    QColor fixedBackground() const override { return settingscolor(m_.fixedColor); }
+    const WindowFont* font() const override { return m_.font.name.empty() ? nullptr : &m_.font; }
+
+private:
+    TShowFm& m_;
+};
+
+// The data cells as a table model (the fixed rows and columns are the headers).
+class GridTable final : public QAbstractTableModel {
+public:
+    explicit GridTable(GridSource* s) : s_(s) {}
+    void detach() {
+        beginResetModel();
+        s_ = nullptr;
+        columns_ = rows_ = 0;
+        endResetModel();
+    }
+    GridSource* source() const { return s_; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!s_ || !index.isValid()) return {};
+        const int c = index.column() + s_->fixedColumns(), r = index.row() + s_->fixedRows();
+        switch (role) {
+            case Qt::DisplayRole: return qs(trimmedtext(s_->cell(c, r)));
+            case Qt::EditRole: return qs(s_->editText(c, r));
+            case Qt::TextAlignmentRole: return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+            default: return {};
+        }
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!s_ || !index.isValid() || role != Qt::EditRole || !s_->editable()) return false;
+        s_->setText(index.column() + s_->fixedColumns(), index.row() + s_->fixedRows(), value.toString().toStdString());
+        emit dataChanged(index, index);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (s_ && s_->editable()) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    // The model's size again: true when it changed (the table was made anew).
+    bool resize() {
+        const int c = s_ ? std::max(0, s_->columns() - s_->fixedColumns()) : 0;
+        const int r = s_ ? std::max(0, s_->rows() - s_->fixedRows()) : 0;
+        if (c == columns_ && r == rows_) {
+            if (r > 0 && c > 0) emit dataChanged(index(0, 0), index(r - 1, c - 1));
+            return false;
+        }
+        beginResetModel();
+        columns_ = c;
+        rows_ = r;
+        endResetModel();
+        return true;
+    }
+
+private:
+    GridSource* s_;
+    int columns_ = 0, rows_ = 0;
+};
+
+class GridFrame;
+
+// The data cells painted as the grid shows them: the trimmed text to the right, 2 pixels from
+// the cell's right edge, centred up and down; a selected cell in the highlight colours. (The
+// style's own item painting lays every text out anew, several times slower.) Editing is the
+// styled delegate's.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
+// A fixed cell: its background, its lines at the right and at the bottom, its trimmed text.
+void paintfixed(QPainter* p, const QRect& r, const QString& text, Qt::Alignment a, const QColor& back) {
+    p->fillRect(r, back);
+    p->setPen(QColor(128, 128, 128));
+    p->drawLine(r.topRight(), r.bottomRight());
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+    p->setPen(QApplication::palette().color(QPalette::ButtonText));
+    p->drawText(r.adjusted(3, 0, -3, 0), static_cast<int>(a | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+}
+
+// The table of a grid with the fixed rows and columns as its headers. The keys of the
+// window's menu items are theirs (the table would take Ctrl+C for a copy of its own).
+class GridView final : public QTableView {
+public:
+    using QTableView::QTableView;
+    void relayout() { updateGeometries(); }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && state() != EditingState) {
+            const QKeySequence keys(static_cast<QKeyEvent*>(e)->keyCombination());
+            for (QAction* a : parentWidget()->actions())
+                if (a->shortcut() == keys) {
+                    e->ignore();
+                    return true;
+                }
+        }
+        return QTableView::event(e);
+    }
+};
+
+// A header that draws the fixed cells: above the data, the fixed rows of each column; to
+// the left, the fixed columns of each row.
+class FixedHeader final : public QHeaderView {
+public:
+    FixedHeader(Qt::Orientation o, GridFrame& frame) : QHeaderView(o), frame_(frame) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setMinimumSectionSize(1);
+    }
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    GridFrame& frame_;
+};
+
+class GridFrame final : public Frame {
+public:
+    GridFrame(ViewWindow& model, std::unique_ptr<GridSource> source, Host& host)
+        : Frame(model, host), source_(std::move(source)) {
+        table_ = new GridView(this);
+        table_->setObjectName("Grid");
+        table_->setWordWrap(false);
+        table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        table_->setEditTriggers(source_->editable() ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                          QAbstractItemView::AnyKeyPressed
+                                                    : QAbstractItemView::NoEditTriggers);
+        data_ = new GridTable(source_.get());
+        data_->setParent(this);
+        table_->setModel(data_);
+        table_->setItemDelegate(new CellPainter(table_));
+        table_->setHorizontalHeader(new FixedHeader(Qt::Horizontal, *this));
+        table_->setVerticalHeader(new FixedHeader(Qt::Vertical, *this));
+        table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        corner_ = table_->findChild<QAbstractButton*>();
+        if (corner_) corner_->installEventFilter(this);
+        layout_->addWidget(table_);
+        connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { takeSelection(); });
+        connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeSelection(); });
+        buildMenus();
+    }
+
+    ~GridFrame() override { data_->detach(); }  // the source goes before the table and its model
+
+    QAbstractItemView* view() const override { return table_; }
+    GridSource* source() const { return data_->source(); }
+    const std::vector<int>& widths() const { return widths_; }
+    int rowHeight() const { return rowHeight_; }
+
+    void detach() override {
+        Frame::detach();
+        data_->detach();
+        widths_.clear();
+    }
+
+    void refresh() override {
+        GridSource* s = source();
+        if (!s || !model_) return;
+        if (sub()) sub()->setWindowTitle(qs(model_->caption()));
+        QFont font = QApplication::font();
+        if (const WindowFont* f = s->font()) {
+            font = QFont(qs(f->name));
+            if (f->size > 0) font.setPointSize(f->size);
+            font.setBold(f->bold);
+            font.setItalic(f->italic);
+        }
+        table_->setFont(font);
+        QPalette p = table_->palette();
+        p.setColor(QPalette::Base, s->background());
+        table_->setPalette(p);
+        const bool anew = data_->resize();
+        widths_ = s->widths(QFontMetrics(font));
+        rowHeight_ = s->rowHeight();
+        table_->verticalHeader()->setDefaultSectionSize(rowHeight_);
+        for (int c = s->fixedColumns(); c < static_cast<int>(widths_.size()); ++c)
+            table_->horizontalHeader()->resizeSection(c - s->fixedColumns(), widths_[static_cast<std::size_t>(c)]);
+        table_->relayout();
+        table_->horizontalHeader()->viewport()->update();
+        table_->verticalHeader()->viewport()->update();
+        if (corner_) corner_->update();
+        giveSelection(anew);
+        snapshotSoon();
+    }
+
+    QRect placement(const QSize& area) const override {
+        // As large as the table wants, within nine tenths of the area, centred in it.
+        int w = table_->verticalHeader()->sizeHint().width() + 2 * table_->frameWidth() + 24;
+        for (int c = source() ? source()->fixedColumns() : 0; c < static_cast<int>(widths_.size()); ++c)
+            w += widths_[static_cast<std::size_t>(c)];
+        const int rows = source() ? source()->rows() : 1;
+        int h = rows * rowHeight_ + 2 * table_->frameWidth() + 80;
+        w = std::min(w, area.width() * 9 / 10);
+        h = std::min(h, area.height() * 9 / 10);
+        w = std::max(w, 240);
+        h = std::max(h, 160);
+        return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+    }
+
+    // A press on the fixed cell (column, row).
+    void pressFixed(int column, int row, const QPoint& global) {
+        GridSource* s = source();
+        if (!s) return;
+        const QFontMetrics fm(table_->font());
+        bool taken = false;
+        run([&] { taken = s->press(column, row, fm); });
+        if (!taken || !source()) return;
+        const QString hint = source()->hint();
+        if (!hint.isEmpty()) QToolTip::showText(global, hint, table_);
+    }
+    QColor fixedBackground() const { return source() ? source()->fixedBackground() : QColor(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != corner_) return Frame::eventFilter(watched, event);
+        GridSource* s = source();
+        if (event->type() == QEvent::Paint && s) {
+            // The fixed cells where the fixed rows and columns meet.
+            QPainter painter(corner_);
+            int x = 0;
+            for (int c = 0; c < s->fixedColumns() && c < static_cast<int>(widths_.size()); ++c) {
+                const int w = widths_[static_cast<std::size_t>(c)];
+                for (int r = 0; r < s->fixedRows(); ++r)
+                    paintfixed(&painter, QRect(x, r * rowHeight_, w, rowHeight_), qs(trimmedtext(s->cell(c, r))),
+                               s->fixedAlignment(c, r), s->fixedBackground());
+                x += w;
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && s && s->editable()) {
+            // The grid of Vam data takes the press itself (the top-left cell fits the columns).
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            int c = 0, x = 0;
+            while (c + 1 < s->fixedColumns() && at.x() >= x + widths_[static_cast<std::size_t>(c)])
+                x += widths_[static_cast<std::size_t>(c++)];
+            const int r = std::clamp(at.y() / std::max(rowHeight_, 1), 0, s->fixedRows() - 1);
+            pressFixed(c, r, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+        return Frame::eventFilter(watched, event);
+    }
+
+private:
+    // The table's selection into the model (in the grid's columns and rows, the fixed ones
+    // counted), so that Copy, Paste and Delete work on it.
+    void takeSelection() {
+        GridSource* s = source();
+        if (syncing_ || !s) return;
+        const QItemSelection sel = table_->selectionModel()->selection();
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (const QItemSelectionRange& range : sel) {
+            left = std::min(left, range.left());
+            top = std::min(top, range.top());
+            right = std::max(right, range.right());
+            bottom = std::max(bottom, range.bottom());
+        }
+        if (right < 0) {
+            const QModelIndex current = table_->currentIndex();
+            if (!current.isValid()) return;
+            left = right = current.column();
+            top = bottom = current.row();
+        }
+        s->selection() = GridRect{left + s->fixedColumns(), top + s->fixedRows(), right + s->fixedColumns(),
+                                  bottom + s->fixedRows()};
+    }
+    // The model's selection into the table; a table made anew scrolls to it.
+    void giveSelection(bool scroll) {
+        GridSource* s = source();
+        const GridRect g = s->selection();
+        const int fc = s->fixedColumns(), fr = s->fixedRows();
+        const int columns = data_->columnCount(), rows = data_->rowCount();
+        if (columns == 0 || rows == 0) return;
+        const int l = std::clamp(g.left - fc, 0, columns - 1), t = std::clamp(g.top - fr, 0, rows - 1);
+        const int r = std::clamp(g.right - fc, l, columns - 1), b = std::clamp(g.bottom - fr, t, rows - 1);
+        syncing_ = true;
+        const QModelIndex first = data_->index(t, l);
+        table_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        table_->selectionModel()->select(QItemSelection(first, data_->index(b, r)), QItemSelectionModel::ClearAndSelect);
+        syncing_ = false;
+        if (scroll) {
+            table_->scrollTo(first, QAbstractItemView::PositionAtTop);
+            table_->horizontalScrollBar()->setValue(table_->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                                                        ? l
+                                                        : table_->horizontalHeader()->sectionPosition(l));
+        }
+    }
+    void snapshotSoon() {
+        QPointer<QMdiSubWindow> s = sub();
+        QTimer::singleShot(0, this, [s] {
+            if (s && s->isVisible()) snapshot(s);
+        });
+    }
+
+    std::unique_ptr<GridSource> source_;
+    GridView* table_ = nullptr;
+    GridTable* data_ = nullptr;
+    QAbstractButton* corner_ = nullptr;
+    std::vector<int> widths_;
+    int rowHeight_ = 20;
+    bool syncing_ = false;
+};
+
+QSize FixedHeader::sizeHint() const {
+    GridSource* s = frame_.source();
+    if (!s) return QHeaderView::sizeHint();
+    if (orientation() == Qt::Horizontal) return QSize(length(), s->fixedRows() * frame_.rowHeight());
+    int w = 0;
+    for (int c = 0; c < s->fixedColumns() && c < static_cast<int>(frame_.widths().size()); ++c)
+        w += frame_.widths()[static_cast<std::size_t>(c)];
+    return QSize(w, length());
+}
+
+void FixedHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    GridSource* s = frame_.source();
+    if (!s) return;
+    const QColor back = s->fixedBackground();
+    if (orientation() == Qt::Horizontal) {
+        const int c = logicalIndex + s->fixedColumns(), h = frame_.rowHeight();
+        for (int r = 0; r < s->fixedRows(); ++r)
+            paintfixed(painter, QRect(rect.x(), rect.y() + r * h, rect.width(), h), qs(trimmedtext(s->cell(c, r))),
+                       s->fixedAlignment(c, r), back);
+        return;
+    }
+    const int r = logicalIndex + s->fixedRows();
+    int x = rect.x();
+    for (int c = 0; c < s->fixedColumns() && c < static_cast<int>(frame_.widths().size()); ++c) {
+        const int w = frame_.widths()[static_cast<std::size_t>(c)];
+        paintfixed(painter, QRect(x, rect.y(), w, rect.height()), qs(trimmedtext(s->cell(c, r))), s->fixedAlignment(c, r),
+                   back);
+        x += w;
+    }
+}
+
+void FixedHeader::mousePressEvent(QMouseEvent* e) {
+    GridSource* s = frame_.source();
+    if (s && s->editable()) {
+        const QPoint at = e->position().toPoint();
+        const int section = logicalIndexAt(at);
+        if (section >= 0) {
+            int c = 0, r = 0;
+            if (orientation() == Qt::Horizontal) {
+                c = section + s->fixedColumns();
+                r = std::clamp(at.y() / std::max(frame_.rowHeight(), 1), 0, s->fixedRows() - 1);
+            } else {
+                r = section + s->fixedRows();
+                int x = 0;
+                while (c + 1 < s->fixedColumns() && at.x() >= x + frame_.widths()[static_cast<std::size_t>(c)])
+                    x += frame_.widths()[static_cast<std::size_t>(c++)];
+            }
+            frame_.pressFixed(c, r, e->globalPosition().toPoint());
+        }
+    }
+    QHeaderView::mousePressEvent(e);
+}
+
+// ---- the look window ----
+
+class LookList final : public QAbstractListModel {
+public:
+    explicit LookList(TLookForm2* m) : m_(m) {}
+    void detach() {
+        beginResetModel();
+        m_ = nullptr;
+        lines_.clear();
+        endResetModel();
+    }
+    // The lines again from the model, when they changed.
+    void reload() {
+        if (!m_ || m_->lines == lines_) return;
+        beginResetModel();
+        lines_ = m_->lines;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= static_cast<int>(lines_.size())) return {};
+        if (role == Qt::DisplayRole) return qs(lines_[static_cast<std::size_t>(index.row())]);
+        if (role == Qt::SizeHintRole) return QSize(0, 15);
+        return {};
+    }
+
+private:
+    TLookForm2* m_;
+    std::vector<std::string> lines_;
+};
+
+class LookFrame final : public Frame {
+public:
+    LookFrame(TLookForm2& model, Host& host) : Frame(model, host), look_(&model) {
+        list_ = new QListView(this);
+        list_->setObjectName("LookWin");
+        list_->setUniformItemSizes(true);
+        list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QFont font(QStringLiteral("Courier New"));
+        if (!QFontDatabase::families().contains(font.family())) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        list_->setFont(font);
+        lines_ = new LookList(&model);
+        lines_->setParent(this);
+        list_->setModel(lines_);
+        list_->installEventFilter(this);
+        layout_->addWidget(list_);
+        // A line chosen by a click or the keys is the line picked; a double click types it.
+        connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+            if (!syncing_ && look_ && i.isValid()) look_->LookWinClick(i.row());
+        });
+        connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+            if (!i.isValid()) return;
+            run([this, i] {
+                look_->LookWinClick(i.row());
+                look_->typeSelectedSeries();
+            });
+        });
+        buildMenus();
+    }
+    QAbstractItemView* view() const override { return list_; }
+    void detach() override {
+        Frame::detach();
+        look_ = nullptr;
+        lines_->detach();
+    }
+    void refresh() override {
+        if (!look_) return;
+        if (sub()) sub()->setWindowTitle(qs(look_->caption()));
+        lines_->reload();
+        syncing_ = true;
+        if (look_->selected >= 0 && look_->selected < lines_->rowCount()) {
+            const QModelIndex i = lines_->index(look_->selected);
+            list_->setCurrentIndex(i);
+            list_->scrollTo(i);
+        } else {
+            list_->clearSelection();
+        }
+        syncing_ = false;
+        QPointer<QMdiSubWindow> s = sub();
+        QTimer::singleShot(0, this, [s] {
+            if (s && s->isVisible()) snapshot(s);
+        });
+    }
+    QRect placement(const QSize&) const override {
+        // Where the window is made: at the top, right of the middle, scaled to the screen.
+        const float f = static_cast<float>(platform::screenWidth) / 800.0f;
+        return QRect(static_cast<int>(455 * f), 0, static_cast<int>(342 * f), static_cast<int>(251 * f));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == list_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                run([this] { look_->typeSelectedSeries(); });
+                return true;
+            }
+        }
+        return Frame::eventFilter(watched, event);
+    }
+
+private:
+    TLookForm2* look_;
+    QListView* list_ = nullptr;
+    LookList* lines_ = nullptr;
+    bool syncing_ = false;
+};
+
+// ---- the host ----
+
+Frame* Host::makeframe(ViewWindow& w) {
+    Frame* f = nullptr;
+    if (auto* look = dynamic_cast<TLookForm2*>(&w)) f = new LookFrame(*look, *this);
+    else if (auto* series = dynamic_cast<TMattyFm*>(&w))
+        f = new GridFrame(w, std::make_unique<SeriesGridSource>(*series), *this);
+    else if (auto* vam = dynamic_cast<TShowFm*>(&w))
+        f = new GridFrame(w, std::make_unique<VamGridSource>(*vam), *this);
+    if (!f) return nullptr;
+    QMdiSubWindow* sub = window_.addWindow(f, qs(w.caption()));
+    sub->setObjectName(dynamic_cast<TLookForm2*>(&w) ? "LookForm2" : dynamic_cast<TMattyFm*>(&w) ? "MattyFm" : "ShowFm");
+    sub->installEventFilter(this);
+    f->setSub(sub);
+    frames_[&w] = f;
+    f->refresh();
+    sub->setGeometry(fitted(f->placement(window_.area()->viewport()->size()), window_.area()->viewport()->size()));
+    return f;
+}
+
+void Host::show(ViewWindow& w, bool modal) {
+    {
+        const platform::FloatingPointGuard keep;
+        Frame* f = frameof(w);
+        if (!f) f = makeframe(w);
+        if (!f) return;
+        f->refresh();
+        f->sub()->show();
+        window_.area()->setActiveSubWindow(f->sub());
+        f->sub()->raise();
+        f->view()->setFocus();
+        if (!modal || !w.visible()) return;
+        // The command waits: the window alone takes input until it closes.
+        QEventLoop loop;
+        f->loop = &loop;
+        handlerFlags_ = 0;
+        window_.setWaitingWindow(f->sub());
+        loop.exec();
+        window_.setWaitingWindow(nullptr);
+        if (Frame* still = frameof(w)) still->loop = nullptr;
+    }
+    std::feraiseexcept(handlerFlags_);
+    handlerFlags_ = 0;
+}
+
+bool Host::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+    // The close box: the model's close (which may ask, and refuse); the window hides when
+    // the model has closed.
+    for (auto& entry : frames_) {
+        Frame* f = entry.second;
+        if (!f || f->sub() != watched) continue;
+        event->ignore();
+        ViewWindow* model = f->model();
+        if (model && model->visible()) run([model] { model->close(); });
+        else f->sub()->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace
+
+void installgridwindows(MainWindow* window) {
+    if (host) {
+        viewWindowHost = nullptr;
+        delete host;
+        host = nullptr;
+    }
+    if (!window) return;
+    host = new Host(*window);
+    viewWindowHost = host;
+}
+
+QMdiSubWindow* viewframe(const ViewWindow& model) {
+    Frame* f = host ? host->frameof(model) : nullptr;
+    return f ? f->sub() : nullptr;
+}
+
+QAbstractItemView* viewtable(const ViewWindow& model) {
+    Frame* f = host ? host->frameof(model) : nullptr;
+    return f ? f->view() : nullptr;
+}
+
+}  // namespace gui
