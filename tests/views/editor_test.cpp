@@ -18,6 +18,7 @@
 #include "interp/state.h"
 #include "platform/scripted_platform.h"
 #include "forms/mainform.h"
+#include "forms/paths.h"
 #include "shell/shell_commands.h"
 #include "views/editor.h"
 
@@ -27,6 +28,7 @@ class EditorWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
+        working_ = workingDirectory;
         dir_ = std::filesystem::temp_directory_path() / ("jex_editor_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
@@ -37,7 +39,8 @@ protected:
         discardeditors();
         clearPendingLine();
         std::filesystem::current_path(home_);
-        recordworkingdirectory();
+        // The program's working folder as the tests before this one left it.
+        std::snprintf(workingDirectory, sizeof workingDirectory, "%s", working_.c_str());
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
@@ -65,6 +68,7 @@ protected:
 private:
     platform::ScopedScriptedPlatform scripted_;
     std::filesystem::path home_;
+    std::string working_;
 };
 
 TEST_F(EditorWindows, TheTableHoldsAHundredAndTheRefusedWindowGoesUntouched) {
