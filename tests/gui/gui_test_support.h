@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -46,9 +48,27 @@ inline void endsession(gui::MainWindow*& window, const QString& oldCwd) {
     QDir::setCurrent(oldCwd);
 }
 
+// The dialogs on the screen now.
+inline QList<QPointer<QWidget>> shownwindows() {
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible()) out.append(w);
+    return out;
+}
+
+// A dialog on the screen that was not among `before` (a window a form shown without waiting
+// left open); null when there is none.
+inline QWidget* newwindow(const QList<QPointer<QWidget>>& before) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible() && !before.contains(w)) return w;
+    return nullptr;
+}
+
 // Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds; a
-// dialog still up then is closed); true when one showed.
+// dialog still up then is closed), or else on the window that a form shown without waiting
+// left open when `trigger` returned; true when one showed.
 inline bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
+    const QList<QPointer<QWidget>> before = shownwindows();
     bool seen = false;
     QTimer poll;
     poll.setInterval(10);
@@ -68,6 +88,11 @@ inline bool whendialog(const std::function<void(QWidget*)>& act, const std::func
     guard.start(5000);
     trigger();
     poll.stop();
+    if (!seen)
+        if (QWidget* window = newwindow(before)) {
+            seen = true;
+            act(window);
+        }
     return seen;
 }
 
