@@ -28,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -518,9 +519,24 @@ public:
             connect(b, &QToolButton::clicked, this, [this, which] { press(which); });
             grid->addWidget(b, i / 3, i % 3);
         }
+        // The main window (and the graph windows in it) activated while the box shows: the box
+        // takes the focus back.
+        if (mainWindow) mainWindow->installEventFilter(this);
+    }
+    ~PauseBox() override {
+        if (mainWindow) mainWindow->removeEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mainWindow && event->type() == QEvent::WindowActivate && isVisible()) {
+            QTimer::singleShot(0, this, [this] {
+                raise();
+                activateWindow();
+            });
+        }
+        return false;
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             press(TContAddFileDB::OKBtn);

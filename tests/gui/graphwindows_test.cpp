@@ -200,16 +200,9 @@ private:
 
 private slots:
     void initTestCase() {
-        // The workspace's configuration first, then the session in that folder.
+        // A workspace of 200 years from 1980, then the session in that folder.
         QVERIFY(dir_.isValid());
-        QFile cfg(dir_.path() + "/jex.cfg");
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write("Name of workspace; ws\nName of workspace index; ws.ind\nName of default bank; \n"
-                  "Name of default bank index; \nPath to help files; .\nReserved for future use; x\n"
-                  "Default regression limits; 1990 2000 2005\nDefault base year of workspace file; 1980\n"
-                  "First month covered; 1\nDefault maximum number of observations per series in workspace; 200\n"
-                  "Add file to run at startup; \n");
-        cfg.close();
+        guitest::writeworkspaceconfig(dir_.path(), 1980, 200);
         guitest::startsession(dir_, oldCwd_, window_, platform_);
         window_->resize(1100, 780);
         QApplication::processEvents();

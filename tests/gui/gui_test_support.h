@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -21,6 +22,21 @@
 #include "platform/qt/qt_platform.h"
 
 namespace guitest {
+
+// The workspace's configuration (jex.cfg) in a folder: a workspace of `observations` annual
+// periods from `firstYear`.
+inline void writeworkspaceconfig(const QString& folder, int firstYear, int observations) {
+    QFile cfg(folder + "/jex.cfg");
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write(QString("Name of workspace; ws\nName of workspace index; ws.ind\nName of default bank; \n"
+                      "Name of default bank index; \nPath to help files; .\nReserved for future use; x\n"
+                      "Default regression limits; 1990 2000 2005\nDefault base year of workspace file; %1\n"
+                      "First month covered; 1\nDefault maximum number of observations per series in workspace; %2\n"
+                      "Add file to run at startup; \n")
+                  .arg(firstYear)
+                  .arg(observations)
+                  .toLatin1());
+}
 
 // A session for the tests of one file: the folder as the working directory and the program's
 // home, the pictures taken when JEXW_SNAPSHOTS asks, the main window shown and started (nobody
