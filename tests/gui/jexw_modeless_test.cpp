@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -486,11 +487,27 @@ private slots:
             QVERIFY2(sub->windowIcon().cacheKey() == icon.cacheKey(), qPrintable(sub->windowTitle()));
         // The dialogs too (the program's icon is the application's).
         QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
-        // The picture of the area with its windows, when pictures are asked for.
+        // The picture of the area with its windows and a dialog shown without waiting beside
+        // them, when pictures are asked for.
         if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) {
             choose("Model/Run Macro Model");
+            QWidget* run = shownwindow(RunForm());
+            QVERIFY(run);
+            run->move(window_->mapToGlobal(QPoint(30, 360)));
             QApplication::processEvents();
-            window_->grab().save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/jexw-windows.png");
+            QImage picture = window_->grab().toImage();
+            QPainter painter(&picture);
+            // (The offscreen platform draws no frames: a caption bar is drawn over the dialog.)
+            const QPoint at = window_->mapFromGlobal(run->pos());
+            const QRect bar(at.x(), at.y() - 22, run->width(), 22);
+            painter.fillRect(bar, run->palette().color(QPalette::Highlight));
+            painter.setPen(run->palette().color(QPalette::HighlightedText));
+            painter.drawText(bar.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, run->windowTitle());
+            painter.drawPixmap(at, run->grab());
+            painter.setPen(Qt::black);
+            painter.drawRect(bar.united(QRect(at, run->size())).adjusted(0, 0, -1, -1));
+            painter.end();
+            picture.save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/jexw-windows.png");
             RunForm().close();
         }
         MattyFm.close();
