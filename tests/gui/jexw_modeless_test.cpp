@@ -1,7 +1,8 @@
 // The windows of jexw that stay up beside the command box, driven as a person drives them on
 // the offscreen platform: a dialog shown without waiting stays open while a typed command runs
 // and its button runs later as a command does; a form shown again comes forward; a form
-// deleted or closed takes its window with it; the Window menu's rows follow the real windows
+// deleted or closed takes its window with it; a dialog opened by a window that an add file
+// waits for takes input during that wait; the Window menu's rows follow the real windows
 // and bring them forward; the add-file pause box shows where it was left and the settings file
 // keeps that place; the annotation editor's file error is a window; every window of the area
 // shows the program's icon.
@@ -272,6 +273,44 @@ private slots:
         tables->close();
         QVERIFY(!TablesFm().isOpen());
         QVERIFY(!TablesFm().windowShown());
+    }
+
+    void dialogOfAWindowThatACommandWaitsForTakesInput() {
+        // The series grid of an add file: the add file waits until it is closed. The dates
+        // dialog it opens meanwhile takes input as the grid does; the command box does not.
+        typeline(*window_, "data g 1990 1 2 3 ;");
+        writetext(path("wait.add"), "gridty 1990 1992 g\ntext after the wait\n");
+        bool waiting = false, shown = false, typed = false, held = false;
+        QTimer::singleShot(300, window_, [&] {
+            waiting = window_->busy() && MattyFm.visible();
+            QMdiSubWindow* grid = gui::viewframe(MattyFm);
+            QAction* dates = grid ? grid->findChild<QAction*>("Dates/Tdates") : nullptr;
+            if (dates) {
+                const QList<QPointer<QWidget>> before = guitest::shownwindows();
+                dates->trigger();
+                if (QWidget* d = guitest::newwindow(before)) {
+                    shown = d->windowTitle() == "DateConfig1" && !QApplication::activeModalWidget();
+                    auto* edit = d->findChild<QLineEdit*>("Date1");
+                    if (edit) {
+                        edit->selectAll();
+                        QTest::keyClicks(edit, "1995");
+                        typed = edit->text() == "1995";
+                    }
+                    d->close();
+                }
+            }
+            QLineEdit* box = window_->commandBox()->lineEdit();
+            QTest::keyClicks(box, "xyz");
+            held = box->text().isEmpty();
+            // Whatever went wrong, the add file goes on.
+            MattyFm.close();
+        });
+        typeline(*window_, "add wait.add");
+        QVERIFY(waiting);
+        QVERIFY(shown);
+        QVERIFY(typed);
+        QVERIFY(held);
+        QVERIFY(results().endsWith("after the wait"));
     }
 
     void windowMenuRowsFollowTheRealWindows() {
