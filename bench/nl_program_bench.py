@@ -7,7 +7,9 @@ years (limits 1980 1993 1993). An add file turns addprint off and runs N copies 
 statement; the same file without them is the empty script of the same shape. The cost of a
 statement is the child's CPU time (user plus system, as the kernel accounts it at wait4) of
 the full run minus that of the empty run, over N; every figure is the median of the runs, the
-runs of all cases interleaved, every program pinned to one core with taskset (--core).
+runs of all cases interleaved, every program pinned to one core with taskset (--core). With
+as many jex statements as gretl blocks (--count equal to --peer-count) the whole processes are
+compared too.
 
 The cases:
 - nl from NIST's first start point (500, 0.0001) with the steps 10 and 0.00001, and with the
@@ -134,12 +136,15 @@ def main():
             write(os.path.join(folder, "empty.inp"), gretl_setup())
             write(os.path.join(folder, "nls.inp"), gretl_setup() + GRETL_NLS * args.peer_count)
         times = {k: [] for k in range(len(CASES))}
+        whole = {k: [] for k in range(len(CASES))}
         base_times = {k: [] for k in range(len(CASES))}
-        peer = []
+        peer, peer_whole, empties, peer_empties = [], [], [], []
         for _ in range(args.runs):
             empty = cputime([jex, "empty.add"], folder, args.core)
+            empties.append(empty)
             for k in range(len(CASES)):
-                times[k].append((cputime([jex, f"case{k}.add"], folder, args.core) - empty) / args.count)
+                whole[k].append(cputime([jex, f"case{k}.add"], folder, args.core))
+                times[k].append((whole[k][-1] - empty) / args.count)
             if baseline:
                 empty = cputime([baseline, "empty.add"], folder, args.core)
                 for k in range(len(CASES)):
@@ -147,7 +152,9 @@ def main():
                         (cputime([baseline, f"base{k}.add"], folder, args.core) - empty) / args.baseline_count)
             if gretl:
                 empty = cputime([gretl, "-b", "empty.inp"], folder, args.core)
-                peer.append((cputime([gretl, "-b", "nls.inp"], folder, args.core) - empty) / args.peer_count)
+                peer_empties.append(empty)
+                peer_whole.append(cputime([gretl, "-b", "nls.inp"], folder, args.core))
+                peer.append((peer_whole[-1] - empty) / args.peer_count)
     finally:
         shutil.rmtree(folder)
     load = os.getloadavg()[0]
@@ -156,6 +163,8 @@ def main():
     us = lambda s: "%.1f us" % (s * 1e6)
     if gretl:
         print(f"gretl nls: {us(statistics.median(peer))}")
+        print(f"start-up (the scripts without the statements): jex {statistics.median(empties):.3f} s, "
+              f"gretl {statistics.median(peer_empties):.3f} s")
     for k, (label, _, _) in enumerate(CASES):
         line = f"{label}: {us(statistics.median(times[k]))}"
         if baseline:
@@ -163,6 +172,10 @@ def main():
                      f"{statistics.median([a / b for a, b in zip(times[k], base_times[k])]):.3f}")
         if gretl:
             line += f", jex / gretl {statistics.median([a / b for a, b in zip(times[k], peer)]):.2f}"
+            if args.count == args.peer_count:
+                line += (f"; whole processes {statistics.median(whole[k]):.3f} s against "
+                         f"{statistics.median(peer_whole):.3f} s, "
+                         f"{statistics.median([a / b for a, b in zip(whole[k], peer_whole)]):.2f}")
         print(line)
 
 

@@ -5,11 +5,13 @@
 // - nl on y = a0*@exp(a1*tt) in a workspace of 200 observations, fit over all of them, and
 //   one evaluation of its equation against the same expression in an f statement;
 // - nl and nlp on NIST's Misra1a (14 observations in a workspace of 1999), and one evaluation
-//   of its equation from the text and by the plan that nl and nlp replay.
+//   of its equation from the text, by the plan that nl and nlp replay, and taken from a
+//   remembered replay at the same point.
 #include <benchmark/benchmark.h>
 
 #include "bench_workspace.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -173,23 +175,34 @@ BENCHMARK(BM_NlMisra1a)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})-
 void BM_NlpMisra1a(benchmark::State& state) { misracommand(state, nlpcmd, misraNlp, state.range(0) == 1); }
 BENCHMARK(BM_NlpMisra1a)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// One evaluation of the Misra1a equation near the estimates: from its text (/0), and by the
-// plan that nl records at its first evaluation and replays afterwards (/1).
+// One evaluation of the Misra1a equation near the estimates: from its text (/0), by the plan
+// that nl records at its first evaluation and replays afterwards (/1), both at sixteen points
+// in turn, and at one point again and again in nlp's scope, which remembers its last replays
+// (/2: each evaluation takes the fitted series of the one before).
 void BM_NlMisra1aEvaluation(benchmark::State& state) {
     const std::filesystem::path dir = misra1a();
     const std::string text = misraNl[0][0];
-    const float params[2] = {238.9f, 0.00055f};
+    std::vector<std::array<float, 2>> points;
+    for (int k = 0; k < 16; ++k) points.push_back({238.9f + 0.125f * static_cast<float>(k), 0.00055f});
+    const std::size_t count = state.range(0) == 2 ? 1 : points.size();
     std::vector<float> depvar(2001), predic(2001);
     {
         std::optional<NlPlanScope> plan;
-        if (state.range(0) == 1) plan.emplace(text, 2);
-        nlevaluate(text, params, 2, depvar.data(), predic.data());
-        for (auto _ : state) benchmark::DoNotOptimize(nlevaluate(text, params, 2, depvar.data(), predic.data()));
-        if (state.range(0) == 1 && nlreplays() == 0) state.SkipWithError("no replay");
+        if (state.range(0) >= 1) plan.emplace(text, 2, state.range(0) == 2);
+        // (The first evaluation records the plan; the second replays it, and nlp's scope
+        // remembers that replay.)
+        for (int first = 0; first < 2; ++first) nlevaluate(text, points[0].data(), 2, depvar.data(), predic.data());
+        std::size_t k = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(nlevaluate(text, points[k].data(), 2, depvar.data(), predic.data()));
+            k = k + 1 == count ? 0 : k + 1;
+        }
+        if (state.range(0) >= 1 && nlreplays() == 0) state.SkipWithError("no replay");
+        if (state.range(0) == 2 && nlrecalled() == 0) state.SkipWithError("no remembered replay");
     }
     closebenchworkspace(dir);
 }
-BENCHMARK(BM_NlMisra1aEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_NlMisra1aEvaluation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ bool escapePressed() {
     return escapeFlag.load(std::memory_order_relaxed) && escapeFlag.exchange(false);
 }
 void setEscapePoll(void (*poll)()) { escapePoll = poll; }
+bool escapePolled() { return escapePoll != nullptr; }
 void pressEscape() { escapeFlag.store(true); }
 void clearEscape() { escapeFlag.store(false); }
 
@@ -49,12 +50,11 @@ void maskFloatingPointExceptions() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-bool floatingPointFault() {
-    return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
-}
 #if defined(__x86_64__)
-// vectorFloatingPointFault's bits are those of the exceptions (as the x87 status word has them).
-static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
+// The bits of floatingPointStatus and vectorFloatingPointFault are those of the exceptions (as
+// the x87 status word and MXCSR have them).
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08 && FE_UNDERFLOW == 0x10 &&
+              FE_INEXACT == 0x20 && FE_ALL_EXCEPT == 0x3d);
 #endif
 
 void clearFloatingPointStatus() { std::feclearexcept(FE_ALL_EXCEPT); }

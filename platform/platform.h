@@ -3,6 +3,7 @@
 // The core never talks to the terminal, the window system or the OS clock directly.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -126,23 +127,44 @@ void clearEscape();
 // called by escapePressed before the flag is read (it may repaint and take the Escape key).
 // Null (the console's case) calls nothing.
 void setEscapePoll(void (*poll)());
+// Whether a poll is set (escapePressed then runs code of the front end's).
+bool escapePolled();
 
 // Floating-point status flags of the processor (never traps).
 void maskFloatingPointExceptions();
-bool floatingPointFault();   // divide by zero, overflow or invalid since the last clear
-void clearFloatingPointStatus();
-// floatingPointFault for code that computes in float and double only: on x86-64 it reads the
-// vector unit's status register alone (MXCSR, about half the cost), since only an x87
-// instruction (long double) changes the other one; elsewhere it is floatingPointFault.
-inline bool vectorFloatingPointFault() {
+// The flags standing (the FE_ bits), as std::fetestexcept(FE_ALL_EXCEPT) gives them: on x86-64
+// the x87 status word and MXCSR read in line, without the call into the C library (a search
+// that tests the flags at every one of its evaluations spends a tenth of its time in it).
+inline int floatingPointStatus() {
 #if defined(__x86_64__)
-    // MXCSR's invalid (bit 0), division by zero (bit 2) and overflow (bit 3) flags.
-    unsigned int status;
-    __asm__ volatile("stmxcsr %0" : "=m"(status));
-    return (status & 0x0Du) != 0;
+    unsigned short x87;
+    unsigned int sse;
+    // (The memory clobber keeps the stores of the computation before it on their side.)
+    __asm__ volatile("fnstsw %0" : "=a"(x87) : : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(sse) : : "memory");
+    return static_cast<int>((x87 | sse) & FE_ALL_EXCEPT);
 #else
-    return floatingPointFault();
+    return std::fetestexcept(FE_ALL_EXCEPT);
 #endif
+}
+// Divide by zero, overflow or invalid since the last clear.
+inline bool floatingPointFault() { return (floatingPointStatus() & (FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID)) != 0; }
+void clearFloatingPointStatus();
+// The flags of the vector unit's status register alone (MXCSR, on x86-64 about half the cost
+// of floatingPointStatus), for code that computes in float and double only: only an x87
+// instruction (long double) changes the other one. Elsewhere floatingPointStatus.
+inline int vectorFloatingPointStatus() {
+#if defined(__x86_64__)
+    unsigned int status;
+    __asm__ volatile("stmxcsr %0" : "=m"(status) : : "memory");
+    return static_cast<int>(status & FE_ALL_EXCEPT);
+#else
+    return floatingPointStatus();
+#endif
+}
+// floatingPointFault for the same code, from that register alone.
+inline bool vectorFloatingPointFault() {
+    return (vectorFloatingPointStatus() & (FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID)) != 0;
 }
 
 // Clock.

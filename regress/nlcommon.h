@@ -45,9 +45,16 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
 // the workspace, an @function that is not elementwise) is evaluated as text every time, and
 // so is a trial point whose replay raises a floating-point exception (the text then reports
 // it where it always did).
+//
+// remember: a replay at parameters with the same bits as one of the last few replays takes
+// that replay's fitted series instead of running the plan again (the same operations on the
+// same values give the same bits), while the flags that stood after that replay all stand
+// (then it would raise no flag that does not). nlp's line searches come back to points they
+// have evaluated: the start of a line search is its bracket's first point, and Brent's
+// method starts at the bracket's middle.
 class NlPlanScope {
 public:
-    NlPlanScope(const std::string& text, int n);
+    NlPlanScope(const std::string& text, int n, bool remember = false);
     ~NlPlanScope();
     NlPlanScope(const NlPlanScope&) = delete;
     NlPlanScope& operator=(const NlPlanScope&) = delete;
@@ -58,8 +65,10 @@ extern bool nlPlanning;
 // Makes depvar and predic of the last evaluation whole: a replay writes them over the fit
 // range only. Call before the series are used outside it.
 void nlcomplete(float* depvar, float* predic);
-// Evaluations made by replaying the plan of the open scope, or of the last one once it ended.
+// Evaluations made by replaying the plan of the open scope, or of the last one once it ended;
+// of those, the ones that took a remembered replay's fitted series.
 int nlreplays();
+int nlrecalled();
 // Whether the scope's equation has a plan that replays (after its first evaluation).
 bool nlplanned();
 

@@ -2,9 +2,11 @@
 // text for a trial vector of parameters (shared with nlp), the report of the estimates with
 // their variance-covariance matrix (varcov) and the saved equation (nlsave).
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "regress/regress_state.h"
 #include "regress/regression.h"
 #include "series/exprplan.h"
+#include "series/lanes.h"
 #include "series/rhs.h"
 #include "series/series_commands.h"
 
@@ -126,12 +129,14 @@ private:
 };
 
 // The plan of the equation of the running command (NlPlanScope).
-struct NlPlan {
-    NlPlan(const std::string& t, int count) : text(&t), copy(t), n(count) {}
-    const std::string* text;  // the caller's equation, and a copy of it
+// (Its fields but the expression's plan, set anew for each scope.)
+struct NlPlanFields {
+    NlPlanFields() = default;
+    NlPlanFields(const std::string& t, int count)
+        : text(&t), copy(t), n(count), params(static_cast<std::size_t>(count), 0.0f) {}
+    const std::string* text = nullptr;  // the caller's equation, and a copy of it
     std::string copy;
-    int n;
-    ExprPlan expr;
+    int n = 0;
     bool recorded = false;  // the first evaluation came (and was recorded if it could be)
     bool usable = false;
     char mode = 's';            // 's' a dependent series, 'z' zero, 'l' last
@@ -156,8 +161,60 @@ struct NlPlan {
     int replays = 0;
 
     bool matches(const std::string& t, int count) const { return count == n && (&t == text || t == copy); }
+
+    // The last replays when the scope asked to remember them (a ring): the parameters' bits,
+    // the fitted series over the fit range and the flags that stood after the replay.
+    static constexpr int remembered = 4;
+    bool remembering = false;
+    int seenCount = 0, seenNext = 0;
+    int recalled = 0;
+    int seenFlags[remembered] = {};
+};
+// One object serves every scope in turn, so that the expression's plan keeps its arrays from
+// one command to the next.
+struct NlPlan : NlPlanFields {
+    ExprPlan expr;
+    std::vector<std::uint32_t> seenParams;  // remembered x n
+    std::vector<float> seenFitted;          // remembered x the fit range's observations
+
+    void reset(const std::string& t, int count, bool remember) {
+        static_cast<NlPlanFields&>(*this) = NlPlanFields(t, count);
+        remembering = remember;
+        expr.forget();
+    }
+    std::size_t rangecount() const { return static_cast<std::size_t>(last - first + 1); }
+    // The remembered replay at x whose flags all stand among flags, or -1.
+    int recall(const float* x, int flags) const {
+        const std::size_t un = static_cast<std::size_t>(n);
+        for (int k = 0; k < seenCount; ++k) {
+            if ((flags & seenFlags[k]) != seenFlags[k]) continue;
+            const std::uint32_t* bits = seenParams.data() + static_cast<std::size_t>(k) * un;
+            std::size_t j = 0;
+            while (j < un && std::bit_cast<std::uint32_t>(x[j]) == bits[j]) ++j;
+            if (j == un) return k;
+        }
+        return -1;
+    }
+    void remember(const float* x, const float* fitted, int flags) {
+        const std::size_t un = static_cast<std::size_t>(n), count = rangecount();
+        seenParams.resize(remembered * un);
+        seenFitted.resize(remembered * count);
+        const int k = seenNext;
+        seenNext = seenNext + 1 == remembered ? 0 : seenNext + 1;
+        if (seenCount < remembered) ++seenCount;
+        std::uint32_t* bits = seenParams.data() + static_cast<std::size_t>(k) * un;
+        for (std::size_t j = 0; j < un; ++j) bits[j] = std::bit_cast<std::uint32_t>(x[j]);
+        lanes::copyfloats(seenFitted.data() + static_cast<std::size_t>(k) * count, fitted, count);
+        seenFlags[k] = flags;
+    }
+    const float* fitted(int k) const { return seenFitted.data() + static_cast<std::size_t>(k) * rangecount(); }
 };
 NlPlan* activePlan = nullptr;
+int endedRecalled = 0;  // those of the last scope, once it ended
+NlPlan& theplan() {
+    static NlPlan plan;
+    return plan;
+}
 int endedReplays = 0;  // those of the last scope, once it ended
 
 constexpr int faultFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
@@ -165,13 +222,17 @@ constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
 
 // The objective over the fit range from depvar and predic, once the right-hand side is in
 // predic (the last steps of an evaluation, whichever way it was made). Not inlined: in its own
-// frame the running sum stays in a register.
-[[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int s, int e, bool& finite) {
+// frame the running sum stays in a register. When it is finite it raised no flag but inexact:
+// a difference of two floats that is below the normal floats is exact, the square of a float
+// in double is far from double's limits, and an overflow or an invalid operation would have
+// made the sum infinite or NaN.
+// depvar and predic: the series at the fit range's first observation; count: the range's.
+[[gnu::noinline]] double objective(char mode, const float* depvar, const float* predic, int count, bool& finite) {
     double sum = 0.0;
     if (mode == 'l') {
-        sum = predic[e];
+        sum = predic[count - 1];
     } else {
-        for (int t = s; t <= e; ++t) {
+        for (int t = 0; t < count; ++t) {
             if (mode == 'z') {
                 sum += predic[t];
             } else {
@@ -191,34 +252,61 @@ constexpr int stickyFlags = FE_INEXACT | FE_UNDERFLOW;
 // One evaluation by the plan; false when it must be made from the text instead (the flags
 // the text would raise do not stand, the fit range moved, or the replay raised an exception,
 // whose flags are then taken back).
-// flags: the floating-point flags that stand before it.
-bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* predic, double& value) {
+// flags: the floating-point flags that stand before it, exactly. known: set to the flags that
+// stand after it when they are known exactly without another read (see evaluate).
+bool replay(NlPlan& p, const float* params, int flags, float* depvar, float* predic, double& value, int& known) {
     if ((flags & p.required) != p.required) return false;
     if (fitStart != p.fitFirst || fitEnd != p.fitLast || workspaceBank != p.workspace || wsMaxObs != p.observations)
         return false;
-    p.expr.evaluate(params, predic);
-    // No fault flag stood before it (nlevaluate's test).
-    if (p.expr.vectoronly() ? platform::vectorFloatingPointFault() : std::fetestexcept(faultFlags) != 0) {
-        // Back to the flags that stood before (a replay only adds flags).
-        std::feclearexcept(FE_ALL_EXCEPT & ~flags);
-        return false;
+    const int seen = p.remembering ? p.recall(params, flags) : -1;
+    int after = flags;
+    const float* fitted;
+    if (seen >= 0) {
+        ++p.recalled;
+        fitted = p.fitted(seen);
+        lanes::copyfloats(predic + p.first, fitted, p.rangecount());
+    } else {
+        p.expr.evaluate(params, predic);
+        fitted = p.expr.result();
+        // No fault flag stood before it. A replay in float and double can change the x87
+        // flags only by the inexact that @exp and @log may raise there: the flags after it
+        // are those before and the vector unit's, exactly when inexact stands among them.
+        after = p.expr.vectoronly() ? flags | platform::vectorFloatingPointStatus() : platform::floatingPointStatus();
+        if ((after & faultFlags) != 0) {
+            // Back to the flags that stood before (a replay only adds flags).
+            std::feclearexcept(FE_ALL_EXCEPT & ~flags);
+            return false;
+        }
+        if (p.remembering && (after & FE_INEXACT) != 0) p.remember(params, fitted, after);
     }
     const int s = p.first, e = p.last;
     const std::size_t count = static_cast<std::size_t>(e - s + 1);
-    if (p.mode == 's') std::copy_n(p.depvar.data() + s, count, depvar + s);
+    if (p.mode == 's') lanes::copyfloats(depvar + s, p.depvar.data() + s, count);
     else std::fill_n(depvar + s, count, 0.0f);
     setLastSupplier(p.supplier);
     p.workspace->setFreq(p.workspaceFrequency);
-    std::copy_n(params, p.n, p.params.data());
+    lanes::copyfloats(p.params.data(), params, static_cast<std::size_t>(p.n));
     p.partial = true;
     ++p.replays;
     // The look-ups of the fit range that the text's evaluation makes leave currentFrequency
     // as they left it when the plan was recorded.
     currentFrequency = p.rangeFrequency;
     bool finite;
-    value = objective(p.mode, depvar, predic, s, e, finite);
+    // (From the plan's own copies of the same values: the stores into depvar and predic are
+    // not waited for.)
+    value = objective(p.mode, p.mode == 's' ? p.depvar.data() + s : nullptr, fitted, e - s + 1, finite);
+    // A finite objective raised inexact at most (see objective).
+    if (finite && (after & FE_INEXACT) != 0) known = after;
     return true;
 }
+
+// nlevaluate, with the flags carried from one evaluation to the next: a read of the flags
+// waits for every operation before it, which costs about a fifth of a replayed evaluation of
+// a dozen observations. On entry known is -1, or the flags exactly as they stand with no
+// fault among them (the caller vouches that since the evaluation that gave them nothing ran
+// that could raise any flag but inexact, nor clear one); on return the flags as they stand
+// after a replay that could tell them exactly, else -1.
+double evaluate(const std::string& text, const float* params, int n, float* depvar, float* predic, int& known);
 
 // Ends the recording of a plan on every way out of an evaluation.
 struct Recording {
@@ -233,18 +321,17 @@ struct Recording {
 
 bool nlPlanning = true;
 
-NlPlanScope::NlPlanScope(const std::string& text, int n) {
-    delete activePlan;
+NlPlanScope::NlPlanScope(const std::string& text, int n, bool remember) {
     activePlan = nullptr;
-    endedReplays = 0;
+    endedReplays = endedRecalled = 0;
     if (!nlPlanning) return;
-    activePlan = new NlPlan(text, n);
-    activePlan->params.assign(static_cast<std::size_t>(n), 0.0f);
+    activePlan = &theplan();
+    activePlan->reset(text, n, remember);
 }
 
 NlPlanScope::~NlPlanScope() {
     endedReplays = activePlan ? activePlan->replays : 0;
-    delete activePlan;
+    endedRecalled = activePlan ? activePlan->recalled : 0;
     activePlan = nullptr;
 }
 
@@ -264,6 +351,7 @@ void nlcomplete(float* depvar, float* predic) {
 }
 
 int nlreplays() { return activePlan ? activePlan->replays : endedReplays; }
+int nlrecalled() { return activePlan ? activePlan->recalled : endedRecalled; }
 
 bool nlplanned() { return activePlan && activePlan->usable; }
 
@@ -321,17 +409,29 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
 }
 
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic) {
-    // (fpcheck's own test, made here once for the replay's test too.)
-    int flags = std::fetestexcept(FE_ALL_EXCEPT);
-    if ((flags & faultFlags) != 0) {
-        fpcheck("before evaluate", -1);
-        flags = std::fetestexcept(FE_ALL_EXCEPT);
+    int known = -1;
+    return evaluate(text, params, n, depvar, predic, known);
+}
+
+namespace {
+
+double evaluate(const std::string& text, const float* params, int n, float* depvar, float* predic, int& known) {
+    // (fpcheck's own test, made here once for the replay's test too, unless the caller knows
+    // the flags.)
+    int flags = known;
+    known = -1;
+    if (flags < 0) {
+        flags = platform::floatingPointStatus();
+        if ((flags & faultFlags) != 0) {
+            fpcheck("before evaluate", -1);
+            flags = platform::floatingPointStatus();
+        }
     }
     ++nlEvaluations;
     NlPlan* plan = activePlan != nullptr && activePlan->matches(text, n) ? activePlan : nullptr;
     if (plan && plan->usable) {
         double value;
-        if (replay(*plan, params, flags, depvar, predic, value)) return value;
+        if (replay(*plan, params, flags, depvar, predic, value, known)) return value;
     }
     if (plan) plan->partial = false;
     // The first evaluation of the scope's equation is recorded, when it has no leading
@@ -397,7 +497,7 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     }
     const int s = dateindex(fitStart), e = dateindex(fitEnd);
     bool finite;
-    const double sum = objective(mode, depvar, predic, s, e, finite);
+    const double sum = objective(mode, depvar + s, predic + s, e - s + 1, finite);
     if (!finite) return sum;
     if (record && plan->expr.replayable() && outputCount() == said) {
         plan->mode = mode;
@@ -414,6 +514,8 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
     if (plan && plan->usable) plan->required = std::fetestexcept(stickyFlags);
     return sum;
 }
+
+}  // namespace
 
 void nlestimates(const float* estimates, int n, std::vector<float>& rcoef) {
     rcoef.assign(workLength, 0.0f);
@@ -555,16 +657,26 @@ int nlsave(const float* rcoef, const std::string& text) {
 
 namespace {
 
-// The simplex of nl: n + 1 vertices with their objective values.
+// The simplex of nl: n + 1 vertices with their objective values. The vertices lie in one
+// block, a row each, and the points of a pass in rows kept beside them.
 class Simplex {
 public:
     explicit Simplex(const NlStatement& s)
-        : s_(s), n_(s.n), v_(s.n + 1, s.start), f_(s.n + 1, 0.0), depvar_(workLength), predic_(workLength),
-          base_(s.n), c_(s.n), xr_(s.n), xe_(s.n), xc_(s.n) {
+        : s_(s), n_(s.n), v_(static_cast<std::size_t>((s.n + 1) * s.n)), f_(static_cast<std::size_t>(s.n + 1), 0.0),
+          points_(static_cast<std::size_t>(5 * s.n)) {
+        for (int i = 0; i <= n_; ++i) std::copy_n(s.start.data(), n_, vertex(i));
         for (float step : s.steps) tol_.push_back(0.1f * step);
     }
 
-    double F(const std::vector<float>& x) { return nlevaluate(s_.text, x.data(), n_, depvar_.data(), predic_.data()); }
+    // The flags stay known after an evaluation only while the values the simplex computes
+    // with are vouched for (vouch).
+    double F(const float* x) {
+        const double value = evaluate(s_.text, x, n_, depvar_.data(), predic_.data(), known_);
+        if (!tame_) known_ = -1;
+        return value;
+    }
+    // The flags are no longer known (other code ran).
+    void forget() { known_ = -1; }
 
     int best() const {
         int b = 0;
@@ -579,21 +691,25 @@ public:
         return w;
     }
     bool converged(int b, int w) const {
+        const float *vb = vertex(b), *vw = vertex(w);
         for (int j = 0; j < n_; ++j)
-            if (std::fabs(v_[b][j] - v_[w][j]) > tol_[j]) return false;
+            if (std::fabs(vb[j] - vw[j]) > tol_[j]) return false;
         return true;
     }
 
     // Builds the simplex around vertex b: 1 when no vertex is better than b (which is then
     // vertex 0 and was evaluated last), 0 after a fresh start, -1 after an evaluation error.
     int restart(int b) {
-        base_ = v_[b];
-        const std::vector<float>& base = base_;
-        for (auto& vertex : v_) vertex = base;
-        f_[0] = F(v_[0]);
+        tame_ = true;
+        vouch(vertex(b), n_);
+        vouch(s_.steps.data(), n_);
+        float* base = point(4);
+        std::copy_n(vertex(b), n_, base);
+        for (int i = 0; i <= n_; ++i) std::copy_n(base, n_, vertex(i));
+        f_[0] = F(vertex(0));
         if (nlEvaluationError) return -1;
         for (int d = 0; d < n_; ++d) {
-            std::vector<float>& x = v_[d + 1];
+            float* x = vertex(d + 1);
             x[d] = base[d] + s_.steps[d];
             const double plus = F(x);
             x[d] = base[d] - s_.steps[d];
@@ -608,19 +724,22 @@ public:
         }
         if (best() != 0) {
             printout("Fresh start.\n");
+            forget();
             return 0;
         }
-        f_[0] = F(v_[0]);
+        f_[0] = F(vertex(0));
         return nlEvaluationError ? -1 : 1;
     }
 
-    void replace(int i, const std::vector<float>& x, double value) {
-        v_[i] = x;
+    void replace(int i, const float* x, double value) {
+        lanes::copyfloats(vertex(i), x, static_cast<std::size_t>(n_));
         f_[i] = value;
     }
 
     // One pass of the search; false when it is done (normally: vertex 0 is the best).
     bool pass(int& lo) {
+        tame_ = true;
+        vouch(v_.data(), (n_ + 1) * n_);
         lo = best();
         const int hi = worst();
         const double flo = f_[lo], fhi = f_[hi];
@@ -630,22 +749,25 @@ public:
                 lo = 0;
                 return false;
             }
+            // (The pass goes on with the vertices of the fresh start.)
+            tame_ = true;
+            vouch(v_.data(), (n_ + 1) * n_);
         }
-        fpcheck("before reflect", -1);
-        std::vector<float>& c = c_;
-        std::vector<float>& xr = xr_;
-        std::fill(c.begin(), c.end(), 0.0f);
-        for (int i = 0; i <= n_; ++i)
-            if (i != hi)
-                for (int j = 0; j < n_; ++j) c[j] += v_[i][j];
+        check("before reflect");
+        float *c = point(0), *xr = point(1);
+        const float* worstVertex = vertex(hi);
+        // The centroid of the other vertices, each sum from 0 in the vertices' order.
         for (int j = 0; j < n_; ++j) {
-            c[j] /= static_cast<float>(n_);
-            xr[j] = 2.0f * c[j] - v_[hi][j];
+            float sum = 0.0f;
+            for (int i = 0; i <= n_; ++i)
+                if (i != hi) sum += v_[static_cast<std::size_t>(i * n_ + j)];
+            c[j] = sum / static_cast<float>(n_);
+            xr[j] = 2.0f * c[j] - worstVertex[j];
         }
         const double fr = F(xr);
         if (fr < flo) {
-            fpcheck("before expand", -1);
-            std::vector<float>& xe = xe_;
+            check("before expand");
+            float* xe = point(2);
             for (int j = 0; j < n_; ++j) xe[j] = 2.0f * xr[j] - c[j];
             const double fe = F(xe);
             if (fe < fr) {
@@ -658,47 +780,72 @@ public:
         } else if (fr < fhi) {
             replace(hi, xr, fr);
         } else {
-            fpcheck("before contract", -1);
-            std::vector<float>& xc = xc_;
-            for (int j = 0; j < n_; ++j) xc[j] = (v_[hi][j] + c[j]) / 2.0f;
+            check("before contract");
+            float* xc = point(3);
+            for (int j = 0; j < n_; ++j) xc[j] = (worstVertex[j] + c[j]) / 2.0f;
             const double fc = F(xc);
             if (fc < fhi) {
                 replace(hi, xc, fc);
                 if (fc < flo && due()) progress(xc, fc);
             } else {
-                fpcheck("before shrink", -1);
+                check("before shrink");
+                const float* best = vertex(lo);
                 for (int i = 0; i <= n_; ++i) {
                     if (i == lo) continue;
-                    for (int j = 0; j < n_; ++j) v_[i][j] = (v_[lo][j] + v_[i][j]) / 2.0f;
+                    float* x = vertex(i);
+                    for (int j = 0; j < n_; ++j) x[j] = (best[j] + x[j]) / 2.0f;
                 }
-                for (int i = 0; i <= n_; ++i) f_[i] = F(v_[i]);
+                for (int i = 0; i <= n_; ++i) f_[i] = F(vertex(i));
             }
         }
         return true;
     }
 
-    const std::vector<float>& vertex(int i) const { return v_[i]; }
+    float* vertex(int i) { return v_.data() + static_cast<std::size_t>(i * n_); }
+    const float* vertex(int i) const { return v_.data() + static_cast<std::size_t>(i * n_); }
     double value(int i) const { return f_[i]; }
-    std::vector<float>& depvar() { return depvar_; }
-    std::vector<float>& predic() { return predic_; }
+    float* depvar() { return depvar_.data(); }
+    float* predic() { return predic_.data(); }
 
 private:
     // (Asked at most once an evaluation: the clock of the system's tick is enough for it.)
     bool due() const { return platform::coarseSecondsNow() - lastProgress_ >= 2.0; }
-    void progress(const std::vector<float>& x, double value) {
-        nlprogress(x.data(), n_, value);
+    void progress(const float* x, double value) {
+        nlprogress(x, n_, value);
+        forget();
         lastProgress_ = platform::coarseSecondsNow();
     }
+    // fpcheck, which finds nothing when the flags are known (no fault among them).
+    void check(const char* stage) {
+        if (known_ < 0) fpcheck(stage, -1);
+    }
+    // The flags stay known through the simplex's own arithmetic on the values it starts a
+    // pass or a fresh start from when each is 0 or lies between 2^-60 and 2^120 in magnitude:
+    // the sums, means, doubles and halves made from them neither overflow nor underflow
+    // (every result is 0 or a normal float at least 2^-112, every difference below the normal
+    // floats exact) and raise inexact at most. Else the flags are read before every step.
+    void vouch(const float* x, int count) {
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[k]) & 0x7fffffffu;
+            if (magnitude != 0 && (magnitude < 0x21800000u || magnitude > 0x7b800000u)) tame_ = false;
+        }
+        if (!tame_) known_ = -1;
+    }
+    // The points of a pass (0 the centroid, 1 the reflection, 2 the expansion, 3 the
+    // contraction) and the base of a restart (4).
+    float* point(int k) { return points_.data() + static_cast<std::size_t>(k * n_); }
 
     const NlStatement& s_;
     int n_;
-    std::vector<std::vector<float>> v_;
+    std::vector<float> v_;
     std::vector<double> f_;
+    std::vector<float> points_;
     std::vector<float> tol_;
-    std::vector<float> depvar_, predic_;
-    // The points of a pass and the base of a restart, kept between passes.
-    std::vector<float> base_, c_, xr_, xe_, xc_;
+    WorkArray depvar_, predic_;
     double lastProgress_ = platform::coarseSecondsNow();
+    // The floating-point flags as they stand, when known without reading them (evaluate), or -1.
+    int known_ = -1;
+    bool tame_ = false;  // the values of this pass or fresh start are vouched for
 };
 
 }  // namespace
@@ -721,6 +868,7 @@ int nlcmd(std::FILE* in) {
     int lo = simplex.best(), status = 0;
     bool normal = false;
     for (;;) {
+        if (platform::escapePolled()) simplex.forget();
         if (platform::escapePressed()) break;
         if (nlEvaluationError) {
             printout("Error encountered. Escaping\n");
@@ -745,21 +893,24 @@ int nlcmd(std::FILE* in) {
     // After Escape or the cap: the best vertex found so far (a vertex may have been replaced
     // since the last pass began), evaluated again so that the series are its own and not
     // those of the point evaluated last.
+    simplex.forget();
     if (!normal) lo = simplex.best();
-    const std::vector<float> b = simplex.vertex(lo);
+    const std::vector<float> b(simplex.vertex(lo), simplex.vertex(lo) + n);
     double Fb = simplex.value(lo);
-    if (!normal) Fb = simplex.F(b);
+    if (!normal) Fb = simplex.F(b.data());
     if (nlEvaluationError) {
         printout("Error encountered. Escaping\n");
         return -1;
     }
-    nlcomplete(simplex.depvar().data(), simplex.predic().data());
-    const std::vector<float>& depvar = simplex.depvar();
-    const std::vector<float>& predic = simplex.predic();
+    nlcomplete(simplex.depvar(), simplex.predic());
+    const float* depvar = simplex.depvar();
+    const float* predic = simplex.predic();
 
     const int first = dateindex(fitStart), last = dateindex(fitEnd);
     const int nobs = last - first + 1;
-    std::vector<float> rcoef, resid(workLength, 0.0f);
+    std::vector<float> rcoef;
+    WorkArray residArray;
+    float* resid = residArray.data();
     nlestimates(b.data(), n, rcoef);
     const double see = safesqrt(Fb / nobs);
     regSee = static_cast<float>(see);
@@ -781,10 +932,10 @@ int nlcmd(std::FILE* in) {
     rcoef[2 * n + 2] = 1.0f;
     rcoef[2 * n + 3] = static_cast<float>(rho);
     wssetfreq(currentFrequency);
-    wsaddser("depvar", depvar.data());
-    wsaddser("predic", predic.data());
+    wsaddser("depvar", depvar);
+    wsaddser("predic", predic);
     wsaddser("rcoef", rcoef.data());
-    wsaddser("resid", resid.data());
+    wsaddser("resid", resid);
     if (saveOn == 'y' && saveFile) {
         nlsave(rcoef.data(), s.text);
         if (stochastic == 'y') {

@@ -191,7 +191,7 @@ int nlpcmd(std::FILE* in) {
     // The command's lines go out together when it ends, a progress line with those before it.
     platform::ResultsHold hold;
     const int n = s.n;
-    NlPlanScope plan(s.text, n);
+    NlPlanScope plan(s.text, n, true);
     std::vector<float> tol(n);
     for (int j = 0; j < n; ++j) tol[j] = 0.1f * s.steps[j];
     if (s.verbose) {

@@ -4,7 +4,9 @@
 #include <cfenv>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "banks/jexbank.h"
 #include "banks/slots.h"
@@ -31,11 +33,42 @@ constexpr int maxRegisters = 250;
 
 int roundup(int n) { return (n + laneColumns - 1) / laneColumns * laneColumns; }
 
+// Whether a[0..n-1] all have the bits of value (each the same as the next, and the first
+// value's; the library's comparison of memory takes many at a time).
+bool allbits(const float* a, int n, float value) {
+    if (n <= 0) return true;
+    if (std::bit_cast<std::uint32_t>(a[0]) != std::bit_cast<std::uint32_t>(value)) return false;
+    return std::memcmp(a, a + 1, sizeof(float) * static_cast<std::size_t>(n - 1)) == 0;
+}
+
 const char* const comparisons[] = {"<", "<=", "==", ">", ">="};
 
 }  // namespace
 
+void ExprPlan::FreeBlock::operator()(float* p) const { std::free(p); }
+
+ExprPlan::Block ExprPlan::block(std::size_t floats) {
+    // Whole vectors of sixteen lanes: aligned_alloc takes a size in whole alignments.
+    const std::size_t bytes = (sizeof(float) * std::max<std::size_t>(floats, 1) + 63) / 64 * 64;
+    float* p = static_cast<float*>(std::aligned_alloc(64, bytes));
+    if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, 0, bytes);
+    return Block(p);
+}
+
+float* ExprPlan::take(std::size_t floats) {
+    float* p = arena_.get() + arenaUsed_;
+    arenaUsed_ += floats;
+    return p;
+}
+
 ExprPlan::ExprPlan() = default;
+
+void ExprPlan::forget() {
+    if (exprRecording == this) exprRecording = nullptr;
+    recording_ = false;
+    replayable_ = false;
+}
 ExprPlan::~ExprPlan() {
     if (exprRecording == this) exprRecording = nullptr;
 }
@@ -115,14 +148,7 @@ void ExprPlan::fetched(const char* name, const float* a, int status) {
             replayable_ = false;
             return;
         }
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(params_[k]);
-        using L = lanes::Lanes<4>;
-        L::U differ{};
-        int i = 0;
-        for (; i + 4 <= observations_; i += 4) differ |= lanes::bitsof(L::load(a + i)) ^ bits;
-        std::uint32_t rest = differ[0] | differ[1] | differ[2] | differ[3];
-        for (; i < observations_; ++i) rest |= std::bit_cast<std::uint32_t>(a[i]) ^ bits;
-        if (rest != 0) {
+        if (!allbits(a, observations_, params_[k])) {
             replayable_ = false;
             return;
         }
@@ -232,11 +258,8 @@ bool ExprPlan::prepare(int first, int last) {
     bool alike = one < n;
     for (const std::vector<float>& v : snapshots_) {
         if (!alike) break;
-        const std::uint32_t b = bits(v[static_cast<std::size_t>(one)]);
-        std::uint32_t differ = 0;
-        for (int i = 0; i < first; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
-        for (int i = last + 1; i < n; ++i) differ |= bits(v[static_cast<std::size_t>(i)]) ^ b;
-        alike = differ == 0;
+        const float b = v[static_cast<std::size_t>(one)];
+        alike = allbits(v.data(), first, b) && allbits(v.data() + last + 1, n - last - 1, b);
     }
     if (alike) {
         representatives.push_back(one);
@@ -276,10 +299,23 @@ bool ExprPlan::prepare(int first, int last) {
     }
     columns_ = roundup(static_cast<int>(observation.size()));
     observation.resize(static_cast<std::size_t>(columns_), first);
-    compact_.assign(snapshots_.size(), std::vector<float>(static_cast<std::size_t>(columns_)));
-    for (std::size_t v = 0; v < snapshots_.size(); ++v)
-        for (int c = 0; c < columns_; ++c)
-            compact_[v][static_cast<std::size_t>(c)] = snapshots_[v][static_cast<std::size_t>(observation[static_cast<std::size_t>(c)])];
+    // The arena: a block of columns for each fetched series, each register and each
+    // parameter, and for each step at most one result made here.
+    const std::size_t columns = static_cast<std::size_t>(columns_);
+    const std::size_t need =
+        (snapshots_.size() + arrays_.size() + static_cast<std::size_t>(std::max(paramCount_, 1)) + steps_.size()) * columns;
+    if (arenaSize_ < need) {
+        arena_ = block(need);
+        arenaSize_ = need;
+    } else {
+        std::memset(arena_.get(), 0, sizeof(float) * need);
+    }
+    arenaUsed_ = 0;
+    compact_.clear();
+    for (std::size_t v = 0; v < snapshots_.size(); ++v) {
+        compact_.push_back(take(columns));
+        for (std::size_t c = 0; c < columns; ++c) compact_[v][c] = snapshots_[v][static_cast<std::size_t>(observation[c])];
+    }
     return translate();
 }
 
@@ -350,17 +386,15 @@ bool ExprPlan::translate() {
     // is read from where it lies; a step that changes a value in place copies it into its
     // register first, unless it reads no parameter, in which case it is made here.
     const std::size_t registers = arrays_.size(), columns = static_cast<std::size_t>(columns_);
-    registers_.reset(new float[registers * columns]());
-    paramRows_.reset(new float[static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns]());
-    made_.clear();
+    registers_ = take(registers * columns);
+    paramRows_ = take(static_cast<std::size_t>(paramCount_ > 0 ? paramCount_ : 1) * columns);
     program_.clear();
     paramsUsed_.clear();
     std::vector<const float*> where(registers, nullptr);
     std::vector<bool> variable(registers, false);  // depends on a parameter
-    auto reg = [&](int r) { return registers_.get() + static_cast<std::size_t>(r) * columns; };
+    auto reg = [&](int r) { return registers_ + static_cast<std::size_t>(r) * columns; };
     auto make = [&]() {
-        made_.emplace_back(new float[columns]());
-        return made_.back().get();
+        return take(columns);
     };
     // Made now: the operation into a new result.
     auto now = [&](Instr in) {
@@ -390,7 +424,7 @@ bool ExprPlan::translate() {
         }
         case Op::Param: {
             // The parameter's row, filled first in every replay.
-            float* row = paramRows_.get() + static_cast<std::size_t>(s.index) * columns;
+            float* row = paramRows_ + static_cast<std::size_t>(s.index) * columns;
             where[d] = row;
             variable[d] = true;
             if (std::find(paramsUsed_.begin(), paramsUsed_.end(), s.index) == paramsUsed_.end()) {
@@ -400,7 +434,7 @@ bool ExprPlan::translate() {
             break;
         }
         case Op::Leaf:
-            where[d] = compact_[static_cast<std::size_t>(s.index)].data();
+            where[d] = compact_[static_cast<std::size_t>(s.index)];
             variable[d] = false;
             break;
         case Op::Copy:
@@ -486,7 +520,7 @@ void ExprPlan::run(const float* params) {
 void ExprPlan::evaluate(const float* params, float* out) {
     run(params);
     const float* result = result_ + (whole_ ? first_ : 0);
-    std::memcpy(out + first_, result, sizeof(float) * static_cast<std::size_t>(last_ - first_ + 1));
+    lanes::copyfloats(out + first_, result, static_cast<std::size_t>(last_ - first_ + 1));
 }
 
 void ExprPlan::evaluatewhole(const float* params, float* out) {

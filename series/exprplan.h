@@ -14,6 +14,7 @@
 // workspace would).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     // operation it made can be replayed.
     bool stop(bool evaluated);
     bool replayable() const { return replayable_; }
+    // As a new plan: nothing recorded (the arrays keep their room for the next recording).
+    void forget();
 
     // The hooks (called through the functions of namespace exprrecord below).
     void clear(const float* a);
@@ -75,6 +78,8 @@ public:
     bool whole() const { return whole_; }
     // The expression at params into out[first..last].
     void evaluate(const float* params, float* out);
+    // The values of the last replay at first..last, in a row.
+    const float* result() const { return result_ + (whole_ ? first_ : 0); }
     // The expression at params into every observation of out as rhs leaves it: the values
     // at 0 .. observations - 1 (those outside the range from their representatives), zeros
     // after them up to 1999.
@@ -142,7 +147,20 @@ private:
     int first_ = 0, last_ = -1;
     bool whole_ = false;
     int columns_ = 0;                             // columns of a replay (a whole number of vectors)
-    std::vector<std::vector<float>> compact_;  // the fetched series in those columns
+    // Blocks of floats on a boundary of 64 bytes (a vector of sixteen lanes), so that no load
+    // or store of a replay straddles two cache lines.
+    struct FreeBlock {
+        void operator()(float* p) const;
+    };
+    using Block = std::unique_ptr<float[], FreeBlock>;
+    static Block block(std::size_t floats);  // set to 0
+    // The blocks of a replay (the fetched series in its columns, the registers, the
+    // parameters' rows, the results made by prepare) in one arena, kept from one prepare to
+    // the next while it is large enough.
+    Block arena_;
+    std::size_t arenaSize_ = 0, arenaUsed_ = 0;
+    float* take(std::size_t floats);  // the next floats of the arena (set to 0 by prepare)
+    std::vector<float*> compact_;  // the fetched series in those columns
     // Observations from..from + count - 1 take their values from the columns column,
     // column + step, ... (step 1 in the range, 0 for a representative's).
     struct Run {
@@ -152,9 +170,8 @@ private:
         int step;
     };
     std::vector<Run> runs_;
-    std::unique_ptr<float[]> registers_;       // a block of columns_ for each register
-    std::unique_ptr<float[]> paramRows_;       // a block of columns_ for each parameter
-    std::vector<std::unique_ptr<float[]>> made_;  // the results made by prepare
+    float* registers_ = nullptr;  // a block of columns_ for each register
+    float* paramRows_ = nullptr;  // a block of columns_ for each parameter
     std::vector<Instr> program_;
     std::vector<int> paramsUsed_;
     const float* result_ = nullptr;            // where a replay's result lies

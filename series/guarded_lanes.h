@@ -43,10 +43,13 @@ template <class V>
     const U missing = lanes::missingmask(lanes::bitsof(v), g.first, g.span);
     const U big = reinterpret_cast<U>(v > g.max);
     const U small = reinterpret_cast<U>(v <= g.expMin);
+    const U guarded = missing | big | small;
     if constexpr (sizeof(V) <= 32) {
-        if (!lanes::anyset(missing | big | small)) [[likely]] return lanes::ln(v);
+        if (!lanes::anyset(guarded)) [[likely]] return lanes::ln(v);
     }
-    V r = lanes::ln(choose(missing | big | small, 1.0f, v));
+    // Every lane guarded (a run of missing observations): the guards' answers alone; the
+    // logarithm of 1 in every lane would raise no flag.
+    V r = lanes::anyset(~guarded) ? lanes::ln(choose(guarded, 1.0f, v)) : V{};
     r = choose(small, choose(reinterpret_cast<U>(v <= 0.0f), MISSING, V{} + g.logMin), r);
     r = choose(big, g.logOfMax, r);
     return choose(missing, MISSING, r);
@@ -57,10 +60,12 @@ template <class V>
     const U missing = lanes::missingmask(lanes::bitsof(v), g.first, g.span);
     const U big = reinterpret_cast<U>(v >= g.logMax);
     const U small = reinterpret_cast<U>(v <= g.logMin);
+    const U guarded = missing | big | small;
     if constexpr (sizeof(V) <= 32) {
-        if (!lanes::anyset(missing | big | small)) [[likely]] return lanes::exp(v);
+        if (!lanes::anyset(guarded)) [[likely]] return lanes::exp(v);
     }
-    V r = lanes::exp(choose(missing | big | small, 0.0f, v));
+    // Every lane guarded: the guards' answers alone (the exponential of 0 raises no flag).
+    V r = lanes::anyset(~guarded) ? lanes::exp(choose(guarded, 0.0f, v)) : V{};
     r = choose(small, g.expMin, r);
     r = choose(big, g.expMax, r);
     return choose(missing, MISSING, r);
@@ -73,8 +78,7 @@ template <int N>
     typename L::U any{};
     int i = 0;
     for (; i + N <= n; i += N) any |= reinterpret_cast<typename L::U>((lanes::bitsof(L::load(x + i)) & 0x7fffffffu) > 0x7f800000u);
-    bool found = false;
-    for (int k = 0; k < N; ++k) found = found || any[k] != 0;
+    bool found = lanes::anyset(any);
     for (; i < n; ++i) found = found || (lanes::bitsof(x[i]) & 0x7fffffffu) > 0x7f800000u;
     return found;
 }

@@ -115,6 +115,36 @@ template <class V>
     return r;
 }
 
+// d[0..n-1] = s[0..n-1] (the two apart), in line: a copy of a few dozen floats made as a
+// handful of moves, where the call of the library's memcpy would cost more than the copy (a
+// replayed evaluation makes three). Larger copies go to memcpy.
+inline void copyfloats(float* d, const float* s, std::size_t n) {
+    auto chunk = [&](std::size_t at, auto bytes) { std::memcpy(d + at, s + at, decltype(bytes)::value); };
+    using B64 = std::integral_constant<std::size_t, 64>;
+    using B32 = std::integral_constant<std::size_t, 32>;
+    using B16 = std::integral_constant<std::size_t, 16>;
+    if (n >= 16) {
+        if (n > 64) {
+            std::memcpy(d, s, sizeof(float) * n);
+            return;
+        }
+        // Whole chunks of sixteen, the last one ending at n (it may overlap the one before).
+        for (std::size_t at = 0; at + 16 < n; at += 16) chunk(at, B64{});
+        chunk(n - 16, B64{});
+    } else if (n >= 8) {
+        chunk(0, B32{});
+        chunk(n - 8, B32{});
+    } else if (n >= 4) {
+        chunk(0, B16{});
+        chunk(n - 4, B16{});
+    } else if (n >= 2) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 2, s + n - 2, 8);
+    } else if (n == 1) {
+        d[0] = s[0];
+    }
+}
+
 // Whether any lane of a mask (of any lane size) is set: the halves of the vector or-ed together
 // down to 64 bits (a loop over the lanes would be compiled as one extraction per lane).
 template <class M>

@@ -210,6 +210,39 @@ TEST_F(NlPlan, ReplaysGiveTheBitsOfTheTextAtEveryLaneWidth) {
     }
 }
 
+// nlp's scope remembers its last replays: an evaluation at a point replayed lately takes that
+// replay's fitted series, and must give all the text gives, flags included. Points come back
+// after one to six others; each evaluation starts with inexact alone or with underflow too
+// standing (the evaluations at the points whose replays raise underflow may take a
+// remembered replay only while underflow stands).
+TEST_F(NlPlan, RememberedReplaysGiveTheBitsOfTheText) {
+    const std::vector<std::vector<float>> distinct = {
+        {0.5f, 1.25f}, {2.0f, -0.75f}, {1e-20f, 1e-21f}, {M, 2.0f}, {1e-25f, 3.0f}, {13.0f, -1e-7f}, {0.25f, 4.0f}};
+    std::vector<std::size_t> order;
+    for (std::size_t gap = 0; gap < 6; ++gap)
+        for (std::size_t k = 0; k < distinct.size(); ++k) {
+            order.push_back(k);
+            order.push_back((k + distinct.size() - gap % distinct.size()) % distinct.size());
+        }
+    for (const char* text : {"y = a0*(1-@exp(-a1*x1))", "y = a0*edge + a1*g", "y = @log(a0*x1) + @sqrt(a1*x2)",
+                             "zero = (a0-3)*(a0-3) + (a1+1)*(a1+1)", "y = @sin(a0*x1) + a1"}) {
+        SCOPED_TRACE(text);
+        std::vector<Outcome> fromText;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int before = i % 3 == 2 ? FE_INEXACT | FE_UNDERFLOW : FE_INEXACT;
+            fromText.push_back(evaluate(text, distinct[order[i]], before, false));
+        }
+        NlPlanScope scope(text, 2, true);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int before = i % 3 == 2 ? FE_INEXACT | FE_UNDERFLOW : FE_INEXACT;
+            expectsame(evaluate(text, distinct[order[i]], before, true), fromText[i],
+                       std::string(text) + " at evaluation " + std::to_string(i));
+        }
+        EXPECT_GT(nlrecalled(), 10);
+        EXPECT_GT(nlreplays(), nlrecalled());
+    }
+}
+
 // The @functions that read other observations, draw numbers, store series or change the
 // frequency, a parameter with a subscript, leading statements, a series from another bank
 // and a parameter as the dependent series: made from the text every time.
@@ -431,14 +464,25 @@ TEST_F(NlPlan, CommandsGiveTheSameResultsWithAndWithoutPlans) {
     struct Case {
         int (*handler)(std::FILE*);
         std::vector<std::string> lines;
-        bool planned;
+        int replays;  // with plans, at least this many evaluations replayed (-1: none)
     };
+    // The simplex carries the flags from one replay to the next while its own arithmetic can
+    // raise nothing but inexact: parameters and steps at the edges of that (2^120 and 2^-60 in
+    // magnitude), beyond them (where its sums overflow and its means underflow, and fpcheck
+    // reports what they raise) and replays that raise underflow or fault at some points.
     const Case cases[] = {
-        {nlcmd, {"- ye = a0*(1-@exp(-a1*x1))", "2", "20 0.1", "1 0.01"}, true},
-        {nlpcmd, {"- ye = a0*(1-@exp(-a1*x1))", "2", "20 0.1", "1 0.01"}, true},
-        {nlcmd, {"y = a0 + a1*x1 + a2*@log(x2)", "3", "1 1 1", "0.5 0.5 0.5"}, true},
-        {nlpcmd, {"zero = (a0-3)*(a0-3) + @fabs(a1+1)", "2", "0 0", "0.5 0.5"}, true},
-        {nlcmd, {"y = a0*@diff(x1) + a1", "2", "1 1", "0.5 0.5"}, false},
+        {nlcmd, {"- ye = a0*(1-@exp(-a1*x1))", "2", "20 0.1", "1 0.01"}, 20},
+        {nlpcmd, {"- ye = a0*(1-@exp(-a1*x1))", "2", "20 0.1", "1 0.01"}, 20},
+        {nlcmd, {"y = a0 + a1*x1 + a2*@log(x2)", "3", "1 1 1", "0.5 0.5 0.5"}, 20},
+        {nlpcmd, {"zero = (a0-3)*(a0-3) + @fabs(a1+1)", "2", "0 0", "0.5 0.5"}, 20},
+        {nlcmd, {"y = a0*@diff(x1) + a1", "2", "1 1", "0.5 0.5"}, -1},
+        {nlcmd, {"y = a0 + a1*x1", "2", "1e36 1e-18", "2e35 2e-19"}, 0},
+        {nlcmd, {"zero = (a0-x1)*(a0-x1) + a1*a1", "2", "1e19 3e37", "3e37 1e37"}, 0},
+        {nlcmd, {"y = a0*x1 + a1", "2", "1e-30 1e-38", "1e-31 1e-39"}, 0},
+        {nlcmd, {"ye = a0*edge + a1*x1", "2", "0.00000000001 0.5", "0.00000000001 0.1"}, 20},
+        {nlcmd, {"ye = a0*x1/(a1 - 2)", "2", "1 1.5", "0.25 0.25"}, 0},
+        {nlcmd, {"zero = a0*0.0000000000000000000001 + a1*a1*0.0000000000000000000001", "2", "3e38 1e38", "3e38 2e38"}, 0},
+        {nlcmd, {"ye = a0*x1*10000000000000000000000000000000000 + a1", "2", "100 1", "1000 1"}, 0},
     };
     stochastic = 'y';
     for (const Case& c : cases) {
@@ -449,9 +493,11 @@ TEST_F(NlPlan, CommandsGiveTheSameResultsWithAndWithoutPlans) {
             Command& run = runs[planning];
             for (const char* name : {"depvar", "predic", "rcoef", "resid"}) workspaceBank->delser(name);
             output();
+            // (Both runs from the same flags: a status word that fpcheck prints shows them.)
+            std::feclearexcept(FE_ALL_EXCEPT);
             run.status = runsaving(c.handler, c.lines, run.saved);
             run.printed = output();
-            if (planning == 1 && c.planned) EXPECT_GT(nlreplays(), 20);
+            if (planning == 1 && c.replays >= 0) EXPECT_GE(nlreplays(), c.replays);
             else EXPECT_EQ(nlreplays(), 0);
             run.results = regressionResults;
             for (const char* name : {"depvar", "predic", "rcoef", "resid"}) {
@@ -464,7 +510,10 @@ TEST_F(NlPlan, CommandsGiveTheSameResultsWithAndWithoutPlans) {
         EXPECT_EQ(runs[1].status, runs[0].status);
         EXPECT_EQ(runs[1].printed, runs[0].printed);
         EXPECT_EQ(runs[1].saved, runs[0].saved);
-        EXPECT_NE(runs[1].saved.find("vc_matrix"), std::string::npos);
+        // (The commands of ordinary magnitudes end with their report.)
+        if (c.replays >= 20) {
+            EXPECT_NE(runs[1].saved.find("vc_matrix"), std::string::npos);
+        }
         ASSERT_EQ(runs[1].results.size(), runs[0].results.size());
         for (const auto& [key, value] : runs[0].results)
             EXPECT_EQ(bitsof(runs[1].results[key]), bitsof(value)) << key;

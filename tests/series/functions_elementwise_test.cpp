@@ -226,6 +226,52 @@ TEST(ElementwiseKernels, OneGuardedLaneAnywhereFollowsTheRule) {
     }
 }
 
+// Runs of values that the guards answer alone (the missing observations outside a series'
+// data, arguments beyond the limits): vectors wholly of them skip the function. Bit for bit
+// the rule's floats and no flag at all, inexact included, as a vector whose lanes all take
+// the function of 0 (exponential) or of 1 (logarithm) raises none: in every version, whole
+// vectors of such values, and such runs around an ordinary value.
+TEST(ElementwiseKernels, RunsOfGuardedValuesRaiseNoFlag) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const std::vector<float> expGuarded = {M, floatLogMax, 100.0f, floatLogMin, -200.0f, M, -1e30f};
+    const std::vector<float> logGuarded = {M, 0.0f, -0.0f, -3.0f, 1e-38f, floatExpMin, INFINITY, M};
+    for (int width : {4, 8, 16}) {
+        if (width > lanes::machineWidth) continue;
+        seriestest::LaneWidth lanesUsed(width);
+        for (bool exponential : {false, true}) {
+            const char* what = exponential ? "exp" : "ln";
+            void (*kernel)(float*, int) = exponential ? expkernel : logkernel;
+            // The function of 0 (of 1) in every lane raises nothing.
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<float> ones = apply(kernel, std::vector<float>(64, exponential ? 0.0f : 1.0f));
+            EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << what << ", " << width << " lanes";
+            EXPECT_EQ(ones[63], exponential ? 1.0f : 0.0f);
+            const std::vector<float>& guarded = exponential ? expGuarded : logGuarded;
+            for (int n : {16, 37, 64, 1999}) {
+                for (int ordinary : {-1, 0, 20}) {
+                    std::vector<float> x(static_cast<std::size_t>(n));
+                    for (int i = 0; i < n; ++i) x[i] = guarded[static_cast<std::size_t>(i) % guarded.size()];
+                    if (ordinary >= 0 && ordinary < n) x[ordinary] = 0.75f;
+                    std::feclearexcept(FE_ALL_EXCEPT);
+                    const std::vector<float> got = apply(kernel, x);
+                    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+                    std::feclearexcept(FE_ALL_EXCEPT);
+                    std::vector<float> expected = x;
+                    for (float& v : expected) v = exponential ? safeexp(v) : safelog(v);
+                    const int rule = std::fetestexcept(FE_ALL_EXCEPT);
+                    std::feclearexcept(FE_ALL_EXCEPT);
+                    EXPECT_EQ(raised, rule) << what << ", " << width << " lanes, " << n << ", ordinary at " << ordinary;
+                    if (ordinary < 0) {
+                        EXPECT_EQ(raised, 0) << what << ", " << width << " lanes, " << n;
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(bits(got[i]), bits(expected[i])) << what << ", " << width << " lanes, " << n << " at " << i;
+                }
+            }
+        }
+    }
+}
+
 // The sines many lanes at a time: bit for bit fnsin's and flag for flag (inexact included),
 // in every version the machine runs, over lengths that leave each a remainder. The values
 // mix the long double path's (infinities, NaN, arguments in doubt) and the reduction on
