@@ -229,6 +229,33 @@ std::string Form::refusalnote(const std::string& word, bool modeless) const {
     return "  Not an answer of this form: \"" + word + "\"." + howToAnswer(modeless).substr(1);
 }
 
+FormWindowHost* formWindowHost = nullptr;
+
+Form::~Form() {
+    if (formWindowHost) formWindowHost->gone(*this);
+}
+
+void Form::close() {
+    open_ = false;
+    if (formWindowHost) formWindowHost->closed(*this);
+}
+
+bool Form::windowShown() const { return formWindowHost && formWindowHost->shown(*this); }
+
+void Form::bringForward() {
+    if (formWindowHost) formWindowHost->raise(*this);
+}
+
+bool Form::showWindow() {
+    if (!formRenderer || !formWindowHost) return false;
+    const bool wasOpen = open_;
+    open_ = true;
+    activate();
+    if (formRenderer(*this, true)) return true;
+    open_ = wasOpen;
+    return false;
+}
+
 bool (*formRenderer)(Form& form, bool modeless) = nullptr;
 int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
                           bool save) = nullptr;

@@ -44,7 +44,8 @@ public:
     };
 
     explicit Form(std::string caption) : caption_(std::move(caption)) {}
-    virtual ~Form() = default;
+    // A form whose window a windowed front end still shows closes that window first.
+    virtual ~Form();
 
     Field& field(const std::string& name, const std::string& label, const std::string& text);
     // A label of the form: a line of text that takes no answer.
@@ -62,8 +63,21 @@ public:
 
     // Shows the form until a button closes it (or, with `modeless`, until "Leave").
     void showModal(bool modeless = false);
-    void close() { open_ = false; }
+    // Closes the form (and the window a windowed front end shows it in).
+    void close();
     bool isOpen() const { return open_; }
+    // Whether a windowed front end shows the form as a window now (never on the console),
+    // and that window brought forward.
+    bool windowShown() const;
+    void bringForward();
+    // Shows the form without waiting as a window of a windowed front end; false, with the
+    // form as it was, when there is none to show it (the console, answers queued).
+    bool showWindow();
+
+    // What the form's window does beyond its controls: it stays above the other windows;
+    // closing it gives the main window's command box the focus.
+    bool keptOnTop = false;
+    bool commandBoxAfterClose = false;
     // The console form: caption, fields, check boxes, radio items, enabled buttons. A form
     // with a component of its own (a text editor) adds it here and in answer.
     virtual std::string consoleText() const;
@@ -101,6 +115,23 @@ private:
     std::deque<Button> buttons_;
     bool open_ = false;
 };
+
+// A windowed front end keeps the windows of forms shown without waiting (they stay open
+// after showModal returned): it sets this host when it starts; null (the console) leaves
+// every form to its console form.
+class FormWindowHost {
+public:
+    virtual ~FormWindowHost() = default;
+    // The form's window is on the screen.
+    virtual bool shown(const Form& form) const = 0;
+    // Brings its window forward.
+    virtual void raise(Form& form) = 0;
+    // The form was closed: its window goes.
+    virtual void closed(Form& form) = 0;
+    // The form is being deleted: nothing more may reach it from its window.
+    virtual void gone(Form& form) = 0;
+};
+extern FormWindowHost* formWindowHost;
 
 // A windowed front end draws forms as windows: when set, showModal hands the form (open,
 // activated) to the renderer, which shows it until it closes and returns true; false leaves

@@ -491,6 +491,10 @@ void TAnnGraphFm::showFileError(const std::string& name) {
     FileErrorDlg.show();
 }
 
+void TAnnGraphFm::bringForward() {
+    if (visible && annotationEditorHook) annotationEditorHook(AnnotationEvent::show);
+}
+
 void TAnnGraphFm::show() {
     visible = true;
     // The window measures its client area before the picture is made.
@@ -550,13 +554,9 @@ std::string TTextDlg::howToAnswer(bool) const {
 
 void TTextDlg::show() {
     visible = true;
-    // A front end that draws forms as windows shows the dialog as one, when a person can
-    // answer it; queued answers and the batch default go to the console form below.
-    if (formRenderer && platform::current().interactive() && !platform::current().answerQueued()) {
-        showModal();
-        visible = false;
-        return;
-    }
+    // A front end that draws forms as windows shows the dialog as one, without waiting, when
+    // a person can answer it; queued answers and the batch default go to the console form.
+    if (showWindow()) return;
     platform::FormPrompt prompt;
     while (visible) {
         std::string word;
@@ -569,6 +569,10 @@ void TTextDlg::show() {
 }
 
 TFileErrorDlg::TFileErrorDlg() : Form("File Error") {
+    label("Label1", "");
+    label("SvorOp", "");
+    keptOnTop = true;
+    commandBoxAfterClose = true;
     Button& ok = button("OKBtn", "OK");
     ok.isDefault = true;
     ok.onClick = [this] { OKBtnClick(); };
@@ -581,6 +585,10 @@ void TFileErrorDlg::OKBtnClick() {
 
 void TFileErrorDlg::show() {
     visible = true;
+    findField("Label1")->text = Label1;
+    findField("SvorOp")->text = SvorOp;
+    // A windowed front end shows it as a window (without waiting); the console as a notice.
+    if (showWindow()) return;
     platform::current().notice(noticeText());
 }
 
@@ -598,9 +606,11 @@ void resetannotationeditor() {
     textPlacing = arrowPending = justLoaded = false;
     TextDlg.setText("TextEdit", "");
     TextDlg.visible = false;
+    TextDlg.close();
     FileErrorDlg.Label1.clear();
     FileErrorDlg.SvorOp.clear();
     FileErrorDlg.visible = false;
+    FileErrorDlg.close();
 }
 
 }  // namespace graphs

@@ -88,6 +88,8 @@ public:
 
     // Shown from the Graph menu: shown and painted.
     void show();
+    // A shown editor that a windowed front end draws comes forward (nothing on the console).
+    void bringForward();
     // Writes the client area as it shows (jexannot.svg) and names it in a platform notice.
     void showPicture() const;
     // The client area as a picture of its own size.
@@ -122,7 +124,8 @@ public:
 };
 
 // The file error ("File Error"): Label1, SvorOp and the button OKBtn ("OK"). Shown without
-// waiting: on the console its form is a notice.
+// waiting, above the other windows; OK gives the command box the focus. On the console its
+// form is a notice.
 class TFileErrorDlg : public Form {
 public:
     TFileErrorDlg();

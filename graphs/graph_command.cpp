@@ -509,6 +509,11 @@ void installgraphactions() {
     ContAddFileDB.shiftToWindow1 = [] { graphshift(1); };
     ContAddFileDB.shiftToWindow2 = [] { graphshift(2); };
     ContAddFileDB.printGraph = [] { graphprint(); };
+    // Closed, the dialog's place is the one the settings file keeps.
+    ContAddFileDB.rememberPosition = [](int left, int top) {
+        Main.pauseBoxLeft = Main.caLeft = left;
+        Main.pauseBoxTop = Main.caTop = top;
+    };
 }
 
 void resetgraphstate() {

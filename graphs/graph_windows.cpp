@@ -62,6 +62,10 @@ void GraphWindow::show() {
     paint();
 }
 
+void GraphWindow::bringForward() {
+    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::show);
+}
+
 void GraphWindow::close() {
     FormClose();
     visible = false;

@@ -58,6 +58,9 @@ public:
     void show();
     // Closes the window: its close handler runs, hidden or not, and it is hidden.
     void close();
+    // A shown window that a windowed front end draws comes forward (the console has no
+    // windows to bring forward).
+    void bringForward();
     // Writes the picture of what the window shows.
     void paint();
     // A new size (the placement keeps its top and left); a shown window repaints.

@@ -1,6 +1,7 @@
 #include "gui/formdialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,8 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+
+#include "gui/mainwindow.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "forms/form.h"
@@ -26,8 +32,103 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // Qt marks an accelerator with '&' as the forms do.
 QString caption(const std::string& s) { return qs(s); }
 
-QWidget* parentWidget = nullptr;
+MainWindow* mainWindow = nullptr;
 std::function<bool()> showDialogs;
+
+// The windows of the forms shown without waiting, one per form, and the dialogs shown until
+// they close (told when their form is deleted under them).
+class WindowHost final : public FormWindowHost {
+public:
+    ~WindowHost() override {
+        for (auto& entry : windows_)
+            if (FormDialog* d = entry.second) {
+                d->detach();
+                delete d;
+            }
+    }
+
+    bool shown(const Form& form) const override {
+        FormDialog* d = find(form);
+        return d && d->isVisible();
+    }
+    void raise(Form& form) override {
+        if (FormDialog* d = find(form)) bringforward(d);
+    }
+    void closed(Form& form) override { drop(form); }
+    void gone(Form& form) override {
+        drop(form);
+        for (const QPointer<FormDialog>& d : modals_)
+            if (d && d->form() == &form) {
+                d->detach();
+                d->done(QDialog::Rejected);
+            }
+    }
+
+    FormDialog* find(const Form& form) const {
+        const auto it = windows_.find(&form);
+        return it == windows_.end() ? nullptr : it->second.data();
+    }
+    // The window of a form shown without waiting: a new one, or the one it has, brought
+    // forward and drawn again.
+    void show(Form& form) {
+        if (FormDialog* d = find(form)) {
+            d->sync();
+            bringforward(d);
+            return;
+        }
+        auto* d = new FormDialog(form, true, mainWindow);
+        if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
+        windows_[&form] = d;
+        // Shown by a command that waits for a window (a grid of an add file): it takes input
+        // during that wait as that window does.
+        if (mainWindow && mainWindow->busy() && mainWindow->waitingWindow()) mainWindow->addWaitingWindow(d);
+        bringforward(d);
+    }
+    // The form's window goes (the form stays as it is).
+    void drop(Form& form) {
+        const auto it = windows_.find(&form);
+        if (it == windows_.end()) return;
+        const QPointer<FormDialog> d = it->second;
+        windows_.erase(it);
+        if (!d) return;
+        const platform::FloatingPointGuard keep;
+        d->detach();
+        d->hide();
+        d->deleteLater();
+        if (form.commandBoxAfterClose && mainWindow) {
+            mainWindow->activateWindow();
+            mainWindow->commandBox()->setFocus();
+        }
+    }
+    void syncall() {
+        std::vector<Form*> closed;
+        for (auto& entry : windows_) {
+            FormDialog* d = entry.second;
+            Form* form = d ? d->form() : nullptr;
+            if (form && form->isOpen()) d->sync();
+            else if (form) closed.push_back(form);
+        }
+        for (Form* form : closed) drop(*form);
+    }
+    void modalshown(FormDialog* d) { modals_.push_back(d); }
+    void modalclosed(FormDialog* d) {
+        modals_.erase(std::remove(modals_.begin(), modals_.end(), QPointer<FormDialog>(d)), modals_.end());
+    }
+
+private:
+    static void bringforward(FormDialog* d) {
+        const platform::FloatingPointGuard keep;
+        if (d->isMinimized()) d->showNormal();
+        d->show();
+        d->raise();
+        d->activateWindow();
+    }
+
+    std::map<const Form*, QPointer<FormDialog>> windows_;
+    std::vector<QPointer<FormDialog>> modals_;
+};
+
+WindowHost* host = nullptr;
 
 }  // namespace
 
@@ -38,7 +139,7 @@ bool drawnfrommodel(const Form& form) {
 }
 
 FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
-    : QDialog(parent), form_(form), modeless_(modeless) {
+    : QDialog(parent), form_(&form), modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
     // The controls in a scrolled area (a form of many controls, such as the graph style's,
@@ -70,8 +171,9 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
             edit->setMinimumWidth(280);
             label->setBuddy(edit);
             connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-                Form::Field& field = form_.fields()[i];
-                form_.setText(field.name, text.toStdString());
+                if (!form_) return;
+                Form::Field& field = form_->fields()[i];
+                form_->setText(field.name, text.toStdString());
                 afterHandler();
             });
             widget = edit;
@@ -84,10 +186,10 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         auto* box = new QCheckBox(caption(form.checks()[i].caption), content);
         box->setObjectName(qs(form.checks()[i].name));
         connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
-            Form::Check& c = form_.checks()[i];
+            if (!form_) return;
+            Form::Check& c = form_->checks()[i];
             c.checked = on;
-            if (c.onClick) c.onClick();
-            afterHandler();
+            run(c.onClick);
         });
         checkGrid->addWidget(box, static_cast<int>(i / 2), static_cast<int>(i % 2));
         checks_.push_back(box);
@@ -102,10 +204,10 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
             auto* item = new QRadioButton(caption(r.items[k]), group);
             item->setObjectName(qs(r.name + "_" + std::to_string(k)));
             connect(item, &QRadioButton::clicked, this, [this, i, k] {
-                Form::Radio& radio = form_.radios()[i];
+                if (!form_) return;
+                Form::Radio& radio = form_->radios()[i];
                 radio.index = static_cast<int>(k);
-                if (radio.onClick) radio.onClick();
-                afterHandler();
+                run(radio.onClick);
             });
             column->addWidget(item, static_cast<int>(k / 4), static_cast<int>(k % 4));
             items.push_back(item);
@@ -125,11 +227,16 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(b.isDefault);
         connect(button, &QPushButton::clicked, this, [this, i] {
-            Form::Button& pressed = form_.buttons()[i];
+            if (!form_) return;
+            Form::Button& pressed = form_->buttons()[i];
             if (!pressed.enabled) return;
-            if (pressed.onClick) pressed.onClick();
-            else form_.close();
-            afterHandler();
+            Form* f = form_;
+            // A copy: the handler may delete the form that holds it.
+            const std::function<void()> click = pressed.onClick;
+            run([f, click] {
+                if (click) click();
+                else f->close();
+            });
         });
         const int n = static_cast<int>(form.buttons().size());
         const int k = static_cast<int>(i);
@@ -151,19 +258,34 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
     sync();
 }
 
-bool FormDialog::formClosed() const { return !form_.isOpen(); }
+bool FormDialog::formClosed() const { return !form_ || !form_->isOpen(); }
+
+void FormDialog::run(const std::function<void()>& handler) {
+    const QPointer<FormDialog> self(this);
+    if (handler) {
+        // (A copy: the form that holds the handler may go while it runs.)
+        const std::function<void()> act = handler;
+        if (!modeless_ || !mainWindow || mainWindow->busy()) act();
+        else mainWindow->runMenuAction(act);
+    }
+    if (self) self->afterHandler();
+}
 
 void FormDialog::afterHandler() {
-    if (!form_.isOpen()) {
-        accept();
+    if (formClosed()) {
+        if (!modeless_) accept();
+        else if (form_ && host) host->drop(*form_);
+        else hide();
         return;
     }
     sync();
 }
 
 void FormDialog::sync() {
-    for (std::size_t i = 0; i < fieldWidgets_.size() && i < form_.fields().size(); ++i) {
-        const Form::Field& f = form_.fields()[i];
+    if (!form_) return;
+    Form& form = *form_;
+    for (std::size_t i = 0; i < fieldWidgets_.size() && i < form.fields().size(); ++i) {
+        const Form::Field& f = form.fields()[i];
         QWidget* w = fieldWidgets_[i];
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             if (edit->text() != qs(f.text)) {
@@ -180,14 +302,14 @@ void FormDialog::sync() {
             fieldLabels_[i]->setText(qs(f.label));
         }
     }
-    for (std::size_t i = 0; i < checks_.size() && i < form_.checks().size(); ++i) {
-        const Form::Check& c = form_.checks()[i];
+    for (std::size_t i = 0; i < checks_.size() && i < form.checks().size(); ++i) {
+        const Form::Check& c = form.checks()[i];
         const QSignalBlocker quiet(checks_[i]);
         checks_[i]->setChecked(c.checked);
         checks_[i]->setEnabled(c.enabled);
     }
-    for (std::size_t i = 0; i < radioItems_.size() && i < form_.radios().size(); ++i) {
-        const Form::Radio& r = form_.radios()[i];
+    for (std::size_t i = 0; i < radioItems_.size() && i < form.radios().size(); ++i) {
+        const Form::Radio& r = form.radios()[i];
         for (std::size_t k = 0; k < radioItems_[i].size(); ++k) {
             const QSignalBlocker quiet(radioItems_[i][k]);
             // An exclusive group cannot show no choice; -1 clears every mark.
@@ -196,23 +318,27 @@ void FormDialog::sync() {
             radioItems_[i][k]->setAutoExclusive(true);
         }
     }
-    for (std::size_t i = 0; i < buttons_.size() && i < form_.buttons().size(); ++i)
-        buttons_[i]->setEnabled(form_.buttons()[i].enabled);
+    for (std::size_t i = 0; i < buttons_.size() && i < form.buttons().size(); ++i)
+        buttons_[i]->setEnabled(form.buttons()[i].enabled);
 }
 
 void FormDialog::reject() {
-    // Escape or the window's close button: a window is left open ("Leave"); a dialog takes
-    // its cancel button, and one that stays open after it is closed as Cancel would close it.
-    if (!modeless_) {
-        for (Form::Button& b : form_.buttons())
+    // Escape or the close box: the cancel button, as the dialog takes it; a form that stays
+    // open after it is closed as Cancel would close it (a window shown without waiting goes).
+    if (Form* f = form_) {
+        for (Form::Button& b : f->buttons())
             if (b.enabled && b.isCancel) {
-                if (b.onClick) b.onClick();
-                else form_.close();
+                const std::function<void()> click = b.onClick;
+                run([f, click] {
+                    if (click) click();
+                    else f->close();
+                });
                 break;
             }
-        form_.close();
     }
-    QDialog::reject();
+    if (form_ && form_->isOpen()) form_->close();
+    if (!modeless_) QDialog::reject();
+    else hide();
 }
 
 namespace {
@@ -222,15 +348,23 @@ bool renderform(Form& form, bool modeless) {
     // console form takes its default; a form with a component of its own keeps its console
     // form for now.
     if (platform::current().answerQueued()) return false;
-    if (!showDialogs || !showDialogs()) return false;
+    if (!showDialogs || !showDialogs() || !host) return false;
     if (!drawnfrommodel(form)) return false;
     platform::countShowing();
     const platform::FloatingPointGuard keep;
-    FormDialog dialog(form, modeless, parentWidget);
+    if (modeless) {
+        host->show(form);
+        return true;
+    }
+    // A window of the form shown without waiting gives way to the dialog.
+    host->drop(form);
+    FormDialog dialog(form, false, mainWindow);
+    host->modalshown(&dialog);
     dialog.exec();
+    host->modalclosed(&dialog);
     // A handler may have shown another form inside this one and left the model open: a
-    // dialog ends closed (modeless windows stay open, as "Leave" leaves them).
-    if (!modeless && form.isOpen()) form.close();
+    // dialog ends closed (unless its form went while it showed).
+    if (dialog.form() && form.isOpen()) form.close();
     return true;
 }
 
@@ -238,8 +372,8 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
-    const QString chosen = save ? QFileDialog::getSaveFileName(parentWidget, qs(title), qs(defaultName))
-                                : QFileDialog::getOpenFileName(parentWidget, qs(title), qs(defaultName));
+    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
+                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
     if (chosen.isEmpty()) return 0;
     name = chosen.toStdString();
     return 1;
@@ -247,11 +381,24 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
 
 }  // namespace
 
-void installformrenderer(QWidget* parent, std::function<bool()> dialogsShown) {
-    parentWidget = parent;
+void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown) {
+    formWindowHost = nullptr;
+    delete host;
+    host = window ? new WindowHost : nullptr;
+    formWindowHost = host;
+    mainWindow = window;
     showDialogs = std::move(dialogsShown);
-    formRenderer = parent ? renderform : nullptr;
-    fileDialogRenderer = parent ? renderfiledialog : nullptr;
+    formRenderer = window ? renderform : nullptr;
+    fileDialogRenderer = window ? renderfiledialog : nullptr;
+}
+
+FormDialog* formwindow(const Form& form) {
+    FormDialog* d = host ? host->find(form) : nullptr;
+    return d && d->form() ? d : nullptr;
+}
+
+void syncformwindows() {
+    if (host) host->syncall();
 }
 
 }  // namespace gui

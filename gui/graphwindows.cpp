@@ -7,8 +7,13 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +27,9 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/printout.h"
@@ -33,6 +41,7 @@
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
+#include "interp/stepdialog.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 
@@ -178,6 +187,11 @@ public:
                 // The window area lays a window out at its first showing: the placement again.
                 place();
             }
+        }
+        // Brought forward: back from an icon to its size.
+        if (sub_->isMinimized()) {
+            if (model_.state() == WindowState::maximized) sub_->showMaximized();
+            else sub_->showNormal();
         }
         mainWindow->area()->setActiveSubWindow(sub_);
         sub_->raise();
@@ -405,11 +419,13 @@ public:
     AnnotationView* view() const { return view_; }
 
     void show() {
-        // The editor opens maximised.
+        // The editor opens maximised; shown again, it comes forward as it is.
         sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
         if (sub_->widget()) sub_->widget()->show();
-        sub_->showMaximized();
+        if (fresh_ || !sub_->isVisible() || sub_->isMinimized()) sub_->showMaximized();
+        fresh_ = false;
         mainWindow->area()->setActiveSubWindow(sub_);
+        sub_->raise();
         if (sub_->layout()) sub_->layout()->activate();
         view_->measure();
     }
@@ -443,7 +459,7 @@ protected:
 private:
     QPointer<QMdiSubWindow> sub_;
     AnnotationView* view_ = nullptr;
-    bool userClosing_ = false, modelClosing_ = false, snapping_ = false;
+    bool userClosing_ = false, modelClosing_ = false, snapping_ = false, fresh_ = true;
 };
 
 std::unique_ptr<AnnotationFrame> annotationFrame;
@@ -460,6 +476,105 @@ void annotationevent(graphs::AnnotationEvent event) {
     case graphs::AnnotationEvent::paint: annotationFrame->paint(); break;
     case graphs::AnnotationEvent::close: annotationFrame->close(); break;
     }
+}
+
+// ---- the add-file pause box ----
+
+// The pause box's buttons, in the model's order: their names and the pictures of the
+// desktop's theme over their captions.
+struct PauseButton {
+    const char* name;
+    const char* icon;
+};
+const PauseButton pauseButtons[TContAddFileDB::buttonCount] = {
+    {"OKBtn", "media-playback-start"}, {"CancelBtn", "process-stop"},   {"MaxBtn", "view-fullscreen"},
+    {"NormalBtn", "view-restore"},     {"SaveBtn", "document-save"},    {"Shift1Btn", "go-next"},
+    {"Shift2Btn", "go-last"},          {"PrintBtn", "document-print"},  {"ZipBtn1", "media-skip-forward"},
+};
+
+// "Continue Add File?": nine picture buttons, above the other windows, without a close box.
+// Enter is Cont., Escape Stop; a button runs its action and closes the box with its result,
+// but Print leaves it open.
+class PauseBox : public QDialog {
+public:
+    explicit PauseBox(TContAddFileDB& model)
+        : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+          model_(model) {
+        setObjectName("ContAddFileDB");
+        setWindowTitle(qs(model.caption));
+        auto* grid = new QGridLayout(this);
+        for (int i = 0; i < TContAddFileDB::buttonCount; ++i) {
+            const auto which = static_cast<TContAddFileDB::Button>(i);
+            auto* b = new QToolButton(this);
+            b->setObjectName(pauseButtons[i].name);
+            b->setText(TContAddFileDB::buttonCaption(which));
+            const QIcon picture = QIcon::fromTheme(pauseButtons[i].icon);
+            if (!picture.isNull()) {
+                b->setIcon(picture);
+                b->setIconSize(QSize(24, 24));
+                b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            }
+            b->setMinimumWidth(64);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            connect(b, &QToolButton::clicked, this, [this, which] { press(which); });
+            grid->addWidget(b, i / 3, i % 3);
+        }
+        // The main window (and the graph windows in it) activated while the box shows: the box
+        // takes the focus back.
+        if (mainWindow) mainWindow->installEventFilter(this);
+    }
+    ~PauseBox() override {
+        if (mainWindow) mainWindow->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mainWindow && event->type() == QEvent::WindowActivate && isVisible()) {
+            QTimer::singleShot(0, this, [this] {
+                raise();
+                activateWindow();
+            });
+        }
+        return false;
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            press(TContAddFileDB::OKBtn);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    // Escape (and a close the window system asks for): Stop.
+    void reject() override { press(TContAddFileDB::CancelBtn); }
+
+private:
+    void press(TContAddFileDB::Button which) {
+        const int result = model_.click(which);
+        if (result != 0) done(result);
+    }
+
+    TContAddFileDB& model_;
+};
+
+// The pause box shown where it was left (kept on the screen) until a button closes it; its
+// place is the model's again. -1 leaves it to the platform's choice (queued answers, or
+// nobody to answer).
+int showpausebox(TContAddFileDB& model) {
+    if (!mainWindow || !personanswers()) return -1;
+    const platform::FloatingPointGuard keep;
+    mainWindow->results()->flush();
+    platform::countShowing();
+    PauseBox box(model);
+    box.adjustSize();
+    const QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    Bounds b{box.width(), box.height(), model.top, model.left};
+    fitonscreen(b, work.right() + 1, work.bottom() + 1);
+    box.move(b.left, b.top);
+    const int result = box.exec();
+    model.left = box.x();
+    model.top = box.y();
+    return result > 0 ? result : 2;
 }
 
 // ---- Save and Print ----
@@ -594,6 +709,7 @@ void installgraphwindows(MainWindow* window, std::function<bool()> dialogsShown)
     graphs::graphSaveDialogHook = window ? askgraphfile : nullptr;
     graphs::graphFileWriterHook = window ? savegraph : nullptr;
     graphs::graphPrintHook = window ? printgraph : nullptr;
+    pauseBoxHook = window ? showpausebox : nullptr;
 }
 
 }  // namespace gui

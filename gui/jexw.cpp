@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QIcon>
 #include <QTimer>
 
 #include "gui/mainwindow.h"
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("jexw");
     QApplication::setApplicationDisplayName("Jex7");
     QApplication::setDesktopFileName("jexw");
-    QApplication::setWindowIcon(QIcon(":/jexw.svg"));
+    QApplication::setWindowIcon(gui::programicon());
     // Nobody answers a box on the offscreen platform: boxes and dialogs take their defaults.
     const QString where = QGuiApplication::platformName();
     const bool dialogs = where != "offscreen" && where != "minimal";

@@ -1,5 +1,6 @@
 #include "gui/mainwindow.h"
 
+#include "gui/formdialog.h"
 #include "gui/session.h"
 
 #include <algorithm>
@@ -37,6 +38,9 @@
 #include "forms/mainform.h"
 #include "shell/menu.h"
 #include "shell/start.h"
+
+// The resources of this library (the icon) are registered by name, outside any namespace.
+static void initprogramicon() { Q_INIT_RESOURCE(jexw); }
 
 namespace gui {
 
@@ -162,8 +166,20 @@ void ResultsView::flush() {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+QIcon programicon() {
+    // The icon is a resource of this library: registered before it is first read.
+    static const QIcon icon = [] {
+        initprogramicon();
+        return QIcon(":/jexw.svg");
+    }();
+    return icon;
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Jex 7.415");
+    // The program's icon for this window and every window and dialog made after it.
+    QApplication::setWindowIcon(programicon());
+    setWindowIcon(programicon());
     setObjectName("Main");
     // The results window lies on the window area's background, behind every window the area
     // holds (graphs, editors, grids), and fills it: activating a window never hides it behind
@@ -281,6 +297,8 @@ void MainWindow::finishCommand() {
     results_->applySettings();
     // The command box's panel where the CmdBtn put it.
     placePanel();
+    // The forms' windows show what the command changed in them.
+    syncformwindows();
     snapshot(this);
     if (quitRequested || closePending_) {
         QTimer::singleShot(0, this, [this] { close(); });
@@ -508,9 +526,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::setWaitingWindow(QWidget* window) {
+    waitingWindow_ = window;
+    if (!window) alsoWaiting_.clear();
+}
+
+void MainWindow::addWaitingWindow(QWidget* window) {
+    if (waitingWindow_ && window) alsoWaiting_.append(window);
+}
+
 QMdiSubWindow* MainWindow::addWindow(QWidget* content, const QString& caption) {
     QMdiSubWindow* sub = area_->addSubWindow(content);
     sub->setWindowTitle(caption);
+    sub->setWindowIcon(programicon());
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     results_->lower();
     return sub;
@@ -520,9 +548,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport() && event->type() == QEvent::Resize)
         results_->setGeometry(area_->viewport()->rect());
     if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
-    // The window the command waits for takes its input (its menus are its children).
+    // The window the command waits for takes its input (its menus are its children), and
+    // so do the windows it opened.
     for (QObject* o = watched; waitingWindow_ && o; o = o->parent())
-        if (o == waitingWindow_) return QMainWindow::eventFilter(watched, event);
+        if (o == waitingWindow_ || alsoWaiting_.contains(o)) return QMainWindow::eventFilter(watched, event);
     // While a command runs the window takes no input but Escape.
     switch (event->type()) {
         case QEvent::KeyPress:

@@ -7,7 +7,9 @@
 
 #include <QMainWindow>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -87,9 +89,13 @@ public:
     // (hidden; its owner deletes it).
     QMdiArea* area() const { return area_; }
     QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
-    // A window of the area that a running command waits for (a modal grid): it takes input
-    // while the command runs; null when none does.
-    void setWaitingWindow(QWidget* window) { waitingWindow_ = window; }
+    // A window that a running command waits for (a modal grid): it takes input while the
+    // command runs; null when none does (which also ends what addWaitingWindow added).
+    void setWaitingWindow(QWidget* window);
+    QWidget* waitingWindow() const { return waitingWindow_; }
+    // A window shown while a command waits for another (a dialog that window opened) takes
+    // input too, until the wait ends.
+    void addWaitingWindow(QWidget* window);
     // Set when the window has gone through the end of the run.
     bool ended() const { return ended_; }
     // The window closes without the end of the run (a start that failed).
@@ -114,7 +120,11 @@ private:
     bool closePending_ = false;
     bool ended_ = false;
     QWidget* waitingWindow_ = nullptr;
+    QList<QPointer<QWidget>> alsoWaiting_;
 };
+
+// The program's icon (every window of the program shows it).
+QIcon programicon();
 
 // The action at a path of menu captions ("File/Change Font": each without '&' or a shortcut
 // shown after a tab, any letter case) among a menu bar's actions; the menus on the way are

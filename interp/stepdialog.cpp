@@ -138,7 +138,14 @@ int TContAddFileDB::click(Button b) {
     return 0;
 }
 
+int (*pauseBoxHook)(TContAddFileDB& box) = nullptr;
+
 int TContAddFileDB::showModal() {
+    const int shown = pauseBoxHook ? pauseBoxHook(*this) : -1;
+    if (shown >= 0) {
+        if (rememberPosition) rememberPosition(left, top);
+        return shown;
+    }
     std::vector<std::string> choices;
     for (int i = 0; i < buttonCount; ++i) {
         std::string c;

@@ -81,3 +81,9 @@ public:
 };
 
 extern TContAddFileDB ContAddFileDB;
+
+// A windowed front end shows the dialog as a window of its own: placed at its left and top,
+// until a button closes it (each button's click runs in between), the place where it was
+// left kept in left and top; it returns the modal result, or -1 to leave the showing to the
+// platform's choice (answers queued, nobody to answer). Null on the console.
+extern int (*pauseBoxHook)(TContAddFileDB& box);

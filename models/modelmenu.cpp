@@ -56,4 +56,4 @@ void ExpressTables1Click() {
     opengrouphome();
 }
 
-void RegresSettingsClick() { regsetdialog(); }
+void RegresSettingsClick() { regsetwindow(); }

@@ -69,18 +69,16 @@ namespace {
 class RegSetForm : public Form {
 public:
     explicit RegSetForm(TRegSetFm& f) : Form(TRegSetFm::caption), f_(f) {
-        f_.FormShow();
-        field("StartFit", TRegSetFm::Label1, f_.StartFit);
-        field("EndFit", TRegSetFm::Label2, f_.EndFit);
-        field("EndTest", TRegSetFm::Label3, f_.EndTest);
-        check("cbShowT", "Show t and F values", f_.cbShowT);
-        check("cbMode", "Forecast mode", f_.cbMode);
-        check("cbCmtype", "Show relations among independent variables", f_.cbCmtype);
-        check("cbStochastic", "Save results for stochastic simulation", f_.cbStochastic);
-        check("cbZip", "Zip", f_.cbZip);
-        check("cbSecond", "Second stage of 2SLS", f_.cbSecond);
-        Radio& normality = radio("RadioGroup1", "Normality tests", {"None", "Jarque-Bera test ", "Full"});
-        normality.index = f_.rbFull ? 2 : f_.rbJB ? 1 : f_.rbNone ? 0 : -1;
+        field("StartFit", TRegSetFm::Label1, "");
+        field("EndFit", TRegSetFm::Label2, "");
+        field("EndTest", TRegSetFm::Label3, "");
+        check("cbShowT", "Show t and F values", false);
+        check("cbMode", "Forecast mode", false);
+        check("cbCmtype", "Show relations among independent variables", false);
+        check("cbStochastic", "Save results for stochastic simulation", false);
+        check("cbZip", "Zip", false);
+        check("cbSecond", "Second stage of 2SLS", false);
+        radio("RadioGroup1", "Normality tests", {"None", "Jarque-Bera test ", "Full"});
         Button& ok = button("OKBtn", "&OK");
         ok.onClick = [this] {
             f_.StartFit = text("StartFit");
@@ -103,6 +101,17 @@ public:
             close();
         };
     }
+    // The controls from the settings (FormShow).
+    void fill() {
+        f_.FormShow();
+        setText("StartFit", f_.StartFit);
+        setText("EndFit", f_.EndFit);
+        setText("EndTest", f_.EndTest);
+        const bool boxes[] = {f_.cbShowT, f_.cbMode, f_.cbCmtype, f_.cbStochastic, f_.cbZip, f_.cbSecond};
+        for (std::size_t i = 0; i < std::size(boxes); ++i) checks()[i].checked = boxes[i];
+        radios().front().index = f_.rbFull ? 2 : f_.rbJB ? 1 : f_.rbNone ? 0 : -1;
+        ok_ = false;
+    }
     bool accepted() const { return ok_; }
 
 private:
@@ -110,10 +119,25 @@ private:
     bool ok_ = false;
 };
 
+RegSetForm& regsetform_() {
+    static RegSetForm form(RegSetFm);
+    return form;
+}
+
 }  // namespace
 
 int regsetdialog() {
-    RegSetForm dialog(RegSetFm);
+    RegSetForm& dialog = regsetform_();
+    dialog.fill();
     dialog.showModal();
     return dialog.accepted() ? 1 : 0;
 }
+
+void regsetwindow() {
+    // A dialog left open keeps what was edited in it; a closed one is filled anew.
+    RegSetForm& dialog = regsetform_();
+    if (!dialog.isOpen()) dialog.fill();
+    dialog.showModal(true);
+}
+
+Form& regsetform() { return regsetform_(); }

@@ -1,10 +1,12 @@
 // The Regression Settings dialog as a model: its edits, check boxes and radio buttons,
 // filled from the regression settings when it is shown and written back by OK. The main
-// window's "&Settings" and "Regression Setting" items and the options dialog show it
-// (regsetdialog).
+// window's "&Settings" item shows it without waiting (regsetwindow), the options dialog
+// until it is closed (regsetdialog).
 #pragma once
 
 #include <string>
+
+class Form;
 
 class TRegSetFm {
 public:
@@ -41,3 +43,8 @@ extern TRegSetFm RegSetFm;
 // Shows the dialog as one form, filled from the settings: OK writes it back, Cancel (also
 // what a dialog nobody answers does) changes nothing. Returns 1 after OK, 0 after Cancel.
 int regsetdialog();
+// The same dialog shown without waiting (the Regression menu): filled from the settings
+// unless it was left open.
+void regsetwindow();
+// The dialog's form (the Window menu's row).
+Form& regsetform();

@@ -241,6 +241,8 @@ void mainformcreate() {
     Main.FormCreate();
     // The forms that live for the whole run and share state with others are made now.
     createfixforms();
+    // The add-file pause box places itself for the screen; the settings file may move it.
+    ContAddFileDB.create(platform::screenWidth);
     // The graph windows are made after the main window, sized for the screen; the settings
     // file then places the graph window.
     graphs::creategraphwindows(platform::screenWidth);

@@ -7,11 +7,15 @@
 #include "models/fixforms.h"
 #include "models/modelmenu.h"
 #include "models/orybuild.h"
+#include "models/oryrun.h"
+#include "models/oryrunrev.h"
 #include "models/runctrl.h"
+#include "models/tables.h"
 #include "platform/files.h"
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "regress/regress_state.h"
+#include "regress/regset_dialog.h"
 #include "regress/settings_commands.h"
 #include "shell/dialogs.h"
 #include "forms/form.h"
@@ -126,6 +130,45 @@ MenuItem toolwindowrow(const std::string& caption) {
     return m;
 }
 
+// The rows of the dialogs shown without waiting: a row is shown while a windowed front end
+// shows the dialog's window (never on the console), and brings that window forward.
+void registerformwindows() {
+    struct Row {
+        const char* caption;
+        Form& (*form)();
+    };
+    const Row rows[] = {
+        {"Run ", []() -> Form& { return RunForm(); }},
+        {"Tables", []() -> Form& { return TablesFm(); }},
+        {"Regression Setting", regsetform},
+        {"OryBuild", []() -> Form& { return OryBldForm(); }},
+        {"Mac Mender", []() -> Form& { return MacFixFm(); }},
+        {"Vec Mender", []() -> Form& { return VecFixFm(); }},
+    };
+    for (const auto& [caption, form] : rows) {
+        ToolWindow tool;
+        // (Asked first whether any window is shown, so the console makes no dialog to answer.)
+        tool.visible = [form = form] { return formWindowHost && form().windowShown(); };
+        tool.show = [form = form] { form().bringForward(); };
+        tool.close = [form = form] { form().close(); };
+        registertoolwindow(caption, std::move(tool));
+    }
+    // Run Orb: the full run dialog when its window shows, else the revised one.
+    ToolWindow orb;
+    orb.visible = [] {
+        return formWindowHost && (ORYRunFm().windowShown() || ORYRunRevForm().windowShown());
+    };
+    orb.show = [] {
+        if (ORYRunFm().windowShown()) ORYRunFm().bringForward();
+        else ORYRunRevForm().bringForward();
+    };
+    orb.close = [] {
+        for (Form* f : {static_cast<Form*>(&ORYRunFm()), static_cast<Form*>(&ORYRunRevForm())})
+            if (f->windowShown()) f->close();
+    };
+    registertoolwindow("Run Orb", std::move(orb));
+}
+
 // The Window menu: Close All Editors, Close All Other, a separator, a row per registered
 // editor (by its number), then the fixed rows, each shown while its window is visible.
 std::vector<MenuItem> windowrows() {
@@ -145,6 +188,7 @@ void buildmainmenu() {
     registergraphwindows();
     registerviewwindows();
     registerannotationwindow();
+    registerformwindows();
     MenuItem autoSize = item("&Auto Font Size", AutoFontSizeClick);
     autoSize.checked = [] { return mainAutoFontSize; };
     MenuItem autoCompleteItem = item("Autocomplete", [] { autoComplete = !autoComplete; });

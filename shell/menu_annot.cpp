@@ -112,6 +112,7 @@ void registerannotationwindow() {
     tool.show = graphs::showannotationeditor;
     tool.close = [] { AnnGraphFm.Exit1Click(); };
     tool.menu = annotatemenu;
+    tool.activate = [] { AnnGraphFm.bringForward(); };
     registertoolwindow("Graph Annotate", std::move(tool));
 }
 

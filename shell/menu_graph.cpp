@@ -56,6 +56,8 @@ void registergraphwindows() {
         tool.visible = [w] { return w->visible; };
         tool.show = [w] { w->show(); };
         tool.close = [w] { w->close(); };
+        // Going through the row brings a window that a windowed front end draws forward.
+        tool.activate = [w] { w->bringForward(); };
         tool.menu = [w] {
             if (w == &BrowseGraph)
                 return std::vector<MenuItem>{windowitem("&Open", [] { BrowseGraph.Open1Click(); }),

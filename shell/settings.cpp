@@ -5,6 +5,7 @@
 #include "core/printout.h"
 #include "platform/home.h"
 #include "forms/mainform.h"
+#include "interp/stepdialog.h"
 #include "shell/menu_handlers.h"
 #include "shell/profile.h"
 
@@ -117,6 +118,8 @@ void applysettings(const ProfileFile& ini) {
     if (graphBottom > H) m.pauseBoxTop = H - pauseBoxHeight;
     m.caTop = m.pauseBoxTop;
     m.caLeft = m.pauseBoxLeft;
+    ContAddFileDB.top = m.pauseBoxTop;
+    ContAddFileDB.left = m.pauseBoxLeft;
 
     m.editorWidth = static_cast<std::uint32_t>(ini.readInteger("Editor Placement", "Width", 0));
     m.editorHeight = static_cast<std::uint32_t>(ini.readInteger("Editor Placement", "Height", 0));

@@ -405,14 +405,21 @@ TShwOptFm::TShwOptFm() : Form("Specify Options for Show Command") {
     ok.isDefault = true;
     ok.onClick = [this] { ShwOptOkBtnClick(); };
     button("ShowOptCancBtn", "Cancel").isCancel = true;
+    // (The grid is told of each change: the dialog stays up beside it.)
     button("ColorBtn", "Color").onClick = [] {
-        if (ShowFm) colordialog(ShowFm->color);
+        if (!ShowFm) return;
+        colordialog(ShowFm->color);
+        ShowFm->changed();
     };
     button("FontBtn", "Font").onClick = [] {
-        if (ShowFm) fontdialog(ShowFm->font, "Font");
+        if (!ShowFm) return;
+        fontdialog(ShowFm->font, "Font");
+        ShowFm->changed();
     };
     button("FrColorBtn", "Frame Color").onClick = [] {
-        if (ShowFm) colordialog(ShowFm->fixedColor);
+        if (!ShowFm) return;
+        colordialog(ShowFm->fixedColor);
+        ShowFm->changed();
     };
 }
 
@@ -431,6 +438,7 @@ void TShwOptFm::ShwOptOkBtnClick() {
         if (ShowFm->colCount > 0) ShowFm->colWidths[0] = 25;
         if (ShowFm->colCount > 1) ShowFm->colWidths[1] = 80;
         ShowFm->defaultRowHeight = rowHeight;
+        ShowFm->changed();
     }
     showDecimals = defDecimals;
     showColumnWidth = defWidth;

@@ -42,6 +42,7 @@
 #include "gui/graphwindows.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
+#include "tests/gui/gui_test_support.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 
@@ -62,32 +63,8 @@ constexpr double paintBoundMs = 500;
 constexpr double paintBoundMs = 50;
 #endif
 
-void typeline(gui::MainWindow& w, const QString& line) {
-    QLineEdit* edit = w.commandBox()->lineEdit();
-    QTest::keyClicks(edit, line);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
-// Runs `answer` on the modal dialog that `open` shows (false when none showed within 5 s; the
-// dialog is then closed).
-bool answerdialog(const std::function<void()>& open, const std::function<void(QWidget*)>& answer) {
-    bool answered = false;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !answered) {
-            answered = true;
-            answer(modal);
-        } else if (modal && waited.elapsed() > 5000) {
-            modal->close();
-        }
-    });
-    poll.start(10);
-    open();
-    return answered;
-}
+using guitest::typeline;
+using guitest::whendialog;
 
 // The colour of a series' line style as the SVG twin writes it ("#rrggbb").
 QString svgcolour(std::int32_t c) {
@@ -223,35 +200,15 @@ private:
 
 private slots:
     void initTestCase() {
+        // A workspace of 200 years from 1980, then the session in that folder.
         QVERIFY(dir_.isValid());
-        oldCwd_ = QDir::currentPath();
-        QDir(dir_.path()).mkpath("home");
-        qputenv("JEX_HOME", (dir_.path() + "/home").toLocal8Bit());
-        qunsetenv("JEX_ANSWERS");
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        QFile cfg("jex.cfg");
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write("Name of workspace; ws\nName of workspace index; ws.ind\nName of default bank; \n"
-                  "Name of default bank index; \nPath to help files; .\nReserved for future use; x\n"
-                  "Default regression limits; 1990 2000 2005\nDefault base year of workspace file; 1980\n"
-                  "First month covered; 1\nDefault maximum number of observations per series in workspace; 200\n"
-                  "Add file to run at startup; \n");
-        cfg.close();
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) gui::installsnapshots(qEnvironmentVariable("JEXW_SNAPSHOTS"));
-        window_ = new gui::MainWindow;
-        window_->resize(1100, 780);
-        window_->show();
-        gui::startsession(*window_, platform_, false);
-        platform_.setShowDialogs(true);
+        guitest::writeworkspaceconfig(dir_.path(), 1980, 200);
+        guitest::startsession(dir_, oldCwd_, window_, platform_);
         window_->resize(1100, 780);
         QApplication::processEvents();
     }
 
-    void cleanupTestCase() {
-        gui::endsession();
-        delete window_;
-        QDir::setCurrent(oldCwd_);
-    }
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
 
     void graphShowsItsLinesInTheirColours() {
         drawtwoseries();
@@ -319,13 +276,15 @@ private slots:
             QVERIFY2(QFile::exists(c.file), c.file);
         }
         // Through the file dialog: its filter chooses the kind of a name without extension.
-        const bool answered = answerdialog([&] { window_->menuAction("Graph/Save")->trigger(); }, [&](QWidget* w) {
-            auto* d = qobject_cast<QFileDialog*>(w);
-            QVERIFY(d);
-            d->selectNameFilter("PDF document (*.pdf)");
-            d->selectFile(dir_.path() + "/figd");
-            static_cast<QDialog*>(d)->accept();
-        });
+        const bool answered = whendialog(
+            [&](QWidget* w) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                QVERIFY(d);
+                d->selectNameFilter("PDF document (*.pdf)");
+                d->selectFile(dir_.path() + "/figd");
+                static_cast<QDialog*>(d)->accept();
+            },
+            [&] { window_->menuAction("Graph/Save")->trigger(); });
         QVERIFY(answered);
         QVERIFY(platform::answerQueue().empty());
 
@@ -364,14 +323,16 @@ private slots:
         QVERIFY(graphs::graphMetafile);
         // One print dialog (to a PDF file here); the page holds the graph's lines.
         const QString pdf = dir_.path() + "/printed.pdf";
-        const bool answered = answerdialog([&] { window_->menuAction("Graph/Print")->trigger(); }, [&](QWidget* d) {
-            auto* file = d->findChild<QLineEdit*>("filename");
-            QVERIFY(file);
-            file->setText(pdf);
-            auto* buttons = d->findChild<QDialogButtonBox*>();
-            QVERIFY(buttons && buttons->button(QDialogButtonBox::Ok));
-            buttons->button(QDialogButtonBox::Ok)->click();
-        });
+        const bool answered = whendialog(
+            [&](QWidget* d) {
+                auto* file = d->findChild<QLineEdit*>("filename");
+                QVERIFY(file);
+                file->setText(pdf);
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                QVERIFY(buttons && buttons->button(QDialogButtonBox::Ok));
+                buttons->button(QDialogButtonBox::Ok)->click();
+            },
+            [&] { window_->menuAction("Graph/Print")->trigger(); });
         QVERIFY(answered);
         QVERIFY(!QApplication::activeModalWidget());
         const QByteArray printed = readall(pdf);
@@ -435,14 +396,19 @@ private slots:
         // A text: the Text item's dialog, then a click where it goes.
         auto* text = sub->findChild<QAction*>("EditingText");
         QVERIFY(text);
-        QVERIFY(answerdialog([&] { text->trigger(); }, [](QWidget* d) {
-            auto* edit = d->findChild<QLineEdit*>("TextEdit");
-            QVERIFY(edit);
-            QTest::keyClicks(edit, "Peak");
-            auto* ok = d->findChild<QPushButton*>("OKBtn");
-            QVERIFY(ok);
-            ok->click();
-        }));
+        // The text dialog stays up beside the editor until Okay.
+        QVERIFY(whendialog(
+            [](QWidget* d) {
+                QVERIFY(!QApplication::activeModalWidget());
+                auto* edit = d->findChild<QLineEdit*>("TextEdit");
+                QVERIFY(edit);
+                QTest::keyClicks(edit, "Peak");
+                auto* ok = d->findChild<QPushButton*>("OKBtn");
+                QVERIFY(ok);
+                ok->click();
+                QVERIFY(!d->isVisible());
+            },
+            [&] { text->trigger(); }));
         QVERIFY(graphs::textPlacing);
         const QPoint t(40, h - 50);
         QTest::mouseClick(view, Qt::LeftButton, {}, t);

@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -19,6 +22,21 @@
 #include "platform/qt/qt_platform.h"
 
 namespace guitest {
+
+// The workspace's configuration (jex.cfg) in a folder: a workspace of `observations` annual
+// periods from `firstYear`.
+inline void writeworkspaceconfig(const QString& folder, int firstYear, int observations) {
+    QFile cfg(folder + "/jex.cfg");
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write(QString("Name of workspace; ws\nName of workspace index; ws.ind\nName of default bank; \n"
+                      "Name of default bank index; \nPath to help files; .\nReserved for future use; x\n"
+                      "Default regression limits; 1990 2000 2005\nDefault base year of workspace file; %1\n"
+                      "First month covered; 1\nDefault maximum number of observations per series in workspace; %2\n"
+                      "Add file to run at startup; \n")
+                  .arg(firstYear)
+                  .arg(observations)
+                  .toLatin1());
+}
 
 // A session for the tests of one file: the folder as the working directory and the program's
 // home, the pictures taken when JEXW_SNAPSHOTS asks, the main window shown and started (nobody
@@ -46,9 +64,27 @@ inline void endsession(gui::MainWindow*& window, const QString& oldCwd) {
     QDir::setCurrent(oldCwd);
 }
 
+// The dialogs on the screen now.
+inline QList<QPointer<QWidget>> shownwindows() {
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible()) out.append(w);
+    return out;
+}
+
+// A dialog on the screen that was not among `before` (a window a form shown without waiting
+// left open); null when there is none.
+inline QWidget* newwindow(const QList<QPointer<QWidget>>& before) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible() && !before.contains(w)) return w;
+    return nullptr;
+}
+
 // Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds; a
-// dialog still up then is closed); true when one showed.
+// dialog still up then is closed), or else on the window that a form shown without waiting
+// left open when `trigger` returned; true when one showed.
 inline bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
+    const QList<QPointer<QWidget>> before = shownwindows();
     bool seen = false;
     QTimer poll;
     poll.setInterval(10);
@@ -68,6 +104,11 @@ inline bool whendialog(const std::function<void(QWidget*)>& act, const std::func
     guard.start(5000);
     trigger();
     poll.stop();
+    if (!seen)
+        if (QWidget* window = newwindow(before)) {
+            seen = true;
+            act(window);
+        }
     return seen;
 }
 

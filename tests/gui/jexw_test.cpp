@@ -305,9 +305,10 @@ private slots:
 
     void everyMenuDialogOpensAndCloses() {
         // Each dialog drawn (from its model, or its console form for one with a component of
-        // its own), shown with a caption, and
-        // closed by Escape as Cancel or Leave, until the item's handler has returned.
+        // its own), shown with a caption, and closed by Escape as Cancel or Leave: a modal
+        // one until the item's handler has returned, a window shown without waiting after.
         QFETCH(QString, path);
+        const QList<QPointer<QWidget>> before = guitest::shownwindows();
         QAction* action = window_->menuAction(path);
         QVERIFY2(action, qPrintable(path));
         QStringList titles;
@@ -324,6 +325,13 @@ private slots:
         closer.start();
         action->trigger();
         closer.stop();
+        if (QWidget* d = guitest::newwindow(before)) {
+            // (After the boxes its showing brought up, such as a missing file's.)
+            if (titles.isEmpty()) controls = static_cast<int>(d->findChildren<QWidget*>().size());
+            titles << d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        }
         QVERIFY2(!titles.isEmpty(), qPrintable(path));
         QVERIFY(!titles.first().isEmpty());
         QVERIFY(controls > 1);
