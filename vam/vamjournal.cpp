@@ -313,17 +313,23 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
                         std::size_t n, std::FILE* f, std::int64_t pos) {
     const std::size_t start = out.size();
     const std::size_t body = fixedSize + n;
-    // Large saved bytes that the caller holds are written from where they are (a period of a
-    // matrix is a megabyte and more): the record's other bytes go in `out`, and the write
-    // puts the saved bytes between them.
-    if (data && n >= outsideAtLeast) {
-        const std::size_t end = start + recordHead + fixedSize + recordCheck;
+    // The record's head and fixed part in `out`, with room for `inlineBytes` of the saved
+    // bytes and the check.
+    auto head = [&](std::size_t inlineBytes) {
+        const std::size_t end = start + recordHead + fixedSize + inlineBytes + recordCheck;
         if (out.capacity() < end) out.reserve(std::max(end, 2 * out.capacity()));
         out.resize(end);
         std::uint8_t* at = out.data() + start;
         at[0] = kind;
         bytes::putU32(at + 1, static_cast<std::uint32_t>(body));
         if (fixedSize) std::memcpy(at + recordHead, fixed, fixedSize);
+        return at;
+    };
+    // Large saved bytes that the caller holds are written from where they are (a period of a
+    // matrix is a megabyte and more): the record's other bytes go in `out`, and the write
+    // puts the saved bytes between them.
+    if (data && n >= outsideAtLeast) {
+        std::uint8_t* at = head(0);
         const std::size_t covered = checked(kind, body, bytesChecked_);
         std::uint64_t check = 0;
         if (covered <= recordHead + fixedSize) {
@@ -339,13 +345,7 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
         outside_.push_back({start + recordHead + fixedSize, data, n});
         return true;
     }
-    const std::size_t end = start + recordHead + body + recordCheck;
-    if (out.capacity() < end) out.reserve(std::max(end, 2 * out.capacity()));
-    out.resize(end);
-    std::uint8_t* at = out.data() + start;
-    at[0] = kind;
-    bytes::putU32(at + 1, static_cast<std::uint32_t>(body));
-    if (fixedSize) std::memcpy(at + recordHead, fixed, fixedSize);
+    std::uint8_t* at = head(n);
     std::uint8_t* bytesAt = at + recordHead + fixedSize;
     if (data) {
         if (n) std::memcpy(bytesAt, data, n);

@@ -74,17 +74,10 @@ std::string bytesof(const TEditForm& form) { return form.Editor.bytes(); }
 
 }  // namespace
 
-class EditorWindowsTest : public QObject {
+class EditorWindowsTest : public guitest::SessionTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString oldCwd_;
-    gui::MainWindow* window_ = nullptr;
-    platform::QtPlatform platform_;
-
-    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
-
     // The editor command typed into the command box; the window it opened or brought forward.
     gui::EditorWindow* openeditor(const QString& name) {
         typeline(*window_, "editor " + name);

@@ -175,15 +175,10 @@ QByteArray pdfcontent(const QByteArray& pdf) {
 
 using namespace graphwindows_test;
 
-class GraphWindowsTest : public QObject {
+class GraphWindowsTest : public guitest::SessionTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString oldCwd_;
-    gui::MainWindow* window_ = nullptr;
-    platform::QtPlatform platform_;
-
     QMdiSubWindow* graphwindow() { return gui::graphsubwindow(graphs::GraphForm); }
     // What the window's drawing area shows (it must be on the screen).
     QImage viewpicture(const graphs::GraphWindow& w) {

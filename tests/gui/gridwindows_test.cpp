@@ -117,16 +117,10 @@ QString lastline(gui::MainWindow& w, const QString& start) {
 
 }  // namespace
 
-class GridWindowsTest : public QObject {
+class GridWindowsTest : public guitest::SessionTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString oldCwd_;
-    gui::MainWindow* window_ = nullptr;
-    platform::QtPlatform platform_;
-
-    QString path(const QString& name) const { return dir_.path() + "/" + name; }
     QTableView* table(const ViewWindow& model) { return qobject_cast<QTableView*>(gui::viewtable(model)); }
     // The copy options dialog answered: the three inclusions ticked, the notation chosen.
     static void copyoptions(QWidget* d, bool scientific) {

@@ -64,6 +64,19 @@ inline void endsession(gui::MainWindow*& window, const QString& oldCwd) {
     QDir::setCurrent(oldCwd);
 }
 
+// What a test class of one file drives: its folder, the directory to go back to, the main
+// window and the platform of the session (started and ended by the functions above).
+class SessionTest : public QObject {
+protected:
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    gui::MainWindow* window_ = nullptr;
+    platform::QtPlatform platform_;
+
+    // A file of the test's folder.
+    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+};
+
 // The dialogs on the screen now.
 inline QList<QPointer<QWidget>> shownwindows() {
     QList<QPointer<QWidget>> out;

@@ -99,16 +99,10 @@ void closingboxes(const std::function<void()>& trigger) {
 
 }  // namespace
 
-class JexwModelessTest : public QObject {
+class JexwModelessTest : public guitest::SessionTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString oldCwd_;
-    gui::MainWindow* window_ = nullptr;
-    platform::QtPlatform platform_;
-
-    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
     QString results() const { return window_->results()->toPlainText(); }
     // The window of a form shown without waiting, when it is on the screen.
     static QWidget* shownwindow(const Form& form) {

@@ -76,14 +76,8 @@ platform::PrintJob textjob(int n) {
 
 }  // namespace
 
-class JexwTest : public QObject {
+class JexwTest : public guitest::SessionTest {
     Q_OBJECT
-
-private:
-    QTemporaryDir dir_;
-    QString oldCwd_;
-    gui::MainWindow* window_ = nullptr;
-    platform::QtPlatform platform_;
 
 private slots:
     void initTestCase() { guitest::startsession(dir_, oldCwd_, window_, platform_); }
