@@ -1,8 +1,8 @@
 #include "regress/regset_dialog.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 #include "forms/form.h"
@@ -84,8 +84,8 @@ public:
             f_.StartFit = text("StartFit");
             f_.EndFit = text("EndFit");
             f_.EndTest = text("EndTest");
-            bool* boxes[] = {&f_.cbShowT, &f_.cbMode, &f_.cbCmtype, &f_.cbStochastic, &f_.cbZip, &f_.cbSecond};
-            for (std::size_t i = 0; i < std::size(boxes); ++i) *boxes[i] = checks()[i].checked;
+            const auto boxes = settingBoxes();
+            for (std::size_t i = 0; i < boxes.size(); ++i) *boxes[i] = checks()[i].checked;
             const int n = radios().front().index;
             f_.rbNone = n == 0;
             f_.rbJB = n == 1;
@@ -107,14 +107,19 @@ public:
         setText("StartFit", f_.StartFit);
         setText("EndFit", f_.EndFit);
         setText("EndTest", f_.EndTest);
-        const bool boxes[] = {f_.cbShowT, f_.cbMode, f_.cbCmtype, f_.cbStochastic, f_.cbZip, f_.cbSecond};
-        for (std::size_t i = 0; i < std::size(boxes); ++i) checks()[i].checked = boxes[i];
+        const auto boxes = settingBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i) checks()[i].checked = *boxes[i];
         radios().front().index = f_.rbFull ? 2 : f_.rbJB ? 1 : f_.rbNone ? 0 : -1;
         ok_ = false;
     }
     bool accepted() const { return ok_; }
 
 private:
+    // The model's check boxes in the order of the form's.
+    std::array<bool*, 6> settingBoxes() const {
+        return {&f_.cbShowT, &f_.cbMode, &f_.cbCmtype, &f_.cbStochastic, &f_.cbZip, &f_.cbSecond};
+    }
+
     TRegSetFm& f_;
     bool ok_ = false;
 };
