@@ -6,12 +6,15 @@
 //   one evaluation of its equation against the same expression in an f statement;
 // - nl and nlp on NIST's Misra1a (14 observations in a workspace of 1999), and one evaluation
 //   of its equation from the text, by the plan that nl and nlp replay, and taken from a
-//   remembered replay at the same point.
+//   remembered replay at the same point;
+// - nlp's search alone on Misra1a, its objective written out by hand.
 #include <benchmark/benchmark.h>
 
 #include "bench_workspace.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -26,7 +29,9 @@
 #include "platform/quiet_platform.h"
 #include "regress/nlcommon.h"
 #include "regress/nonlinear.h"
+#include "regress/powell.h"
 #include "regress/regress_state.h"
+#include "series/lanes.h"
 #include "series/series_commands.h"
 
 namespace {
@@ -203,6 +208,95 @@ void BM_NlMisra1aEvaluation(benchmark::State& state) {
     closebenchworkspace(dir);
 }
 BENCHMARK(BM_NlMisra1aEvaluation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond);
+
+// nlp's search alone: Powell's method on Misra1a's objective written out by hand, with the
+// operations the equation's plan makes on each observation, in the same order and precision
+// (checked against the equation at every point the search visits), and nothing else: what the
+// search's own evaluations cost at the least, however the equation comes to be evaluated.
+// /0 one observation at a time, /1 the sixteen places as vectors of the machine's widest lanes.
+//
+// The right-hand side at the sixteen places x[0..15], N lanes at a time.
+template <int N>
+[[gnu::always_inline]] inline void misralanes(const float* x, float a0, float a1, float* fitted) {
+    typedef lanes::Lanes<N> L;
+    const typename L::F va0 = typename L::F{} + a0, minusa1 = typename L::F{} - a1;
+    for (int k = 0; k < 16; k += N) L::store(fitted + k, va0 * (1.0f - lanes::exp(minusa1 * L::load(x + k) / 10000.0f)));
+}
+LANES_VERSIONS(misrafitted, misralanes, (const float* x, float a0, float a1, float* fitted), (x, a0, a1, fitted))
+
+struct MisraByHand {
+    static constexpr int count = 14;
+    alignas(64) float x[16] = {77.6f, 114.9f, 141.1f, 190.8f, 239.9f, 289.0f, 332.8f, 378.4f,
+                               434.8f, 477.3f, 536.8f, 593.1f, 689.1f, 760.0f, 0.0f, 0.0f};
+    alignas(64) float y[16] = {10.07f, 14.73f, 17.94f, 23.93f, 29.61f, 35.18f, 40.02f, 44.82f,
+                               50.76f, 55.05f, 61.01f, 66.40f, 75.47f, 81.78f, 0.0f, 0.0f};
+    bool vectors = false;
+    long evaluations = 0;
+
+    // y = a0*(1-@exp(-a1*x/10000))
+    double operator()(const float* a) {
+        ++evaluations;
+        alignas(64) float fitted[16];
+        if (vectors) {
+            misrafitted(x, a[0], a[1], fitted);
+        } else {
+            for (int t = 0; t < count; ++t) fitted[t] = a[0] * (1.0f - floatmath::exp(-a[1] * x[t] / 10000.0f));
+        }
+        double sum = 0.0;
+        for (int t = 0; t < count; ++t) {
+            const float diff = fitted[t] - y[t];
+            sum += static_cast<double>(diff) * diff;
+        }
+        return sum;
+    }
+    bool failed() const { return false; }
+    void progress(const float*, double) const {}
+};
+
+// The hand's objective beside the equation's at every point of a search; false at the first
+// that differs in a bit.
+struct MisraChecked {
+    MisraByHand& hand;
+    const std::string& text;
+    std::vector<float> depvar = std::vector<float>(2001), predic = std::vector<float>(2001);
+    bool same = true;
+    double operator()(const float* a) {
+        const double byhand = hand(a), bytext = nlevaluate(text, a, 2, depvar.data(), predic.data());
+        same = same && std::bit_cast<std::uint64_t>(byhand) == std::bit_cast<std::uint64_t>(bytext);
+        return bytext;
+    }
+    bool failed() const { return nlEvaluationError; }
+    void progress(const float*, double) const {}
+};
+
+void BM_NlpMisra1aSearchAlone(benchmark::State& state) {
+    const std::vector<float> start = {500.0f, 1.0f}, tol = {0.1f, 0.001f};
+    MisraByHand hand;
+    hand.vectors = state.range(0) == 1;
+    {
+        const std::filesystem::path dir = misra1a();
+        const std::string& text = misraNlp[0];
+        NlPlanScope plan(text, 2, true);
+        MisraChecked checked{hand, text};
+        std::vector<float> p = start;
+        double fret;
+        powell::search(checked, p, tol, false, fret);
+        closebenchworkspace(dir);
+        if (!checked.same) {
+            state.SkipWithError("the hand's objective differs from the equation's");
+            return;
+        }
+    }
+    hand.evaluations = 0;
+    for (auto _ : state) {
+        std::vector<float> p = start;
+        double fret;
+        powell::search(hand, p, tol, false, fret);
+        benchmark::DoNotOptimize(fret);
+    }
+    state.counters["evaluations"] = static_cast<double>(hand.evaluations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_NlpMisra1aSearchAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
