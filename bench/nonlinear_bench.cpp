@@ -133,17 +133,21 @@ void BM_FStatement(benchmark::State& state) {
 }
 BENCHMARK(BM_FStatement)->Unit(benchmark::kMicrosecond);
 
-// NIST's Misra1a (14 observations of y = b1 (1 - exp(-b2 x))) at the start of an annual
-// workspace of 1999 observations, fit over the 14; the rest of the workspace holds nothing.
+// NIST's Misra1a: 14 observations of y = b1 (1 - exp(-b2 x)).
+constexpr float misraX[] = {77.6f,  114.9f, 141.1f, 190.8f, 239.9f, 289.0f, 332.8f,
+                            378.4f, 434.8f, 477.3f, 536.8f, 593.1f, 689.1f, 760.0f};
+constexpr float misraY[] = {10.07f, 14.73f, 17.94f, 23.93f, 29.61f, 35.18f, 40.02f,
+                            44.82f, 50.76f, 55.05f, 61.01f, 66.40f, 75.47f, 81.78f};
+
+// Misra1a at the start of an annual workspace of 1999 observations, fit over the 14; the
+// rest of the workspace holds nothing.
 std::filesystem::path misra1a() {
     const int n = 1999, base = 1900;
     const std::filesystem::path dir = openbenchworkspace(quiet, base, n);
     workspaceBank->setFreq(1);
-    const float xs[] = {77.6f, 114.9f, 141.1f, 190.8f, 239.9f, 289.0f, 332.8f, 378.4f, 434.8f, 477.3f, 536.8f, 593.1f, 689.1f, 760.0f};
-    const float ys[] = {10.07f, 14.73f, 17.94f, 23.93f, 29.61f, 35.18f, 40.02f, 44.82f, 50.76f, 55.05f, 61.01f, 66.40f, 75.47f, 81.78f};
     std::vector<float> x(2000, MISSING), y(2000, MISSING);
-    std::copy(std::begin(xs), std::end(xs), x.begin());
-    std::copy(std::begin(ys), std::end(ys), y.begin());
+    std::copy(std::begin(misraX), std::end(misraX), x.begin());
+    std::copy(std::begin(misraY), std::end(misraY), y.begin());
     store("x", x);
     store("y", y);
     fitStart = base;
@@ -226,11 +230,11 @@ LANES_VERSIONS(misrafitted, misralanes, (const float* x, float a0, float a1, flo
 
 struct MisraByHand {
     static constexpr int count = 14;
-    alignas(64) float x[16] = {77.6f, 114.9f, 141.1f, 190.8f, 239.9f, 289.0f, 332.8f, 378.4f,
-                               434.8f, 477.3f, 536.8f, 593.1f, 689.1f, 760.0f, 0.0f, 0.0f};
-    alignas(64) float y[16] = {10.07f, 14.73f, 17.94f, 23.93f, 29.61f, 35.18f, 40.02f, 44.82f,
-                               50.76f, 55.05f, 61.01f, 66.40f, 75.47f, 81.78f, 0.0f, 0.0f};
+    alignas(64) float x[16] = {};  // Misra1a's x, then two places of 0
+    const float* y = misraY;
     bool vectors = false;
+
+    MisraByHand() { std::copy(std::begin(misraX), std::end(misraX), x); }
     long evaluations = 0;
 
     // y = a0*(1-@exp(-a1*x/10000))
