@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <utility>
@@ -120,7 +121,63 @@ std::FILE* openForUpdate(const std::string& path) {
     return f;
 }
 
+std::FILE* createNew(const std::string& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "r+b");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+    }
+    return f;
+}
+
+std::FILE* duplicateFile(std::FILE* f) {
+    if (!f) return nullptr;
+    const int fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::FILE* g = ::fdopen(fd, "r+b");
+    if (!g) ::close(fd);
+    return g;
+}
+
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second link, then the first name removed (a file
+    // system without links takes the plain rename after a look).
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());  // the file stands under the new name in any case
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+PathKind pathKind(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return PathKind::none;
+    if (S_ISREG(st.st_mode)) return PathKind::file;
+    if (S_ISDIR(st.st_mode)) return PathKind::directory;
+    if (S_ISLNK(st.st_mode)) return PathKind::link;
+    return PathKind::other;
+}
+
+bool namesFile(const std::string& path, std::FILE* f) {
+    struct stat a, b;
+    return f && ::stat(path.c_str(), &a) == 0 && ::fstat(fileno(f), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool truncateFile(std::FILE* f, std::int64_t size) {
     return f && std::fflush(f) == 0 && ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
@@ -145,6 +202,28 @@ bool syncFolderOf(const std::string& path) {
 // ---------------------------------------------------------------------------------------
 // Files rewritten whole
 
+namespace {
+
+// Removes the temporary `path` when it is a plain file that no writer holds (one a killed
+// writer left); false when it is not removed.
+bool removestale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        errno = EEXIST;
+        return false;
+    }
+    struct stat held, named;
+    const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                       ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    errno = EEXIST;
+    return stale;
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
 
 ReplacingFile::~ReplacingFile() { abandon(); }
@@ -160,20 +239,25 @@ std::FILE* ReplacingFile::open(const char* mode) {
         fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     } else {
         inPlace_ = false;
-        static std::minstd_rand next(static_cast<unsigned>(::getpid()) ^
-                                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)));
-        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".tmp%06x", static_cast<unsigned>(next() & 0xFFFFFF));
-            temp_ = target_ + suffix;
-            // O_EXCL: a name already taken (a file, a link, a directory) is never used.
-            fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // The temporary is named after its file, so that one a killed writer left is found
+        // and removed by the next save of the same file. A writer holds a lock on its
+        // temporary until it is renamed or removed: a temporary nobody holds is stale. A
+        // name taken by a live writer (or by anything that is no plain file) is passed by.
+        for (int n = 1; fd < 0 && n <= 100; ++n) {
+            temp_ = target_ + (n == 1 ? std::string(".jex.tmp") : ".jex" + std::to_string(n) + ".tmp");
+            for (int tries = 0; fd < 0 && tries < 3; ++tries) {
+                // O_EXCL: a name already taken (a file, a link, a directory) is never used.
+                fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd >= 0 || errno != EEXIST || !removestale(temp_)) break;
+            }
             if (fd < 0 && errno != EEXIST) break;
         }
         if (fd < 0) {
             temp_.clear();
             return nullptr;
         }
+        lockFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX | LOCK_NB);
         if (exists) {
             // The new file takes the old one's owner (where allowed) and permissions.
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -218,6 +302,8 @@ void ReplacingFile::abandon() {
     file_ = nullptr;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 // ---------------------------------------------------------------------------------------

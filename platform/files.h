@@ -57,8 +57,27 @@ std::string resolveLinks(const std::string& path);
 // exist; null on failure. The descriptor is not inherited by child processes.
 std::FILE* openForUpdate(const std::string& path);
 
+// Creates a new file for reading and writing: false (errno tells why) when anything stands
+// under the name already, a symbolic link included. Not inherited by child processes.
+std::FILE* createNew(const std::string& path, unsigned mode = 0666);
+
+// A second stream on the file open as `f` (its own descriptor, the same open file), for
+// reading and writing; null on failure.
+std::FILE* duplicateFile(std::FILE* f);
+
 // Removes a file (never a directory); false when there was none or it could not be removed.
 bool removeFile(const std::string& path);
+
+// Renames `from` to `to` only when nothing stands under `to`; false (errno EEXIST when the
+// name is taken) otherwise.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+// What stands under a path, its links not followed.
+enum class PathKind { none, file, directory, link, other };
+PathKind pathKind(const std::string& path);
+
+// Whether `path` still names the file open as `f` (the same device and file number).
+bool namesFile(const std::string& path, std::FILE* f);
 
 // Cuts the file to `size` bytes; false when that fails.
 bool truncateFile(std::FILE* f, std::int64_t size);
@@ -72,7 +91,9 @@ bool syncFolderOf(const std::string& path);
 
 // A file rewritten whole, so that an interrupted or failed writer never leaves half a file
 // under the name. The path's symbolic links are followed and a regular file (or none) is
-// written beside its target under a fresh temporary name and renamed over it on commit,
+// written beside its target under a temporary name made from it (<target>.jex.tmp; a
+// temporary of that name that no writer holds, left by a killed one, is removed first; one a
+// live writer holds is passed by for <target>.jex2.tmp and on) and renamed over it on commit,
 // taking the old file's permissions (and owner and group where that is allowed). A target
 // that exists and is not a regular file (a device, a pipe) is written in place and never
 // replaced. Only the temporary this object created is ever removed, and only with unlink,
@@ -100,6 +121,7 @@ private:
     std::string target_;
     std::string temp_;      // empty when writing in place
     std::FILE* file_ = nullptr;
+    int lockFd_ = -1;       // holds the temporary's lock until it is renamed or removed
     bool inPlace_ = false;
 };
 

@@ -209,6 +209,13 @@ public:
     int readTitleFile(const char* name, std::vector<std::string>& list, int count) const;
 
 private:
+    // The bank's packed-matrix files as their names lead (absolute; they may not exist).
+    std::vector<std::string> packedFilePaths() const;
+    std::string packedPathOf(const std::string& name) const;
+    // What the opening found beside the bank, said; the elements of the ranges a store cut
+    // short had written (by name, "" when none can be told).
+    void reportRecovery(const VamRecovery& found);
+    std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();

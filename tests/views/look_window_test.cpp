@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "graphs/graph_settings.h"
+#include "graphs/graph_windows.h"
 #include "interp/switches.h"
 #include "shell/menu_handlers.h"
 #include "tests/banks/command_test_util.h"
@@ -38,6 +39,8 @@ protected:
         clearOutput();
     }
     void TearDown() override {
+        // A pick graphs its series: the graph window goes with the test.
+        if (graphs::GraphForm.visible) graphs::GraphForm.close();
         LookForm2.close();
         LookForm2.lines.clear();
         LookForm2.LastFindText.clear();
