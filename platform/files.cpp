@@ -25,6 +25,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const std::uint8_t* data, std::size
     std::size_t done = 0;
     while (done < n) {
         ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(pos + done));
+        if (w == 0) errno = 0;
         if (w <= 0) return false;
         done += static_cast<std::size_t>(w);
     }
@@ -48,6 +49,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size
         }
         if (m == 0) break;
         ssize_t w = ::pwritev(fd, v, static_cast<int>(m), static_cast<off_t>(pos));
+        if (w == 0) errno = 0;
         if (w <= 0) return false;
         pos += w;
         std::size_t left = static_cast<std::size_t>(w);
@@ -66,6 +68,7 @@ bool readAt(std::FILE* f, std::int64_t pos, std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
+        if (r == 0) errno = 0;  // the file ended: no system error to name
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
     }

@@ -29,7 +29,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size
              bool toDevice);
 
 // Reads n bytes at a position of the file, whatever the stream's position; false when fewer
-// could be read.
+// could be read (errno then tells why, 0 when the file ended first).
 bool readAt(std::FILE* f, std::int64_t pos, std::uint8_t* out, std::size_t n);
 
 // The file's size in bytes, -1 when it cannot be told.

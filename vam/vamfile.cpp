@@ -447,6 +447,22 @@ VamFile::~VamFile() {
     lock_.release();
 }
 
+bool VamFile::noteCause(const std::string& what) {
+    // The first cause of a store stays: what failed later follows from it.
+    if (cause_.empty()) {
+        if (!what.empty())
+            cause_ = what + ": " + (errno ? std::strerror(errno) : "the file ends before the bytes asked for");
+        else if (journal_)
+            cause_ = journal_->failure();
+    }
+    return false;
+}
+
+void VamFile::sayCause() {
+    if (!cause_.empty()) printout("Error:  %s.\n", cause_.c_str());
+    cause_.clear();
+}
+
 bool VamFile::writeRecords(long long pos, const float* values, long n) {
     return writeOther(dataFile_, dataPath_, pos, values, n);
 }
@@ -454,10 +470,15 @@ bool VamFile::writeRecords(long long pos, const float* values, long n) {
 bool VamFile::writeOther(std::FILE* f, const std::string& path, long long pos,
                          const float* values, long n) {
     if (n <= 0) return true;
-    if (!journal_) return writefloatsat(f, pos, values, n);
+    if (!journal_) return writefloatsat(f, pos, values, n) || noteCause("cannot write " + path);
     VamChange change(journal_);  // joins the change of the store or command under way
-    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}}) ||
-        !writefloatsat(f, pos, values, n)) {
+    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}})) {
+        cause_ = cause_.empty() ? journal_->failure() : cause_;
+        change.fail();
+        return false;
+    }
+    if (!writefloatsat(f, pos, values, n)) {
+        noteCause("cannot write " + path);
         change.fail();
         return false;
     }

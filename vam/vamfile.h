@@ -216,6 +216,11 @@ private:
     // short had written (by name, "" when none can be told).
     void reportRecovery(const VamRecovery& found);
     std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
+    // The cause of a failed store, kept where it happened and said after the store's error:
+    // `what` and the system's message (errno), or (what empty) the journal's failure. False.
+    bool noteCause(const std::string& what);
+    void sayCause();
+    std::string cause_;
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();

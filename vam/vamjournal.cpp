@@ -99,7 +99,7 @@ std::string folderof(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
 
-std::string systemerror() { return errno ? std::strerror(errno) : "a read or write came up short"; }
+std::string systemerror() { return errno ? std::strerror(errno) : "the file ends before the bytes asked for"; }
 
 std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>>& journals() {
     static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>> all;
@@ -524,29 +524,36 @@ VamRecovery VamJournal::recover() {
 }
 
 // Puts back the saved ranges, newest first, into the files by number (checked to be the
-// journal's own): every record of the journal was checked before.
+// journal's own): every record of the journal was checked before. Bytes that stand as saved
+// are not written again (a write the failure stopped before it began needs nothing); a range
+// that cannot be put back does not stop the others.
 bool VamJournal::putBack(const VamJournalContents& c, std::FILE* journal, const std::vector<std::FILE*>& files,
                          std::string& why) {
-    std::vector<std::uint8_t> old;
+    bool ok = true;
+    std::vector<std::uint8_t> old, now;
     for (auto it = c.saved.rbegin(); it != c.saved.rend(); ++it) {
         std::FILE* f = files[static_cast<std::size_t>(it->number)];
         const std::string& name = c.files[it->number].name;
         if (!f) {
             why = "cannot write " + name;
-            return false;
+            ok = false;
+            continue;
         }
         for (std::size_t done = 0; done < it->n;) {
             const std::size_t m = std::min(it->n - done, chunk);
+            const std::int64_t at = it->pos + static_cast<std::int64_t>(done);
             old.resize(m);
+            now.resize(m);
             if (!platform::readAt(journal, it->at + static_cast<std::int64_t>(done), old.data(), m) ||
-                !platform::writeAt(f, it->pos + static_cast<std::int64_t>(done), old.data(), m, false)) {
+                !((platform::readAt(f, at, now.data(), m) && now == old) ||
+                  platform::writeAt(f, at, old.data(), m, false))) {
                 why = "cannot put back " + std::to_string(it->n) + " bytes of " + name + " (" + systemerror() + ")";
-                return false;
+                ok = false;
             }
             done += m;
         }
     }
-    return true;
+    return ok;
 }
 
 // ---- changes ----

@@ -5,11 +5,13 @@
 // opening). The journal beside the bank puts back what a cut-short change wrote; one left
 // by another file, or cut short itself, changes nothing.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -830,6 +832,32 @@ TEST_F(VamJournal, AStoreThatFailsHalfWayIsPutBack) {
     EXPECT_EQ(readFile("pm.pmx"), cut);  // 1990's row as it was
     EXPECT_TRUE(v->isLoaded());
     EXPECT_TRUE(v->isModified());
+}
+
+// A store whose writes fail half-way (the disk full; here a limit on where a file may be
+// written, which the later periods lie beyond) says so, names the system's cause, and leaves
+// the bank as it was.
+TEST_F(VamJournal, AStoreThatCannotBeWrittenNamesTheCause) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    inchild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};  // periods 1990 and 1991 of x lie before it
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        VamFile b("hist");
+        if (!b.isOpen() || b.loadcmd("x", 'x', 0) != 0) _exit(4);
+        for (int k = 0; k < b.loadedRows(); ++k) b.loadedRow(k)[0] = 12345;
+        b.setModified();
+        const bool failed = b.storecmd() != 0 && b.isLoaded() && b.isModified();
+        writeText("out.txt", (failed ? "failed\n" : "stored\n") + output());
+        _exit(0);
+    });
+    const auto text = readFile("out.txt");
+    const std::string out(text.begin(), text.end());
+    EXPECT_THAT(out, HasSubstr("failed\n"));
+    EXPECT_THAT(out, HasSubstr("Error:  cannot store x in hist.vam; it stays loaded.\n"
+                               "Error:  cannot write hist.vam: File too large.\n"));
+    EXPECT_EQ(readFile("hist.vam"), before);
 }
 
 // Where no journal can be made beside the bank (here a folder stands in its way), stores go
