@@ -470,7 +470,10 @@ Workbook& Application::addWorkbook() {
 }
 
 Workbook& Application::openWorkbook(const std::string& path, std::string& warning) {
+    // The file as it stood before it was read: a save finds out whether it changed since.
+    const Workbook::FileStamp stamp = filestamp(path);
     std::unique_ptr<Workbook> book = readworkbookfile(path, warning);
+    book->fileStamp = stamp;
     book->modified = false;
     active_ = book.get();
     workbooks_.push_back(std::move(book));

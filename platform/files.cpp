@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+#include <string>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -365,6 +369,171 @@ void FileLock::release() {
     if (--it->second.users > 0) return;
     ::close(it->second.fd);  // closing the last descriptor of the lock releases it
     locks.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------
+// Document locks
+
+namespace {
+
+// The fields of a lock file's text (up to its ';'), escapes undone.
+std::vector<std::string> lockfields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            fields.back() += text[++i];
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == ';') {
+            break;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string lockescape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ',' || c == ';' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string readlockfile(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    std::int64_t at = 0;
+    while (text.size() < 4096 && (n = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+// "alice on host1 since 12.12.2026 18:40 (Jex7)" from a lock file's text.
+std::string lockholder(const std::string& text) {
+    const std::vector<std::string> f = lockfields(text);
+    auto field = [&](std::size_t k) { return k < f.size() ? f[k] : std::string(); };
+    std::string who = !field(0).empty() ? field(0) : !field(1).empty() ? field(1) : std::string("someone");
+    if (!field(2).empty()) who += " on " + field(2);
+    if (!field(3).empty()) who += " since " + field(3);
+    who += field(4).rfind("Jex7", 0) == 0 ? " (Jex7)" : " (LibreOffice or another program)";
+    return who;
+}
+
+bool ourlockfile(const std::string& text) {
+    const std::vector<std::string> f = lockfields(text);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return f.size() >= 5 && f[4].rfind("Jex7", 0) == 0 && f[2] == host;
+}
+
+std::string ourlocktext() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const char* login = std::getenv("LOGNAME");
+    if (!login || !*login) login = std::getenv("USER");
+    std::string user = login && *login ? login : std::to_string(::getuid());
+    char when[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
+    return "," + lockescape(user) + "," + lockescape(host) + "," + when + "," +
+           lockescape("Jex7 " + std::to_string(::getpid())) + ";";
+}
+
+}  // namespace
+
+std::string DocumentLock::pathFor(const std::string& document) {
+    const std::size_t slash = document.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? document : document.substr(slash + 1);
+    return folder + ".~lock." + name + "#";
+}
+
+DocumentLock::Result DocumentLock::take(const std::string& document, std::string& holder) {
+    release();
+    const std::string path = pathFor(document);
+    holder.clear();
+    for (int tries = 0; tries < 5; ++tries) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            const std::string text = ourlocktext();
+            if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+                ::close(fd);
+                ::unlink(path.c_str());
+                return failed;
+            }
+            fd_ = fd;
+            path_ = path;
+            return held;
+        }
+        if (errno != EEXIST) return failed;
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;  // removed meanwhile: try again
+            holder = "someone (" + path + " stands there)";
+            return heldElsewhere;
+        }
+        const std::string text = readlockfile(fd);
+        // A lock this program's sessions hold is held on the file; one left by a session that
+        // ended without removing it is held by nobody and is taken over.
+        if (ourlockfile(text) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat got, named;
+            if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &named) != 0 || got.st_dev != named.st_dev ||
+                got.st_ino != named.st_ino) {
+                ::close(fd);
+                continue;  // replaced meanwhile: try again
+            }
+            const std::string ours = ourlocktext();
+            if (::ftruncate(fd, 0) != 0 ||
+                ::pwrite(fd, ours.data(), ours.size(), 0) != static_cast<ssize_t>(ours.size())) {
+                ::close(fd);
+                return failed;
+            }
+            fd_ = fd;
+            path_ = path;
+            return held;
+        }
+        ::close(fd);
+        holder = lockholder(text);
+        return heldElsewhere;
+    }
+    return failed;
+}
+
+std::string DocumentLock::holderOf(const std::string& document) {
+    const std::string path = pathFor(document);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? std::string() : "someone (" + path + " stands there)";
+    const std::string text = readlockfile(fd);
+    // This program's own lock (held by this process) is no other's; a stale one is nobody's.
+    std::string holder;
+    const std::vector<std::string> f = lockfields(text);
+    const bool mine = ourlockfile(text) && f[4] == "Jex7 " + std::to_string(::getpid());
+    if (!mine && !(ourlockfile(text) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)) holder = lockholder(text);
+    ::close(fd);
+    return holder;
+}
+
+void DocumentLock::release() {
+    if (fd_ < 0) return;
+    struct stat got, named;
+    // Only the lock file this object holds is removed (not one put there since).
+    if (::fstat(fd_, &got) == 0 && ::lstat(path_.c_str(), &named) == 0 && got.st_dev == named.st_dev &&
+        got.st_ino == named.st_ino)
+        ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 }  // namespace platform

@@ -116,6 +116,9 @@ public:
     void abandon();
     // The file finally written: the path with its links followed.
     const std::string& target() const { return target_; }
+    // The temporary being written, once open (empty when the target is written in place): a
+    // writer that must write by name (a library) writes it there.
+    const std::string& temporary() const { return temp_; }
 
 private:
     std::string target_;
@@ -146,6 +149,40 @@ public:
 private:
     std::uint64_t device_ = 0, number_ = 0;
     bool held_ = false;
+};
+
+// The lock of a document in LibreOffice's manner: a file ".~lock.<name>#" beside it that
+// says who has the document open for writing: ",<user name>,<login>,<host>,<DD.MM.YYYY
+// HH:MM>,<program>;" (fields with ',', ';' or '\\' escaped by a '\\'). LibreOffice writes and
+// honours such a file; this program does the same, and holds an advisory lock (flock) on its
+// own while the document is open, so that one its session left behind when it was killed
+// (nobody holds it) is told from a live one and taken over. A lock file of another program
+// (LibreOffice's, or one on another host) is always honoured.
+class DocumentLock {
+public:
+    enum Result {
+        held,           // this program holds the lock now
+        heldElsewhere,  // another session or program holds it: `holder` says who
+        failed,         // no lock file could be made (a folder that may not be written)
+    };
+    DocumentLock() = default;
+    ~DocumentLock() { release(); }
+    DocumentLock(const DocumentLock&) = delete;
+    DocumentLock& operator=(const DocumentLock&) = delete;
+
+    // Takes the lock of `document`, or tells who holds it.
+    Result take(const std::string& document, std::string& holder);
+    // Who holds the lock of `document` when another session or program does ("" when none).
+    static std::string holderOf(const std::string& document);
+    // Removes the lock file (when it is still this program's) and drops the lock.
+    void release();
+    bool isHeld() const { return fd_ >= 0; }
+    // The lock file's name beside a document.
+    static std::string pathFor(const std::string& document);
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 }  // namespace platform
