@@ -38,8 +38,9 @@ std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size,
 // file is then as it was. The workbook then names the file and is no longer modified.
 void saveworkbookfile(Workbook& book, const std::string& path, int format);
 
-// How the file at `path` stands now (unknown when it cannot be read).
-Workbook::FileStamp filestamp(const std::string& path);
+// How the file at `path` stands now (unknown when it cannot be read): its size and time, and
+// with `bytes` the hash of its bytes.
+Workbook::FileStamp filestamp(const std::string& path, bool bytes = true);
 // Whether the file at `path` is no longer as `stamp` saw it (its size, modification time or
 // bytes differ); a file that is not there any more has lost nothing.
 bool changedsince(const std::string& path, const Workbook::FileStamp& stamp);

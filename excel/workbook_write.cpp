@@ -565,7 +565,7 @@ std::string privatetemporary() {
 
 }  // namespace
 
-Workbook::FileStamp filestamp(const std::string& path) {
+Workbook::FileStamp filestamp(const std::string& path, bool bytes) {
     Workbook::FileStamp stamp;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return stamp;
@@ -579,7 +579,8 @@ Workbook::FileStamp filestamp(const std::string& path) {
     XXH3_64bits_reset(&state);
     std::vector<char> buffer(1 << 16);
     std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) XXH3_64bits_update(&state, buffer.data(), n);
+    while (bytes && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        XXH3_64bits_update(&state, buffer.data(), n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     if (!ok) return stamp;
