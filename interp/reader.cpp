@@ -145,7 +145,7 @@ int refill(std::FILE* in) {
         while ((c = std::getc(in)) != EOF) {
             if (c == 0) {
                 // No text: nothing of this line runs, nor of any after it.
-                std::string name = "the add file";
+                std::string name = "the file being read";
                 for (const auto& [f, known] : scriptnames())
                     if (f == in) name = known;
                 const long line = linebefore(in);
