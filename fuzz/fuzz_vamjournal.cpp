@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "banks/databank.h"
 #include "core/bytes.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
