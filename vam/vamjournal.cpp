@@ -171,10 +171,12 @@ VamJournalContents& readearlier(VamJournalContents& c, const VamJournalRead& rea
             f.inode = bytes::getU64(body + 9);
             f.size = static_cast<std::int64_t>(bytes::getU64(body + 17));
             f.name.assign(reinterpret_cast<const char*>(body) + earlier::fileBodyFixed, n - earlier::fileBodyFixed);
-        } else if (c.files[body[0]].named) {
-            c.saved.push_back({body[0], static_cast<std::int64_t>(bytes::getU64(body + 1)),
-                               pos + static_cast<std::int64_t>(earlier::recordHead + savedBodyFixed),
-                               n - savedBodyFixed});
+        } else if (const VamJournalContents::File& f = c.files[body[0]]; f.named) {
+            // A range outside its file as the journal found it is left out, as that layout did.
+            const auto at = static_cast<std::int64_t>(bytes::getU64(body + 1));
+            if (at >= 0 && at <= f.size && static_cast<std::int64_t>(n - savedBodyFixed) <= f.size - at)
+                c.saved.push_back({body[0], at, pos + static_cast<std::int64_t>(earlier::recordHead + savedBodyFixed),
+                                   n - savedBodyFixed});
         }
         pos += static_cast<std::int64_t>(earlier::recordHead + n + recordCheck);
     }
@@ -405,9 +407,13 @@ VamRecovery VamJournal::recover() {
         const VamJournalContents::File& f = c.files[number];
         return c.state == State::earlier ? f.device == device_ && f.inode == inode_ : number == 0;
     };
-    for (const VamJournalContents::Saved& s : c.saved)
-        r.ranges.push_back({isbank(s.number) ? std::string() : c.files[s.number].name, s.pos,
-                            static_cast<std::int64_t>(s.n)});
+    // (A file of the earlier layout named by this bank's path counts as the bank in what is
+    // said, whatever file stands there now.)
+    for (const VamJournalContents::Saved& s : c.saved) {
+        const VamJournalContents::File& f = c.files[s.number];
+        const bool bank = isbank(s.number) || (c.state == State::earlier && f.name == bankPath_);
+        r.ranges.push_back({bank ? std::string() : f.name, s.pos, static_cast<std::int64_t>(s.n)});
+    }
     // The stamps of a journal whose header was read: of the bank, of the packed files its
     // change named and of the bank's other packed files (a change stamps a packed file before
     // a record names it).

@@ -593,6 +593,67 @@ TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackIntoItsBank) {
     EXPECT_FALSE(exists("hist.vam-journal"));
 }
 
+// A journal of the earlier layout (its files named by absolute path, device and inode; the
+// checks of a saved record over its head only) left by a program before this one: put back
+// when the file it names is this very bank, kept aside when the bank is another file (here a
+// copy put in its place).
+TEST_F(VamJournal, AJournalOfTheEarlierLayoutIsPutBackOnlyIntoTheFileItNames) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    auto earlierjournal = [&] {
+        struct stat st;
+        EXPECT_EQ(::stat("hist.vam", &st), 0);
+        const std::uint64_t salt = 0x1234567890abcdefull;
+        std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 0, 0, 0, 0};
+        auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
+            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        u64(j, salt);
+        u64(j, XXH3_64bits_withSeed(j.data(), 16, 0));
+        auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::size_t covered) {
+            std::vector<std::uint8_t> r = {kind};
+            for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+            r.insert(r.end(), body.begin(), body.end());
+            u64(r, XXH3_64bits_withSeed(r.data(), 5 + covered, salt));
+            j.insert(j.end(), r.begin(), r.end());
+        };
+        const std::string where = std::filesystem::absolute("hist.vam").string();
+        std::vector<std::uint8_t> file = {0};
+        u64(file, st.st_dev);
+        u64(file, st.st_ino);
+        u64(file, static_cast<std::uint64_t>(st.st_size));
+        file.insert(file.end(), where.begin(), where.end());
+        record(1, file, file.size());
+        std::vector<std::uint8_t> body = {0};
+        u64(body, 255);
+        for (int k = 0; k < 4; ++k) body.insert(body.end(), {0, 0, 0xc0, 0x3f});  // 1.5
+        record(2, body, 9);
+        return j;
+    };
+    auto expected = before;
+    for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+
+    writeFile("hist.vam-journal", earlierjournal());
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_THAT(output(), HasSubstr(undoneText));
+    bank.reset();
+    EXPECT_EQ(readFile("hist.vam"), expected);
+    EXPECT_FALSE(exists("hist.vam-journal"));
+
+    writeFile("hist.vam", before);
+    const auto journal = earlierjournal();
+    std::filesystem::copy_file("hist.vam", "copy.vam");
+    std::filesystem::rename("copy.vam", "hist.vam");  // another file under the name
+    writeFile("hist.vam-journal", journal);
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.not-this-bank; nothing is put back."));
+    EXPECT_THAT(output(), HasSubstr("Warning:  x of hist.vam may be incomplete"));
+    bank.reset();
+    EXPECT_EQ(readFile("hist.vam"), before);
+}
+
 // Journals that put nothing back: without a change (its header cut short, empty, or one
 // whose change ended) they go without a word; one of other bytes altogether, or left by the
 // bank that vamcreate has since made anew (another file under the same name, without the
