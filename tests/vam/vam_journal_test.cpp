@@ -67,21 +67,34 @@ protected:
         std::fclose(j);
         return whole && std::memcmp(head, "JXVJ", 4) == 0 && size > 42 + bytes::getU16(head + 32);
     }
-    // The bytes of a journal as a writer leaves it: three saves of ten sevens into x (periods
-    // 1990-1992), the change not ended; `sync` under JexBank::syncWrites. The bank is left as
-    // the writer left it (`after`).
-    std::vector<std::uint8_t> cutshortjournal(bool sync, std::vector<std::uint8_t>& after) {
-        inchild([sync] {
+    // A store cut short in the bank `stem`: ten sevens into x over its first `periods`
+    // periods, each a save of the journal and a write, the change not ended (as if the writer
+    // were killed); `sync` under JexBank::syncWrites.
+    void cutstore(const std::string& stem, int periods, bool sync = false) {
+        inchild([&] {
             JexBank::syncWrites = sync;
-            VamFile b("hist");
+            VamFile b(stem.c_str());
+            if (!b.isOpen()) _exit(3);
             VamChange change(b.journal());
             const std::vector<float> sevens(10, 7.0f);
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < periods; ++k)
                 if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
             _exit(0);
         });
+    }
+    // The bytes of the journal of a store cut short after three periods of hist; the bank is
+    // left as the writer left it (`after`).
+    std::vector<std::uint8_t> cutshortjournal(bool sync, std::vector<std::uint8_t>& after) {
+        cutstore("hist", 3, sync);
         after = readFile("hist.vam");
         return readFile("hist.vam-journal");
+    }
+    // What the opening of `bank` says of a journal kept aside under `suffix`, nothing of it put
+    // back, `element` named as perhaps incomplete.
+    void expectkeptaside(const std::string& bank, const char* suffix, const std::string& element) {
+        EXPECT_THAT(output(), Not(HasSubstr(undoneText)));
+        EXPECT_THAT(output(), HasSubstr("It is kept as " + bank + "-journal" + suffix + "; nothing is put back."));
+        EXPECT_THAT(output(), HasSubstr("Warning:  " + element + " of " + bank + " may be incomplete"));
     }
     // Starts the program on `script`; once `begun` is in its results window, waits for a
     // change under way in the journal (half a second at most) and kills the program up to
@@ -648,8 +661,7 @@ TEST_F(VamJournal, AJournalOfTheEarlierLayoutIsPutBackOnlyIntoTheFileItNames) {
     writeFile("hist.vam-journal", journal);
     clearOutput();
     ASSERT_NE(open(), nullptr);
-    EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.not-this-bank; nothing is put back."));
-    EXPECT_THAT(output(), HasSubstr("Warning:  x of hist.vam may be incomplete"));
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
     bank.reset();
     EXPECT_EQ(readFile("hist.vam"), before);
 }
@@ -705,9 +717,8 @@ TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
     writeFile("hist.vam-journal", journal);
     clearOutput();
     ASSERT_NE(open(), nullptr);
-    EXPECT_THAT(output(), Not(HasSubstr(undoneText)));
     EXPECT_THAT(output(), HasSubstr("hist.vam does not carry its stamp"));
-    EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.not-this-bank; nothing is put back."));
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
     EXPECT_THAT(output(), HasSubstr("Warning:  x of hist.vam may be incomplete: a store into it was cut short."));
     EXPECT_EQ(readFile("hist.vam"), made);
     EXPECT_FALSE(exists("hist.vam-journal"));
@@ -726,15 +737,7 @@ TEST_F(VamJournal, ACopiedOrRenamedFolderRecoversItsOwnBankAndNoOther) {
     fs::create_directory("p");
     fs::rename("hist.vam", "p/hist.vam");
     const auto before = readFile("p/hist.vam");
-    inchild([] {
-        VamFile b("p/hist");
-        if (!b.isOpen()) _exit(3);
-        VamChange change(b.journal());
-        const std::vector<float> sevens(10, 7.0f);
-        for (int k = 0; k < 6; ++k)
-            if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
-        _exit(0);  // as if killed while the store was under way
-    });
+    cutstore("p/hist", 6);
     const auto cutJournal = readFile("p/hist.vam-journal");
     fs::copy("p", "q", fs::copy_options::recursive);
     fs::copy("p", "s", fs::copy_options::recursive);
@@ -766,9 +769,7 @@ TEST_F(VamJournal, ACopiedOrRenamedFolderRecoversItsOwnBankAndNoOther) {
     writeFile("p/hist.vam-journal", cutJournal);
     clearOutput();
     ASSERT_NE(open("p/hist"), nullptr);
-    EXPECT_THAT(output(), Not(HasSubstr(undoneText)));
-    EXPECT_THAT(output(), HasSubstr("It is kept as p/hist.vam-journal.not-this-bank; nothing is put back."));
-    EXPECT_THAT(output(), HasSubstr("Warning:  x of p/hist.vam may be incomplete"));
+    expectkeptaside("p/hist.vam", ".not-this-bank", "x");
     bank.reset();
     EXPECT_EQ(readFile("p/hist.vam"), later);
 }
@@ -779,14 +780,7 @@ TEST_F(VamJournal, ACopiedOrRenamedFolderRecoversItsOwnBankAndNoOther) {
 // the first name is never put back over it: it is kept aside and the later store stays.
 TEST_F(VamJournal, ABankUnderAnotherNameIsNeverWrittenOverByTheOtherNamesJournal) {
     create(modelConfig);
-    inchild([] {
-        VamFile b("hist");
-        VamChange change(b.journal());
-        const std::vector<float> sevens(10, 7.0f);
-        for (int k = 0; k < 6; ++k)
-            if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
-        _exit(0);
-    });
+    cutstore("hist", 6);
     ASSERT_EQ(::link("hist.vam", "other.vam"), 0);
     clearOutput();
     VamFile* v = open("other");
@@ -803,7 +797,7 @@ TEST_F(VamJournal, ABankUnderAnotherNameIsNeverWrittenOverByTheOtherNamesJournal
     v = open("hist");
     ASSERT_NE(v, nullptr);
     EXPECT_THAT(output(), HasSubstr("hist.vam does not carry its stamp"));
-    EXPECT_THAT(output(), HasSubstr("Warning:  x of hist.vam may be incomplete"));
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
     for (int k = 0; k < 6; ++k) EXPECT_EQ(cell("hist.vam", *v, 0, k, 9), 5.0f) << k;
     EXPECT_TRUE(exists("hist.vam-journal.not-this-bank"));
 }
