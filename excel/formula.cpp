@@ -233,6 +233,7 @@ public:
         if (v.kind == Kind::empty) return Value::num(0);
         if (v.kind == Kind::date) v.kind = Kind::number;
         if (v.kind == Kind::number && !std::isfinite(v.number)) return err("#NUM!");
+        if (v.kind == Kind::number && v.number == 0) v.number = 0.0;  // a spreadsheet has no -0
         return v;
     }
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 
 namespace xlmodel {
@@ -230,6 +231,14 @@ void FormulaGraph::evaluate(Slot& s) {
 }
 
 void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
+    // The evaluator turns infinities and NaNs into error values (#NUM!, #DIV/0!): the
+    // floating-point status they raise is not the command's, and the status the command had
+    // before is kept.
+    struct FloatStatusKept {
+        std::fenv_t env;
+        FloatStatusKept() { std::feholdexcept(&env); }
+        ~FloatStatusKept() { std::fesetenv(&env); }
+    } kept;
     // The formulas to compute: the seeds and, again and again, the formulas that read a
     // formula cell already taken; with the edges between them (local numbers).
     if (++stamp_ == 0) {
