@@ -207,6 +207,55 @@ TEST_F(ExcelTest, FormulaValuesAgreeWithLibreOffice) {
     EXPECT_EQ(s.formula(row, caseColumn), "='Data 2'!B1+'Data 2'!B2");
 }
 
+// Where LibreOffice computes otherwise, as the help of xl formula lists it: our value and
+// LibreOffice's (its CSV text). B1 holds TRUE (a formula) and B2 5.
+struct Difference {
+    const char* formula;
+    const char* ours;
+    const char* libreoffice;
+};
+const Difference differences[] = {
+    {"=0^0", "#NUM!", "1"},
+    {"=POWER(0,0)", "#NUM!", "1"},
+    {"=(-8)^(1/3)", "#NUM!", "-2"},
+    {"=0^-1", "#DIV/0!", "#NUM!"},
+    {"=SQRT(-1)", "#NUM!", "Err:502"},
+    {"=LN(0)", "#NUM!", "Err:502"},
+    {"=LOG(8,1)", "#DIV/0!", "Err:502"},
+    {"=MOD(1E15,7)", "6", "6"},
+    {"=MOD(1E300,7)", "1", "0"},
+    {"=MOD(0.3,0.1)", "0.09999999999999998", "0"},
+    {"=SUM(B1:B2)", "5", "6"},
+    {"=AVERAGE(B1:B2)", "5", "3"},
+    {"=COUNT(B1:B2)", "1", "2"},
+    {"=SUMPRODUCT(B1:B2,B1:B2)", "25", "26"},
+    {"=STDEV(B1:B2,3)", "1.4142135623731", "2"},
+    {"=SUM(\"3\",1)", "4", "#VALUE!"},
+    {"=AND(\"TRUE\")", "TRUE", "#VALUE!"},
+    {"=TRUE>1", "TRUE", "FALSE"},
+    {"=1&TRUE", "\"1TRUE\"", "11"},
+    {"=\"$5\"+0", "#VALUE!", "5"},
+    {"=\"1/2/2000\"+0", "#VALUE!", "36527"},
+};
+
+constexpr int differenceColumn = 9;  // they stand in column I from row 1
+
+void putdifferences(Worksheet& s) {
+    s.setFormula(1, 2, "=TRUE");
+    s.setValue(2, 2, Value::num(5));
+    int row = 1;
+    for (const Difference& d : differences) s.setFormula(row++, differenceColumn, d.formula);
+}
+
+// (LibreOffice's side is asked in LibreOfficeComputesOurWorkbookAsTheTableSays.)
+TEST_F(ExcelTest, WhereLibreOfficeComputesOtherwiseWeKeepTheRulesTheHelpLists) {
+    newBook();
+    Worksheet& s = sheet();
+    putdifferences(s);
+    int row = 1;
+    for (const Difference& d : differences) EXPECT_EQ(differs(s.value(row++, differenceColumn), d.ours), "") << d.formula;
+}
+
 // ---- LibreOffice asked again ----
 
 bool havesoffice() {
@@ -277,6 +326,7 @@ TEST_F(ExcelTest, LibreOfficeComputesOurWorkbookAsTheTableSays) {
     int row = 1;
     for (const Case& c : cases) s.setFormula(row++, caseColumn, c.formula);
     putcircle(s);
+    putdifferences(s);
     ASSERT_EQ(x.saveAs("cases.xlsx", "", 2), 0);
     std::string csv = libreofficecsv("cases.xlsx", true);
     ASSERT_FALSE(csv.empty()) << "LibreOffice did not convert the workbook";
@@ -300,6 +350,13 @@ TEST_F(ExcelTest, LibreOfficeComputesOurWorkbookAsTheTableSays) {
     }
     ASSERT_GE(lines[0].size(), 7u);
     EXPECT_EQ(fromlibreoffice(lines[0][6], ""), "#VALUE!");
+    // Where LibreOffice computes otherwise, it does as the help says.
+    row = 0;
+    for (const Difference& d : differences) {
+        const auto& fields = lines[row++];
+        ASSERT_GE(fields.size(), static_cast<std::size_t>(differenceColumn)) << d.formula;
+        EXPECT_EQ(fields[differenceColumn - 1], d.libreoffice) << d.formula;
+    }
 }
 
 // ---- texts and refusals ----
