@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/columns.h"
+#include "core/markup.h"
 #include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
@@ -129,20 +130,6 @@ struct Retype {
     bool dropFormula;
 };
 using SheetRetypes = std::unordered_map<std::string, Retype>;  // by cell reference (B5)
-
-std::string escapexml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // The sheet part with the cells of `retypes` retyped. libxlsxwriter writes a cell with a
 // value as <c r="B5" s="3" t="str"><f>...</f><v>...</v></c>; element and attribute texts
@@ -434,7 +421,7 @@ private:
         lxw_format* f = format(cell.style);
         const std::string& formula = sheet.formula(r, c);
         auto retype = [&](const char* type, const std::string& value, bool dropFormula) {
-            retypes_.back()[colletters(c) + std::to_string(r)] = {type, escapexml(toutf8(value)), dropFormula};
+            retypes_.back()[colletters(c) + std::to_string(r)] = {type, markupescaped(toutf8(value)), dropFormula};
         };
         if (!formula.empty()) {
             // The formula with the value it has, typed: a number, a text, a Boolean or an

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/markup.h"
 #include "excel/xlcmd.h"
 #include "interp/dispatch_table.h"
 #include "interp/percent_functions.h"
@@ -322,19 +323,7 @@ std::string shortestform(const std::string& word) {
 
 // ---- the page ----
 
-std::string escapehtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string escapehtml(const std::string& text) { return markupescaped(text); }
 
 bool inlinehtml(const std::string& text, const std::string& page, std::string& html, std::string& error,
                 const std::set<std::string>* topics) {
