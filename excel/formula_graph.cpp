@@ -362,7 +362,9 @@ void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
         }
         for (std::uint32_t u : circle) {
             Slot& s = slots_[order[u]];
-            if (!s.frozen && s.parsed) s.sheet->putresult(s.row, s.col, Value::error("#VALUE!"));
+            // A formula not computed here loses its value as it does outside a circle.
+            if (s.frozen) evaluate(s);
+            else if (s.parsed) s.sheet->putresult(s.row, s.col, Value::error("#VALUE!"));
         }
         for (std::uint32_t u : circle)
             if (!done[u]) release(u);

@@ -696,6 +696,15 @@ TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
                          "print([(ws[c].value, ws[c].data_type) for c in ('B1', 'C1', 'B3', 'C3')])\n"),
                   "[('#NAME?', 'e'), (15, 'n'), ('#NAME?', 'e'), ('#N/A', 'e')]\n");
     }
+    // On a circle too: D4 (MEDIAN) and E4 read each other; a change of A4 makes D4 #NAME?
+    // and E4, on the circle, #VALUE!.
+    s.setFormulaAsRead(4, 4, "=MEDIAN(A4,E4)", true);
+    s.setFormulaAsRead(4, 5, "=D4+1", true);
+    ASSERT_EQ(x.WriteString("A", 4, "7"), 0);
+    EXPECT_EQ(printed(), "Warning:  S!D4 uses the function MEDIAN, which Jex7 does not compute; a cell it reads "
+                         "changed, so its value is #NAME? now.\n");
+    EXPECT_EQ(s.value(4, 4).text, "#NAME?");
+    EXPECT_EQ(s.value(4, 5).text, "#VALUE!");
 }
 
 // The remainder of x / y with the sign of y, from MPFR: exact, rounded once to a double (a
