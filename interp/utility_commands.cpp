@@ -433,8 +433,8 @@ int faddcmd(std::FILE* in) {
     std::vector<char> cmdFileBuf(commandBufferSize), argFileBuf(commandBufferSize);
     char* cmdFile = cmdFileBuf.data();
     char* argFile = argFileBuf.data();
-    int t1 = gettoken(cmdFile, in, 0, commandBufferSize);
-    int t2 = (t1 == 'a' || t1 == '"') ? gettoken(argFile, in, 0, commandBufferSize) : 0;
+    int t1 = readfilename(cmdFile, in, commandBufferSize);
+    int t2 = (t1 == 'a' || t1 == '"') ? readfilename(argFile, in, commandBufferSize) : 0;
     if ((t1 != 'a' && t1 != '"') || (t2 != 'a' && t2 != '"')) {
         printout("Format is: fadd <CommandFile> <ArgumentFile>\n");
         return -1;

@@ -197,8 +197,8 @@ bool savecommandfile(const std::string& fullPath, const std::string& shownName) 
 }
 
 int editorcmd(std::FILE* in) {
-    char word[78];
-    const int cls = gettoken(word, in, 0, sizeof word);
+    char word[fileNameSize];
+    const int cls = readfilename(word, in, sizeof word);
     if (cls != wordToken) {
         auto w = createEditorWindow();
         w->applyLook();
