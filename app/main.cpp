@@ -61,7 +61,7 @@ const char* const usageText =
     "\n"
     "Exit status: 0 when the run ended normally; 1 when jex.cfg was missing or could not be\n"
     "used, when the workspace was in use by another session, or, in a run without a\n"
-    "terminal, when a command ended in an error.\n";
+    "terminal, when a command ended in an error or printed an error message.\n";
 
 // The start of the program as the main window makes it: its creation (switches, fonts,
 // floating-point masks, the random generator, the shut-down routine), then, on its first
