@@ -73,7 +73,10 @@ int cdcmd(std::FILE* in) {
 }
 
 void changedirectory(const char* name) {
-    if (!*name || !platform::changeDirectory(nativepath(name))) printout("Invalid directory: %s\n", name);
+    if (!*name || !platform::changeDirectory(nativepath(name))) {
+        printout("Invalid directory: %s\n", name);
+        noteerror();
+    }
     pwdcmd();
     recordworkingdirectory();
 }

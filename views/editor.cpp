@@ -197,9 +197,10 @@ bool savecommandfile(const std::string& fullPath, const std::string& shownName) 
 }
 
 int editorcmd(std::FILE* in) {
-    char word[78];
-    const int cls = gettoken(word, in, 0, sizeof word);
-    if (cls != wordToken) {
+    char word[fileNameSize];
+    const int cls = readfilename(word, in, sizeof word);
+    // A quoted name (one that holds a blank) is a name like any other.
+    if (cls != wordToken && (cls != quotedToken || !word[0])) {
         auto w = createEditorWindow();
         w->applyLook();
         w->Editor.load("");

@@ -274,10 +274,10 @@ TEST_F(ExcelTest, OpeningFindsFilesRelativeToTheWorkingDirectory) {
                              dir + "/sub/deeper.\n\n");
     EXPECT_EQ(x.application(), nullptr);  // the whole link was closed
     EXPECT_EQ(x.OpenWorkbook("missing.xlsx"), -1);
-    EXPECT_EQ(printed(), "Warning:  Excel file cannot be found.  Try providing the full path, including the drive letter.\n");
+    EXPECT_EQ(printed(), "Warning:  Excel file cannot be found.  Give its path from the working folder or from '/'.\n");
     EXPECT_EQ(x.OpenWorkbook(dir + "/none.xlsx"), -1);
     EXPECT_EQ(printed(), "\nWarning:  File " + dir + "/none.xlsx not found in XL command.\n"
-                         "Check the path, and include full path with drive letter if problem persists.\n\n");
+                         "Check the path, from the working folder or from '/', if the problem persists.\n\n");
     EXPECT_EQ(x.OpenWorkbook(dir + "/sub/data.xlsx"), 0);
     EXPECT_EQ(printed(), "");
     std::filesystem::current_path(dir);
