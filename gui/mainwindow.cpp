@@ -1,6 +1,7 @@
 #include "gui/mainwindow.h"
 
 #include "gui/formdialog.h"
+#include "gui/placement.h"
 #include "gui/session.h"
 
 #include <algorithm>
@@ -481,7 +482,9 @@ QAction* findmenuaction(const QList<QAction*>& bar, const QString& path) {
 QAction* MainWindow::menuAction(const QString& path) { return findmenuaction(menuBar()->actions(), path); }
 
 void MainWindow::rememberPlacement() {
-    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+    // The outer frame, as it is given back; of a maximised window, its normal place.
+    QRect g = outerframe(this);
+    if (isMaximized() || isMinimized() || isFullScreen()) g = normalGeometry().marginsAdded(framemargins(this));
     Main.bounds.width = g.width();
     Main.bounds.height = g.height();
     Main.bounds.top = g.y();
@@ -490,10 +493,8 @@ void MainWindow::rememberPlacement() {
 
 void MainWindow::restorePlacement() {
     placePanel();
-    if (Main.bounds.width > 0 && Main.bounds.height > 0) {
-        move(Main.bounds.left, Main.bounds.top);
-        resize(Main.bounds.width, Main.bounds.height);
-    }
+    if (Main.bounds.width > 0 && Main.bounds.height > 0)
+        placeframe(this, QRect(Main.bounds.left, Main.bounds.top, Main.bounds.width, Main.bounds.height));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
