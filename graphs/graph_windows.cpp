@@ -63,7 +63,7 @@ void GraphWindow::show() {
 }
 
 void GraphWindow::bringForward() {
-    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::show);
+    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::forward);
 }
 
 void GraphWindow::close() {

@@ -1,6 +1,7 @@
 #include "gui/mainwindow.h"
 
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
 #include "gui/placement.h"
 #include "gui/session.h"
 
@@ -300,6 +301,8 @@ void MainWindow::finishCommand() {
     placePanel();
     // The forms' windows show what the command changed in them.
     syncformwindows();
+    // The graph windows the command closed and did not show again go.
+    settlegraphwindows();
     snapshot(this);
     if (quitRequested || closePending_) {
         QTimer::singleShot(0, this, [this] { close(); });

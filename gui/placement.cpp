@@ -87,6 +87,7 @@ private:
     }
     void finish() {
         done_ = true;
+        setObjectName(QString());
         poll_.stop();
         if (window_) window_->removeEventFilter(this);
         deleteLater();
@@ -119,6 +120,10 @@ QRect outerframe(const QWidget* window) { return window->frameGeometry(); }
 QMargins framemargins(const QWidget* window) {
     const QMargins m = ownmargins(window);
     return m.isNull() ? lastSeen : m;
+}
+
+bool framepending(const QWidget* window) {
+    return !window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly).isEmpty();
 }
 
 void placeframe(QWidget* window, const QRect& frame) {

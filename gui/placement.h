@@ -25,6 +25,8 @@ QRect outerframe(const QWidget* window);
 // once a window has been shown; before that the frame of a window shown earlier stands in
 // for it, and the window is placed again when its own frame is known.
 void placeframe(QWidget* window, const QRect& frame);
+// True while a window placed before its frame was known waits to be placed again.
+bool framepending(const QWidget* window);
 // The frame a window is given: that of the window itself when known, else the last one seen.
 QMargins framemargins(const QWidget* window);
 
