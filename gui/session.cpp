@@ -54,13 +54,13 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     mainformcreate();
     // The window shows where the settings file left it, before the start-directory dialog.
     auto placed = [&window] {
-        window.results()->applySettings();
         window.restorePlacement();
+        window.applyResultsLook();
         if (!window.isVisible()) window.show();
     };
     const bool ok = startsequence(false, placed);
     if (!window.isVisible()) placed();
-    window.results()->applySettings();
+    window.applyResultsLook();
     window.buildMenus();
     window.refreshHistory();
     window.results()->flush();
