@@ -6,8 +6,10 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -179,6 +181,9 @@ public:
         hidePending_ = false;
         window_->setWindowTitle(qs(model_.caption));
         if (!window_->isVisible()) {
+            // Shown without taking the keyboard (for a moment a window system that activates
+            // a new window anyway is overruled).
+            if (!forward) quiet_.start();
             // Placed, then shown in its state.
             if (model_.state() == WindowState::maximized) {
                 place();
@@ -191,9 +196,16 @@ public:
             // Brought forward: back from an icon to its size.
             if (model_.state() == WindowState::maximized) window_->showMaximized();
             else window_->showNormal();
+        } else if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !framepending(window_) &&
+                   !workarea().contains(outerframe(window_))) {
+            // Shown again where it was left partly off the work area: back inside it.
+            place();
         }
         window_->raise();
-        if (forward) window_->activateWindow();
+        if (forward) {
+            quiet_.invalidate();
+            window_->activateWindow();
+        }
         if (window_->layout()) window_->layout()->activate();
         view_->measure();
     }
@@ -243,6 +255,16 @@ protected:
                 model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
             }
             break;
+        case QEvent::WindowActivate:
+            // Made active as it appeared, not by the person (no button held, no dialog up): the
+            // keyboard stays with the command box.
+            if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
+                !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
+                QTimer::singleShot(0, mainWindow, [] {
+                    if (mainWindow) mainWindow->focusCommandBox();
+                });
+            quiet_.invalidate();
+            break;
         case QEvent::WindowStateChange:
             if (window_->isMaximized()) model_.state() = WindowState::maximized;
             else if (!window_->isMinimized()) model_.state() = WindowState::normal;
@@ -289,6 +311,7 @@ private:
     QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
+    QElapsedTimer quiet_;  // since the window was shown without taking the keyboard
 };
 
 std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;

@@ -401,6 +401,10 @@ void MainWindow::returnFocus(bool typed, QWidget* before) {
     if (!typed && focus && areawindowof(focus) && isActiveWindow()) return;
     // Otherwise the next command is typed without a click: a graph, a grid or the look window
     // shown, a dialog closed, the pause box answered.
+    focusCommandBox();
+}
+
+void MainWindow::focusCommandBox() {
     if (!isActiveWindow()) activateWindow();
     commandBox_->setFocus(Qt::OtherFocusReason);
 }

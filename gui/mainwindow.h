@@ -81,6 +81,8 @@ public:
     // A window that the running action brings forward to take the keyboard (the Window menu's
     // rows) keeps it when the action ends.
     void keepKeyboardWith(QWidget* window) { keyboardKept_ = window; }
+    // The main window made active and the keyboard in its command box.
+    void focusCommandBox();
     // The results window's font and colours: the settings', its size by the window's width
     // while Auto Font Size is on.
     void applyResultsLook();

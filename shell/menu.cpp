@@ -173,6 +173,16 @@ void registerformwindows() {
             if (f->windowShown()) f->close();
     };
     registertoolwindow("Run Orb", std::move(orb));
+    // Bank Listing: the bank list of Look at a Bank while a windowed front end shows it.
+    ToolWindow banks;
+    banks.visible = [] { return formWindowHost && bankListShown(); };
+    banks.show = [] {
+        if (Form* f = bankListShown()) f->bringForward();
+    };
+    banks.close = [] {
+        if (Form* f = bankListShown()) f->close();
+    };
+    registertoolwindow("Bank Listing", std::move(banks));
 }
 
 // The Window menu: Close All Editors, Close All Other, a separator, a row per registered
