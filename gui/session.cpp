@@ -54,6 +54,8 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     mainformcreate();
     // The window shows where the settings file left it, before the start-directory dialog.
     auto placed = [&window] {
+        // (The window's work leaves the floating-point flags as the start sequence has them.)
+        const platform::FloatingPointGuard keep;
         window.restorePlacement();
         window.applyResultsLook();
         if (!window.isVisible()) window.show();
