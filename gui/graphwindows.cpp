@@ -205,6 +205,7 @@ public:
         if (forward) {
             quiet_.invalidate();
             window_->activateWindow();
+            if (mainWindow) mainWindow->keepKeyboardWith(window_);
         }
         if (window_->layout()) window_->layout()->activate();
         view_->measure();

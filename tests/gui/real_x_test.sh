@@ -5,12 +5,16 @@
 # same places, so nothing drifts from one session to the next), the keyboard is in the command
 # box after start-up and after a graph, and commands typed there run without a click.
 #
-# Usage: real_x_test.sh JEXW_BINARY
+# With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
+# file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
+#
+# Usage: real_x_test.sh JEXW_BINARY [SCREEN_PICTURE_BINARY]
 # Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed. Every wait is for a
 # condition, bounded in time.
 set -u
 
 jexw=$1
+picture=${2:-}
 for tool in Xvfb openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
@@ -145,4 +149,24 @@ for session in 1 2 3; do
     fail "session $session: graph window saved as $(placement "Graph Placement"), not $graph_place"
   echo "session $session: main window $main_place, graph window $graph_place, command typed after the graph ran"
 done
+if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
+  rm -f "$work/home/JexReg.ini" started
+  printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
+    "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Output and consumption" \
+    "limits 1990 2000" "r cons = gdp" "dos touch started" >start.add
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "picture session: the start-up add file did not run"
+  main=$(windowcalled "Jex 7.415")
+  waitfor 10 focused "$main" || fail "picture session: the keyboard is not in the main window"
+  typeline "graph gdp cons 1990 2000"
+  waitfor 10 test -n "$(windowcalled "Output and consumption")" || fail "picture session: no graph window"
+  waitfor 10 focused "$main" || fail "picture session: the keyboard left the command box"
+  mkdir -p "$JEXW_SNAPSHOTS"
+  "$picture" "$JEXW_SNAPSHOTS/jexw-desktop.png" || fail "picture session: no picture of the screen"
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "picture session: quit did not end jexw"
+  jexw_pid=""
+  echo "picture of the screen: $JEXW_SNAPSHOTS/jexw-desktop.png"
+fi
 echo "PASS"
