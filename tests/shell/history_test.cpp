@@ -2,6 +2,7 @@
 // settings file, and the placement rules applied to what it reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,15 @@ TEST(Profile, NamesAreFoundWhateverTheirCaseAndASectionMayComeAgain) {
     EXPECT_EQ(ini.text(), "[Two]\nx=1\n");
 }
 
+// The place given to new editors (left, width, top, height) by a settings file read afresh.
+std::vector<std::uint32_t> neweditors(const char* text) {
+    mainformcreate();
+    ProfileFile ini;
+    ini.parse(text);
+    applysettings(ini);
+    return {Main.editorLeft, Main.editorWidth, Main.editorTop, Main.editorHeight};
+}
+
 // The placement rules at the edges of the 1024 x 768 work area.
 TEST_F(History, PlacementsAreCheckedAgainstTheWorkArea) {
     struct Case {
@@ -132,14 +142,9 @@ TEST_F(History, PlacementsAreCheckedAgainstTheWorkArea) {
     }
     // Editors beside a main window narrower than the work area; a main window wider than it
     // (right edge beyond the work area) sends them to the right half.
-    mainformcreate();
+    EXPECT_EQ(neweditors("[Placement]\nWidth=1000\nHeight=500\nTop=20\nLeft=100\n"),
+              (std::vector<std::uint32_t>{512, 512, 20, 500}));
     ProfileFile ini;
-    ini.parse("[Placement]\nWidth=1000\nHeight=500\nTop=20\nLeft=100\n");
-    applysettings(ini);
-    EXPECT_EQ(Main.editorLeft, 512u);
-    EXPECT_EQ(Main.editorWidth, 512u);
-    EXPECT_EQ(Main.editorTop, 20u);
-    EXPECT_EQ(Main.editorHeight, 500u);
     // A graph window whose bottom passes the work area puts the pause box above the edge.
     ini.parse("[Graph Placement]\nWidth=300\nHeight=700\nTop=700\nLeft=0\n");
     applysettings(ini);
@@ -183,14 +188,8 @@ TEST_F(History, PlacementsFollowTheWorkAreaOfTheScreen) {
             << c.ini;
     }
     // New editors beside the main window, at its top and height.
-    mainformcreate();
-    ProfileFile ini;
-    ini.parse("[Placement]\nWidth=700\nHeight=650\nTop=100\nLeft=200\n");
-    applysettings(ini);
-    EXPECT_EQ(Main.editorLeft, 900u);
-    EXPECT_EQ(Main.editorWidth, 700u);
-    EXPECT_EQ(Main.editorTop, 100u);
-    EXPECT_EQ(Main.editorHeight, 650u);
+    EXPECT_EQ(neweditors("[Placement]\nWidth=700\nHeight=650\nTop=100\nLeft=200\n"),
+              (std::vector<std::uint32_t>{900, 700, 100, 650}));
     platform::resetScreen();
 }
 
