@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "gui/mainwindow.h"
 #include "gui/placement.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/menu_handlers.h"
@@ -50,6 +51,8 @@ void HelpWindow::showPage(const QString& path) {
     keepinside(this);
     raise();
     activateWindow();
+    // The help window keeps the keyboard when the command or menu item that showed it ends.
+    if (auto* main = dynamic_cast<MainWindow*>(parentWidget())) main->keepKeyboardWith(this);
 }
 
 namespace {
