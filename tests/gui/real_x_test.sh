@@ -9,14 +9,19 @@
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
 #
 # Usage: real_x_test.sh JEXW_BINARY [SCREEN_PICTURE_BINARY]
-# Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed. Every wait is for a
-# condition, bounded in time.
+# Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed (a failure when
+# JEXW_REAL_X_REQUIRED is set). Every wait is for a condition, bounded in time.
 set -u
 
 jexw=$1
 picture=${2:-}
 for tool in Xvfb openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
+    # CI installs them (.ci/deps) and asks that the test run.
+    if [ -n "${JEXW_REAL_X_REQUIRED:-}" ]; then
+      echo "FAIL: $tool is not installed"
+      exit 1
+    fi
     echo "skipped: $tool is not installed"
     exit 77
   fi
