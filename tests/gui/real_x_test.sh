@@ -27,6 +27,9 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
   fi
 done
 
+# Under the sanitizers: what the desktop's own libraries keep to the end is not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/desktop-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 work=$(mktemp -d /tmp/jexw-real-x.XXXXXX)
 xvfb_pid="" wm_pid="" jexw_pid=""
 cleanup() {
