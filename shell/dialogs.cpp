@@ -7,6 +7,7 @@
 #include "graphs/line_styles.h"
 #include "platform/files.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "regress/regress_state.h"
@@ -48,7 +49,7 @@ void showoptions() {
 }
 
 TChDirForm::TChDirForm() : Form("Folder Selection") {
-    top = static_cast<int>(static_cast<float>(platform::screenWidth) / 800.0f * 200.0f);
+    top = static_cast<int>(static_cast<float>(platform::screenWidth()) / 800.0f * 200.0f);
     left = 0;
     field("ChDirEditBox", "Look in", "");
     Form::Button& ok = button("ChDirOKBtn", "&OK");

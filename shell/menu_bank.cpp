@@ -24,6 +24,20 @@ int runbankcommand(const std::string& line) {
     return runcommandline(line);
 }
 
+// The bank list of Look at a Bank while it shows.
+Form* shownBankList = nullptr;
+
+class BankListShowing {
+public:
+    explicit BankListShowing(Form& form) : before_(shownBankList) { shownBankList = &form; }
+    ~BankListShowing() { shownBankList = before_; }
+    BankListShowing(const BankListShowing&) = delete;
+    BankListShowing& operator=(const BankListShowing&) = delete;
+
+private:
+    Form* before_;
+};
+
 // The command loop ends a typed line it ran well with statusTyped (statusDone at the end of
 // the buffer); a failed command leaves its stop code.
 bool ranwell(int status) { return status == statusDone || status == statusTyped; }
@@ -159,7 +173,10 @@ void Look1Click() {
     closer(form, "Assign", "Assign", chosen, pressedAssign);
     closer(form, "CloseAllBtn", "Close All", chosen, pressedCloseAll);
     closer(form, "CancelBtn", "&Cancel", chosen, pressedCancel).isCancel = true;
-    form.showModal();
+    {
+        const BankListShowing showing(form);
+        form.showModal();
+    }
     if (chosen == pressedAssign) {
         Assign1Click();
         return;
@@ -189,6 +206,8 @@ void Look1Click() {
     chooselook(k, list.letter);
     LookForm2.showForLook();
 }
+
+Form* bankListShown() { return shownBankList; }
 
 void List1Click() {
     TBankListForm& list = bankListForm;
