@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -121,7 +122,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("which");
         QTest::newRow("font: edit fields") << "File/Change Font" << 0;
-        QTest::newRow("colour: an edit field") << "File/Set Background Color" << 1;
+        QTest::newRow("colour: the desktop's colour dialog") << "File/Set Background Color" << 1;
         QTest::newRow("printer: a radio group") << "Graph/Printer setup" << 2;
         QTest::newRow("options: a check box, a closing button") << "Edit/Options" << 3;
         QTest::newRow("folder: a field whose handler acts") << "File/Change Directory" << 4;
@@ -161,10 +162,13 @@ private slots:
                         click(d, "Bold");
                         click(d, "OKBtn");
                         break;
-                    case 1:
-                        setfield(d, "Color", "255");
-                        click(d, "OKBtn");
+                    case 1: {
+                        auto* colours = qobject_cast<QColorDialog*>(d);
+                        QVERIFY(colours);
+                        colours->setCurrentColor(QColor(255, 0, 0));
+                        colours->accept();
                         break;
+                    }
                     case 2:
                         click(d, "Orientation_1");
                         click(d, "OKBtn");
@@ -337,9 +341,9 @@ private slots:
         const int before = mainColor;
         QVERIFY(whendialog(
             [](QWidget* d) {
-                auto* edit = d->findChild<QLineEdit*>("Color");
-                edit->selectAll();
-                QTest::keyClicks(edit, "12345");
+                auto* colours = qobject_cast<QColorDialog*>(d);
+                QVERIFY(colours);
+                colours->setCurrentColor(QColor(1, 2, 3));
                 QTest::keyClick(d, Qt::Key_Escape);
             },
             [&] { window_->menuAction("File/Set Background Color")->trigger(); }));

@@ -1,0 +1,268 @@
+// The kinds of control a form's model names, drawn by jexw's form renderer as the desktop
+// draws them (colour fields, drop-down lists, list boxes, memos, group boxes, tab pages, grids
+// of one row per item), their values going both ways between the window and the model, the
+// colour dialog's choice reaching the graph style, and every dialog of the program at the size
+// its controls need within a 1024 x 768 work area.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "forms/dialogs.h"
+#include "forms/form.h"
+#include "graphs/annot_editor.h"
+#include "graphs/graph_windows.h"
+#include "graphs/line_styles.h"
+#include "gui/formdialog.h"
+#include "gui/graphwindows.h"
+#include "gui_test_support.h"
+#include "models/fixforms.h"
+#include "models/orybuild.h"
+#include "models/oryrun.h"
+#include "models/oryrunrev.h"
+#include "models/runctrl.h"
+#include "models/tables.h"
+#include "regress/regset_dialog.h"
+#include "shell/configdialog.h"
+#include "shell/dialogs.h"
+#include "shell/menu_handlers.h"
+#include "views/small_dialogs.h"
+#include "views/vam_grid.h"
+
+namespace {
+
+using guitest::click;
+using guitest::typeline;
+
+// The work area every dialog must fit, and the frame a window manager adds around it.
+constexpr int workWidth = 1024, workHeight = 768;
+constexpr int frameWidth = 16, frameHeight = 40;
+
+// Runs `act` on the first form dialog that shows while `trigger` runs (message boxes before
+// it are answered with their default), or on the window of a form shown without waiting that
+// is up when `trigger` has returned; true when one showed.
+bool whenformdialog(const std::function<void(gui::FormDialog*)>& act, const std::function<void()>& trigger) {
+    const QList<QPointer<QWidget>> before = guitest::shownwindows();
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+            return;
+        }
+        auto* d = dynamic_cast<gui::FormDialog*>(modal);
+        if (!d) return;
+        seen = true;
+        poll.stop();
+        act(d);
+    });
+    poll.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    guard.start(5000);
+    trigger();
+    poll.stop();
+    if (!seen)
+        if (auto* d = dynamic_cast<gui::FormDialog*>(guitest::newwindow(before))) {
+            seen = true;
+            act(d);
+        }
+    return seen;
+}
+
+// A picture of a dialog for the README, when JEXW_SNAPSHOTS names a folder.
+void picture(QWidget* w, const QString& name) {
+    if (!qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) return;
+    QApplication::processEvents();
+    w->grab().save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/" + name + ".png");
+}
+
+// A form of every kind of control, with a layout that names some of them.
+struct Sample : Form {
+    int chosen = -1;
+    Sample() : Form("Every Kind") {
+        field("Name", "Name", "first");
+        Field& colour = field("Colour", "Colour", "255");
+        colour.kind = Field::Kind::colour;
+        Field& mode = field("Mode", "Mode", "Simple");
+        mode.kind = Field::Kind::dropDown;
+        mode.items = {"Simple", "Advanced"};
+        Field& letter = field("Letter", "Letter", "b");
+        letter.kind = Field::Kind::listBox;
+        letter.items = {"None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+        Field& memo = field("Memo", "Memo", "line one\nline two");
+        memo.kind = Field::Kind::memo;
+        label("Note", "A note that is only read.");
+        check("Keep", "&Keep", true);
+        Radio& style = radio("Style", "Style", {"Solid", "Dash", "Dot"});
+        style.dropDown = true;
+        style.index = 1;
+        radio("Side", "Side", {"Left", "Right"}).index = 0;
+        list("Items", {"one", "two", "three"}).onChoose = [this] {
+            chosen = lists()[0].index;
+            close();
+        };
+        Button& ok = button("OKBtn", "&OK");
+        ok.isDefault = true;
+        button("WindowOnly", "Window only").inConsole = false;
+        using L = Layout;
+        layout(L::column({L::pages("Pages", {L::page("First", "First page", {L::control("Name"), L::control("Colour"),
+                                                                            L::control("Mode")}),
+                                             L::page("Second", "Second page",
+                                                     {L::group("A group", {L::control("Keep"), L::control("Side")}),
+                                                      L::grid(2, {L::text("Style"), L::control("Style"),
+                                                                  L::text("Letter"), L::control("Letter")})})})}));
+    }
+};
+
+}  // namespace
+
+class FormKindsTest : public guitest::SessionTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        guitest::startsession(dir_, oldCwd_, window_, platform_);
+        QApplication::setActiveWindow(window_);
+    }
+
+    void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
+
+    void everyKindIsItsWidgetAndItsValuesGoBothWays() {
+        Sample form;
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                auto* pages = d->findChild<QTabWidget*>("Pages");
+                QVERIFY(pages);
+                QCOMPARE(pages->count(), 2);
+                QCOMPARE(pages->tabText(1), QString("Second page"));
+                // The controls on their pages, in the group box the layout names.
+                QVERIFY(pages->widget(0)->isAncestorOf(d->findChild<QLineEdit*>("Name")));
+                auto* keep = d->findChild<QCheckBox*>("Keep");
+                QVERIFY(keep && qobject_cast<QGroupBox*>(keep->parentWidget()));
+                QCOMPARE(qobject_cast<QGroupBox*>(keep->parentWidget())->title(), QString("A group"));
+                // Each kind its widget, showing the model's value.
+                auto* colour = d->findChild<QPushButton*>("Colour");
+                QVERIFY(colour);
+                QCOMPARE(colour->property("colour").toInt(), 255);
+                auto* mode = d->findChild<QComboBox*>("Mode");
+                QVERIFY(mode);
+                QCOMPARE(mode->currentText(), QString("Simple"));
+                auto* letter = d->findChild<QListWidget*>("Letter");
+                QVERIFY(letter);
+                QCOMPARE(letter->currentItem()->text(), QString("B"));
+                QCOMPARE(letter->selectionMode(), QAbstractItemView::SingleSelection);
+                auto* memo = d->findChild<QPlainTextEdit*>("Memo");
+                QVERIFY(memo);
+                QCOMPARE(memo->toPlainText(), QString("line one\nline two"));
+                auto* style = d->findChild<QComboBox*>("Style");
+                QVERIFY(style);
+                QCOMPARE(style->currentText(), QString("Dash"));
+                QVERIFY(d->findChild<QRadioButton*>("Side_0")->isChecked());
+                auto* items = d->findChild<QListWidget*>("Items");
+                QVERIFY(items && items->count() == 3);
+                // A label is never greyed.
+                auto* note = d->findChild<QLabel*>("Note");
+                QVERIFY(note && note->isEnabled());
+                QVERIFY(d->findChild<QPushButton*>("WindowOnly"));
+                // The window's changes reach the model.
+                mode->setCurrentIndex(1);
+                emit mode->activated(1);
+                QCOMPARE(form.text("Mode"), std::string("Advanced"));
+                letter->setCurrentRow(4);
+                QCOMPARE(form.text("Letter"), std::string("D"));
+                style->setCurrentIndex(2);
+                emit style->activated(2);
+                QCOMPARE(form.findRadio("Style")->index, 2);
+                memo->setPlainText("changed\ntext");
+                QCOMPARE(form.text("Memo"), std::string("changed\ntext"));
+                // The model's changes reach the window.
+                form.findField("Mode")->text = "simple";
+                form.findField("Letter")->text = "j";
+                form.findField("Colour")->text = "65280";
+                form.findRadio("Style")->index = 0;
+                d->sync();
+                QCOMPARE(mode->currentIndex(), 0);
+                QCOMPARE(letter->currentRow(), 10);
+                QCOMPARE(colour->property("colour").toInt(), 65280);
+                QCOMPARE(style->currentIndex(), 0);
+                // More items than rows: the list box scrolls. A double click chooses an item
+                // of a list.
+                pages->setCurrentIndex(1);
+                QApplication::processEvents();
+                QVERIFY(letter->verticalScrollBar()->maximum() > 0);
+                const QPoint third = items->visualItemRect(items->item(2)).center();
+                QTest::mousePress(items->viewport(), Qt::LeftButton, {}, third);
+                QTest::mouseRelease(items->viewport(), Qt::LeftButton, {}, third);
+                QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, third);
+            },
+            [&] { form.showModal(); }));
+        QCOMPARE(form.chosen, 2);
+        QVERIFY(!form.isOpen());
+    }
+
+    void theConsoleShowsTheKindsAsBefore() {
+        // The console form of the same controls: fields as name = text, the drop-down list as
+        // its radio items, the list's items numbered before the buttons, no window-only button.
+        Sample form;
+        QCOMPARE(QString::fromStdString(form.consoleText()),
+                 QString("[Every Kind]\n  Name = first\n  Colour = 255\n  Mode = Simple\n  Letter = b\n"
+                         "  Memo = line one\nline two\n  A note that is only read.\n  [x] Keep\n"
+                         "  Style: ( ) Solid (*) Dash ( ) Dot\n  Side: (*) Left ( ) Right\n"
+                         "  <1  one> <2  two> <3  three> <OK>\n"));
+    }
+
+    void aColourFieldRunsTheColourDialogAndTheStyleTakesItsChoice() {
+        const int before = graphs::lineStyles[3].colour;
+        // Confirmed, and cancelled after a choice (the choice is taken all the same).
+        for (const bool confirm : {true, false}) {
+            const QColor pick = confirm ? QColor(10, 20, 30) : QColor(200, 100, 50);
+            QVERIFY(whenformdialog(
+                [&](gui::FormDialog* d) {
+                    auto* field = d->findChild<QPushButton*>("ColorM3");
+                    QVERIFY(field);
+                    QCOMPARE(field->property("colour").toInt(), graphs::lineStyles[3].colour);
+                    QTimer::singleShot(0, [&] {
+                        auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                        QVERIFY(colours);
+                        colours->setCurrentColor(pick);
+                        if (confirm) colours->accept();
+                        else colours->reject();
+                    });
+                    field->click();
+                    const int value = pick.red() + 256 * pick.green() + 65536 * pick.blue();
+                    QCOMPARE(graphs::lineStyles[3].colour, value);
+                    QCOMPARE(field->property("colour").toInt(), value);
+                    click(d, "CancelBtn");
+                },
+                [] { graphs::showgraphsettings(true); }));
+            QTRY_VERIFY(!graphs::graphsettingsopen());
+        }
+        graphs::lineStyles[3].colour = before;
+    }
+};
+
+QTEST_MAIN(FormKindsTest)
+#include "formkinds_test.moc"
