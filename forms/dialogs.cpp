@@ -52,7 +52,7 @@ void printersetupdialog() {
 void fontdialog(WindowFont& font, const std::string& caption) {
     Form form(caption);
     form.field("FontName", "Font", font.name);
-    form.field("FontSize", "Size", std::to_string(font.size));
+    form.field("FontSize", "Size", std::to_string(font.size)).chars = 4;
     form.field("FontColor", "Color", std::to_string(font.color)).kind = Form::Field::Kind::colour;
     Form::Check& bold = form.check("Bold", "Bold", font.bold);
     Form::Check& italic = form.check("Italic", "Italic", font.italic);

@@ -60,8 +60,8 @@ public:
         bool isCancel = false;
         std::function<void()> onClick;
         bool inConsole = true;       // false: only the window shows it
+        bool inWindow = true;        // false: only the console shows it
         std::string consoleCaption;  // the console's caption when it is another
-        bool visible = true;
     };
     // A list whose items are chosen: a window's list box (one selected, it scrolls; a double
     // click chooses), on the console the items numbered from 1 before the buttons, chosen by

@@ -5,17 +5,20 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
@@ -145,6 +148,12 @@ bool drawnfrommodel(const Form& form) {
     return form.windowFromModel || form.consoleText() == form.Form::consoleText();
 }
 
+int captionwidth(const QString& caption, const QFont& font) {
+    QFont title = font;
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) + 120;
+}
+
 QRect dialogworkarea(const QWidget* near) {
     const QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, platform::workAreaWidth, platform::workAreaHeight);
@@ -185,12 +194,32 @@ QStringList qitems(const std::vector<std::string>& items) {
     return out;
 }
 
-// Radio items in a row when they are short, else one under the other.
-int itemsperrow(const std::vector<std::string>& items) {
-    for (const std::string& s : items)
-        if (s.size() > 20) return 1;
-    return static_cast<int>(qMin<std::size_t>(qMax<std::size_t>(items.size(), 1), 4));
+// A list's items, when they are not the ones it shows.
+void setitems(QListWidget* list, const std::vector<std::string>& items) {
+    const QStringList texts = qitems(items);
+    bool same = list->count() == texts.size();
+    for (int k = 0; same && k < texts.size(); ++k) same = list->item(k)->text() == texts[k];
+    if (same) return;
+    list->clear();
+    list->addItems(texts);
 }
+
+// Radio items one under the other, as a radio group lists them; a few short ones (Up, Down)
+// side by side, and many in rows of four.
+int itemsperrow(const std::vector<std::string>& items) {
+    if (items.size() > 6) return 4;
+    for (const std::string& s : items)
+        if (s.size() > 8) return 1;
+    return static_cast<int>(qMax<std::size_t>(items.size(), 1));
+}
+
+// The scrolled area of a dialog's controls: its least size is the one the dialog gives it (the
+// size of the controls, within the work area), not room for its scroll bars.
+class ControlsArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
 
 // A label wider than this stands above its control, wrapped.
 constexpr int longLabel = 48;
@@ -256,10 +285,26 @@ struct FormDialog::Placer {
         return label;
     }
 
+    // The program's picture, or a small graph of two series in the first two line styles.
     QLabel* picture(const std::string& name, QWidget* parent) {
         auto* label = new QLabel(parent);
         label->setObjectName(qs(name));
-        label->setPixmap(programicon().pixmap(64, 64));
+        if (name != "graph") {
+            label->setPixmap(programicon().pixmap(64, 64));
+            return label;
+        }
+        QPixmap graph(96, 64);
+        graph.fill(Qt::white);
+        QPainter p(&graph);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(8, 4, 84, 52);
+        const int first[] = {44, 38, 40, 30, 26, 18, 14}, second[] = {50, 46, 36, 38, 30, 28, 22};
+        for (const auto& [values, colour] : {std::pair{first, QColor(255, 0, 0)}, std::pair{second, QColor(0, 0, 255)}}) {
+            p.setPen(QPen(colour, 2));
+            for (int k = 0; k + 1 < 7; ++k) p.drawLine(12 + 12 * k, values[k], 12 + 12 * (k + 1), values[k + 1]);
+        }
+        label->setPixmap(graph);
         return label;
     }
 
@@ -275,6 +320,7 @@ struct FormDialog::Placer {
         int row = 0;
         for (const Form::Layout& item : items) addtocolumn(grid, row, item, parent);
         grid->setColumnStretch(1, 1);
+        grid->setRowStretch(row, 1);  // the controls at the top, any room left below them
         return grid;
     }
 
@@ -286,16 +332,27 @@ struct FormDialog::Placer {
             adopt(w, parent);
             adopt(label, parent);
             auto* l = qobject_cast<QLabel*>(label);
-            if (l && l->text().size() > longLabel) {
+            int longest = 0;
+            if (l)
+                for (const QString& line : l->text().split(QLatin1Char('\n'))) longest = qMax(longest, static_cast<int>(line.size()));
+            if (l && (longest > longLabel || qobject_cast<QPlainTextEdit*>(w))) {
                 l->setWordWrap(true);
                 grid->addWidget(l, row++, 0, 1, 2);
                 grid->addWidget(w, row++, 0, 1, 2);
             } else if (label) {
                 grid->addWidget(label, row, 0);
                 grid->addWidget(w, row++, 1);
+            } else if (qobject_cast<QPushButton*>(w)) {
+                grid->addWidget(w, row++, 0, 1, 2, Qt::AlignLeft);  // a button at its own width
             } else {
                 grid->addWidget(w, row++, 0, 1, 2);
             }
+            return;
+        }
+        // A row that begins with a text: the text where the labels stand, the rest beside it.
+        if (item.kind == L::row && item.items.size() >= 2 && item.items[0].kind == L::text) {
+            grid->addWidget(text(item.items[0].caption, parent), row, 0);
+            grid->addLayout(this->row({item.items.begin() + 1, item.items.end()}, parent), row++, 1);
             return;
         }
         if (QLayout* l = sub(item, parent)) {
@@ -320,6 +377,7 @@ struct FormDialog::Placer {
                 line->addWidget(w);
             }
         }
+        line->addStretch();
         return line;
     }
 
@@ -369,12 +427,20 @@ struct FormDialog::Placer {
             case L::picture: return picture(item.name, parent);
             case L::group: {
                 auto* box = new QGroupBox(qs(item.caption), parent);
+                std::vector<bool> before = fieldPlaced;
                 box->setLayout(column(item.items, box));
+                // A group of fields shows while one of them does (a panel that goes with them).
+                std::vector<std::size_t> members;
+                for (std::size_t i = 0; i < fieldPlaced.size(); ++i)
+                    if (fieldPlaced[i] && !before[i] && form.fields()[i].kind != Form::Field::Kind::label)
+                        members.push_back(i);
+                if (!members.empty()) d.groups_.emplace_back(box, std::move(members));
                 return box;
             }
             case L::pages: {
                 auto* tabs = new QTabWidget(parent);
                 tabs->setObjectName(qs(item.name));
+                tabs->setUsesScrollButtons(false);  // every tab shown
                 for (const Form::Layout& page : item.items) {
                     auto* sheet = new QWidget(tabs);
                     sheet->setObjectName(qs(page.name));
@@ -392,12 +458,17 @@ struct FormDialog::Placer {
     // The controls the layout did not name, where they stand without one: fields in a column,
     // check boxes two to a row, radio groups three to a row, lists below.
     void rest(QVBoxLayout* outer, QWidget* parent) {
+        // (Only layouts that hold something: an empty one would add its spacing.)
+        auto add = [outer](QLayout* l) {
+            if (l->count()) outer->addLayout(l);
+            else delete l;
+        };
         auto* fields = new QGridLayout;
         fields->setColumnStretch(1, 1);
         int row = 0;
         for (std::size_t i = 0; i < fieldPlaced.size(); ++i)
             if (!fieldPlaced[i]) addtocolumn(fields, row, Form::Layout::control(form.fields()[i].name), parent);
-        outer->addLayout(fields);
+        add(fields);
         auto* checkGrid = new QGridLayout;
         int n = 0;
         for (std::size_t i = 0; i < checkPlaced.size(); ++i)
@@ -405,7 +476,7 @@ struct FormDialog::Placer {
                 checkGrid->addWidget(d.checks_[i], n / 2, n % 2);
                 ++n;
             }
-        outer->addLayout(checkGrid);
+        add(checkGrid);
         auto* radioGrid = new QGridLayout;
         n = 0;
         for (std::size_t i = 0; i < radioPlaced.size(); ++i)
@@ -421,7 +492,7 @@ struct FormDialog::Placer {
                 }
                 ++n;
             }
-        outer->addLayout(radioGrid);
+        add(radioGrid);
         for (std::size_t i = 0; i < listPlaced.size(); ++i)
             if (!listPlaced[i]) outer->addWidget(d.lists_[i]);
     }
@@ -434,7 +505,7 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
     // The controls in a scrolled area (used only when they do not fit the work area), the
     // buttons below it.
     auto* dialogLayout = new QVBoxLayout(this);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new ControlsArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     content_ = new QWidget;
@@ -511,6 +582,7 @@ void FormDialog::makeField(std::size_t i, QWidget* parent) {
         case Kind::colour: {
             auto* swatch = new QPushButton(parent);
             swatch->setAutoDefault(false);
+            swatch->setMaximumWidth(72);
             connect(swatch, &QPushButton::clicked, this, [this, i] { chooseColour(i); });
             widget = swatch;
             break;
@@ -530,17 +602,34 @@ void FormDialog::makeField(std::size_t i, QWidget* parent) {
             auto* list = new QListWidget(parent);
             list->addItems(qitems(f.items));
             list->setSelectionMode(QAbstractItemView::SingleSelection);
-            const int rows = static_cast<int>(qMin<std::size_t>(qMax<std::size_t>(f.items.size(), 3), 8));
-            list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
-            connect(list, &QListWidget::currentRowChanged, this, [this, i, changed](int k) {
-                if (!form_ || k < 0) return;
-                const auto& items = form_->fields()[i].items;
-                if (k < static_cast<int>(items.size())) changed(items[static_cast<std::size_t>(k)]);
-            });
+            // Eight rows high; as wide as the characters asked for.
+            const int rowHeight = list->count() ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
+            list->setFixedHeight(rowHeight * 8 + 2 * list->frameWidth() + 4);
+            if (f.chars > 0) list->setMinimumWidth(list->fontMetrics().averageCharWidth() * f.chars);
+            // (Queued: the handler may give the list new items, which it cannot take while it
+            // tells of a new row.)
+            connect(
+                list, &QListWidget::currentRowChanged, this,
+                [this, i, changed](int k) {
+                    if (!form_ || k < 0) return;
+                    const auto& items = form_->fields()[i].items;
+                    if (k < static_cast<int>(items.size())) changed(items[static_cast<std::size_t>(k)]);
+                },
+                Qt::QueuedConnection);
             widget = list;
             break;
         }
         case Kind::memo: {
+            if (!f.enabled) {
+                // A memo that is only read: its text wrapped at a reading width.
+                auto* text = new QLabel(qs(f.text), parent);
+                text->setTextFormat(Qt::PlainText);
+                text->setWordWrap(true);
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                text->setFixedWidth(text->fontMetrics().averageCharWidth() * 72);
+                widget = text;
+                break;
+            }
             auto* memo = new QPlainTextEdit(parent);
             memo->setLineWrapMode(QPlainTextEdit::NoWrap);
             memo->setTabChangesFocus(false);
@@ -551,9 +640,9 @@ void FormDialog::makeField(std::size_t i, QWidget* parent) {
         }
         case Kind::edit: {
             auto* edit = new QLineEdit(qs(f.text), parent);
-            const int chars = f.chars > 0 ? f.chars : 30;
+            const int chars = f.chars > 0 ? f.chars : 24;
             edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12);
-            if (f.chars > 0) edit->setMaximumWidth(edit->minimumWidth() * 2);
+            if (f.chars > 0) edit->setMaximumWidth(edit->minimumWidth());
             connect(edit, &QLineEdit::textEdited, this, [changed](const QString& text) { changed(text.toStdString()); });
             widget = edit;
             break;
@@ -615,6 +704,13 @@ void FormDialog::makeList(std::size_t i, QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setObjectName(qs(l.name));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Items are lines laid out in columns by blanks: a fixed-width font, the list as wide as
+    // its longest line.
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    int widest = 0;
+    for (const std::string& item : l.items) widest = qMax(widest, list->fontMetrics().horizontalAdvance(qs(item)));
+    list->setMinimumWidth(qMin(widest + list->verticalScrollBar()->sizeHint().width() + 4 * list->frameWidth() + 8,
+                               platform::workAreaWidth - 80));
     list->setMinimumHeight(list->fontMetrics().height() * 6);
     connect(list, &QListWidget::currentRowChanged, this, [this, i](int k) {
         if (form_ && !syncing_) form_->lists()[i].index = k;
@@ -683,7 +779,12 @@ void FormDialog::fitWorkArea() {
     if (w > roomWidth) h += scrollBar;
     scroll_->setMinimumSize(qMin(w, roomWidth), qMin(h, roomHeight));
     natural_ = QSize(want.width() + m.left() + m.right(), want.height() + m.top() + m.bottom() + buttonsHeight);
-    adjustSize();
+    // Wide enough for its caption in the title bar (beside the window's icon and buttons).
+    setMinimumWidth(qMin(captionwidth(windowTitle(), font()), area.width() - frameWidth));
+    // (Not adjustSize, which makes a window of growing controls at least 200 x 100.)
+    layout()->invalidate();
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
     setMaximumSize(area.width() - frameWidth, area.height() - frameHeight);
 }
 
@@ -729,17 +830,17 @@ void FormDialog::sync() {
             paintswatch(swatch, std::atoi(f.text.c_str()));
         } else if (auto* box = qobject_cast<QComboBox*>(w)) {
             const QSignalBlocker quiet(box);
-            if (box->count() != static_cast<int>(f.items.size())) {
+            const QStringList items = qitems(f.items);
+            bool same = box->count() == items.size();
+            for (int k = 0; same && k < items.size(); ++k) same = box->itemText(k) == items[k];
+            if (!same) {
                 box->clear();
-                box->addItems(qitems(f.items));
+                box->addItems(items);
             }
             box->setCurrentIndex(itemof(f.items, f.text));
         } else if (auto* list = qobject_cast<QListWidget*>(w)) {
             const QSignalBlocker quiet(list);
-            if (list->count() != static_cast<int>(f.items.size())) {
-                list->clear();
-                list->addItems(qitems(f.items));
-            }
+            setitems(list, f.items);
             const int k = itemof(f.items, f.text);
             list->setCurrentRow(k);
             if (k < 0) list->clearSelection();
@@ -750,14 +851,19 @@ void FormDialog::sync() {
             }
             memo->setReadOnly(!f.enabled);
         }
-        // A label is never greyed: it only says something.
-        if (f.kind != Kind::label) w->setEnabled(f.enabled);
+        // A label is never greyed: it only says something (nor a memo that is only read).
+        if (f.kind != Kind::label && !qobject_cast<QLabel*>(w)) w->setEnabled(f.enabled);
         w->setVisible(f.visible);
         if (fieldLabels_[i]) {
             fieldLabels_[i]->setVisible(f.visible && !fieldLabels_[i]->property("inGrid").toBool());
             fieldLabels_[i]->setText(qs(f.label));
             fieldLabels_[i]->setEnabled(f.enabled);
         }
+    }
+    for (const auto& [box, members] : groups_) {
+        bool shown = false;
+        for (std::size_t i : members) shown = shown || (i < form.fields().size() && form.fields()[i].visible);
+        box->setVisible(shown);
     }
     for (std::size_t i = 0; i < checks_.size() && i < form.checks().size(); ++i) {
         const Form::Check& c = form.checks()[i];
@@ -785,19 +891,13 @@ void FormDialog::sync() {
         const Form::List& l = form.lists()[i];
         QListWidget* list = lists_[i];
         const QSignalBlocker quiet(list);
-        const QStringList items = qitems(l.items);
-        bool same = list->count() == items.size();
-        for (int k = 0; same && k < items.size(); ++k) same = list->item(k)->text() == items[k];
-        if (!same) {
-            list->clear();
-            list->addItems(items);
-        }
+        setitems(list, l.items);
         list->setCurrentRow(l.index);
         if (l.index < 0) list->clearSelection();
     }
     for (std::size_t i = 0; i < buttons_.size() && i < form.buttons().size(); ++i) {
         buttons_[i]->setEnabled(form.buttons()[i].enabled);
-        buttons_[i]->setVisible(form.buttons()[i].visible);
+        buttons_[i]->setVisible(form.buttons()[i].inWindow);
     }
     syncing_ = false;
 }

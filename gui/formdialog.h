@@ -16,6 +16,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Form;
@@ -82,12 +83,16 @@ private:
     std::vector<std::vector<QRadioButton*>> radioItems_;
     std::vector<QListWidget*> lists_;
     std::vector<QPushButton*> buttons_;
+    std::vector<std::pair<QWidget*, std::vector<std::size_t>>> groups_;  // group boxes of fields
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QSize natural_;
     bool syncing_ = false;
 };
 
+// The width a window needs to show its caption whole in its title bar (with its icon and
+// buttons).
+int captionwidth(const QString& caption, const QFont& font);
 // The work area dialogs are kept within: the screen's, no larger than the platform's.
 QRect dialogworkarea(const QWidget* near);
 // The desktop's colour dialog on a colour (red + 256 green + 65536 blue); `chosen` is the

@@ -38,6 +38,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
+#include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
@@ -565,6 +566,8 @@ int showpausebox(TContAddFileDB& model) {
     mainWindow->results()->flush();
     platform::countShowing();
     PauseBox box(model);
+    // Its caption shown whole.
+    box.setMinimumWidth(captionwidth(box.windowTitle(), box.font()));
     box.adjustSize();
     const QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

@@ -42,6 +42,7 @@
 #include "shell/configdialog.h"
 #include "shell/dialogs.h"
 #include "shell/menu_handlers.h"
+#include "views/series_grid.h"
 #include "views/small_dialogs.h"
 #include "views/vam_grid.h"
 
@@ -137,6 +138,67 @@ struct Sample : Form {
     }
 };
 
+// The dialogs of the program: a name, the picture made of it (none when empty) and how it is
+// shown.
+struct Shown {
+    const char* name;
+    const char* picture;
+    std::function<void()> show;
+};
+const std::vector<Shown>& dialogs() {
+    static const std::vector<Shown> all = {
+        {"Set Graph Style", "jexw-graph-style", [] { graphs::showgraphsettings(true); }},
+        {"Jex7 Options", "jexw-options", showoptions},
+        {"Currently Assigned Banks", "jexw-bank-list", Look1Click},
+        {"AssignBank2", "jexw-assign-banks", Assign1Click},
+        {"Tables", "jexw-tables", [] { TablesFm().showModal(true); }},
+        {"Save Query", "", [] { SaveQuFm.ask(); }},
+        {"Sorry, Not Found", "", [] { SorryFm.notfound(); }},
+        {"Copy options", "", [] { ShowCopy.ask(); }},
+        {"Specify Options for Show Command", "", [] { ShwOptFm.showModal(true); }},
+        {"Give Filename for Graph", "", [] { graphs::SaveGrFm.showModalResult(); }},
+        {"Edit Text", "", [] { graphs::TextDlg.show(); }},
+        {"File Error", "",
+         [] {
+             graphs::FileErrorDlg.Label1 = "Cannot open file missing.ann.";
+             graphs::FileErrorDlg.SvorOp = "Operation cancelled.";
+             graphs::FileErrorDlg.show();
+         }},
+        {"Folder Selection", "", ChangeDirClick},
+        {"About Jex7", "",
+         [] {
+             TAboutBox box;
+             box.showModal();
+         }},
+        {"Wren's Box", "",
+         [] {
+             TWren1 box;
+             box.showModal();
+         }},
+        {"jexconfig3", "",
+         [] {
+             Tjexconfig3 config;
+             config.configLoaded = true;  // (its activation would change the directory)
+             config.showModal();
+         }},
+        {"Run Options", "", [] { RunForm().showModal(true); }},
+        {"Orrery Run Specification", "", [] { ORYRunFm().showModal(true); }},
+        {"OryRun", "", [] { ORYRunRevForm().showModal(true); }},
+        {"Run OryBuild", "", [] { OryBldForm().showModal(true); }},
+        {"MacMender Configuration", "", [] { MacFixFm().showModal(true); }},
+        {"Mender Configuration", "", [] { VecFixFm().showModal(true); }},
+        {"Regression Settings", "", [] { regsetdialog(); }},
+        {"Printer Setup", "", printersetupdialog},
+        {"Font", "",
+         [] {
+             WindowFont font;
+             fontdialog(font, "Font");
+         }},
+        {"DateConfig1", "", [] { MattyFm.Gdates1Click(); }},
+    };
+    return all;
+}
+
 }  // namespace
 
 class FormKindsTest : public guitest::SessionTest {
@@ -144,8 +206,24 @@ class FormKindsTest : public guitest::SessionTest {
 
 private slots:
     void initTestCase() {
+        guitest::writeworkspaceconfig(dir_.path(), 1990, 40);
         guitest::startsession(dir_, oldCwd_, window_, platform_);
         QApplication::setActiveWindow(window_);
+        // Two banks for the bank list: us in slot a, and the Vam bank hist in slot c.
+        typeline(*window_, "wsb us");
+        typeline(*window_, "data gdp 1990 100 102.5 105.3;");
+        typeline(*window_, "wsb ws");
+        typeline(*window_, "bank us a");
+        QFile rows(path("rows.txt"));
+        QVERIFY(rows.open(QIODevice::WriteOnly));
+        rows.write("Farms\nMines\n");
+        rows.close();
+        QFile model(path("model.cfg"));
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.write("1990 1992\nx 2 1 0 rows.txt\n");
+        model.close();
+        typeline(*window_, "vamcreate model.cfg hist");
+        typeline(*window_, "vam hist c");
     }
 
     void cleanupTestCase() { guitest::endsession(window_, oldCwd_); }
@@ -192,7 +270,7 @@ private slots:
                 emit mode->activated(1);
                 QCOMPARE(form.text("Mode"), std::string("Advanced"));
                 letter->setCurrentRow(4);
-                QCOMPARE(form.text("Letter"), std::string("D"));
+                QTRY_COMPARE(form.text("Letter"), std::string("D"));
                 style->setCurrentIndex(2);
                 emit style->activated(2);
                 QCOMPARE(form.findRadio("Style")->index, 2);
@@ -221,6 +299,55 @@ private slots:
             [&] { form.showModal(); }));
         QCOMPARE(form.chosen, 2);
         QVERIFY(!form.isOpen());
+    }
+
+    void everyDialogAtItsSizeWithinTheWorkArea_data() {
+        QTest::addColumn<int>("which");
+        for (std::size_t i = 0; i < dialogs().size(); ++i)
+            QTest::newRow(dialogs()[i].name) << static_cast<int>(i);
+    }
+
+    void everyDialogAtItsSizeWithinTheWorkArea() {
+        // The size its controls need fits a 1024 x 768 work area with the window's frame, so
+        // that it is shown whole, without scrolling; on a smaller screen it is no larger than
+        // the screen's work area.
+        QFETCH(int, which);
+        const Shown& shown = dialogs()[static_cast<std::size_t>(which)];
+        QVERIFY2(whenformdialog(
+                     [&](gui::FormDialog* d) {
+                         // Closed however the checks end.
+                         const std::shared_ptr<void> close(nullptr, [d](void*) {
+                             QTest::keyClick(d, Qt::Key_Escape);
+                             if (d->isVisible()) d->close();
+                         });
+                         // The README's pictures, and one of every other dialog to look at.
+                         QString name = *shown.picture ? QString(shown.picture) : QString("form-") + shown.name;
+                         name.replace(QRegularExpression("[^A-Za-z0-9-]+"), "-");
+                         if (auto* pages = d->findChild<QTabWidget*>()) {
+                             for (int k = 0; k < pages->count(); ++k) {
+                                 pages->setCurrentIndex(k);
+                                 picture(d, QString("%1-%2").arg(name).arg(k + 1));
+                             }
+                             pages->setCurrentIndex(0);
+                         } else {
+                             picture(d, name);
+                         }
+                         const QSize natural = d->naturalSize();
+                         QVERIFY2(natural.width() + frameWidth <= workWidth && natural.height() + frameHeight <= workHeight,
+                                  qPrintable(QString("%1 x %2").arg(natural.width()).arg(natural.height())));
+                         const QRect area = gui::dialogworkarea(d);
+                         QVERIFY(d->width() <= area.width() && d->height() <= area.height());
+                         // At its size when it fits: no scroll bar.
+                         auto* scroll = d->findChild<QScrollArea*>();
+                         QVERIFY(scroll);
+                         if (natural.width() + frameWidth <= area.width())
+                             QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+                         if (natural.height() + frameHeight <= area.height())
+                             QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+                     },
+                     shown.show),
+                 shown.name);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void theConsoleShowsTheKindsAsBefore() {
