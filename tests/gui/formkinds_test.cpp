@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
 #include "gui_test_support.h"
+#include "interp/stepdialog.h"
 #include "models/fixforms.h"
 #include "models/orybuild.h"
 #include "models/oryrun.h"
@@ -42,6 +44,7 @@
 #include "shell/configdialog.h"
 #include "shell/dialogs.h"
 #include "shell/menu_handlers.h"
+#include "views/editor.h"
 #include "views/series_grid.h"
 #include "views/small_dialogs.h"
 #include "views/vam_grid.h"
@@ -348,6 +351,55 @@ private slots:
                      shown.show),
                  shown.name);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void aWindowClosedByItsCloseBoxOrEscapeLeavesItsModelClosed() {
+        // The text dialog and the file error, shown without waiting, closed by the close box:
+        // no longer shown in their models either.
+        graphs::TextDlg.show();
+        gui::FormDialog* text = gui::formwindow(graphs::TextDlg);
+        QVERIFY(text && text->isVisible() && graphs::TextDlg.visible);
+        QVERIFY(text->windowFlags() & Qt::WindowStaysOnTopHint);
+        text->close();
+        QVERIFY(!graphs::TextDlg.visible);
+        QVERIFY(!graphs::TextDlg.isOpen());
+        QVERIFY(!gui::formwindow(graphs::TextDlg));
+        graphs::FileErrorDlg.show();
+        gui::FormDialog* error = gui::formwindow(graphs::FileErrorDlg);
+        QVERIFY(error && graphs::FileErrorDlg.visible);
+        error->close();
+        QVERIFY(!graphs::FileErrorDlg.visible);
+        // The editor's find dialog left by Escape: no longer open.
+        typeline(*window_, "editor");
+        TEditForm* editor = EditForm;
+        QVERIFY(editor);
+        editor->Find1Click();
+        QVERIFY(editor->FindDialogOpen);
+        gui::FormDialog* find = gui::formwindow(editor->findDialog());
+        QVERIFY(find && find->isVisible());
+        QTest::keyClick(find->findChild<QLineEdit*>("FindText"), Qt::Key_Escape);
+        QVERIFY(!find->isVisible() || !gui::formwindow(editor->findDialog()));
+        QVERIFY(!editor->FindDialogOpen);
+        // And by its close box.
+        editor->Find1Click();
+        QVERIFY(editor->FindDialogOpen);
+        gui::formwindow(editor->findDialog())->close();
+        QVERIFY(!editor->FindDialogOpen);
+        editor->Editor.setModified(false);
+        window_->area()->closeAllSubWindows();
+    }
+
+    void thePauseBoxShowsItsCaptionWhole() {
+        int width = 0, needed = 0;
+        QVERIFY(guitest::whendialog(
+            [&](QWidget* box) {
+                width = box->width();
+                needed = gui::captionwidth(box->windowTitle(), box->font());
+                QCOMPARE(box->windowTitle(), QString("Continue Add File?"));
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            [] { ContAddFileDB.showModal(); }));
+        QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
     }
 
     void theConsoleShowsTheKindsAsBefore() {
