@@ -39,12 +39,15 @@
 #include "models/oryrun.h"
 #include "models/oryrunrev.h"
 #include "models/runctrl.h"
+#include "regress/settings_commands.h"
 #include "models/tables.h"
+#include "regress/regress_state.h"
 #include "regress/regset_dialog.h"
 #include "shell/configdialog.h"
 #include "shell/dialogs.h"
 #include "shell/menu_handlers.h"
 #include "views/editor.h"
+#include "views/look_window.h"
 #include "views/series_grid.h"
 #include "views/small_dialogs.h"
 #include "views/vam_grid.h"
@@ -351,6 +354,111 @@ private slots:
                      shown.show),
                  shown.name);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void theDialogsDrawnWithTheirKindsActOnTheirModels() {
+        // Set Graph Style: a row a style, its lists drop-down lists; OK applies the row.
+        const graphs::LineStyle before = graphs::lineStyles[3];
+        QVERIFY(whenformdialog(
+            [](gui::FormDialog* d) {
+                auto* mark = d->findChild<QComboBox*>("ML3");
+                QVERIFY(mark);
+                QCOMPARE(mark->count(), 9);
+                mark->setCurrentIndex(2);
+                emit mark->activated(2);  // square
+                auto* fill = d->findChild<QComboBox*>("Fill3");
+                fill->setCurrentIndex(6);
+                emit fill->activated(6);  // Cross
+                click(d, "OKBtn");
+            },
+            [] { graphs::showgraphsettings(true); }));
+        QTRY_VERIFY(!graphs::graphsettingsopen());
+        QCOMPARE(graphs::lineStyles[3].mark, 's');
+        QCOMPARE(int(graphs::lineStyles[3].barFill), 6);
+        graphs::lineStyles[3] = before;
+
+        // The options dialog: four tab pages; the Zip box on the third sets the switch.
+        const char zipBefore = regZip;
+        QVERIFY(whenformdialog(
+            [](gui::FormDialog* d) {
+                auto* pages = d->findChild<QTabWidget*>("Jex7OptionsPages");
+                QVERIFY(pages);
+                QStringList tabs;
+                for (int k = 0; k < pages->count(); ++k) tabs << pages->tabText(k);
+                QCOMPARE(tabs, QStringList({"Output Window Options", "Graph Window Options",
+                                            "RegressionOptionsPage", "Orrery Options"}));
+                QVERIFY(pages->widget(0)->isAncestorOf(d->findChild<QWidget*>("AutoCompleteBox")));
+                QVERIFY(pages->widget(1)->isAncestorOf(d->findChild<QWidget*>("ConfigurePrinterBtn")));
+                QVERIFY(pages->widget(3)->isAncestorOf(d->findChild<QWidget*>("OryRunType")));
+                pages->setCurrentIndex(2);
+                QApplication::processEvents();
+                QVERIFY(!pages->isAncestorOf(d->findChild<QWidget*>("DoneBtn")));  // below the pages
+                click(d, "ZipBox");
+                click(d, "DoneBtn");
+            },
+            showoptions));
+        QCOMPARE(regZip, zipBefore == 'y' ? 'n' : 'y');
+        setregzip(zipBefore == 'y');
+
+        // The tables dialog: a bank's kind chosen from its drop-down list.
+        QVERIFY(whenformdialog(
+            [](gui::FormDialog* d) {
+                auto* kind = d->findChild<QComboBox*>("BT7");
+                QVERIFY(kind);
+                QCOMPARE(kind->itemText(2), QString("vam"));
+                kind->setCurrentIndex(2);
+                emit kind->activated(2);
+                QCOMPARE(TablesFm().kind(7), 2);
+                click(d, "CancelBtn");
+            },
+            [] { TablesFm().showModal(true); }));
+        TablesFm().radios()[6].index = 0;
+
+        // The bank list: a list box of the banks; a double click on a line opens the look
+        // window on that bank.
+        QFile stub(path("us.stb"));
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write("US bank\n  gdp ; Gross domestic product\n");
+        stub.close();
+        QVERIFY(whenformdialog(
+            [](gui::FormDialog* d) {
+                auto* banks = d->findChild<QListWidget*>("BankList");
+                QVERIFY(banks);
+                QCOMPARE(banks->count(), 2);
+                QVERIFY(banks->item(0)->text().startsWith("Bank a: us.bnk"));
+                for (const char* name : {"OKBtn", "CancelBtn", "AssignBanksBtn", "CloseAllBtn"})
+                    QVERIFY2(d->findChild<QPushButton*>(name), name);
+                QCOMPARE(d->findChild<QPushButton*>("AssignBanksBtn")->text(), QString("&Assign Data Banks"));
+                QCOMPARE(d->findChild<QPushButton*>("CloseAllBtn")->text(), QString("Close All Banks"));
+                const QPoint first = banks->visualItemRect(banks->item(0)).center();
+                QTest::mousePress(banks->viewport(), Qt::LeftButton, {}, first);
+                QTest::mouseRelease(banks->viewport(), Qt::LeftButton, {}, first);
+                QTest::mouseDClick(banks->viewport(), Qt::LeftButton, {}, first);
+            },
+            Look1Click));
+        QVERIFY(LookForm2.visible());
+        QCOMPARE(LookForm2.BankIndex, 0);
+        LookForm2.close();
+
+        // The full run dialog in its window: its batch editor a text box whose lines are the
+        // editor's, both ways.
+        QVERIFY(whenformdialog(
+            [](gui::FormDialog* d) {
+                auto* memo = d->findChild<QPlainTextEdit*>("Edit");
+                QVERIFY(memo);
+                memo->setPlainText("copy bws.* rws.*\nrun 2001 2010");
+                QCOMPARE(ORYRunFm().edit.lines(), std::vector<std::string>({"copy bws.* rws.*", "run 2001 2010"}));
+                QVERIFY(batchModified);
+                QVERIFY(d->findChild<QPushButton*>("SaveBtn")->isEnabled());
+                ORYRunFm().edit.setLines({"pause"});
+                gui::syncformwindows();
+                QCOMPARE(memo->toPlainText(), QString("pause"));
+                QVERIFY(!d->findChild<QPushButton*>("Cut")->isVisible());
+                click(d, "CancelBtn");
+            },
+            [] { ORYRunFm().showModal(true); }));
+        ORYRunFm().edit.clear();
+        batchModified = false;
     }
 
     void aWindowClosedByItsCloseBoxOrEscapeLeavesItsModelClosed() {
