@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 
 #include "forms/dialogs.h"
 #include "forms/form.h"
+#include "forms/mainform.h"
 #include "graphs/annot_editor.h"
 #include "graphs/graph_windows.h"
 #include "graphs/line_styles.h"
@@ -194,10 +196,10 @@ const std::vector<Shown>& dialogs() {
         {"MacMender Configuration", "", [] { MacFixFm().showModal(true); }},
         {"Mender Configuration", "", [] { VecFixFm().showModal(true); }},
         {"Regression Settings", "", [] { regsetdialog(); }},
-        {"Printer Setup", "", printersetupdialog},
-        {"Font", "",
+        {"Printer Setup", "jexw-printer-setup", printersetupdialog},
+        {"Font", "jexw-font",
          [] {
-             WindowFont font;
+             WindowFont font = mainFont;  // (a copy: the dialog is cancelled)
              fontdialog(font, "Font");
          }},
         {"DateConfig1", "", [] { MattyFm.Gdates1Click(); }},
@@ -330,19 +332,37 @@ private slots:
                          QString name = *shown.picture ? QString(shown.picture) : QString("form-") + shown.name;
                          name.replace(QRegularExpression("[^A-Za-z0-9-]+"), "-");
                          if (auto* pages = d->findChild<QTabWidget*>()) {
+                             // Each page, and the pages two by two in one picture.
+                             QList<QImage> shots;
                              for (int k = 0; k < pages->count(); ++k) {
                                  pages->setCurrentIndex(k);
-                                 picture(d, QString("%1-%2").arg(name).arg(k + 1));
+                                 QApplication::processEvents();
+                                 shots << d->grab().toImage();
                              }
                              pages->setCurrentIndex(0);
+                             if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) {
+                                 const QSize one = shots.first().size();
+                                 QImage all(one.width() * 2 + 8, one.height() * ((shots.size() + 1) / 2) + 8,
+                                            QImage::Format_RGB32);
+                                 all.fill(Qt::white);
+                                 QPainter p(&all);
+                                 for (int k = 0; k < shots.size(); ++k)
+                                     p.drawImage((k % 2) * (one.width() + 8), (k / 2) * (one.height() + 8), shots[k]);
+                                 p.end();
+                                 all.save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/" + name + ".png");
+                             }
                          } else {
                              picture(d, name);
                          }
                          const QSize natural = d->naturalSize();
                          QVERIFY2(natural.width() + frameWidth <= workWidth && natural.height() + frameHeight <= workHeight,
                                   qPrintable(QString("%1 x %2").arg(natural.width()).arg(natural.height())));
+                         // (The test runs on a screen of 1024 x 768: the work area is that.)
                          const QRect area = gui::dialogworkarea(d);
-                         QVERIFY(d->width() <= area.width() && d->height() <= area.height());
+                         QCOMPARE(area.size(), QSize(workWidth, workHeight));
+                         QVERIFY(d->width() + frameWidth <= area.width() && d->height() + frameHeight <= area.height());
+                         // No narrower than its caption.
+                         QVERIFY(d->width() >= gui::captionwidth(d->windowTitle(), d->font()));
                          // At its size when it fits: no scroll bar.
                          auto* scroll = d->findChild<QScrollArea*>();
                          QVERIFY(scroll);
