@@ -84,97 +84,51 @@ Form::List& Form::list(const std::string& name, std::vector<std::string> items) 
     return lists_.back();
 }
 
-Form::Layout Form::Layout::control(std::string name) {
+Form::Layout Form::Layout::make(Kind kind, std::string name, std::string caption, int columns,
+                                std::vector<Layout> items) {
     Layout l;
-    l.kind = Kind::control;
+    l.kind = kind;
     l.name = std::move(name);
-    return l;
-}
-
-Form::Layout Form::Layout::text(std::string text) {
-    Layout l;
-    l.kind = Kind::text;
-    l.caption = std::move(text);
-    return l;
-}
-
-Form::Layout Form::Layout::picture(std::string name) {
-    Layout l;
-    l.kind = Kind::picture;
-    l.name = std::move(name);
-    return l;
-}
-
-Form::Layout Form::Layout::column(std::vector<Layout> items) {
-    Layout l;
-    l.kind = Kind::column;
-    l.items = std::move(items);
-    return l;
-}
-
-Form::Layout Form::Layout::row(std::vector<Layout> items) {
-    Layout l;
-    l.kind = Kind::row;
-    l.items = std::move(items);
-    return l;
-}
-
-Form::Layout Form::Layout::grid(int columns, std::vector<Layout> cells) {
-    Layout l;
-    l.kind = Kind::grid;
+    l.caption = std::move(caption);
     l.columns = columns;
-    l.items = std::move(cells);
+    l.items = std::move(items);
     return l;
 }
 
+Form::Layout Form::Layout::control(std::string name) { return make(Kind::control, std::move(name), "", 0, {}); }
+Form::Layout Form::Layout::text(std::string text) { return make(Kind::text, "", std::move(text), 0, {}); }
+Form::Layout Form::Layout::picture(std::string name) { return make(Kind::picture, std::move(name), "", 0, {}); }
+Form::Layout Form::Layout::column(std::vector<Layout> items) { return make(Kind::column, "", "", 0, std::move(items)); }
+Form::Layout Form::Layout::row(std::vector<Layout> items) { return make(Kind::row, "", "", 0, std::move(items)); }
+Form::Layout Form::Layout::grid(int columns, std::vector<Layout> cells) {
+    return make(Kind::grid, "", "", columns, std::move(cells));
+}
 Form::Layout Form::Layout::group(std::string caption, std::vector<Layout> items) {
-    Layout l;
-    l.kind = Kind::group;
-    l.caption = std::move(caption);
-    l.items = std::move(items);
-    return l;
+    return make(Kind::group, "", std::move(caption), 0, std::move(items));
 }
-
 Form::Layout Form::Layout::pages(std::string name, std::vector<Layout> pages) {
-    Layout l;
-    l.kind = Kind::pages;
-    l.name = std::move(name);
-    l.items = std::move(pages);
-    return l;
+    return make(Kind::pages, std::move(name), "", 0, std::move(pages));
 }
-
 Form::Layout Form::Layout::page(std::string name, std::string caption, std::vector<Layout> items) {
-    Layout l;
-    l.kind = Kind::page;
-    l.name = std::move(name);
-    l.caption = std::move(caption);
-    l.items = std::move(items);
-    return l;
+    return make(Kind::page, std::move(name), std::move(caption), 0, std::move(items));
 }
 
-Form::Radio* Form::findRadio(const std::string& name) {
-    for (Radio& r : radios_)
-        if (r.name == name) return &r;
-    return nullptr;
-}
+namespace {
 
-Form::Field* Form::findField(const std::string& name) {
-    for (Field& f : fields_)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
-Form::Button* Form::findButton(const std::string& name) {
-    for (Button& b : buttons_)
-        if (b.name == name) return &b;
-    return nullptr;
-}
-
-Form::Check* Form::findCheck(const std::string& name) {
-    for (Check& c : checks_)
+// The control of that name among those of one kind; null when there is none.
+template <class Control>
+Control* named(std::deque<Control>& controls, const std::string& name) {
+    for (Control& c : controls)
         if (c.name == name) return &c;
     return nullptr;
 }
+
+}  // namespace
+
+Form::Radio* Form::findRadio(const std::string& name) { return named(radios_, name); }
+Form::Field* Form::findField(const std::string& name) { return named(fields_, name); }
+Form::Button* Form::findButton(const std::string& name) { return named(buttons_, name); }
+Form::Check* Form::findCheck(const std::string& name) { return named(checks_, name); }
 
 void Form::setText(const std::string& name, const std::string& text) {
     Field* f = findField(name);

@@ -92,6 +92,9 @@ public:
         static Layout group(std::string caption, std::vector<Layout> items);
         static Layout pages(std::string name, std::vector<Layout> pages);
         static Layout page(std::string name, std::string caption, std::vector<Layout> items);
+
+    private:
+        static Layout make(Kind kind, std::string name, std::string caption, int columns, std::vector<Layout> items);
     };
 
     explicit Form(std::string caption) : caption_(std::move(caption)) {}

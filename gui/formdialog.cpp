@@ -244,39 +244,23 @@ struct FormDialog::Placer {
     // A control's widget (and its label) by name; false when the form has none of that name.
     bool find(const std::string& name, QWidget*& widget, QWidget*& label) {
         widget = label = nullptr;
-        for (std::size_t i = 0; i < form.fields().size(); ++i)
-            if (form.fields()[i].name == name) {
-                fieldPlaced[i] = true;
-                widget = d.fieldWidgets_[i];
-                label = d.fieldLabels_[i];
-                return true;
-            }
-        for (std::size_t i = 0; i < form.checks().size(); ++i)
-            if (form.checks()[i].name == name) {
-                checkPlaced[i] = true;
-                widget = d.checks_[i];
-                return true;
-            }
-        for (std::size_t i = 0; i < form.radios().size(); ++i)
-            if (form.radios()[i].name == name) {
-                radioPlaced[i] = true;
-                widget = d.radioWidgets_[i];
-                label = d.radioLabels_[i];
-                return true;
-            }
-        for (std::size_t i = 0; i < form.lists().size(); ++i)
-            if (form.lists()[i].name == name) {
-                listPlaced[i] = true;
-                widget = d.lists_[i];
-                return true;
-            }
-        for (std::size_t i = 0; i < form.buttons().size(); ++i)
-            if (form.buttons()[i].name == name) {
-                buttonPlaced[i] = true;
-                widget = d.buttons_[i];
-                return true;
-            }
-        return false;
+        // The controls of one kind: the model's, which are placed, their widgets and labels.
+        auto look = [&](const auto& controls, std::vector<bool>& placed, const auto& widgets,
+                        const std::vector<QLabel*>* labels) {
+            for (std::size_t i = 0; i < controls.size(); ++i)
+                if (controls[i].name == name) {
+                    placed[i] = true;
+                    widget = widgets[i];
+                    if (labels) label = (*labels)[i];
+                    return true;
+                }
+            return false;
+        };
+        return look(form.fields(), fieldPlaced, d.fieldWidgets_, &d.fieldLabels_) ||
+               look(form.checks(), checkPlaced, d.checks_, nullptr) ||
+               look(form.radios(), radioPlaced, d.radioWidgets_, &d.radioLabels_) ||
+               look(form.lists(), listPlaced, d.lists_, nullptr) ||
+               look(form.buttons(), buttonPlaced, d.buttons_, nullptr);
     }
 
     QLabel* text(const std::string& t, QWidget* parent) {

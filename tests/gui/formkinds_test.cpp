@@ -67,38 +67,14 @@ constexpr int frameWidth = 16, frameHeight = 40;
 // it are answered with their default), or on the window of a form shown without waiting that
 // is up when `trigger` has returned; true when one showed.
 bool whenformdialog(const std::function<void(gui::FormDialog*)>& act, const std::function<void()>& trigger) {
-    const QList<QPointer<QWidget>> before = guitest::shownwindows();
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen) return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->accept();
-            return;
-        }
-        auto* d = dynamic_cast<gui::FormDialog*>(modal);
-        if (!d) return;
-        seen = true;
-        poll.stop();
-        act(d);
-    });
-    poll.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    guard.start(5000);
-    trigger();
-    poll.stop();
-    if (!seen)
-        if (auto* d = dynamic_cast<gui::FormDialog*>(guitest::newwindow(before))) {
-            seen = true;
-            act(d);
-        }
-    return seen;
+    return guitest::whendialog([&](QWidget* w) { act(static_cast<gui::FormDialog*>(w)); }, trigger,
+                               [](QWidget* w) {
+                                   if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                       box->accept();
+                                       return false;
+                                   }
+                                   return dynamic_cast<gui::FormDialog*>(w) != nullptr;
+                               });
 }
 
 // A picture of a dialog for the README, when JEXW_SNAPSHOTS names a folder.
