@@ -149,9 +149,16 @@ bool drawnfrommodel(const Form& form) {
 }
 
 int captionwidth(const QString& caption, const QFont& font) {
+    // The title bar shows the caption and the program's name after it; its font is bold, and
+    // the window's icon and buttons stand beside it.
+    // (A display name is added when one was given, which is then not the application's name.)
+    QString shown = caption;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != QCoreApplication::applicationName() && !caption.endsWith(program))
+        shown += QString::fromUtf8(" \u2014 ") + program;
     QFont title = font;
     title.setBold(true);
-    return QFontMetrics(title).horizontalAdvance(caption) + 120;
+    return QFontMetrics(title).horizontalAdvance(shown) + 130;
 }
 
 QRect dialogworkarea(const QWidget* near) {
@@ -615,6 +622,7 @@ void FormDialog::makeField(std::size_t i, QWidget* parent) {
                 break;
             }
             auto* memo = new QPlainTextEdit(parent);
+            memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             memo->setLineWrapMode(QPlainTextEdit::NoWrap);
             memo->setTabChangesFocus(false);
             memo->setMinimumSize(420, 160);
@@ -887,9 +895,11 @@ void FormDialog::sync() {
 }
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
-    // A form that any key or click closes.
+    // A form that any key or click closes (a key pressed while it shows: not the release of
+    // the key that opened it).
+    if (form_ && form_->anyInputCloses && event->type() == QEvent::KeyPress) keyPressed_ = true;
     if (form_ && form_->anyInputCloses &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyRelease)) {
+        (event->type() == QEvent::MouseButtonPress || (event->type() == QEvent::KeyRelease && keyPressed_))) {
         Form* f = form_;
         run([f] { f->closeBox(); });
         return true;

@@ -88,6 +88,7 @@ private:
     QWidget* content_ = nullptr;
     QSize natural_;
     bool syncing_ = false;
+    bool keyPressed_ = false;
 };
 
 // The width a window needs to show its caption whole in its title bar (with its icon and
