@@ -19,7 +19,6 @@ namespace xlmodel {
 
 namespace {
 
-constexpr std::size_t maxFormulaLength = 8192;
 constexpr int maxDepth = 100;
 constexpr int maxArguments = 255;
 
@@ -234,6 +233,7 @@ public:
         if (v.kind == Kind::empty) return Value::num(0);
         if (v.kind == Kind::date) v.kind = Kind::number;
         if (v.kind == Kind::number && !std::isfinite(v.number)) return err("#NUM!");
+        if (v.kind == Kind::number && v.number == 0) v.number = 0.0;  // a spreadsheet has no -0
         return v;
     }
 
@@ -623,17 +623,26 @@ Operand fpower(Evaluator& ev, Operand* a, int n) {
     return valueoperand(Evaluator::power(x, y));
 }
 
-// MOD: the remainder with the sign of the divisor.
+// MOD: the remainder of x / y with the sign of the divisor (or 0), exact over the whole
+// range of doubles, as the spreadsheet gives it: MOD(1E15,7) is 6 and MOD(1E300,7) is 1,
+// and MOD(1,0.2) is 0.19999999999999996, the remainder of the binary 0.2 (never a
+// quotient rounded to 15 digits first).
+double remainderof(double x, double y) {
+    double r = std::fmod(x, y);  // exact, with the sign of x
+    if (r == 0) return 0.0;
+    if ((r < 0) != (y < 0)) r += y;
+    // y less a remainder too small to show rounds to y itself: the nearest value inside
+    // the range is the one just below |y|.
+    if (std::fabs(r) >= std::fabs(y)) r = std::nextafter(y, 0.0);
+    return r;
+}
+
 Operand fmod(Evaluator& ev, Operand* a, int n) {
     double x, y;
     Value e;
     if (!numbers2(ev, a, n, x, y, 0, e)) return fail(e);
     if (y == 0) return fail(err("#DIV/0!"));
-    double q = x / y;
-    if (!std::isfinite(q) || std::fabs(q) >= 4503599627370496.0) return fail(err("#NUM!"));
-    double r = approxadd(x, -approxfloor(q) * y);
-    if ((y > 0 && (r < 0 || r >= y)) || (y < 0 && (r > 0 || r <= y))) r = 0;
-    return num(r);
+    return num(remainderof(x, y));
 }
 
 Operand fif(Evaluator& ev, Operand* a, int n) {
@@ -753,7 +762,8 @@ public:
     Parser(const std::string& text, const Workbook& book) : s_(text), book_(book) {}
 
     std::unique_ptr<Formula> parse() {
-        if (s_.size() > maxFormulaLength) fail("it is longer than 8192 characters");
+        if (s_.size() > formulaLengthLimit)
+            fail("it is longer than " + std::to_string(formulaLengthLimit) + " characters");
         f_ = std::make_unique<Formula>();
         i_ = !s_.empty() && s_[0] == '=' ? 1 : 0;
         skipspace();
@@ -1452,6 +1462,15 @@ std::string numbertextgeneral(double x) {
     std::size_t whole = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
     return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+std::string cellname(const Worksheet& sheet, int row, int col) {
+    FormulaRef r;
+    r.qualified = true;
+    r.sheet = const_cast<Worksheet*>(&sheet);
+    r.row1 = r.row2 = row;
+    r.col1 = r.col2 = col;
+    return reftext(r);
 }
 
 std::vector<std::string> formulafunctionnames() {

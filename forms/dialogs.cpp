@@ -16,6 +16,14 @@ void fitonscreen(Bounds& f, int W, int H) {
     if (f.left > W - margin) f.left = W - margin;
 }
 
+void fitonscreen(Bounds& f, const platform::ScreenArea& work) {
+    f.left -= work.left;
+    f.top -= work.top;
+    fitonscreen(f, work.width, work.height);
+    f.left += work.left;
+    f.top += work.top;
+}
+
 Bounds mainwindowsize(int screenWidth) {
     const float factor = static_cast<float>(screenWidth) / 800.0f;
     return Bounds{static_cast<int>(454 * factor), static_cast<int>(570 * factor), 0, 0};

@@ -6,10 +6,13 @@
 
 #include "forms/form.h"
 #include "forms/mainform.h"
+#include "platform/screen.h"
 
 // Keeps at least a 10-pixel strip of a form inside the work area, and the form no larger
 // than the work area.
 void fitonscreen(Bounds& form, int workWidth, int workHeight);
+// The same in a work area that need not begin at the screen's corner.
+void fitonscreen(Bounds& form, const platform::ScreenArea& work);
 // The main window's size at creation on a screen of the given width (height, width).
 Bounds mainwindowsize(int screenWidth);
 // The results window's text size under Auto Font Size for a client width.

@@ -29,11 +29,11 @@
 #include <map>
 
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
-#include "platform/home.h"
 
 namespace gui {
 
@@ -161,13 +161,7 @@ int captionwidth(const QString& caption, const QFont& font) {
     return QFontMetrics(title).horizontalAdvance(shown) + 130;
 }
 
-QRect dialogworkarea(const QWidget* near) {
-    const QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, platform::workAreaWidth, platform::workAreaHeight);
-    area.setWidth(qMin(area.width(), platform::workAreaWidth));
-    area.setHeight(qMin(area.height(), platform::workAreaHeight));
-    return area;
-}
+QRect dialogworkarea() { return workarea(); }
 
 namespace {
 
@@ -702,7 +696,7 @@ void FormDialog::makeList(std::size_t i, QWidget* parent) {
     int widest = 0;
     for (const std::string& item : l.items) widest = qMax(widest, list->fontMetrics().horizontalAdvance(qs(item)));
     list->setMinimumWidth(qMin(widest + list->verticalScrollBar()->sizeHint().width() + 4 * list->frameWidth() + 8,
-                               platform::workAreaWidth - 80));
+                               dialogworkarea().width() - 80));
     list->setMinimumHeight(list->fontMetrics().height() * 6);
     connect(list, &QListWidget::currentRowChanged, this, [this, i](int k) {
         if (form_ && !syncing_) form_->lists()[i].index = k;
@@ -756,13 +750,15 @@ void FormDialog::fitWorkArea() {
     // does not fit scrolls.
     content_->adjustSize();
     const QSize want = content_->sizeHint();
-    const QRect area = dialogworkarea(parentWidget() ? parentWidget() : this);
+    const QRect area = dialogworkarea();
     const QMargins m = layout()->contentsMargins();
     int buttonsHeight = 0;
     if (layout()->count() > 1)
         if (QLayoutItem* rows = layout()->itemAt(1)) buttonsHeight = rows->sizeHint().height() + layout()->spacing();
-    // The frame a window manager adds: a title bar and borders.
-    const int frameWidth = 16, frameHeight = 40;
+    // The frame a window manager adds: a title bar and borders (as much as a window's frame
+    // seen so far, and no less than a usual one).
+    const QMargins frame = framemargins(this);
+    const int frameWidth = qMax(frame.left() + frame.right(), 16), frameHeight = qMax(frame.top() + frame.bottom(), 40);
     const int roomWidth = area.width() - frameWidth - m.left() - m.right();
     const int roomHeight = area.height() - frameHeight - m.top() - m.bottom() - buttonsHeight;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);

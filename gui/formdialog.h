@@ -94,8 +94,8 @@ private:
 // The width a window needs to show its caption whole in its title bar (with its icon and
 // buttons).
 int captionwidth(const QString& caption, const QFont& font);
-// The work area dialogs are kept within: the screen's, no larger than the platform's.
-QRect dialogworkarea(const QWidget* near);
+// The work area dialogs are kept within: the screen's (the session's work area).
+QRect dialogworkarea();
 // The desktop's colour dialog on a colour (red + 256 green + 65536 blue); `chosen` is the
 // colour it shows when it closes. 1 confirmed, 0 cancelled, -1 when nobody answers it (the
 // console form is asked instead).

@@ -11,6 +11,7 @@
 #include "graphs/line_styles.h"
 #include "platform/files.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "regress/regress_state.h"
@@ -81,7 +82,7 @@ std::vector<std::string> subfolders(const std::string& folder) {
 }  // namespace
 
 TChDirForm::TChDirForm() : Form("Folder Selection") {
-    top = static_cast<int>(static_cast<float>(platform::screenWidth) / 800.0f * 200.0f);
+    top = static_cast<int>(static_cast<float>(platform::screenWidth()) / 800.0f * 200.0f);
     left = 0;
     // The folder list under "Look in": choosing a folder makes it the edit box's folder, and
     // the list shows the folders in it (the edit box alone on the console).

@@ -25,6 +25,20 @@ int runbankcommand(const std::string& line) {
     return runcommandline(line);
 }
 
+// The bank list of Look at a Bank while it shows.
+Form* shownBankList = nullptr;
+
+class BankListShowing {
+public:
+    explicit BankListShowing(Form& form) : before_(shownBankList) { shownBankList = &form; }
+    ~BankListShowing() { shownBankList = before_; }
+    BankListShowing(const BankListShowing&) = delete;
+    BankListShowing& operator=(const BankListShowing&) = delete;
+
+private:
+    Form* before_;
+};
+
 // The command loop ends a typed line it ran well with statusTyped (statusDone at the end of
 // the buffer); a failed command leaves its stop code.
 bool ranwell(int status) { return status == statusDone || status == statusTyped; }
@@ -207,7 +221,10 @@ void Look1Click() {
     closer(form, "CancelBtn", "&Cancel", chosen, pressedCancel).isCancel = true;
     using L = Form::Layout;
     form.layout(L::column({L::control("BankList"), L::row({L::control("AssignBanksBtn"), L::control("CloseAllBtn")})}));
-    form.showModal();
+    {
+        const BankListShowing showing(form);
+        form.showModal();
+    }
     if (chosen == pressedAssign) {
         Assign1Click();
         return;
@@ -237,6 +254,8 @@ void Look1Click() {
     chooselook(k, list.letter);
     LookForm2.showForLook();
 }
+
+Form* bankListShown() { return shownBankList; }
 
 void List1Click() {
     TBankListForm& list = bankListForm;

@@ -259,7 +259,7 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
         printout("%s", notFound);
         return false;
     }
-    cls = gettoken(file, in, 0, tokenSize);
+    cls = readfilename(file, in, fileNameSize);
     if (cls != wordToken && !(quoted && cls == quotedToken)) {
         printout("%s", usage);
         return false;
@@ -275,7 +275,7 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
 
 int pmatincmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
-    char name[tokenSize], file[tokenSize];
+    char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, true, "Cannot find packed matrix name. \n",
                           "Usage is: pmatin <matrix name> <output pmatrix file name>\n", name, file, i, slot))
@@ -323,8 +323,8 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         printout("Usage is: pmpunch  <filename> <matname> <decs>]\n");
         return -1;
     };
-    char file[tokenSize], written[tokenSize];
-    if (gettoken(file, in, 0, tokenSize) != wordToken || gettoken(written, in, 0, tokenSize) != wordToken)
+    char file[fileNameSize], written[tokenSize];
+    if (readfilename(file, in, sizeof file) != wordToken || gettoken(written, in, 0, tokenSize) != wordToken)
         return usage();
     std::string name;
     VamFile* bank = punchbank(written, name, "pmpunch");
@@ -376,7 +376,7 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
 
 int pmatin1cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = dynamic_cast<VamFile*>(b);
-    char name[tokenSize], file[tokenSize];
+    char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, false, "Cannot find packed matrix name. \r\n",
                           "Usage is: pmatin1 <matrix name> <output pmatrix file name>\r\n", name, file, i,

@@ -563,7 +563,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
     }
     const std::string matrix = token;
     const int slot = bank->lagsOf(i);
-    cls = gettoken(token, in, 0, 78);
+    cls = readfilename(token, in, sizeof token);
     if (cls == wordToken || cls == quotedToken) {
         if (std::strlen(token) > 31) {
             printout("\nError:  Filename (and path) too long.  Vam banks cannot store \n");

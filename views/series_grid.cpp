@@ -149,7 +149,7 @@ bool TMattyFm::closing() {
 
 int gridtycmd(std::FILE* in) {
     JexDate startDate(printDates[0]), endDate(printDates[1]);
-    char token[tokenSize];
+    char token[fileNameSize];
     int cls = gettoken(token, in, 1, tokenSize);
 
     // The table file is written beside the file it replaces and put in place only when the
@@ -158,7 +158,7 @@ int gridtycmd(std::FILE* in) {
     std::FILE* table = nullptr;
     std::string tableName;
     if (cls == wordToken && std::strcmp(token, "file") == 0) {
-        cls = gettoken(token, in, 0, tokenSize);
+        cls = readfilename(token, in, sizeof token);
         tableName = cls == wordToken || cls == quotedToken ? token : "";
         if (!tableName.empty()) {
             tableFile = std::make_unique<platform::ReplacingFile>(tableName);

@@ -208,6 +208,9 @@ private slots:
         QCOMPARE(w->form().Editor.selStart(), std::min(from, to));
         QCOMPARE(w->form().Editor.selLength(), static_cast<std::size_t>(std::abs(position - anchor)));
         typeline(*window_, "text marker");
+        // The command box has the keyboard after its command: the person goes back to the editor.
+        QCOMPARE(QApplication::focusWidget(), window_->commandBox());
+        focus(w);
         QTest::keyClick(w->text(), static_cast<Qt::Key>(key));
         // The lines ran without being echoed; the caret is back where the selection began,
         // in the text and in the window.

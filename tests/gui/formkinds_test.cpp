@@ -334,7 +334,7 @@ private slots:
                          QVERIFY2(natural.width() + frameWidth <= workWidth && natural.height() + frameHeight <= workHeight,
                                   qPrintable(QString("%1 x %2").arg(natural.width()).arg(natural.height())));
                          // (The test runs on a screen of 1024 x 768: the work area is that.)
-                         const QRect area = gui::dialogworkarea(d);
+                         const QRect area = gui::dialogworkarea();
                          QCOMPARE(area.size(), QSize(workWidth, workHeight));
                          QVERIFY(d->width() + frameWidth <= area.width() && d->height() + frameHeight <= area.height());
                          // No narrower than its caption.

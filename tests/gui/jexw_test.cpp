@@ -34,6 +34,7 @@
 
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui_test_support.h"
 #include "gui/printing.h"
 #include "gui/splash.h"
@@ -433,21 +434,37 @@ private slots:
     }
 
     void placementSavedAndRestored() {
+        // The work area is the screen's.
+        QCOMPARE(gui::workarea(), QGuiApplication::primaryScreen()->availableGeometry());
+        // The outer frame is kept and comes back exactly, session after session.
         window_->showNormal();
         window_->move(37, 41);
         window_->resize(611, 433);
-        window_->rememberPlacement();
-        savesettings();
-        QFile ini(dir_.path() + "/home/JexReg.ini");
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(ini.readAll());
-        QVERIFY2(text.contains("Width=611") && text.contains("Height=433"), qPrintable(text));
-        Main.bounds = Bounds{};
-        loadsettings();
-        gui::MainWindow other;
-        other.restorePlacement();
-        QCOMPARE(other.size(), QSize(611, 433));
-        QCOMPARE(other.pos(), QPoint(37, 41));
+        const QRect frame = window_->frameGeometry();
+        QVERIFY(frame.size() != window_->size());
+        for (int session = 0; session < 3; ++session) {
+            window_->rememberPlacement();
+            savesettings();
+            QFile ini(dir_.path() + "/home/JexReg.ini");
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(ini.readAll());
+            const QString placement = text.mid(text.indexOf("[Placement]"), 60);
+            QVERIFY2(placement.startsWith(QString("[Placement]\nWidth=%1\nHeight=%2\nTop=%3\nLeft=%4\n")
+                                              .arg(frame.width())
+                                              .arg(frame.height())
+                                              .arg(frame.y())
+                                              .arg(frame.x())),
+                     qPrintable(placement));
+            Main.bounds = Bounds{};
+            loadsettings();
+            gui::MainWindow other;
+            other.restorePlacement();
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+            QCOMPARE(other.frameGeometry(), frame);
+            other.rememberPlacement();
+            QCOMPARE(QRect(Main.bounds.left, Main.bounds.top, Main.bounds.width, Main.bounds.height), frame);
+        }
     }
 
     void resultsInBlocks() {
