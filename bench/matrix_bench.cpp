@@ -57,19 +57,23 @@ Vector<double> testRhs(int n) {
     return rhs;
 }
 
-// Sets lanes::width to state.range(1) (the version of the kernels; 0: the processor's own),
-// and puts it back when it goes; ok is false when the processor lacks that version.
+// Forces the width state.range(1) (the version of the kernels; 0: each kernel's own choice),
+// and puts back what was when it goes; ok is false when the processor lacks that version.
 struct Width {
-    explicit Width(benchmark::State& state) {
+    explicit Width(benchmark::State& state) : forced_(lanes::forced), width_(lanes::width) {
         if (state.range(1) == 0) return;
         if (state.range(1) > lanes::machineWidth) {
             state.SkipWithError("the processor lacks this version");
             ok = false;
             return;
         }
-        lanes::width = static_cast<int>(state.range(1));
+        lanes::forced = lanes::width = static_cast<int>(state.range(1));
     }
-    ~Width() { lanes::width = lanes::machineWidth; }
+    ~Width() {
+        lanes::forced = forced_;
+        lanes::width = width_;
+    }
+    int forced_, width_;
     bool ok = true;
 };
 

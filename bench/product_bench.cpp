@@ -35,14 +35,13 @@ void BM_TiledProduct(benchmark::State& state) {
         state.SkipWithError("the processor lacks this version");
         return;
     }
-    lanes::width = static_cast<int>(state.range(1));
+    const lanes::ForcedWidth forced(static_cast<int>(state.range(1)));
     const std::vector<float> a = table(n, 1), b = table(n, 2);
     std::vector<float> c(a.size());
     for (auto _ : state) {
         floatproduct::multiply(a.data(), n, false, b.data(), n, c.data(), n, n, n, n);
         benchmark::DoNotOptimize(c.data());
     }
-    lanes::width = lanes::machineWidth;
 }
 BENCHMARK(BM_TiledProduct)->ArgsProduct({{500, 1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
 

@@ -244,14 +244,16 @@ bool multiplyplain(const float* a, std::size_t lda, bool aTransposed, const floa
     return true;
 }
 
-bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
-              float* c, std::size_t ldc, int m, int n, int K) {
+namespace {
+
+// The product at a given width (lanes of floats: 16, 8 or 4).
+bool multiplyat(int width, const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
+                float* c, std::size_t ldc, int m, int n, int K) {
     if (m <= 0 || n <= 0) return true;
     if (K <= 0) {
         for (int i = 0; i < m; ++i) std::fill(c + std::size_t(i) * ldc, c + std::size_t(i) * ldc + n, 0.0f);
         return true;
     }
-    const int width = lanes::width;
     const Layout L = width >= 16 ? layoutfor<8>(m, n, K) : width >= 8 ? layoutfor<4>(m, n, K)
                                                                       : layoutfor<2>(m, n, K);
     double* left = leftWork.get(L.leftSize());
@@ -273,6 +275,23 @@ bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b,
     rightWork.trim();
     sumWork.trim();
     return done;
+}
+
+// The trial of the widths: a product of 64 x 128 and 128 x 96 tables (a few tens of
+// microseconds at the widest).
+void trial(int width) {
+    constexpr int m = 64, K = 128, n = 96;
+    static float a[m * K], b[K * n], c[m * n];
+    for (int i = 0; i < m * K; ++i) a[i] = static_cast<float>(i % 7) * 0.25f;
+    for (int i = 0; i < K * n; ++i) b[i] = static_cast<float>(i % 5) * 0.5f;
+    multiplyat(width, a, K, false, b, n, c, n, m, n, K);
+}
+
+}  // namespace
+
+bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
+              float* c, std::size_t ldc, int m, int n, int K) {
+    return multiplyat(lanes::widthof(lanes::Family::product, trial), a, lda, aTransposed, b, ldb, c, ldc, m, n, K);
 }
 
 }  // namespace floatproduct

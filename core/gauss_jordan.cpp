@@ -256,23 +256,37 @@ __attribute__((target("avx2,fma"))) int run8(float* a, int n, int cols, float* u
 }
 int run4(float* a, int n, int cols, float* u) { return Tiles<4>::run(a, n, cols, u); }
 
-}  // namespace
-
-int invert(float* a, int n, int cols) {
+// The elimination at a given width (lanes of floats: 16, 8 or 4).
+int invertat(int width, float* a, int n, int cols) {
     if (n <= 0) return -1;
     float* u = pivotRows.get(std::size_t(panel) * std::size_t(n));
     int result = -1;
     if (!u) {
         result = stepbystep(a, n, cols);
-    } else if (lanes::width >= 16) {
+    } else if (width >= 16) {
         result = run16(a, n, cols, u);
-    } else if (lanes::width >= 8) {
+    } else if (width >= 8) {
         result = run8(a, n, cols, u);
     } else {
         result = run4(a, n, cols, u);
     }
     pivotRows.trim();
     return result;
+}
+
+// The trial of the widths: the inverse of a 96 x 96 table near the identity (two panels).
+void trial(int width) {
+    constexpr int n = 96;
+    static float a[n * n];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i * n + j] = (i == j ? 1.0f : 0.0f) - 0.001f * static_cast<float>((i * 7 + j * 13) % 17);
+    invertat(width, a, n, n);
+}
+
+}  // namespace
+
+int invert(float* a, int n, int cols) {
+    return invertat(lanes::widthof(lanes::Family::gaussJordan, trial), a, n, cols);
 }
 
 }  // namespace gaussjordan

@@ -249,20 +249,61 @@ JEX_LU_VERSIONS(4, __attribute__((target("avx2,fma"))))
 JEX_LU_VERSIONS(2, )
 #undef JEX_LU_VERSIONS
 
+void eliminateat(int width, double** rows, int n, PivotCall& call) {
+    if (width >= 16) eliminate8(rows, n, call);
+    else if (width >= 8) eliminate4(rows, n, call);
+    else eliminate2(rows, n, call);
+}
+
+bool invertat(int width, const double* const* lu, const int* column, double* const* out, int n) {
+    if (width >= 16) return invert8(lu, column, out, n);
+    if (width >= 8) return invert4(lu, column, out, n);
+    return invert2(lu, column, out, n);
+}
+
+// The trials of the widths: the factors of a 96 x 96 matrix with a heavy diagonal (no row
+// interchanges), and the inverse from factors of that size.
+constexpr int trialSize = 96;
+struct TrialMatrix {
+    double cells[trialSize * trialSize];
+    double* rows[trialSize];
+    void fill() {
+        for (int i = 0; i < trialSize; ++i) {
+            rows[i] = cells + i * trialSize;
+            for (int j = 0; j < trialSize; ++j)
+                rows[i][j] = (i == j ? 4.0 : 0.0) + 0.01 * static_cast<double>((i * 7 + j * 13) % 17);
+        }
+    }
+};
+void dividebelow(void* context, int j) {
+    double** rows = static_cast<double**>(context);
+    for (int i = j + 1; i < trialSize; ++i) rows[i][j] /= rows[j][j];
+}
+void factorstrial(int width) {
+    static TrialMatrix m;
+    m.fill();
+    PivotCall call{dividebelow, m.rows};
+    eliminateat(width, m.rows, trialSize, call);
+}
+void inversetrial(int width) {
+    static TrialMatrix m, out;
+    static int column[trialSize];
+    m.fill();
+    out.fill();
+    for (int k = 0; k < trialSize; ++k) column[k] = k;
+    invertat(width, m.rows, column, out.rows, trialSize);
+}
+
 }  // namespace
 
 void eliminate(double** rows, int n, const std::function<void(int)>& pivotStep) {
     PivotCall call{[](void* f, int j) { (*static_cast<const std::function<void(int)>*>(f))(j); },
                    const_cast<void*>(static_cast<const void*>(&pivotStep))};
-    if (lanes::width >= 16) eliminate8(rows, n, call);
-    else if (lanes::width >= 8) eliminate4(rows, n, call);
-    else eliminate2(rows, n, call);
+    eliminateat(lanes::widthof(lanes::Family::luFactors, factorstrial), rows, n, call);
 }
 
 bool invertFromFactors(const double* const* lu, const int* column, double* const* out, int n) {
-    if (lanes::width >= 16) return invert8(lu, column, out, n);
-    if (lanes::width >= 8) return invert4(lu, column, out, n);
-    return invert2(lu, column, out, n);
+    return invertat(lanes::widthof(lanes::Family::luInverse, inversetrial), lu, column, out, n);
 }
 
 }  // namespace lukernels

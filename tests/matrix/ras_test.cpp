@@ -453,7 +453,7 @@ TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
         for (int width : {4, 8, 16}) {
             if (width > lanes::machineWidth) continue;
             SCOPED_TRACE(testing::Message() << z.R << " x " << z.C << ", lanes " << width);
-            lanes::width = width;
+            const lanes::ForcedWidth forced(width);
             BalanceTable got = t;
             platform::ScopedScriptedPlatform screen;
             for (int iteration = 0; iteration < 3; ++iteration) {
@@ -468,7 +468,6 @@ TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
                 mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
             EXPECT_EQ(mismatches, 0);
         }
-        lanes::width = lanes::machineWidth;
     }
 }
 
@@ -507,7 +506,7 @@ TEST(RasIteration, LineDecisionsAreThoseOfPscalecolumns) {
     int applies = 0, refused = 0;
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "lanes " << width << ", control " << c.control << ", first " << c.x[0]);
             const int R = static_cast<int>(c.x.size());
@@ -538,7 +537,6 @@ TEST(RasIteration, LineDecisionsAreThoseOfPscalecolumns) {
             }
         }
     }
-    lanes::width = lanes::machineWidth;
     EXPECT_GT(applies, 0);
     EXPECT_GT(refused, 0);
 }
@@ -560,7 +558,7 @@ TEST(RasIteration, CellsInAndOutByTheRules) {
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         SCOPED_TRACE(width);
         std::vector<float> cells;
         for (int i = 0; i < R; ++i) cells.insert(cells.end(), in.begin(), in.end());
@@ -584,7 +582,6 @@ TEST(RasIteration, CellsInAndOutByTheRules) {
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "out " << v;
         }
     }
-    lanes::width = lanes::machineWidth;
     std::feclearexcept(FE_ALL_EXCEPT);  // the NaN's comparisons raised the invalid flag
 }
 
@@ -644,7 +641,7 @@ TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
         std::feclearexcept(FE_ALL_EXCEPT);
         for (int width : {4, 8, 16}) {
             if (width > lanes::machineWidth) continue;
-            lanes::width = width;
+            const lanes::ForcedWidth forced(width);
             SCOPED_TRACE(testing::Message() << c.what << ", lanes " << width);
             BalanceTable got = t;
             platform::ScopedScriptedPlatform screen;
@@ -659,7 +656,6 @@ TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
             EXPECT_EQ(mismatches, 0);
             std::feclearexcept(FE_ALL_EXCEPT);
         }
-        lanes::width = lanes::machineWidth;
     }
 }
 

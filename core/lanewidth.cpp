@@ -1,0 +1,44 @@
+#include "core/lanewidth.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace lanes {
+
+int parsewidth(const char* text) {
+    if (!text) return 0;
+    for (const int w : {4, 8, 16})
+        if (std::strcmp(text, w == 4 ? "4" : w == 8 ? "8" : "16") == 0) return std::min(w, machineWidth);
+    return 0;
+}
+
+int fastestwidth(Trial trial) {
+    const int wide = machineWidth, narrow = machineWidth / 2;
+    if (narrow < 4) return wide;
+    using Clock = std::chrono::steady_clock;
+    const int widths[2] = {wide, narrow};
+    double best[2] = {1e300, 1e300};
+    for (const int w : widths) trial(w);
+    for (int round = 0; round < 3; ++round)
+        for (int t = 0; t < 2; ++t) {
+            const int which = (round + t) % 2;  // the first of each round in turn
+            const Clock::time_point start = Clock::now();
+            trial(widths[which]);
+            best[which] = std::min(best[which], std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    return best[1] < 0.97 * best[0] ? narrow : wide;
+}
+
+int widthof(Family f, Trial trial) {
+    if (forced) return forced;
+    constexpr int families = static_cast<int>(Family::count);
+    static std::once_flag once[families];
+    static int chosen[families];
+    const int i = static_cast<int>(f);
+    std::call_once(once[i], [&] { chosen[i] = fastestwidth(trial); });
+    return chosen[i];
+}
+
+}  // namespace lanes
