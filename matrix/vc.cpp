@@ -106,8 +106,21 @@ template <int N>
     }
     for (; h < rows; ++h) sums[h] = dotrow(a + static_cast<std::size_t>(h) * cols, b, cols);
 }
-LANES_VERSIONS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
-               (a, rows, cols, b, sums))
+LANES_BUILDS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
+             (a, rows, cols, b, sums))
+// The trial of the widths: the row sums of a 64 x 512 block (a few microseconds at the widest).
+void dotrowstrial(int width) {
+    constexpr int rows = 64, cols = 512;
+    static float a[rows * cols];
+    static double b[cols], sums[rows];
+    for (int i = 0; i < rows * cols; ++i) a[i] = static_cast<float>(i % 9) * 0.125f;
+    for (int k = 0; k < cols; ++k) b[k] = 1.0 + k % 3;
+    if (width >= 16) dotrows16(a, rows, cols, b, sums);
+    else if (width >= 8) dotrows8(a, rows, cols, b, sums);
+    else dotrows4(a, rows, cols, b, sums);
+}
+LANES_DISPATCH(dotrows, (const float* a, int rows, int cols, const double* b, double* sums), (a, rows, cols, b, sums),
+               lanes::widthof(lanes::Family::rowSums, dotrowstrial))
 
 // sums[k] += a[k] * x for every k.
 __attribute__((target_clones("avx512f", "avx2", "default")))
