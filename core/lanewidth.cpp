@@ -17,15 +17,16 @@ int parsewidth(const char* text) {
 int fastestwidth(Trial trial) {
     const int wide = machineWidth, narrow = machineWidth / 2;
     if (narrow < 4) return wide;
+    alignas(64) static unsigned char scratch[trialScratch];
     using Clock = std::chrono::steady_clock;
     const int widths[2] = {wide, narrow};
     double best[2] = {1e300, 1e300};
-    for (const int w : widths) trial(w);
+    for (const int w : widths) trial(w, scratch);
     for (int round = 0; round < 3; ++round)
         for (int t = 0; t < 2; ++t) {
             const int which = (round + t) % 2;  // the first of each round in turn
             const Clock::time_point start = Clock::now();
-            trial(widths[which]);
+            trial(widths[which], scratch);
             best[which] = std::min(best[which], std::chrono::duration<double>(Clock::now() - start).count());
         }
     return best[1] < 0.97 * best[0] ? narrow : wide;
@@ -36,8 +37,12 @@ int widthof(Family f, Trial trial) {
     constexpr int families = static_cast<int>(Family::count);
     static std::once_flag once[families];
     static int chosen[families];
+    static std::mutex measuring;  // the trials share their scratch area
     const int i = static_cast<int>(f);
-    std::call_once(once[i], [&] { chosen[i] = fastestwidth(trial); });
+    std::call_once(once[i], [&] {
+        const std::lock_guard<std::mutex> lock(measuring);
+        chosen[i] = fastestwidth(trial);
+    });
     return chosen[i];
 }
 

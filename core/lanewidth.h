@@ -32,12 +32,15 @@ inline int width = forced ? forced : machineWidth;
 // The kernels whose width is chosen by measurement, each with its own choice.
 enum class Family { product, gaussJordan, luFactors, luInverse, rowSums, count };
 
-// A short run of a kernel family on a small problem of its own at the given width.
-using Trial = void (*)(int width);
+// A short run of a kernel family at the given width on a small problem of its own, made in
+// `scratch`: trialScratch bytes aligned to 64, shared by the trials of every family (memory
+// touched for the first time is dear on some machines, so they share one small area).
+constexpr int trialScratch = 65536;
+using Trial = void (*)(int width, void* scratch);
 
 // The width family f runs at: lanes::forced when set, else the faster of the two widest
 // versions the processor has in `trial` (fastestwidth), measured at the first call of the run
-// and kept (one measurement however many threads ask at once).
+// and kept (one measurement however many threads ask at once, one family at a time).
 int widthof(Family f, Trial trial);
 
 // Times `trial` at the widest width the processor has and at half of it (each run once to

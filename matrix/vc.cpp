@@ -108,16 +108,20 @@ template <int N>
 }
 LANES_BUILDS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
              (a, rows, cols, b, sums))
-// The trial of the widths: the row sums of a 64 x 512 block (a few microseconds at the widest).
-void dotrowstrial(int width) {
-    constexpr int rows = 64, cols = 512;
-    static float a[rows * cols];
-    static double b[cols], sums[rows];
-    for (int i = 0; i < rows * cols; ++i) a[i] = static_cast<float>(i % 9) * 0.125f;
-    for (int k = 0; k < cols; ++k) b[k] = 1.0 + k % 3;
-    if (width >= 16) dotrows16(a, rows, cols, b, sums);
-    else if (width >= 8) dotrows8(a, rows, cols, b, sums);
-    else dotrows4(a, rows, cols, b, sums);
+// The trial of the widths: the row sums of a 16 x 512 block, eight times.
+void dotrowstrial(int width, void* scratch) {
+    constexpr int rows = 16, cols = 512;
+    static_assert(rows * cols * 4 + (cols + rows) * 8 <= lanes::trialScratch);
+    double* b = static_cast<double*>(scratch);
+    double* sums = b + cols;
+    float* a = reinterpret_cast<float*>(sums + rows);
+    for (int i = 0; i < rows * cols; ++i) a[i] = 0.125f * static_cast<float>(i & 7);
+    for (int k = 0; k < cols; ++k) b[k] = 1.0 + (k & 3);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        if (width >= 16) dotrows16(a, rows, cols, b, sums);
+        else if (width >= 8) dotrows8(a, rows, cols, b, sums);
+        else dotrows4(a, rows, cols, b, sums);
+    }
 }
 LANES_DISPATCH(dotrows, (const float* a, int rows, int cols, const double* b, double* sums), (a, rows, cols, b, sums),
                lanes::widthof(lanes::Family::rowSums, dotrowstrial))

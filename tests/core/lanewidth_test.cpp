@@ -25,7 +25,7 @@ void spin(int micros) {
     while (std::chrono::steady_clock::now() < end) {
     }
 }
-void trial(int width) {
+void trial(int width, void*) {
     asked.push_back(width);
     spin(width == slowWidth ? 2000 : 200);
 }
@@ -52,7 +52,7 @@ TEST(LaneWidth, TheFasterOfTheTwoWidestIsChosen) {
 // A forced width wins over the measurement, which is then not made at all; without one the
 // family's first call measures and later calls keep its choice.
 int calls = 0;
-void counted(int) { ++calls; }
+void counted(int, void*) { ++calls; }
 TEST(LaneWidth, AForcedWidthIsTakenAndAChoiceIsKept) {
     {
         const lanes::ForcedWidth forced(4);
