@@ -576,7 +576,7 @@ int Vc::readpacked(int e, char op, int vsize) {
         maskedcopy(S_.data() + static_cast<std::size_t>(i) * vsize, vsize, sd);
         float* t = T_.data() + static_cast<std::size_t>(i) * w_;
         std::fill(sums.begin(), sums.end(), 0.0);
-        const std::int16_t* column = p.columns.data();
+        const std::uint16_t* column = p.columns.data();
         const bool suspect = maybemissing(values.get(), p.header.cells);
         for (int r = 0; r < rows; ++r) {
             const int b = p.rowStarts[r], c = p.rowStarts[r + 1];
