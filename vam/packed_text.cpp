@@ -410,28 +410,96 @@ int pmatincmd(DataBank* b, std::FILE* in) {
     return buildpackedfile(*bank, name, file, slot, R, C, text, addPrint == 1 ? "\r\nZeroout....\n" : nullptr);
 }
 
-// One block of packed text for the loaded period of a matrix.
-void pmpunchperiod(VamFile& bank, std::string& out, int k, int decimals) {
+namespace {
+
+// One row of packed text from its (column, value) pairs in rising columns, those of magnitude
+// above the threshold only (a row with none writes nothing).
+template <class Pairs>
+void punchrow(std::string& out, int row, int decimals, Pairs pairs) {
+    int n = 0;
+    pairs([&](int, float v) { n += std::fabs(v) > punchThreshold; });
+    if (n == 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d %d\n", row, n);
+    out += text;
+    int written = 0;
+    pairs([&](int c, float v) {
+        if (std::fabs(v) <= punchThreshold) return;
+        std::snprintf(text, sizeof text, " %d %2.*f", c, decimals, static_cast<double>(v));
+        out += text;
+        if (++written % 6 == 0) out += "\n";
+    });
+    if (n % 6 != 0) out += "\n";
+}
+
+void punchperiodline(const VamFile& bank, std::string& out, int k) {
     const std::string date = periodtext(bank, k);
     out += date + "\n";
     if (addPrint == 1) printout("%s\r", date.c_str());
-    char text[64];
+}
+
+// The text written so far handed to the file whenever it holds a megabyte (to none when the
+// file could not be made: the text is then dropped, and the command says so at its end).
+struct PunchOutput {
+    platform::ReplacingFile file;
+    std::FILE* f;
+    std::string text;
+    bool ok = true;
+    explicit PunchOutput(const std::string& path) : file(path), f(file.open("wb")) {}
+    void spill(bool all) {
+        if (text.size() < (std::size_t(1) << 20) && !all) return;
+        if (f && ok) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        text.clear();
+    }
+    bool commit() {
+        spill(true);
+        if (!f || !ok) {
+            file.abandon();
+            return false;
+        }
+        return file.commit();
+    }
+};
+
+// The periods k1..k2 of packed element i, read from its file period by period (never a table
+// of all its rows and columns), with the messages a load of each period would give; false
+// after them at the first period that cannot be had (the text of the periods before it kept).
+bool punchpacked(VamFile& bank, int i, int k1, int k2, int decimals, PunchOutput& out) {
+    PackedPattern p;
+    std::FILE* file = nullptr;
+    auto fail = [&] {
+        if (file) std::fclose(file);
+        printout("Pmload failed\r\n");
+        printout("Problem loading data.\n");
+        return false;
+    };
+    if (!openpackedforload(bank, i, file, p)) return fail();
+    std::vector<float> values(static_cast<std::size_t>(p.header.cells));
+    for (int k = k1; k <= k2; ++k) {
+        if (!readpackedperiod(bank, i, file, p, (bank.firstJexDate() + k).toFloat(), values.data())) return fail();
+        punchperiodline(bank, out.text, k);
+        for (int r = 0; r < p.header.rows; ++r) {
+            const int b = p.rowStarts[static_cast<std::size_t>(r)], e = p.rowStarts[static_cast<std::size_t>(r) + 1];
+            punchrow(out.text, r + 1, decimals, [&](auto&& each) {
+                for (int m = b; m < e; ++m) each(p.columns[static_cast<std::size_t>(m)], values[static_cast<std::size_t>(m)]);
+            });
+        }
+        out.spill(false);
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+// One block of packed text for the loaded period of a matrix.
+void pmpunchperiod(VamFile& bank, std::string& out, int k, int decimals) {
+    punchperiodline(bank, out, k);
     for (int r = 0; r < bank.loadedRows(); ++r) {
         const float* row = bank.loadedRow(r);
-        int n = 0;
-        for (int c = 0; c < bank.loadedCount(); ++c)
-            if (std::fabs(row[c]) > punchThreshold) ++n;
-        if (n == 0) continue;
-        std::snprintf(text, sizeof text, "%2d %d\n", r + 1, n);
-        out += text;
-        int written = 0;
-        for (int c = 0; c < bank.loadedCount(); ++c) {
-            if (std::fabs(row[c]) <= punchThreshold) continue;
-            std::snprintf(text, sizeof text, " %d %2.*f", c + 1, decimals, static_cast<double>(row[c]));
-            out += text;
-            if (++written % 6 == 0) out += "\n";
-        }
-        if (n % 6 != 0) out += "\n";
+        punchrow(out, r + 1, decimals, [&](auto&& each) {
+            for (int c = 0; c < bank.loadedCount(); ++c) each(c + 1, row[c]);
+        });
     }
 }
 
@@ -470,20 +538,29 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         printout("pmpunch works only with matrices.  Try punchvec(pv) for vectors.\n");
         return usage();
     }
-    std::string out = "pmatin " + name + " " + name + ".pmx\n";
+    PunchOutput out(vampath(file));
+    out.text = "pmatin " + name + " " + name + ".pmx\n";
     if (addPrint == 1) printout("\n");
     int status = 0;
-    for (int k = k1; any && k <= k2; ++k) {
+    if (bank->typeOf(i) == 'p') {
+        bank->releaseLoaded();
+        if (any && !punchpacked(*bank, i, k1, k2, decimals, out)) {
+            printout("\nError:  in pmpunch command.  Cannot load data.\n");
+            status = -1;
+        }
+    }
+    for (int k = k1; bank->typeOf(i) != 'p' && any && k <= k2; ++k) {
         bank->releaseLoaded();
         if (bank->loadcmd(name.c_str(), 'y', (bank->firstJexDate() + k).toFloat()) != 0) {
             printout("\nError:  in pmpunch command.  Cannot load data.\n");
             status = -1;
             break;
         }
-        pmpunchperiod(*bank, out, k, decimals);
+        pmpunchperiod(*bank, out.text, k, decimals);
+        out.spill(false);
     }
     bank->releaseLoaded();
-    if (!replacefile(vampath(file), out)) {
+    if (!out.commit()) {
         printout("Cannot open %s for saving.\n", file);
         return -1;
     }

@@ -149,25 +149,47 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
 
 // ---- loading into a bank's table and writing a row back ----
 
-int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
-           int& count) {
+bool openpackedforload(VamFile& bank, int i, std::FILE*& f, PackedPattern& p) {
     const char* name = bank.packedFileName(bank.lagsOf(i));
     const std::string path = bank.findFile(name ? name : "");
-    FileCloser file;
-    if (!path.empty()) file.f = std::fopen(path.c_str(), "rb");
-    if (!file.f) {
+    f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) {
         printout("Error: Can not open file %s, load command failed.\n", name ? name : "");
-        return -1;
+        return false;
     }
-    PackedPattern p;
-    if (!readpackedpattern(file.f, bank.rowsOf(i), bank.columnsOf(i), -1, p)) {
+    if (!readpackedpattern(f, bank.rowsOf(i), bank.columnsOf(i), -1, p)) {
         printout("Error:  %s is not a valid packed matrix file for %s.\n", name, bank.nameOf(i));
-        return -1;
+        return false;
     }
     if (p.periods > bank.periodCount()) {
         printout("Error: Invalid pmx date range.  Verify correspondence of Vam and PMX files.\n");
-        return -1;
+        return false;
     }
+    return true;
+}
+
+bool readpackedperiod(VamFile& bank, int i, std::FILE* f, const PackedPattern& p, float line, float* values) {
+    const JexDate d(line);
+    int k = -1;
+    if (d.frequency == p.first.frequency) k = static_cast<int>(d - p.first);
+    if (d.frequency != p.first.frequency || k < 0 || k >= p.periods) {
+        char text[JexDate::textSize];
+        printout("Error: Invalid year : %s!\n", d.print(text));
+        return false;
+    }
+    if (!p.hasPeriod(k) || !readfloatsat(f, p.valuesAt(k), values, p.header.cells)) {
+        printout("Error:  %s holds no values for some periods.\n", bank.packedFileName(bank.lagsOf(i)));
+        return false;
+    }
+    return true;
+}
+
+int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
+           int& count) {
+    const char* name = bank.packedFileName(bank.lagsOf(i));
+    FileCloser file;
+    PackedPattern p;
+    if (!openpackedforload(bank, i, file.f, p)) return -1;
     const int R = p.header.rows, C = p.header.columns;
     auto damaged = [&] {
         printout("Error:  %s holds no values for some periods.\n", name);
@@ -210,19 +232,10 @@ int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<fl
         return 0;
     }
     if (view == 'y') {
-        const JexDate d(line);
-        int k = -1;
-        if (d.frequency == p.first.frequency) k = static_cast<int>(d - p.first);
-        if (d.frequency != p.first.frequency || k < 0 || k >= p.periods) {
-            char text[JexDate::textSize];
-            printout("Error: Invalid year : %s!\n", d.print(text));
-            return -1;
-        }
+        if (!readpackedperiod(bank, i, file.f, p, line, block.data())) return -1;
         rows = R;
         count = C;
         table.assign(static_cast<std::size_t>(rows) * count, 0.0f);
-        if (!p.hasPeriod(k) || !readfloatsat(file.f, p.valuesAt(k), block.data(), p.header.cells))
-            return damaged();
         for (int row = 0; row < R; ++row)
             for (int m = p.rowStarts[row]; m < p.rowStarts[row + 1]; ++m)
                 table[static_cast<std::size_t>(row) * C + p.columns[m] - 1] = block[m];

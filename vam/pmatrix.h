@@ -75,6 +75,11 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
 // c (column) or y (date). The table gets rows x count values. 0, or -1 after a message.
 int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
            int& count);
+// The file of packed element i open for reading with its checked pattern, as the loads take it
+// (false after the load's message; f, when set, is the caller's to close); and the values of
+// the period at the date `line` (false after "Invalid year" or "holds no values").
+bool openpackedforload(VamFile& bank, int i, std::FILE*& f, PackedPattern& p);
+bool readpackedperiod(VamFile& bank, int i, std::FILE* f, const PackedPattern& p, float line, float* values);
 // Writes one row of one period of a packed file from a dense row of `count` values (only the
 // cells of the pattern). 0, or -1 when the file cannot be found, opened, does not pass its
 // checks, the row or the date is outside it, or the write falls short.
