@@ -12,7 +12,8 @@ a run of its own of the program, in this order:
     pmras    ras p rc cc over the 5 periods (p balanced to its controls, stored back)
     vc       vc y = p * u over the 5 periods
     rs       rs create and formagg of a key n -> T, then rs aggmatrows n T p ag sp over the
-             5 periods (the rows of p aggregated into ag)
+             5 periods (the rows of p aggregated into ag); rs takes at most 2,500 sectors, so
+             this step is left out above that
     store    pmpunch of p over the 5 periods (the balanced matrix written back as packed text)
 
 Each step's time is the CPU time (user plus system, wait4) of its run minus that of a run of
@@ -61,6 +62,7 @@ Add file to run at startup;
 PERIODS = 5
 FIRST = 1995
 AGGREGATE = 100
+RS_MOST = 2500  # the most sectors the rs commands take
 HEAD = ["vam m a", "dvam a", "addprint n", f"fdates {FIRST} {FIRST + PERIODS - 1}"]
 
 PEER = r"""
@@ -106,18 +108,24 @@ print(time.process_time() - t)
 
 
 def run(argv, cwd, env=None):
-    """(CPU seconds, wall seconds, peak resident KiB) of a child run to its end."""
+    """(CPU seconds, wall seconds, peak resident KiB) of a child run to its end. The peak is
+    the one /usr/bin/time reports of its child: a child forked from this process would count
+    this process's own memory as its peak (Linux keeps the peak across exec)."""
     e = dict(os.environ, JEX_HOME=cwd)
     e.update(env or {})
+    peakfile = os.path.join(cwd, "peak.txt")
     start = time.perf_counter()
     with open(os.devnull, "rb") as i, open(os.path.join(cwd, "out.txt"), "wb") as o:
-        p = subprocess.Popen(argv, cwd=cwd, stdin=i, stdout=o, stderr=subprocess.STDOUT, env=e)
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peakfile] + argv, cwd=cwd, stdin=i, stdout=o,
+                             stderr=subprocess.STDOUT, env=e)
         _, status, usage = os.wait4(p.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: " + " ".join(argv) + " in " + cwd)
-    run.last_peak = usage.ru_maxrss
-    return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss
+    with open(peakfile) as f:
+        peak = int(f.read().split()[-1])
+    run.last_peak = peak
+    return usage.ru_utime + usage.ru_stime, wall, peak
 
 
 def write(d, name, text):
@@ -207,19 +215,20 @@ def main():
                 "create": ["vamcreate m.cfg m"] + HEAD + ["add p.add"],
                 "pmras": HEAD + ["ras p rc cc"],
                 "vc": HEAD + ["vc y = p * u"],
-                "rs": HEAD + [f"rs create key.txt {AGGREGATE}", f"rs formagg {n} {AGGREGATE}",
+                "rs": HEAD + [f"rs create key.txt 2 {n}", f"rs formagg {n} {AGGREGATE}",
                               f"rs aggmatrows {n} {AGGREGATE} p ag sp"],
                 "store": HEAD + ["pmpunch pp.txt p 3"],
             }
-            empty = {"create": ["vamcreate m.cfg m"] + HEAD, "rs": HEAD + [f"rs create key.txt {AGGREGATE}",
+            empty = {"create": ["vamcreate m.cfg m"] + HEAD, "rs": HEAD + [f"rs create key.txt 2 {n}",
                                                                          f"rs formagg {n} {AGGREGATE}"]}
+            road = [s for s in ["create", "pmras", "vc", "rs", "store"] if s != "rs" or n <= RS_MOST]
             # The bank as each step finds it: made, filled, then each step's result kept.
             state = {}
             write(d, "create.add", "\n".join(scripts["create"]) + "\n")
             run([jex, "create.add"], d)
             fillvectors(os.path.join(d, "m.vam"), n, [(0, saved["rc"]), (n, saved["cc"]), (2 * n, saved["u"]),
                                                      (4 * n, np.ones(AGGREGATE, np.float32))])
-            for step in ["create", "pmras", "vc", "rs", "store"]:
+            for step in road:
                 state[step] = os.path.join(d, f"before-{step}")
                 os.makedirs(state[step], exist_ok=True)
                 for name in ("m.vam", "p.pmx"):
@@ -232,7 +241,7 @@ def main():
                 head = f.read(119)
                 cells = struct.unpack_from("<i", head, 98)[0]
             print(f"{n} sectors, {cells} cells a period, {cells * PERIODS} stored pairs", flush=True)
-            for step in steps:
+            for step in [s for s in steps if s in road]:
                 write(d, "step.add", "\n".join(scripts[step]) + "\n")
                 write(d, "empty.add", "\n".join(empty.get(step, HEAD)) + "\n")
                 full_t, empty_t, walls, peaks, empties = [], [], [], [], []

@@ -483,8 +483,8 @@ bool punchpacked(VamFile& bank, int i, int k1, int k2, int decimals, PunchOutput
             punchrow(out.text, r + 1, decimals, [&](auto&& each) {
                 for (int m = b; m < e; ++m) each(p.columns[static_cast<std::size_t>(m)], values[static_cast<std::size_t>(m)]);
             });
+            out.spill(false);
         }
-        out.spill(false);
     }
     std::fclose(file);
     return true;
