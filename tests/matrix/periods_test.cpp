@@ -20,6 +20,7 @@
 #include "platform/scripted_platform.h"
 #include "tests/jex_process.h"
 #include "tests/vam/vam_fixture.h"
+#include "vam/packed_text.h"
 
 namespace periods_test {
 
@@ -31,7 +32,7 @@ using Dense = std::vector<std::vector<double>>;
 const char* config =
     "1995 1998\n"
     "m 3 3 0 s.txt s.txt\nq 3 3 0 s.txt s.txt\nx 3 1 0 s.txt\nu 3 1 0 s.txt\ny 3 1 0 s.txt\n"
-    "ag 2 1 0 t.txt\nsp 2 1 0 t.txt\nao 2 2 0 t.txt t.txt\n";
+    "ag 2 1 0 t.txt\nsp 2 1 0 t.txt\nao 2 2 0 t.txt t.txt\npm 3 3 p s.txt s.txt\n";
 
 const Dense coefA = {{0.15, 0.25, 0.05}, {0.2, 0.05, 0.4}, {0.3, 0.25, 0.05}};
 
@@ -357,6 +358,47 @@ TEST_F(Periods, RasBalancesEveryPeriodOnEitherRoadWithTheSameLog) {
     // The row controls from a column of a matrix (q's third column), the column controls
     // scaled to them.
     EXPECT_EQ(sameroads(ras("m q 3 u r")).status, 0);
+}
+
+// ras of a packed matrix (its periods balanced side by side): on one thread and on four the
+// same text, flags, bank and packed-matrix file; every period balanced to its controls.
+TEST_F(Periods, PackedRasBalancesEveryPeriodOnEitherRoad) {
+    std::string text = "pmatin pm pm.pmx\n";
+    for (int k = 0; k < 4; ++k) {
+        setv("x", k, {1.0 * (1 + k), 2.0 * (1 + k), 3.0 * (1 + k)});  // row controls
+        setv("u", k, {2.0 * (1 + k), 2.0 * (1 + k), 2.0 * (1 + k)});  // column controls
+        char block[200];
+        std::snprintf(block, sizeof block, "%d\n 1 2\n 1 0.%d 2 0.2\n 2 2\n 2 0.3 3 0.%d\n 3 2\n 1 0.25 3 0.1\n",
+                      1995 + k, 1 + k, 5 + k);
+        text += block;
+    }
+    std::FILE* in = openscript(text);
+    char word[80];
+    gettoken(word, in, 0, 78);
+    ASSERT_EQ(pmatincmd(bank.get(), in), 0) << output();
+    const auto made = readFile("pm.pmx");
+    std::vector<std::uint8_t> files[2];
+    Road roads[2];
+    for (int t = 0; t < 2; ++t) {
+        writeFile("pm.pmx", made);
+        roads[t] = road(t == 0 ? 1 : 4, [this] { return typed([&](std::FILE* in) { return rascmd(bank.get(), in, 0); }, "pm x u"); });
+        files[t] = readFile("pm.pmx");
+    }
+    EXPECT_EQ(roads[0].status, 0) << roads[0].text;
+    EXPECT_EQ(roads[0].status, roads[1].status);
+    EXPECT_EQ(roads[0].text, roads[1].text);
+    EXPECT_EQ(roads[0].flags, roads[1].flags);
+    EXPECT_TRUE(roads[0].bytes == roads[1].bytes);
+    EXPECT_TRUE(files[0] == files[1]) << "the packed files differ";
+    EXPECT_THAT(roads[0].text, ::testing::HasSubstr("Processing Period 1998"));
+    // Stored as coefficients: times their column controls, the rows meet their controls.
+    const int rows[6] = {1, 1, 2, 2, 3, 3};  // the cells' rows, in file order
+    for (int k = 0; k < 4; ++k) {
+        double sums[3] = {0, 0, 0};
+        for (int c = 0; c < 6; ++c)
+            sums[rows[c] - 1] += f32at(files[0], 119 + 2 * (3 + 6) + 4 * (6 * k + c)) * 2.0 * (1 + k);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sums[i], (i + 1.0) * (1 + k), 2e-3) << "row " << i + 1 << " period " << k;
+    }
 }
 
 TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
