@@ -32,6 +32,11 @@ memory the peak resident size of the process. Its file is compared with jex's, b
     bench/packed_program_bench.py --jex build-bench/app/jex [--sizes 1000,10000,20000,65535]
                                   [--density 0.01,0.01,0.01,0.001] [--runs 3] [--core 7]
                                   [--steps create,pmras,vc,rs,store] [--peer] [--keep DIR]
+
+With --threads (e.g. 1,2,4,8) the script measures instead pmras over --periods periods (40)
+of the first size, with JEX_THREADS at each number (not pinned): the wall time of the command
+(the run minus the run without it) and the speed-up over the first number. The bank and its
+packed-matrix file are written directly (the file's bytes as pmatin writes them).
 """
 
 import argparse
@@ -133,18 +138,43 @@ def write(d, name, text):
         f.write(text)
 
 
-def makeinput(d, n, density, seed=58):
-    """The packed text of p and the values the bank needs: (controls, u)."""
+def makecells(n, density, seed=58):
+    """The cells of p: about n x density a row, in rising columns; (rows, columns, values)
+    of every cell (0-based), the values of three decimals."""
     rng = np.random.default_rng(seed)
     per_row = max(1, int(round(n * density)))
-    lines = []
     rows_c, cols_c, vals_c = [], [], []
     for r in range(n):
         drawn = np.unique(rng.integers(0, n, 2 * per_row + 8))
-        c = np.sort(rng.choice(drawn, per_row, replace=False))
-        v = np.round(rng.uniform(0.1, 10.0, per_row), 3)
-        rows_c.append(np.full(per_row, r)); cols_c.append(c); vals_c.append(v)
-        pairs = [f" {j + 1} {x:.3f}" for j, x in zip(c.tolist(), v.tolist())]
+        rows_c.append(np.full(per_row, r))
+        cols_c.append(np.sort(rng.choice(drawn, per_row, replace=False)))
+        vals_c.append(np.round(rng.uniform(0.1, 10.0, per_row), 3))
+    return np.concatenate(rows_c), np.concatenate(cols_c), np.concatenate(vals_c), rng
+
+
+def controls(n, rows, cols, vals, rng):
+    """Row and column controls that p can be balanced to: the margins of diag(x) A diag(cc)
+    diag(y), whose column sums are cc; and a vector u."""
+    vals = vals.astype(np.float32).astype(np.float64)
+    cc = rng.uniform(50.0, 150.0, n)
+    x = rng.uniform(0.8, 1.2, n)
+    colsum = np.bincount(cols, weights=x[rows] * vals, minlength=n)
+    y = np.where(colsum > 0, 1.0 / np.where(colsum > 0, colsum, 1.0), 0.0)
+    rc = np.bincount(rows, weights=x[rows] * vals * cc[cols] * y[cols], minlength=n)
+    u = rng.uniform(0.5, 1.5, n)
+    return rc.astype(np.float32), cc.astype(np.float32), u.astype(np.float32)
+
+
+def makeinput(d, n, density):
+    """The packed text of p (the same block every period, as pmpunch writes it) and the
+    values the bank needs: (rc, cc, u)."""
+    rows, cols, vals, rng = makecells(n, density)
+    per_row = len(rows) // n
+    lines = []
+    for r in range(n):
+        c = cols[r * per_row:(r + 1) * per_row].tolist()
+        v = vals[r * per_row:(r + 1) * per_row].tolist()
+        pairs = [f" {j + 1} {x:.3f}" for j, x in zip(c, v)]
         lines.append(f"{r + 1:2d} {per_row}\n")
         for k in range(0, per_row, 6):
             lines.append("".join(pairs[k:k + 6]) + "\n")
@@ -154,16 +184,7 @@ def makeinput(d, n, density, seed=58):
         for k in range(PERIODS):
             f.write(f"{FIRST + k}\n")
             f.write(block)
-    # Controls: the margins of diag(x) A diag(cc) diag(y), whose column sums are cc.
-    rows = np.concatenate(rows_c); cols = np.concatenate(cols_c)
-    vals = np.concatenate(vals_c).astype(np.float32).astype(np.float64)
-    cc = rng.uniform(50.0, 150.0, n)
-    x = rng.uniform(0.8, 1.2, n)
-    colsum = np.bincount(cols, weights=x[rows] * vals, minlength=n)
-    y = np.where(colsum > 0, 1.0 / np.where(colsum > 0, colsum, 1.0), 0.0)
-    rc = np.bincount(rows, weights=x[rows] * vals * cc[cols] * y[cols], minlength=n)
-    u = rng.uniform(0.5, 1.5, n)
-    return rc.astype(np.float32), cc.astype(np.float32), u.astype(np.float32)
+    return controls(n, rows, cols, vals, rng)
 
 
 def fillvectors(path, n, values):
@@ -176,6 +197,59 @@ def fillvectors(path, n, values):
                 f.write(v.astype("<f4").tobytes())
 
 
+def periodsrun(jex, root, n, density, count, threads, runs):
+    """ras p rc cc over `count` periods with JEX_THREADS at each number of threads: the wall
+    time of the command (the run minus the same script without it), medians."""
+    d = os.path.join(root, f"periods{n}")
+    os.makedirs(d, exist_ok=True)
+    write(d, "jex.cfg", JEX_CFG)
+    write(d, "m.cfg", f"{FIRST} {FIRST + count - 1}\np {n} {n} p s.txt s.txt\n" +
+          "".join(f"{v} {n} 1 0 s.txt\n" for v in ("rc", "cc")))
+    write(d, "make.add", "vamcreate m.cfg m\nvam m a\ndvam a\npmfile p p.pmx\n")
+    run([jex, "make.add"], d)
+    rows, cols, vals, rng = makecells(n, density)
+    rc, cc, _ = controls(n, rows, cols, vals, rng)
+    T = len(rows)
+    with open(os.path.join(d, "p.pmx"), "wb") as f:
+        head = bytearray(119)
+        head[0] = ord("p")
+        head[72] = ord("n")
+        head[74:80] = bytes([1, 0, 1, 1, 0, 1])
+        struct.pack_into("<hhhHHHHHHiic", head, 80, FIRST, FIRST + count - 1, 0, n, n, 1, 1, n, n, T, 4 * T, b"n")
+        struct.pack_into("<iii", head, 107, 0, 0, 119)
+        f.write(head)
+        f.write(np.bincount(rows, minlength=n).astype("<u2").tobytes())
+        f.write((cols + 1).astype("<u2").tobytes())
+        block = vals.astype("<f4").tobytes()
+        for _ in range(count):
+            f.write(block)
+    with open(os.path.join(d, "m.vam"), "r+b") as f:
+        first, last, floats, start = struct.unpack("<ffii", f.read(16))
+        for k in range(count):
+            f.seek(start + 4 * floats * k)
+            f.write(rc.astype("<f4").tobytes() + cc.astype("<f4").tobytes())
+    for name in ("m.vam", "p.pmx"):
+        shutil.copy(os.path.join(d, name), os.path.join(d, name + ".made"))
+    write(d, "step.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}", "ras p rc cc"]) + "\n")
+    write(d, "empty.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}"]) + "\n")
+    times = {t: [] for t in threads}
+    cpus = {t: [] for t in threads}
+    for _ in range(runs):
+        for t in threads:
+            for name in ("m.vam", "p.pmx"):
+                shutil.copy(os.path.join(d, name + ".made"), os.path.join(d, name))
+            env = {"JEX_THREADS": str(t)}
+            cpu, wall, _ = run([jex, "step.add"], d, env)
+            ecpu, ewall, _ = run([jex, "empty.add"], d, env)
+            times[t].append(wall - ewall)
+            cpus[t].append(cpu - ecpu)
+    one = statistics.median(times[threads[0]])
+    for t in threads:
+        w = statistics.median(times[t])
+        print(f"{n:6d} pmras of {count} periods, {t} threads: {w:7.3f} s  (CPU {statistics.median(cpus[t]):7.3f} s)"
+              f"  speed-up {one / w:5.2f}", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--jex", required=True)
@@ -186,6 +260,9 @@ def main():
     ap.add_argument("--steps", default="create,pmras,vc,rs,store")
     ap.add_argument("--peer", action="store_true")
     ap.add_argument("--keep", help="a folder to keep the inputs in (made again only when missing)")
+    ap.add_argument("--threads", help="pmras of --periods periods of the first size at these numbers of threads, "
+                                      "e.g. 1,2,4,8 (the other steps are not run)")
+    ap.add_argument("--periods", type=int, default=40)
     args = ap.parse_args()
     jex = os.path.abspath(args.jex)
     pin = ["taskset", "-c", args.core] if args.core else []
@@ -195,6 +272,15 @@ def main():
     sizes = list(map(int, args.sizes.split(",")))
     densities = list(map(float, args.density.split(",")))
     print(f"load average {' '.join('%.1f' % x for x in os.getloadavg())}", flush=True)
+    if args.threads:
+        try:
+            periodsrun(jex, root, sizes[0], densities[0], args.periods, list(map(int, args.threads.split(","))),
+                       args.runs)
+        finally:
+            if not args.keep:
+                shutil.rmtree(root, ignore_errors=True)
+        print(f"load average {' '.join('%.1f' % x for x in os.getloadavg())}", flush=True)
+        return
     try:
         for n, density in zip(sizes, densities):
             d = os.path.join(root, f"n{n}")
