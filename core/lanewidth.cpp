@@ -9,8 +9,9 @@ namespace lanes {
 
 int parsewidth(const char* text) {
     if (!text) return 0;
-    for (const int w : {4, 8, 16})
-        if (std::strcmp(text, w == 4 ? "4" : w == 8 ? "8" : "16") == 0) return std::min(w, machineWidth);
+    if (std::strcmp(text, "4") == 0) return 4;
+    if (std::strcmp(text, "8") == 0) return std::min(8, machineWidth);
+    if (std::strcmp(text, "16") == 0) return std::min(16, machineWidth);
     return 0;
 }
 
