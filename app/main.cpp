@@ -5,8 +5,10 @@
 //
 // The exit status: 0 when the run ended normally; 1 when jex.cfg was missing or unusable,
 // when the folder's workspace was in use, or, in a run without a terminal, when a command
-// ended in an error (so that a Makefile can tell a failed "jex run.add" or "jex < run.add").
-// At a terminal the person there has seen the errors; they do not change the status.
+// ended in an error or showed an error message, whatever its handler returned (so that a
+// Makefile can tell a failed "jex run.add" or "jex < run.add"); warnings do not count, nor
+// errors caught by try ... catch. At a terminal the person there has seen the errors; they do
+// not change the status.
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,7 +61,7 @@ const char* const usageText =
     "\n"
     "Exit status: 0 when the run ended normally; 1 when jex.cfg was missing or could not be\n"
     "used, when the workspace was in use by another session, or, in a run without a\n"
-    "terminal, when a command ended in an error.\n";
+    "terminal, when a command ended in an error or printed an error message.\n";
 
 // The start of the program as the main window makes it: its creation (switches, fonts,
 // floating-point masks, the random generator, the shut-down routine), then, on its first
@@ -176,8 +178,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
-    // Commands that end in an error fail a run without a terminal.
+    // Commands that end in an error, or show one, fail a run without a terminal (what the
+    // start-up said of jex.cfg is judged by startconfigfailed alone).
     bool commandFailed = false;
+    const unsigned long startupErrors = errorsShown();
     auto note = [&](int status) {
         if (!terminal && status == statusError) commandFailed = true;
     };
@@ -205,5 +209,6 @@ int main(int argc, char** argv) {
     // The end of input closes the main window (a refusal cannot keep it open).
     endofrun();
     std::fflush(stdout);
+    if (!terminal && errorsShown() > startupErrors) commandFailed = true;
     return startconfigfailed() || commandFailed ? 1 : 0;
 }

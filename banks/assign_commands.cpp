@@ -50,8 +50,8 @@ int bankcmd(std::FILE* in, char kind) {
         droprest(in, lastTokenClass);
         return -1;
     }
-    char stem[tokenSize];
-    int cls = gettoken(stem, in, 0, tokenSize);
+    char stem[fileNameSize];
+    int cls = readfilename(stem, in, sizeof stem);
     if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nbank <filename>\n");
         droprest(in, cls);
@@ -75,8 +75,8 @@ int bankcmd(std::FILE* in, char kind) {
     std::string listing = "dirfor.dat";
     if (kind == 'd') {
         printout("\r\nPlease give name of Dirfor.dat file: ");
-        char name[tokenSize];
-        if (gettoken(name, in, 0, tokenSize) == wordToken) listing = name;
+        char name[fileNameSize];
+        if (readfilename(name, in, sizeof name) == wordToken) listing = name;
     }
     DataBank* bank = openbank(kind, stem, listing.c_str());
     if (!bank || !bank->isOpen()) {
@@ -94,8 +94,8 @@ int bankcmd(std::FILE* in, char kind) {
 }
 
 int wsbankcmd(std::FILE* in) {
-    char stem[tokenSize];
-    int cls = gettoken(stem, in, 0, tokenSize);
+    char stem[fileNameSize];
+    int cls = readfilename(stem, in, sizeof stem);
     if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nwsbank <filename>\n");
         droprest(in, cls);

@@ -178,8 +178,8 @@ int wscachecmd(std::FILE* in) {
 
 int wsdumpcmd(std::FILE* in) {
     JexBank* bank = workspaceBank;
-    char name[tokenSize];
-    int cls = gettoken(name, in, 0, tokenSize);
+    char name[fileNameSize];
+    int cls = readfilename(name, in, sizeof name);
     if (cls != wordToken && cls != quotedToken) {
         printout("Error:  invalid file name given for bank dump.\n");
         if (!endclass(cls)) skipline(in);

@@ -1,6 +1,7 @@
 #include "core/printout.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "core/printformat.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ namespace {
 
 std::string pending;
 unsigned long outputs = 0;
+unsigned long errors = 0;  // on the program's thread only
 
 void writeCatch(const std::string& text) {
     if (catchOn == 'y' && catchFile) {
@@ -48,18 +50,37 @@ void emit(int pushLimit, const char* format, va_list args) {
     if (n >= printBufferSize) n = printBufferSize - 1;  // cut safely
     // A worker thread's text waits in its record for the program's thread.
     if (platform::WorkerRecord* r = platform::workerRecord()) {
-        r->printed.push_back({pushLimit, std::string(buffer, static_cast<std::size_t>(n))});
+        r->printed.push_back(
+            {pushLimit, std::string(buffer, static_cast<std::size_t>(n)), iserrorformat(format)});
         return;
     }
     ++outputs;  // counted on the program's thread only
+    if (iserrorformat(format)) ++errors;
     append(pushLimit, buffer, n);
 }
 
 }  // namespace
 
+bool iserrorformat(const char* format) {
+    if (!format) return false;
+    while (*format == '\n' || *format == '\r' || *format == ' ' || *format == '\t') ++format;
+    if (std::strncmp(format, "Error", 5) != 0) return false;
+    const char next = format[5];
+    return next == ':' || next == ' ' || next == ',' || next == '.' || next == 's' || next == '!' ||
+           next == '\n' || next == '\r' || next == 0;
+}
+
+unsigned long errorsShown() { return errors; }
+void noteerror() { ++errors; }
+void forgeterrors(unsigned long count) {
+    if (errors > count) errors = count;
+}
+
 void replayprinted(const platform::WorkerRecord& record) {
-    for (const platform::WorkerRecord::Printed& p : record.printed)
+    for (const platform::WorkerRecord::Printed& p : record.printed) {
+        if (p.error) ++errors;
         append(p.pushLimit, p.text.data(), static_cast<int>(p.text.size()));
+    }
 }
 
 void printout(const char* format, ...) {

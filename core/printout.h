@@ -22,6 +22,18 @@ void printoutlong(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // compares it before and after a piece of work learns whether that work said anything.
 unsigned long outputCount();
 
+// How many error messages have been shown: printout calls whose own text (the format, not
+// the values put into it) begins, after line ends and blanks, with "Error" followed by a
+// colon, a blank, a comma, a point or "s", and the refusals counted with noteerror(). A run
+// without a terminal ends with a failing status when it showed one. Warnings do not count.
+unsigned long errorsShown();
+// Counts a refusal whose message does not begin with "Error" ("Could not open x.cfg.").
+void noteerror();
+// Takes back the errors shown since `count` was read: an error caught by try ... catch.
+void forgeterrors(unsigned long count);
+// True for a printf format that begins an error message in the sense of errorsShown().
+bool iserrorformat(const char* format);
+
 // Text printed since the last completed line.
 const std::string& pendingLine();
 bool linePending();

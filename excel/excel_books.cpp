@@ -108,7 +108,7 @@ int Excel::OpenWorkbook(const std::string& fileName) {
         if (toolong(fileName, name)) return -1;
         if (!fileexists(name)) {
             printout("\nWarning:  File %s not found in XL command.\n", fileName.c_str());
-            printout("Check the path, and include full path with drive letter if problem persists.\n\n");
+            printout("Check the path, from the working folder or from '/', if the problem persists.\n\n");
             CloseExcel();
             return -1;
         }
@@ -140,7 +140,7 @@ int Excel::OpenWorkbook(const std::string& fileName) {
     }
     if (toolong(fileName, path)) return -1;
     if (!fileexists(path)) {
-        printout("Warning:  Excel file cannot be found.  Try providing the full path, including the drive letter.\n");
+        printout("Warning:  Excel file cannot be found.  Give its path from the working folder or from '/'.\n");
         CloseExcel();
         return -1;
     }

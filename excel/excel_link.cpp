@@ -6,6 +6,7 @@
 #include "core/date.h"
 #include "core/printout.h"
 #include "excel/excel.h"
+#include "excel/formula_graph.h"
 #include "platform/platform.h"
 #include "series/series_state.h"
 
@@ -15,7 +16,11 @@ void createglobalobjects() { excelSession.reset(); }
 
 void destroyglobalobjects() { excelSession.CloseExcel(); }
 
-Excel::Excel() { initialDates(); }
+Excel::Excel() {
+    initialDates();
+    // A formula read from a file that is not computed here and lost its value says so.
+    xlmodel::formulaWarningHook = [](const std::string& text) { printoutlong("Warning:  %s\n", text.c_str()); };
+}
 
 Excel::~Excel() { CloseExcel(); }
 

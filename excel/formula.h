@@ -9,6 +9,12 @@
 // quote), TRUE and FALSE, error constants (#DIV/0! ...), references (A1, $A$1, A1:B5, A:C,
 // 3:5, each with an optional sheet, Sheet2!A1 or 'My sheet'!A1:B2), function calls
 // (NAME(argument, ...), an argument may be empty) and parenthesised expressions.
+//
+// The engine's parts, one job a file: formula_parser.cpp, formula_eval.cpp,
+// formula_functions.cpp (the functions and their table of name, arity and routine),
+// formula_print.cpp, formula_numbers.cpp (numbers as the spreadsheet reads, compares, rounds
+// and writes them) and formula_refs.cpp (what a formula reads, its references moved); what
+// they share is in formula_internal.h.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +62,12 @@ struct Formula {
     bool known = true;           // every function, name and sheet is known
 };
 
+// The longest formula text a cell takes, in characters.
+constexpr std::size_t formulaLengthLimit = 8192;
+
 // Parses a formula (with or without its leading "=") of a cell of `book`; ServerError with
-// the reason when it does not parse. Formulas longer than 8192 characters or nested more
-// than 100 deep are refused.
+// the reason when it does not parse. Formulas longer than formulaLengthLimit characters or
+// nested more than 100 deep are refused.
 std::unique_ptr<Formula> parseformula(const std::string& text, const Workbook& book);
 // The formula's text with its leading "=", as a spreadsheet stores it.
 std::string formulatext(const Formula& f);
@@ -86,6 +95,9 @@ bool moveformularefs(Formula& f, const Worksheet& own, const Worksheet& sheet, b
 // Moves the relative parts of the references by rows and columns, as copying the formula
 // that far moves it; a reference moved off the sheet becomes #REF!.
 void shiftrelative(Formula& f, int rows, int cols);
+
+// A cell as a formula names it on another sheet: Sheet1!B5, 'My sheet'!B5.
+std::string cellname(const Worksheet& sheet, int row, int col);
 
 // The text of a number as a formula's & gives it: up to 15 significant digits, an exponent
 // from 1E+15 on and below 1E-9.

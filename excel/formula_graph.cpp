@@ -1,6 +1,10 @@
 #include "excel/formula_graph.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cfenv>
+#include <cstring>
 
 namespace xlmodel {
 
@@ -17,7 +21,36 @@ bool intersects(const Rect& a, const Rect& b) {
     return a.row1 <= b.row2 && b.row1 <= a.row2 && a.col1 <= b.col2 && b.col1 <= a.col2;
 }
 
+// What a frozen formula does that is not computed here, and the error value it gets when a
+// cell it reads changes.
+std::string uncomputed(const Formula& f, Value& error) {
+    for (const FNode& n : f.code) {
+        if (n.op == FOp::call && n.function < 0) {
+            error = Value::error("#NAME?");
+            // Newer functions are stored with a prefix (_xlfn.XLOOKUP): named without it.
+            std::string name = n.text;
+            for (const char* prefix : {"_xlfn.", "_xlws."})
+                if (name.size() > std::strlen(prefix) && strncasecmp(name.c_str(), prefix, std::strlen(prefix)) == 0)
+                    name = name.substr(std::strlen(prefix));
+            return "uses the function " + name + ", which Jex7 does not compute";
+        }
+        if (n.op == FOp::name) {
+            error = Value::error("#NAME?");
+            return "uses the name " + n.text + ", which Jex7 does not know";
+        }
+    }
+    for (const FormulaRef& r : f.refs)
+        if (r.missingSheet) {
+            error = Value::error("#REF!");
+            return "reads the sheet " + r.sheetName + ", which the workbook does not have";
+        }
+    error = Value::error("#N/A");
+    return "is an array formula, which Jex7 does not compute";
+}
+
 }  // namespace
+
+FormulaWarningHook formulaWarningHook = nullptr;
 
 std::uint64_t FormulaGraph::cellkey(std::uint32_t sheetId, int row, int col) {
     return (static_cast<std::uint64_t>(sheetId) << 32) | Worksheet::key(row, col);
@@ -65,6 +98,7 @@ std::uint32_t FormulaGraph::install(Worksheet& sheet, int row, int col, std::uni
     s.parsed = std::move(f);
     s.frozen = frozen;
     s.array = array;
+    s.lost = false;
     s.entries = 0;
     ++live_;
     byCell_[cellkey(sheet.id(), row, col)] = id;
@@ -180,12 +214,31 @@ void FormulaGraph::changed(const Worksheet& sheet, const Rect& cells) {
 }
 
 void FormulaGraph::evaluate(Slot& s) {
-    if (s.frozen || !s.parsed) return;
+    if (!s.parsed) return;
+    if (s.frozen) {
+        // A cell it reads changed: the value the other program cached is stale.
+        Value error;
+        std::string what = uncomputed(*s.parsed, error);
+        s.sheet->putresult(s.row, s.col, error);
+        if (!s.lost && formulaWarningHook)
+            formulaWarningHook(cellname(*s.sheet, s.row, s.col) + " " + what + "; a cell it reads changed, so its value is " +
+                               error.text + " now.");
+        s.lost = true;
+        return;
+    }
     ++evaluations_;
     s.sheet->putresult(s.row, s.col, evaluateformula(*s.parsed, *s.sheet, s.row, s.col));
 }
 
 void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
+    // The evaluator turns infinities and NaNs into error values (#NUM!, #DIV/0!): the
+    // floating-point status they raise is not the command's, and the status the command had
+    // before is kept.
+    struct FloatStatusKept {
+        std::fenv_t env;
+        FloatStatusKept() { std::feholdexcept(&env); }
+        ~FloatStatusKept() { std::fesetenv(&env); }
+    } kept;
     // The formulas to compute: the seeds and, again and again, the formulas that read a
     // formula cell already taken; with the edges between them (local numbers).
     if (++stamp_ == 0) {
@@ -309,7 +362,9 @@ void FormulaGraph::recompute(const std::vector<std::uint32_t>& seeds) {
         }
         for (std::uint32_t u : circle) {
             Slot& s = slots_[order[u]];
-            if (!s.frozen && s.parsed) s.sheet->putresult(s.row, s.col, Value::error("#VALUE!"));
+            // A formula not computed here loses its value as it does outside a circle.
+            if (s.frozen) evaluate(s);
+            else if (s.parsed) s.sheet->putresult(s.row, s.col, Value::error("#VALUE!"));
         }
         for (std::uint32_t u : circle)
             if (!done[u]) release(u);

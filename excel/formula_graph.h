@@ -4,8 +4,12 @@
 // reads. Every cell of a circular reference gets #VALUE!.
 //
 // A formula read from a file keeps the value the file cached for it until something it reads
-// changes; one that names a function, a name or a sheet we do not know, or that does not
-// parse, is never recomputed (its cached value stays as the other program computed it).
+// changes. One that names a function, a name or a sheet we do not know, or an array formula,
+// is never computed here: it keeps the value the other program cached until a cell it reads
+// changes, and then becomes an error value (#NAME? for an unknown function or name, #REF!
+// for a missing sheet, #N/A for an array formula), with a warning naming the cell and what
+// is not computed, so that no reader is shown a stale number. A formula that does not parse
+// keeps its text and cached value (what it reads is not known).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,11 @@
 #include "excel/formula.h"
 
 namespace xlmodel {
+
+// Receives the warning text (without "Warning:  " and the line end) when a formula that is
+// not computed here loses its value; none by default.
+using FormulaWarningHook = void (*)(const std::string& text);
+extern FormulaWarningHook formulaWarningHook;
 
 class FormulaGraph {
 public:
@@ -66,6 +75,7 @@ private:
         std::string text;
         bool frozen = false;
         bool array = false;
+        bool lost = false;  // a frozen formula that became an error value
         std::uint32_t entries = 0;  // listener entries registered for it
         // Work of one recomputation.
         std::uint32_t mark = 0;

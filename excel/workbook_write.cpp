@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/columns.h"
+#include "core/markup.h"
 #include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
@@ -118,9 +123,98 @@ std::uint8_t underlinestyle(int u) {
     }
 }
 
+// A cell whose type libxlsxwriter cannot write: it writes every text value of a formula as
+// t="str" (a Boolean as TRUE, an error as #DIV/0!) and has no plain error cell. Such cells
+// are written as it can and their elements retyped in the sheet's part afterwards: a Boolean
+// as t="b" with 1 or 0, an error as t="e" with its name (an error constant without its
+// formula), an array formula's text as t="str".
+struct Retype {
+    const char* type;   // "b", "e" or "str"
+    std::string value;  // the <v> content, escaped
+    bool dropFormula;
+};
+using SheetRetypes = std::unordered_map<std::string, Retype>;  // by cell reference (B5)
+
+// The sheet part with the cells of `retypes` retyped. libxlsxwriter writes a cell with a
+// value as <c r="B5" s="3" t="str"><f>...</f><v>...</v></c>; element and attribute texts
+// are escaped, so "<c r=\"" begins a cell wherever it stands.
+std::string retypecells(const std::string& xml, const SheetRetypes& retypes) {
+    std::string out;
+    out.reserve(xml.size() + 64);
+    std::size_t pos = 0;
+    const std::string open = "<c r=\"";
+    for (std::size_t k; (k = xml.find(open, pos)) != std::string::npos;) {
+        std::size_t refEnd = xml.find('"', k + open.size());
+        if (refEnd == std::string::npos) break;
+        auto it = retypes.find(xml.substr(k + open.size(), refEnd - k - open.size()));
+        std::size_t tagEnd = xml.find('>', refEnd);
+        std::size_t end = xml.find("</c>", refEnd);
+        if (it == retypes.end() || tagEnd == std::string::npos || end == std::string::npos || xml[tagEnd - 1] == '/') {
+            out.append(xml, pos, refEnd - pos);
+            pos = refEnd;
+            continue;
+        }
+        std::string tag = xml.substr(k, tagEnd - k);
+        if (std::size_t t = tag.find(" t=\""); t != std::string::npos) tag.erase(t, tag.find('"', t + 4) + 1 - t);
+        std::string body = xml.substr(tagEnd + 1, end - tagEnd - 1), formula;
+        std::size_t fb = body.find("<f"), fe = body.find("</f>");
+        if (!it->second.dropFormula && fb != std::string::npos && fe != std::string::npos) formula = body.substr(fb, fe + 4 - fb);
+        out.append(xml, pos, k - pos);
+        out += tag + " t=\"" + it->second.type + "\">" + formula + "<v>" + it->second.value + "</v></c>";
+        pos = end + 4;
+    }
+    out.append(xml, pos, std::string::npos);
+    return out;
+}
+
+// Retypes the cells of each sheet part of a written workbook (sheet i is
+// xl/worksheets/sheet<i+1>.xml, in the order the sheets were added).
+void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sheets) {
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), 0, &code);
+    if (!zip) throw ServerError("cannot reopen the workbook written to " + path);
+    // The parts' new texts live until the archive is closed.
+    std::vector<std::string> parts;
+    parts.reserve(sheets.size());
+    // As libxlsxwriter dates every part: 1 January 1980, so that equal workbooks give equal files.
+    std::tm first{};
+    first.tm_year = 80;
+    first.tm_mday = 1;
+    first.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&first);
+    auto fail = [&](const std::string& why) {
+        zip_discard(zip);
+        throw ServerError("cannot write the cell types of " + path + ": " + why);
+    };
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].empty()) continue;
+        const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail(name + " is missing");
+        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        if (!f) fail(name + " cannot be read");
+        std::string xml(static_cast<std::size_t>(st.size), '\0');
+        zip_int64_t n = zip_fread(f, xml.data(), st.size);
+        zip_fclose(f);
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) fail(name + " cannot be read");
+        parts.push_back(retypecells(xml, sheets[i]));
+        zip_source_t* source = zip_source_buffer(zip, parts.back().data(), parts.back().size(), 0);
+        if (!source) fail(zip_strerror(zip));
+        if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+            zip_source_free(source);
+            fail(zip_strerror(zip));
+        }
+        zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), stamp, 0);
+    }
+    if (zip_close(zip) != 0) fail(zip_strerror(zip));
+}
+
 class XlsxWriter {
 public:
-    XlsxWriter(const Workbook& book, const std::string& path) : book_(book), formats_(book.styles.size()) {
+    XlsxWriter(const Workbook& book, const std::string& path)
+        : book_(book), path_(path), formats_(book.styles.size()) {
         lxw_workbook_options options{};
         options.constant_memory = xlsxstreamed(book) ? LXW_TRUE : LXW_FALSE;
         wb_ = workbook_new_opt(path.c_str(), &options);
@@ -138,6 +232,11 @@ public:
         lxw_error e = workbook_close(wb_);
         wb_ = nullptr;
         if (e != LXW_NO_ERROR) throw ServerError(lxw_strerror(e));
+        for (const SheetRetypes& r : retypes_)
+            if (!r.empty()) {
+                retypeworkbook(path_, retypes_);
+                break;
+            }
     }
 
 private:
@@ -198,6 +297,7 @@ private:
     void writesheet(const Worksheet& sheet) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, toutf8(sheet.name()).c_str());
         if (!ws) throw ServerError("cannot add the sheet " + sheet.name());
+        retypes_.emplace_back();
         for (const auto& [col, width] : sheet.columnWidths)
             check(worksheet_set_column(ws, col - 1, col - 1, width, nullptr));
         for (const Rect& m : sheet.merges)
@@ -324,25 +424,34 @@ private:
         lxw_col_t col = c - 1;
         lxw_format* f = format(cell.style);
         const std::string& formula = sheet.formula(r, c);
+        auto retype = [&](const char* type, const std::string& value, bool dropFormula) {
+            retypes_.back()[colletters(c) + std::to_string(r)] = {type, markupescaped(toutf8(value)), dropFormula};
+        };
         if (!formula.empty()) {
-            // The formula with the value it has: a number, or a text (a Boolean as TRUE or
-            // FALSE, an error as its name, which our reader takes back as such). A formula
-            // without a value (read from a file without one and never computed) gets an
-            // empty text, which makes a spreadsheet program compute it.
+            // The formula with the value it has, typed: a number, a text, a Boolean or an
+            // error. A formula without a value (read from a file without one and never
+            // computed) gets an empty text, which makes a spreadsheet program compute it.
             std::string text = toutf8(formula.substr(1));
             if (sheet.book().formulas().array(sheet, r, c)) {
                 text = "{=" + text + "}";
                 check(worksheet_write_array_formula_num(ws, row, col, row, col, text.c_str(), f,
                                                         cell.kind == Kind::number ? cell.number : 0));
+                if (cell.kind == Kind::boolean) retype("b", cell.number != 0 ? "1" : "0", false);
+                if (cell.kind == Kind::error) retype("e", cell.text, false);
+                if (cell.kind == Kind::text) retype("str", cell.text, false);
                 return;
             }
             switch (cell.kind) {
             case Kind::number: check(worksheet_write_formula_num(ws, row, col, text.c_str(), f, cell.number)); break;
             case Kind::boolean:
                 check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, cell.number != 0 ? "TRUE" : "FALSE"));
+                retype("b", cell.number != 0 ? "1" : "0", false);
+                break;
+            case Kind::error:
+                check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, toutf8(cell.text).c_str()));
+                retype("e", cell.text, false);
                 break;
             case Kind::text:
-            case Kind::error:
                 check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, toutf8(cell.text).c_str()));
                 break;
             default: check(worksheet_write_formula_str(ws, row, col, text.c_str(), f, "")); break;
@@ -361,8 +470,9 @@ private:
         case Kind::text: check(worksheet_write_string(ws, row, col, toutf8(cell.text).c_str(), f)); break;
         case Kind::boolean: check(worksheet_write_boolean(ws, row, col, cell.number != 0, f)); break;
         case Kind::error:
-            // An error constant is a formula of its own (=#N/A); the reader turns it back.
+            // An error constant: an error cell without a formula.
             check(worksheet_write_formula_str(ws, row, col, cell.text.c_str(), f, cell.text.c_str()));
+            retype("e", cell.text, true);
             break;
         default:
             if (f) check(worksheet_write_blank(ws, row, col, f));
@@ -370,7 +480,9 @@ private:
     }
 
     const Workbook& book_;
+    std::string path_;
     lxw_workbook* wb_ = nullptr;
+    std::vector<SheetRetypes> retypes_;  // by sheet, in the order they are added
     std::vector<lxw_format*> formats_;
     std::map<std::pair<std::uint32_t, int>, lxw_format*> runFormats_;
 };

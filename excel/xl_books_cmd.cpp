@@ -29,9 +29,9 @@ const char* positionword(const char* w) {
 }  // namespace
 
 int xlopencmd(std::FILE* in) {
-    char token[tokenSize];
+    char token[fileNameSize];
     try {
-        int cls = gettoken(token, in, 0, tokenSize);
+        int cls = readfilename(token, in, sizeof token);
         int result;
         if ((cls == wordToken && same(token, "excel")) || islineend(cls)) {
             result = excelSession.OpenExcel();
@@ -44,7 +44,7 @@ int xlopencmd(std::FILE* in) {
                 return -1;
             }
             if (cls == wordToken && (same(token, "workbook") || same(token, "wb"))) {
-                cls = gettoken(token, in, 0, tokenSize);
+                cls = readfilename(token, in, sizeof token);
                 result = excelSession.OpenWorkbook(islineend(cls) ? std::string() : std::string(token));
             } else {
                 result = excelSession.OpenWorkbook(token);
@@ -60,14 +60,14 @@ int xlopencmd(std::FILE* in) {
 }
 
 int xlcreatecmd(std::FILE* in) {
-    char token[tokenSize];
+    char token[fileNameSize];
     std::string position = "after", name, format, kind = "wb";
-    int cls = gettoken(token, in, 0, tokenSize);
+    int cls = readfilename(token, in, sizeof token);
     if (istext(cls)) {
         // Only a leading part of a position word is one; any other word is a file name.
         if (const char* p = positionword(token)) {
             position = p;
-            cls = gettoken(token, in, 0, tokenSize);
+            cls = readfilename(token, in, sizeof token);
         }
     }
     if (cls == wordToken && (same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
@@ -77,7 +77,7 @@ int xlcreatecmd(std::FILE* in) {
         else ungettoken();
     } else if (istext(cls)) {
         bool keyword = cls == wordToken && (same(token, "workbook") || same(token, "wb"));
-        if (keyword) cls = gettoken(token, in, 0, tokenSize);
+        if (keyword) cls = readfilename(token, in, sizeof token);
         if (istext(cls)) {
             name = token;
             cls = gettoken(token, in, 0, tokenSize);
@@ -102,12 +102,12 @@ int xlcreatecmd(std::FILE* in) {
 }
 
 int xlsavecmd(std::FILE* in) {
-    char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
+    char token[fileNameSize];
+    int cls = readfilename(token, in, sizeof token);
     if (cls == wordToken) {
         for (const char* w : {"workbook", "wb", "chart", "ch", "worksheet", "ws"})
             if (same(token, w)) {
-                cls = gettoken(token, in, 0, tokenSize);
+                cls = readfilename(token, in, sizeof token);
                 break;
             }
     }

@@ -6,11 +6,13 @@
 #include <stdexcept>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "banks/lookup.h"
 #include "core/printout.h"
 #include "core/columns.h"
 #include "excel/excel.h"
+#include "excel/formula.h"
 #include "excel/jexfont.h"
 #include "excel/xl_internal.h"
 #include "excel/xlcmd.h"
@@ -160,14 +162,21 @@ int xlformulacmd(std::FILE* in) {
             printout("\nError:  in \"xl formula <col 1>\" command, next argument must be \"row\".\n");
             return -1;
         }
-        char formula[tokenSize * 4];
-        cls = gettoken(formula, in, 0, sizeof formula);
+        // Room for one character more than a cell takes, so that a longer formula is seen
+        // whole enough to be refused rather than cut and stored.
+        std::vector<char> formula(xlmodel::formulaLengthLimit + 2);
+        cls = gettoken(formula.data(), in, 0, static_cast<int>(formula.size()));
         if (!istext(cls) && cls != '=') {
             printout("\nError:  in \"xl formula <col 1><row 1>\" command, \nnext argument must be a valid formula setting (i.e. \"=sum(A1:A10)\").\n");
             return -1;
         }
+        if (std::strlen(formula.data()) > xlmodel::formulaLengthLimit) {
+            printout("\nError:  in \"xl formula %s %s\" command, the formula is longer than %zu characters;\nnothing was stored.\n",
+                     column.c_str(), row.c_str(), xlmodel::formulaLengthLimit);
+            return -1;
+        }
         const int r = std::atoi(row.c_str());
-        return excelSession.setFormula(column, r, column, r, formula) == 0 ? 0 : -1;
+        return excelSession.setFormula(column, r, column, r, formula.data()) == 0 ? 0 : -1;
     });
 }
 

@@ -38,6 +38,13 @@ bool alignrange(const JexDate& first, const JexDate& last, int seriesFrequency, 
     i2 = last.frequency == first.frequency ? last - reference : -1;
     if (i1 < 0) {
         printout("\nError:  First date for xl is before beginning of workspace bank.\n");
+        // Where the workspace begins comes from jex.cfg: say where to change it.
+        if (cfgFirstMonth > 1)
+            printout("The workspace begins in month %d of %d: lines 8 and 9 of jex.cfg (help jex.cfg).\n",
+                     static_cast<int>(cfgFirstMonth), static_cast<int>(wsBaseYear));
+        else
+            printout("The workspace begins in %d: the base year on line 8 of jex.cfg (help jex.cfg).\n",
+                     static_cast<int>(wsBaseYear));
         return false;
     }
     if (seriesFrequency != 0 && seriesFrequency != first.frequency) {

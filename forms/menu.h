@@ -20,6 +20,7 @@ struct MenuItem {
     bool separator = false;
     std::vector<MenuItem> items;
     std::string pathName;  // a path segment naming the item besides its caption (an editor's number)
+    std::string shortcut;  // the item's shortcut key ("F7", "Ctrl+X"); empty: none
 
     bool isChecked() const { return checked && checked(); }
     bool isEnabled() const { return !enabled || enabled(); }

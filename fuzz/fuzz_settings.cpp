@@ -6,7 +6,7 @@
 
 #include "banks/databank.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/home.h"
+#include "platform/screen.h"
 #include "forms/mainform.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
@@ -23,11 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mainformcreate();
     applysettings(ini);
     const Bounds& b = Main.bounds;
-    if (b.width < 1 || b.width > platform::workAreaWidth || b.left < 0 || b.left >= platform::workAreaWidth ||
-        b.height < 1 || b.height > platform::workAreaHeight || b.top < 0 || b.top > platform::workAreaHeight)
+    const platform::ScreenArea work = platform::workArea();
+    if (b.width < 1 || b.width > work.width || b.left < 0 || b.left >= work.width || b.height < 1 ||
+        b.height > work.height || b.top < 0 || b.top > work.height)
         std::abort();
-    if (Main.editorLeft >= static_cast<std::uint32_t>(platform::workAreaWidth) ||
-        Main.editorTop >= static_cast<std::uint32_t>(platform::workAreaHeight))
+    if (Main.editorLeft >= static_cast<std::uint32_t>(work.width) ||
+        Main.editorTop >= static_cast<std::uint32_t>(work.height))
         std::abort();
     // What is written reads back to the same file once the rules have settled (new editors
     // follow the main window's height, which may move their top once more).

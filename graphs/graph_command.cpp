@@ -385,7 +385,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 
 int gnamecmd(std::FILE* in) {
     char token[commandBufferSize];
-    const int cls = gettoken(token, in, 0, 200);
+    const int cls = readfilename(token, in, fileNameSize);
     if (cls == lineEnd || cls == inputEnd || cls == abortToken) {
         printout("Usage: gname <name> [<number>]\n");
         return -1;
@@ -404,7 +404,7 @@ int gnamecmd(std::FILE* in) {
 
 int gsavecmd(std::FILE* in) {
     char token[commandBufferSize];
-    if (gettoken(token, in, 0, 200) != wordToken) {
+    if (readfilename(token, in, fileNameSize) != wordToken) {
         printout("Usage: gsave <filename>\n");
         printout("Do NOT include the .WMF extension in the filename.\n");
         printout("Example: gsave test\n");

@@ -71,7 +71,7 @@ void resetgraphsettings() {
 
 int gtfilecmd(std::FILE* in) {
     char token[commandBufferSize];
-    const int cls = gettoken(token, in, 0, 200);
+    const int cls = readfilename(token, in, fileNameSize);
     auto usage = [] {
         printout("\r\nUsage: gtfile <stubfile||off>\r\n");
         return -1;

@@ -9,7 +9,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/svg.h"
 #include "graphs/wmf.h"
-#include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 
 namespace graphs {
@@ -43,13 +43,13 @@ GraphWindow::GraphWindow(std::string caption_, std::int32_t colour_, std::string
 
 int GraphWindow::clientWidth() {
     if (graphWindowHook && hostClientWidth > 0) return hostClientWidth;
-    const int w = state() == WindowState::maximized ? platform::workAreaWidth : place().width;
+    const int w = state() == WindowState::maximized ? platform::workArea().width : place().width;
     return std::max(1, w - frameWidth);
 }
 
 int GraphWindow::clientHeight() {
     if (graphWindowHook && hostClientHeight > 0) return hostClientHeight;
-    const int h = state() == WindowState::maximized ? platform::workAreaHeight : place().height;
+    const int h = state() == WindowState::maximized ? platform::workArea().height : place().height;
     return std::max(1, h - frameHeight - (menuBar_ ? menuBarHeight : 0));
 }
 
@@ -63,7 +63,7 @@ void GraphWindow::show() {
 }
 
 void GraphWindow::bringForward() {
-    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::show);
+    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::forward);
 }
 
 void GraphWindow::close() {

@@ -27,9 +27,11 @@ constexpr std::int32_t colourWhite = 16777215, colourButtonFace = 15790320, colo
 
 class GraphWindow;
 
-// What a window of a windowed front end is told: shown (brought forward), its picture drawn
-// again, closed, given a new placement or state (place(), state()).
-enum class GraphWindowEvent { show, paint, close, placed };
+// What a window of a windowed front end is told: shown (by the command or menu item that shows
+// it; the keyboard stays where it was), brought forward (by the Window menu, which gives it
+// the keyboard), its picture drawn again, closed, given a new placement or state (place(),
+// state()).
+enum class GraphWindowEvent { show, forward, paint, close, placed };
 // Set by a windowed front end, which shows the windows itself; null on the console, where a
 // window writes its picture into the working directory.
 extern void (*graphWindowHook)(GraphWindow& window, GraphWindowEvent event);
@@ -58,8 +60,8 @@ public:
     void show();
     // Closes the window: its close handler runs, hidden or not, and it is hidden.
     void close();
-    // A shown window that a windowed front end draws comes forward (the console has no
-    // windows to bring forward).
+    // A shown window that a windowed front end draws comes forward and takes the keyboard
+    // (the console has no windows to bring forward).
     void bringForward();
     // Writes the picture of what the window shows.
     void paint();

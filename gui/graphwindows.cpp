@@ -6,8 +6,10 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -27,7 +29,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,8 +39,10 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
+#include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui/session.h"
 #include "interp/stepdialog.h"
 #include "platform/platform.h"
@@ -126,118 +129,147 @@ private:
     graphs::Metafile picture_;
 };
 
+// A graph window: a window of the desktop of its own beside the main window (above it, as a
+// window that belongs to it), at the model's placement in the screen's coordinates (its
+// outer frame), kept inside the work area. Shown by a command it leaves the keyboard where it
+// was; brought forward by the Window menu it takes it.
 class GraphFrame : public QObject {
 public:
     explicit GraphFrame(graphs::GraphWindow& model) : model_(model) {
+        window_ = new QWidget(mainWindow, Qt::Window);
+        window_->setObjectName(qs(model.pictureName()));
+        window_->setWindowTitle(qs(model.caption));
+        window_->setWindowIcon(programicon());
+        window_->setAttribute(Qt::WA_ShowWithoutActivating);
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
         view_ = new GraphView(model);
-        QWidget* content = view_;
+        auto* column = new QVBoxLayout(window_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
         if (&model == &graphs::BrowseGraph) {
             // The browser's menu bar: Open and Exit.
-            content = new QWidget;
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(0);
-            auto* bar = new QMenuBar(content);
+            auto* bar = new QMenuBar(window_);
             QAction* open = bar->addAction("&Open");
             QAction* exit = bar->addAction("E&xit");
             open->setObjectName("Open1");
             exit->setObjectName("Exit1");
-            connect(open, &QAction::triggered, content, [] {
+            connect(open, &QAction::triggered, window_, [] {
                 if (mainWindow) mainWindow->runAction([] { graphs::BrowseGraph.Open1Click(); });
             });
-            connect(exit, &QAction::triggered, content, [] {
+            connect(exit, &QAction::triggered, window_, [] {
                 if (mainWindow) mainWindow->runAction([] { graphs::BrowseGraph.Exit1Click(); });
             });
             column->setMenuBar(bar);
-            column->addWidget(view_);
         }
-        sub_ = mainWindow->addWindow(content, qs(model.caption));
-        sub_->setObjectName(qs(model.pictureName()));
-        sub_->installEventFilter(this);
-        connect(sub_, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-            if (now & Qt::WindowMaximized) model_.state() = WindowState::maximized;
-            else if (!(now & Qt::WindowMinimized)) model_.state() = WindowState::normal;
-        });
+        column->addWidget(view_);
+        window_->installEventFilter(this);
     }
     ~GraphFrame() override {
-        if (sub_) {
+        if (window_) {
             // Not told of its own undoing.
-            sub_->removeEventFilter(this);
-            delete sub_.data();
+            window_->removeEventFilter(this);
+            delete window_.data();
         }
         model_.hostClientWidth = model_.hostClientHeight = 0;
     }
 
-    QMdiSubWindow* sub() const { return sub_; }
+    QWidget* window() const { return window_; }
     GraphView* view() const { return view_; }
 
-    void show() {
-        if (!sub_) return;
-        sub_->setWindowTitle(qs(model_.caption));
-        // A new window (the area may show it as it takes it) or one closed: placed and shown.
-        if (fresh_ || !sub_->isVisible()) {
-            fresh_ = false;
-            place();
-            // Closing the window closed its content too.
-            if (sub_->widget()) sub_->widget()->show();
+    // `forward`: the window takes the keyboard.
+    void show(bool forward) {
+        if (!window_) return;
+        hidePending_ = false;
+        window_->setWindowTitle(qs(model_.caption));
+        if (!window_->isVisible()) {
+            // Shown without taking the keyboard (for a moment a window system that activates
+            // a new window anyway is overruled).
+            if (!forward) quiet_.start();
+            // Placed, then shown in its state.
             if (model_.state() == WindowState::maximized) {
-                sub_->showMaximized();
-            } else {
-                sub_->showNormal();
-                // The window area lays a window out at its first showing: the placement again.
                 place();
+                window_->showMaximized();
+            } else {
+                place();
+                window_->showNormal();
             }
+        } else if (window_->isMinimized()) {
+            // Brought forward: back from an icon to its size.
+            if (model_.state() == WindowState::maximized) window_->showMaximized();
+            else window_->showNormal();
+        } else if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !framepending(window_) &&
+                   !workarea().contains(outerframe(window_))) {
+            // Shown again where it was left partly off the work area: back inside it.
+            place();
         }
-        // Brought forward: back from an icon to its size.
-        if (sub_->isMinimized()) {
-            if (model_.state() == WindowState::maximized) sub_->showMaximized();
-            else sub_->showNormal();
+        window_->raise();
+        if (forward) {
+            quiet_.invalidate();
+            window_->activateWindow();
+            if (mainWindow) mainWindow->keepKeyboardWith(window_);
         }
-        mainWindow->area()->setActiveSubWindow(sub_);
-        sub_->raise();
-        if (sub_->layout()) sub_->layout()->activate();
+        if (window_->layout()) window_->layout()->activate();
         view_->measure();
     }
     void paint() {
-        if (!sub_) return;
-        sub_->setWindowTitle(qs(model_.caption));
+        if (!window_) return;
+        window_->setWindowTitle(qs(model_.caption));
         view_->refresh();
         snap();
     }
     void close() {
-        if (!sub_ || userClosing_) return;
-        modelClosing_ = true;
-        sub_->close();
-        modelClosing_ = false;
+        if (!window_ || userClosing_) return;
+        // Inside a command the window goes when the command ends, unless the command shows it
+        // again (the graph command closes the window and shows it again): a window of the
+        // desktop hidden and shown again would flicker and might be placed anew.
+        if (mainWindow && mainWindow->busy()) {
+            hidePending_ = true;
+            return;
+        }
+        hide();
+    }
+    // A close the command left pending.
+    void settle() {
+        if (hidePending_) hide();
     }
     // The model's state and placement are the window's.
     void applyPlacement() {
-        if (!sub_) return;
+        if (!window_) return;
         if (model_.state() == WindowState::maximized) {
-            sub_->showMaximized();
+            window_->showMaximized();
             return;
         }
-        sub_->showNormal();
+        window_->showNormal();
         place();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != sub_) return false;
-        const bool normal = !(sub_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+        if (watched != window_) return false;
+        const bool normal = !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        const bool tracking = normal && !placing_ && window_->isVisible() && !framepending(window_);
         switch (event->type()) {
         case QEvent::Move:
-            // The window keeps its placement: its place in the window area.
-            if (normal && !placing_ && sub_->isVisible()) {
-                model_.place().left = sub_->x();
-                model_.place().top = sub_->y();
+        case QEvent::Resize:
+            // The window keeps its placement: its outer frame on the screen.
+            if (tracking) {
+                const QRect frame = outerframe(window_);
+                model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
             }
             break;
-        case QEvent::Resize:
-            if (normal && !placing_ && sub_->isVisible()) {
-                model_.place().width = sub_->width();
-                model_.place().height = sub_->height();
-            }
+        case QEvent::WindowActivate:
+            // Made active as it appeared, not by the person (no button held, no dialog up): the
+            // keyboard stays with the command box.
+            if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
+                !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
+                QTimer::singleShot(0, mainWindow, [] {
+                    if (mainWindow) mainWindow->focusCommandBox();
+                });
+            quiet_.invalidate();
+            break;
+        case QEvent::WindowStateChange:
+            if (window_->isMaximized()) model_.state() = WindowState::maximized;
+            else if (!window_->isMinimized()) model_.state() = WindowState::normal;
             break;
         case QEvent::Close:
             // Closed by its frame: the model's close handler runs.
@@ -253,33 +285,35 @@ protected:
     }
 
 private:
+    void hide() {
+        hidePending_ = false;
+        modelClosing_ = true;
+        window_->close();
+        modelClosing_ = false;
+    }
     // The window's picture (when pictures are asked for). Taking it lays the window out, which
     // may draw it again: one picture.
     void snap() {
         if (snapping_) return;
         snapping_ = true;
-        snapshot(sub_);
+        snapshot(window_);
         snapping_ = false;
     }
-    // The model's placement, kept inside the window area.
+    // The model's placement, kept inside the work area.
     void place() {
-        const QSize area = mainWindow->area()->viewport()->size();
         const Bounds& b = model_.place();
-        const QSize least = sub_->minimumSizeHint().expandedTo(QSize(1, 1));
-        const int w = std::clamp(b.width, least.width(), std::max(least.width(), area.width()));
-        const int h = std::clamp(b.height, least.height(), std::max(least.height(), area.height()));
-        const int x = std::clamp(b.left, 0, std::max(0, area.width() - w));
-        const int y = std::clamp(b.top, 0, std::max(0, area.height() - h));
-        if (sub_->geometry() == QRect(x, y, w, h)) return;
+        const QRect frame = inside(QRect(b.left, b.top, std::max(b.width, 10), std::max(b.height, 10)), workarea());
         placing_ = true;
-        sub_->setGeometry(x, y, w, h);
+        placeframe(window_, frame);
         placing_ = false;
+        model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
     }
 
     graphs::GraphWindow& model_;
-    QPointer<QMdiSubWindow> sub_;
+    QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
-    bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, fresh_ = true;
+    bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
+    QElapsedTimer quiet_;  // since the window was shown without taking the keyboard
 };
 
 std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;
@@ -293,11 +327,12 @@ void graphwindowevent(graphs::GraphWindow& w, graphs::GraphWindowEvent event) {
     if (!mainWindow) return;
     const platform::FloatingPointGuard keep;
     GraphFrame* frame = findframe(w);
-    if (!frame && event == graphs::GraphWindowEvent::show)
-        frame = frames.emplace(&w, std::make_unique<GraphFrame>(w)).first->second.get();
+    const bool showing = event == graphs::GraphWindowEvent::show || event == graphs::GraphWindowEvent::forward;
+    if (!frame && showing) frame = frames.emplace(&w, std::make_unique<GraphFrame>(w)).first->second.get();
     if (!frame) return;
     switch (event) {
-    case graphs::GraphWindowEvent::show: frame->show(); break;
+    case graphs::GraphWindowEvent::show: frame->show(false); break;
+    case graphs::GraphWindowEvent::forward: frame->show(true); break;
     case graphs::GraphWindowEvent::paint: frame->paint(); break;
     case graphs::GraphWindowEvent::close: frame->close(); break;
     case graphs::GraphWindowEvent::placed: frame->applyPlacement(); break;
@@ -565,15 +600,17 @@ int showpausebox(TContAddFileDB& model) {
     mainWindow->results()->flush();
     platform::countShowing();
     PauseBox box(model);
+    // Its caption shown whole.
+    box.setMinimumWidth(captionwidth(box.windowTitle(), box.font()));
     box.adjustSize();
-    const QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    Bounds b{box.width(), box.height(), model.top, model.left};
-    fitonscreen(b, work.right() + 1, work.bottom() + 1);
-    box.move(b.left, b.top);
+    // Its outer frame where it was left, wholly inside the work area.
+    const QMargins m = framemargins(&box);
+    const QRect frame(model.left, model.top, box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom());
+    placeframe(&box, inside(frame, workarea()));
     const int result = box.exec();
-    model.left = box.x();
-    model.top = box.y();
+    const QRect left = outerframe(&box);
+    model.left = left.x();
+    model.top = left.y();
     return result > 0 ? result : 2;
 }
 
@@ -683,9 +720,13 @@ bool writegraphfile(const graphs::Metafile& m, const std::string& path, QSize cl
     return graphs::writewholefile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QMdiSubWindow* graphsubwindow(const graphs::GraphWindow& model) {
+QWidget* graphwindowof(const graphs::GraphWindow& model) {
     GraphFrame* f = findframe(model);
-    return f ? f->sub() : nullptr;
+    return f ? f->window() : nullptr;
+}
+
+void settlegraphwindows() {
+    for (auto& entry : frames) entry.second->settle();
 }
 
 QWidget* graphview(const graphs::GraphWindow& model) {

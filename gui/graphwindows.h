@@ -1,9 +1,9 @@
-// The graph windows of jexw as windows of the main window's area: the graph window, the two
-// spare windows, the graph browser (with its Open and Exit) and the easel each draw their
-// model's picture with the QPainter player, draw it again when resized and keep their
-// placement in their model (the graph window's in Main.graphForm, which the settings file
-// keeps). The annotation editor is a window with its menus on which the mouse draws lines and
-// places texts. The Graph menu's Save asks for a file whose type (WMF, SVG, PNG, PDF) the
+// The graph windows of jexw as windows of the desktop beside the main window: the graph
+// window, the two spare windows, the graph browser (with its Open and Exit) and the easel each
+// draw their model's picture with the QPainter player, draw it again when resized and keep
+// their placement (their outer frame on the screen) in their model (the graph window's in
+// Main.graphForm, which the settings file keeps). The annotation editor is a window of the
+// main window's area with its menus, on which the mouse draws lines and places texts. The Graph menu's Save asks for a file whose type (WMF, SVG, PNG, PDF) the
 // dialog's filter or the name's extension chooses, and Print goes through the print dialog.
 #pragma once
 
@@ -28,10 +28,12 @@ class MainWindow;
 // console's files back). `dialogsShown`: whether a person can answer dialogs.
 void installgraphwindows(MainWindow* window, std::function<bool()> dialogsShown);
 
-// The window of the area that shows a graph window's model, and the widget that draws its
-// picture; null before it was first shown.
-QMdiSubWindow* graphsubwindow(const graphs::GraphWindow& model);
+// The window that shows a graph window's model, and the widget that draws its picture; null
+// before it was first shown.
+QWidget* graphwindowof(const graphs::GraphWindow& model);
 QWidget* graphview(const graphs::GraphWindow& model);
+// The graph windows that a command closed and did not show again go (at the command's end).
+void settlegraphwindows();
 // The annotation editor's window and its drawing area; null before it was first shown.
 QMdiSubWindow* annotationsubwindow();
 QWidget* annotationview();

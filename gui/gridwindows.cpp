@@ -40,7 +40,7 @@
 #include "gui/mainwindow.h"
 #include "gui/session.h"
 #include "platform/clipboard.h"
-#include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "views/look_window.h"
@@ -859,7 +859,7 @@ public:
     }
     QRect placement(const QSize&) const override {
         // Where the window is made: at the top, right of the middle, scaled to the screen.
-        const float f = static_cast<float>(platform::screenWidth) / 800.0f;
+        const float f = static_cast<float>(platform::screenWidth()) / 800.0f;
         return QRect(static_cast<int>(455 * f), 0, static_cast<int>(342 * f), static_cast<int>(251 * f));
     }
 

@@ -5,6 +5,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/menu_handlers.h"
 
@@ -36,9 +38,21 @@ void HelpWindow::showPage(const QString& path) {
     if (contents_.isEmpty() || QFileInfo(path).fileName().startsWith("index", Qt::CaseInsensitive))
         contents_ = path;
     browser_->setSource(QUrl::fromLocalFile(path));
+    if (!placed_) {
+        // First shown in the middle of the work area, wholly inside it.
+        placed_ = true;
+        const QMargins m = framemargins(this);
+        const QRect area = workarea();
+        QRect frame(0, 0, width() + m.left() + m.right(), height() + m.top() + m.bottom());
+        frame.moveCenter(area.center());
+        placeframe(this, inside(frame, area));
+    }
     show();
+    keepinside(this);
     raise();
     activateWindow();
+    // The help window keeps the keyboard when the command or menu item that showed it ends.
+    if (auto* main = dynamic_cast<MainWindow*>(parentWidget())) main->keepKeyboardWith(this);
 }
 
 namespace {

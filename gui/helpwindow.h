@@ -19,6 +19,7 @@ public:
 private:
     QTextBrowser* browser_;
     QString contents_;
+    bool placed_ = false;
 };
 
 // The help window of the program (made at its first use) and the viewer that openhelppage

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     int status = 0;
     FirstPaint firstPaint(started);
     if (reportStart) app.installEventFilter(&firstPaint);
-    window.show();
-    // The start sequence runs on the window's first showing.
+    // The start sequence shows the window where the settings file left it, as soon as it has
+    // read them.
     const std::string addfile = argc > 1 ? argv[1] : "";
     QTimer::singleShot(0, &window, [&] {
         if (!gui::startsession(window, plat, dialogs)) {

@@ -1,6 +1,9 @@
 #include "gui/mainwindow.h"
 
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
+#include "gui/placement.h"
 #include "gui/session.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "interp/state.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "forms/dialogs.h"
 #include "forms/form.h"
 #include "forms/mainform.h"
 #include "shell/menu.h"
@@ -104,7 +108,7 @@ ResultsView::ResultsView(QWidget* parent) : QPlainTextEdit(parent) {
     applySettings();
 }
 
-void ResultsView::applySettings() {
+void ResultsView::applySettings(int pointSize) {
     QFont font;
     if (QFontDatabase::families().contains(qs(mainFont.name))) {
         font = QFont(qs(mainFont.name));
@@ -112,7 +116,8 @@ void ResultsView::applySettings() {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     }
     font.setStyleHint(QFont::TypeWriter);
-    if (mainFont.size > 0) font.setPointSize(mainFont.size);
+    if (pointSize > 0) font.setPointSize(pointSize);
+    else if (mainFont.size > 0) font.setPointSize(mainFont.size);
     font.setBold(mainFont.bold);
     font.setItalic(mainFont.italic);
     setFont(font);
@@ -226,6 +231,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     refreshHistory();
     commandBox_->setFocus();
+    // The commands' floating-point status starts clean.
+    std::fexcept_t now;
+    std::fegetexceptflag(&now, FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fegetexceptflag(&commandFlags_, FE_ALL_EXCEPT);
+    std::fesetexceptflag(&now, FE_ALL_EXCEPT);
 }
 
 MainWindow::~MainWindow() {
@@ -253,7 +264,12 @@ void MainWindow::runAction(const std::function<void()>& action) {
     busy_ = true;
     platform::clearEscape();
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The floating-point flags the command finds are those the commands before it left, not
+    // what the window's own work raised since (painting, layout, the toolkit's events); what
+    // the command raises is kept for the next one in the same way.
+    std::fesetexceptflag(&commandFlags_, FE_ALL_EXCEPT);
     action();
+    std::fegetexceptflag(&commandFlags_, FE_ALL_EXCEPT);
     QApplication::restoreOverrideCursor();
     busy_ = false;
     finishCommand();
@@ -294,11 +310,13 @@ void MainWindow::finishCommand() {
     // What the command left unfinished shows before the next one, as at jex's prompt.
     flushPendingLine();
     results_->flush();
-    results_->applySettings();
+    applyResultsLook();
     // The command box's panel where the CmdBtn put it.
     placePanel();
     // The forms' windows show what the command changed in them.
     syncformwindows();
+    // The graph windows the command closed and did not show again go.
+    settlegraphwindows();
     snapshot(this);
     if (quitRequested || closePending_) {
         QTimer::singleShot(0, this, [this] { close(); });
@@ -313,19 +331,6 @@ void MainWindow::placePanel() {
     if (column_->indexOf(panel) == want) return;
     column_->removeWidget(panel);
     column_->insertWidget(want, panel);
-}
-
-void MainWindow::runLine(const QString& line) {
-    if (busy_ || ended_) return;
-    const std::string text = line.toStdString();
-    commandBox_->lineEdit()->clear();
-    runAction([&] { runinputline(text, false); });
-    refreshHistory();
-    commandBox_->lineEdit()->clear();
-}
-
-void MainWindow::runStartArgument(const std::string& name) {
-    runAction([&] { runstartargument(name); });
 }
 
 namespace {
@@ -343,6 +348,125 @@ MenuItem* itemat(const std::vector<int>& path) {
 }
 
 }  // namespace
+
+void MainWindow::runLine(const QString& line) {
+    if (busy_ || ended_) return;
+    const std::string text = line.toStdString();
+    commandBox_->lineEdit()->clear();
+    QWidget* before = QApplication::focusWidget();
+    keyboardKept_ = nullptr;
+    runAction([&] { runinputline(text, false); });
+    refreshHistory();
+    commandBox_->lineEdit()->clear();
+    returnFocus(true, before);
+}
+
+void MainWindow::runMainAction(const std::function<void()>& action) {
+    if (busy_ || ended_) return;
+    QWidget* before = QApplication::focusWidget();
+    keyboardKept_ = nullptr;
+    runMenuAction(action);
+    returnFocus(false, before);
+}
+
+namespace {
+
+// The window of the main window's area that holds a widget; null when none does.
+QMdiSubWindow* areawindowof(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+    return nullptr;
+}
+
+bool ineditor(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (dynamic_cast<EditorWindow*>(w)) return true;
+    return false;
+}
+
+}  // namespace
+
+void MainWindow::returnFocus(bool typed, QWidget* before) {
+    if (ended_ || closePending_ || quitRequested || !isVisible()) return;
+    // A window the Window menu brought forward keeps the keyboard.
+    if (keyboardKept_ && keyboardKept_->isVisible()) return;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* active = QApplication::activeWindow();
+    // An editor the command opened or brought forward takes the next keys.
+    if (focus && focus != before && ineditor(focus)) return;
+    // So does a dialog that the command left up for an answer.
+    if (active && active != this && active->isVisible() && qobject_cast<QDialog*>(active)) return;
+    // A menu item that gave the keyboard to a window of the area (the look window of Look at
+    // a Bank), or left it in one, leaves it there.
+    if (!typed && focus && areawindowof(focus) && isActiveWindow()) return;
+    // Otherwise the next command is typed without a click: a graph, a grid or the look window
+    // shown, a dialog closed, the pause box answered.
+    focusCommandBox();
+}
+
+void MainWindow::focusCommandBox() {
+    if (!isActiveWindow()) activateWindow();
+    commandBox_->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool activated = event->type() == QEvent::WindowActivate;
+    const bool handled = QMainWindow::event(event);
+    // The main window made active (by the user or the window system): the keyboard goes to
+    // the command box, unless a window of its area has it (an editor, a grid), or the user
+    // is clicking where it goes.
+    if (activated && !busy_ && !ended_ && isVisible() && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        QWidget* focus = focusWidget();
+        if (!focus || !areawindowof(focus) || !areawindowof(focus)->isVisible()) commandBox_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return handled;
+}
+
+int MainWindow::resultsPointSize() const { return mainAutoFontSize ? autofontsize(width()) : 0; }
+
+void MainWindow::applyResultsLook() { results_->applySettings(resultsPointSize()); }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // With Auto Font Size the results' text size follows the window's width.
+    if (mainAutoFontSize) applyResultsLook();
+}
+
+namespace {
+
+// The item of the menu tree whose shortcut is the key (hidden items too: their keys work);
+// the path of indices to it, empty when none has it.
+bool findshortcut(const std::vector<MenuItem>& level, const QKeySequence& key, std::vector<int>& path) {
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        path.push_back(static_cast<int>(i));
+        const MenuItem& item = level[i];
+        if (!item.shortcut.empty() && item.onClick &&
+            QKeySequence::fromString(QString::fromStdString(item.shortcut), QKeySequence::PortableText) == key)
+            return true;
+        if (findshortcut(item.items, key, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    std::vector<int> path;
+    if (!busy_ && !ended_ && findshortcut(mainmenu(), QKeySequence(event->keyCombination()), path)) {
+        event->accept();
+        runMainAction([path] {
+            MenuItem* it = itemat(path);
+            if (it && it->isEnabled() && it->onClick) it->onClick();
+        });
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::runStartArgument(const std::string& name) {
+    runAction([&] { runstartargument(name); });
+}
 
 void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path, bool opening) {
     MenuItem* parent = itemat(path);
@@ -367,7 +491,8 @@ void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path, bool openin
             fillMenu(child, sub, false);
             continue;
         }
-        QAction* a = menu->addAction(qs(item.caption));
+        // The shortcut key shows beside the caption (the main window takes the key itself).
+        QAction* a = menu->addAction(item.shortcut.empty() ? qs(item.caption) : qs(item.caption) + "\t" + qs(item.shortcut));
         a->setEnabled(item.isEnabled());
         if (item.checked) {
             a->setCheckable(true);
@@ -375,7 +500,7 @@ void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path, bool openin
         }
         const std::string caption = item.caption;
         connect(a, &QAction::triggered, this, [this, sub, caption] {
-            runMenuAction([&] {
+            runMainAction([&] {
                 MenuItem* it = itemat(sub);
                 if (!it || it->caption != caption) return;
                 if (it->onClick) it->onClick();
@@ -431,7 +556,7 @@ void MainWindow::buildMenus() {
                 sub.push_back(static_cast<int>(k));
                 const std::string caption = item.caption;
                 connect(a, &QAction::triggered, this, [this, a, sub, caption] {
-                    runMenuAction([&] {
+                    runMainAction([&] {
                         MenuItem* it = itemat(sub);
                         if (it && it->caption == caption && it->onClick) it->onClick();
                     });
@@ -447,7 +572,7 @@ void MainWindow::buildMenus() {
             QAction* a = menuBar()->addAction(qs(top.caption));
             const std::string caption = top.caption;
             connect(a, &QAction::triggered, this, [this, path, caption] {
-                runMenuAction([&] {
+                runMainAction([&] {
                     MenuItem* it = itemat(path);
                     if (it && it->caption == caption && it->onClick) it->onClick();
                 });
@@ -481,7 +606,9 @@ QAction* findmenuaction(const QList<QAction*>& bar, const QString& path) {
 QAction* MainWindow::menuAction(const QString& path) { return findmenuaction(menuBar()->actions(), path); }
 
 void MainWindow::rememberPlacement() {
-    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+    // The outer frame, as it is given back; of a maximised window, its normal place.
+    QRect g = outerframe(this);
+    if (isMaximized() || isMinimized() || isFullScreen()) g = normalGeometry().marginsAdded(framemargins(this));
     Main.bounds.width = g.width();
     Main.bounds.height = g.height();
     Main.bounds.top = g.y();
@@ -490,10 +617,8 @@ void MainWindow::rememberPlacement() {
 
 void MainWindow::restorePlacement() {
     placePanel();
-    if (Main.bounds.width > 0 && Main.bounds.height > 0) {
-        move(Main.bounds.left, Main.bounds.top);
-        resize(Main.bounds.width, Main.bounds.height);
-    }
+    if (Main.bounds.width > 0 && Main.bounds.height > 0)
+        placeframe(this, QRect(Main.bounds.left, Main.bounds.top, Main.bounds.width, Main.bounds.height));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

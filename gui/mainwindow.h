@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cfenv>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ public:
     void clear() override;
     void flush() override;
     // The font and colours of the settings (the desktop's fixed-width font where the named
-    // one is absent).
-    void applySettings();
+    // one is absent); `pointSize`, when above 0, in place of the settings' size.
+    void applySettings(int pointSize = 0);
     // Lines waiting to be shown.
     bool pending() const { return !pending_.isEmpty(); }
     // Milliseconds from the last line appended to the first paint that showed it; -1 until
@@ -63,7 +64,9 @@ public:
     ResultsView* results() const { return results_; }
     QComboBox* commandBox() const { return commandBox_; }
 
-    // Enter in the command box: the line runs as jex runs a line of its input.
+    // Enter in the command box: the line runs as jex runs a line of its input; then the
+    // keyboard is back in the command box (unless the command gave it to an editor, or left
+    // a dialog up or a window brought forward that takes it).
     void runLine(const QString& line);
     // The add file of the command line, run after start-up.
     void runStartArgument(const std::string& name);
@@ -72,6 +75,19 @@ public:
     // The same for a menu item or a tool button: the command box's text and selection, the
     // results window's selection and the desktop's clipboard are the system's while it runs.
     void runMenuAction(const std::function<void()>& action);
+    // A menu item or tool button of the main window: runs as runMenuAction runs it, then the
+    // keyboard goes to the command box unless the item gave it to another window.
+    void runMainAction(const std::function<void()>& action);
+    // A window that the running action brings forward to take the keyboard (the Window menu's
+    // rows) keeps it when the action ends.
+    void keepKeyboardWith(QWidget* window) { keyboardKept_ = window; }
+    // The main window made active and the keyboard in its command box.
+    void focusCommandBox();
+    // The results window's font and colours: the settings', its size by the window's width
+    // while Auto Font Size is on.
+    void applyResultsLook();
+    // The text size of the results window for the window's width now.
+    int resultsPointSize() const;
     // True while a command runs.
     bool busy() const { return busy_; }
     // The drop-down history again from the command box's history; completion as the switch says.
@@ -104,6 +120,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The shortcut keys of the menu table that no window of the main window took.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The items of a menu; `opening`: the menu is being opened (its opening handler runs),
@@ -111,6 +131,9 @@ private:
     void fillMenu(QMenu* menu, const std::vector<int>& path, bool opening = true);
     void finishCommand();
     void placePanel();
+    // The keyboard to the command box after a typed command (`typed`) or a menu item, as
+    // runLine and runMainAction say; `before` had it when the command began.
+    void returnFocus(bool typed, QWidget* before);
 
     QMdiArea* area_ = nullptr;
     QVBoxLayout* column_ = nullptr;
@@ -121,6 +144,10 @@ private:
     bool ended_ = false;
     QWidget* waitingWindow_ = nullptr;
     QList<QPointer<QWidget>> alsoWaiting_;
+    QPointer<QWidget> keyboardKept_;
+    // The processor's floating-point flags as the commands left them: the window's own work
+    // between commands (painting, layout, the window system's events) does not touch them.
+    std::fexcept_t commandFlags_{};
 };
 
 // The program's icon (every window of the program shows it).

@@ -17,10 +17,12 @@
 #include "gui/gridwindows.h"
 #include "gui/helpwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui/printing.h"
 #include "interp/state.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/screen.h"
 #include "forms/mainform.h"
 #include "shell/start.h"
 
@@ -47,10 +49,20 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     installgridwindows(&window);
     resetinterpstate();
     platform::loadAnswerQueueFromEnvironment();
+    // The windows are placed on the screen the main window shows on, within its work area.
+    usescreenof(&window);
     mainformcreate();
-    const bool ok = startsequence(false);
-    window.results()->applySettings();
-    window.restorePlacement();
+    // The window shows where the settings file left it, before the start-directory dialog.
+    auto placed = [&window] {
+        // (The window's work leaves the floating-point flags as the start sequence has them.)
+        const platform::FloatingPointGuard keep;
+        window.restorePlacement();
+        window.applyResultsLook();
+        if (!window.isVisible()) window.show();
+    };
+    const bool ok = startsequence(false, placed);
+    if (!window.isVisible()) placed();
+    window.applyResultsLook();
     window.buildMenus();
     window.refreshHistory();
     window.results()->flush();
@@ -66,6 +78,7 @@ void endsession() {
     installeditorwindows(nullptr);
     installgridwindows(nullptr);
     platform::install(nullptr);
+    platform::resetScreen();
 }
 
 namespace {

@@ -302,8 +302,8 @@ bool scriptfileallowed(const char* path) {
 }
 
 int addcmd(std::FILE** in) {
-    char name[78];
-    int cls = gettoken(name, *in, 0, sizeof name);
+    char name[fileNameSize];
+    int cls = readfilename(name, *in, sizeof name);
     if (cls != wordToken && cls != quotedToken) {
         printout("No name in add command.\n ");
         addusage();
@@ -365,8 +365,8 @@ int simpleadd(std::FILE* in) {
     } restore{replayList, replayMode, scriptArgs, keyboardInput,
               savedList, savedMode, savedArgs, savedKeyboard};
 
-    char name[78];
-    if (gettoken(name, in, 0, sizeof name) != wordToken) {
+    char name[fileNameSize];
+    if (readfilename(name, in, sizeof name) != wordToken) {
         printout("no name in add command.\n");
         return -1;
     }

@@ -262,6 +262,7 @@ int trycmd(std::FILE* in) {
         printout("%s", tryFormat);
         return -1;
     }
+    const unsigned long errorsBefore = errorsShown();
     int r = runblock(in);
     if (r == statusQuit) return r;
     int t;
@@ -277,7 +278,11 @@ int trycmd(std::FILE* in) {
         printout("%s", tryFormat);
         return -1;
     }
-    if (r == -1) return runblock(in);
+    if (r == -1) {
+        // The error is caught: it does not make the run fail.
+        forgeterrors(errorsBefore);
+        return runblock(in);
+    }
     ungettoken();
     if (skipblock(in) != 0) return -1;
     return r;

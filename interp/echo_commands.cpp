@@ -39,14 +39,14 @@ void closeoutput(char& on, std::FILE*& file) {
 // error; `name` receives the file name (or "off"), `mode` "w" or "a".
 bool parsefilearguments(std::FILE* in, char* name, const char*& mode) {
     mode = "w";
-    int cls = gettoken(name, in, 0, wordSize);
+    int cls = readfilename(name, in, fileNameSize);
     if (cls != wordToken && cls != quotedToken && cls != '-') return false;
     if (cls == '-') {
         char option[wordSize];
         if (gettoken(option, in, 0, wordSize) != wordToken) return false;
         if (option[0] == 'a') mode = "a";
         else if (option[0] != 'w') return false;
-        cls = gettoken(name, in, 0, wordSize);
+        cls = readfilename(name, in, fileNameSize);
         if (cls != wordToken && cls != quotedToken) return false;
     }
     return true;
@@ -75,8 +75,8 @@ bool validsavetype(const char* word) {
 
 // annsave and rhosave: a word naming the file, or off.
 int switchfile(std::FILE* in, char& on, std::FILE*& file, const char* command) {
-    char name[wordSize];
-    if (gettoken(name, in, 0, wordSize) != wordToken) {
+    char name[fileNameSize];
+    if (readfilename(name, in, sizeof name) != wordToken) {
         printout("Usage:  %s <filename | off>\n", command);
         return -1;
     }
@@ -141,7 +141,7 @@ void echocommandline(char mode) {
 
 int savecmd(std::FILE* in) {
     static const char* const format = "\r\nFormat is \r\n save [-a|-w] <filename | off> \r\n";
-    char name[wordSize];
+    char name[fileNameSize];
     const char* mode = "w";
     if (!readfilearguments(in, name, mode, format)) return -1;
     if (std::strcmp(name, "off") == 0) {
@@ -182,7 +182,7 @@ int savecmd(std::FILE* in) {
 
 int catchcmd(std::FILE* in) {
     static const char* const format = "\r\nFormat is \r\n catch [-a | -w] <filename | off> \r\n";
-    char name[wordSize];
+    char name[fileNameSize];
     const char* mode = "w";
     if (!readfilearguments(in, name, mode, format)) return -1;
     if (std::strcmp(name, "off") == 0) {

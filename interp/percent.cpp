@@ -1,8 +1,8 @@
 #include "interp/percent.h"
 
 #include <climits>
-#include <cstdint>
 #include <exception>
+#include <sstream>
 
 #include "core/printout.h"
 #include "interp/reader.h"
@@ -72,31 +72,35 @@ bool isvalueclass(int cls) {
 
 }  // namespace
 
-int wrapadd(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-int wrapsub(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-int wrapmul(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-int wrapdiv(int a, int b) {
-    if (b == 0) return 0;
-    if (a == INT_MIN && b == -1) return INT_MIN;
-    return a / b;
+bool intarith(char op, int a, int b, int& out) {
+    switch (op) {
+    case '+': return !__builtin_add_overflow(a, b, &out);
+    case '-': return !__builtin_sub_overflow(a, b, &out);
+    case '*': return !__builtin_mul_overflow(a, b, &out);
+    default:
+        if (b == 0) {
+            out = 0;
+            return true;
+        }
+        if (a == INT_MIN && b == -1) return false;
+        out = a / b;
+        return true;
+    }
 }
 
 namespace {
 
-// a op b with the wrapping operations ('/' for any other operator).
-int wraparith(char op, int a, int b) {
-    switch (op) {
-    case '+': return wrapadd(a, b);
-    case '-': return wrapsub(a, b);
-    case '*': return wrapmul(a, b);
-    default: return wrapdiv(a, b);
-    }
+// The leading integer of a number token, as textToInt reads it (3.7 is 3); false when it
+// lies outside the integer range.
+bool operandvalue(const std::string& token, int& out) {
+    std::istringstream in(token);
+    long long v = 0;
+    in >> v;
+    out = 0;
+    if (in.fail()) return v == 0;  // nothing readable (".5") is 0; a failure at a limit is not
+    if (v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
 }  // namespace
@@ -122,18 +126,19 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
     int top = 0;
     int previous = 0;
     // The pending operator of a level, when it is one of that level's two, folds the new
-    // value into the level's running value; else the new value starts it.
+    // value into the level's running value; else the new value starts it. False when the
+    // result lies outside the integer range.
     auto fold = [&](int& running, int value, char first, char second) {
-        if (top >= 0 && (ops[top] == first || ops[top] == second))
-            running = wraparith(ops[top--], running, value);
-        else
-            running = value;
+        if (top >= 0 && (ops[top] == first || ops[top] == second)) return intarith(ops[top--], running, value, running);
+        running = value;
+        return true;
     };
-    auto applymuldiv = [&] { fold(term, operand, '*', '/'); };
-    auto applyaddsub = [&] { fold(sum, term, '+', '-'); };
+    auto applymuldiv = [&] { return fold(term, operand, '*', '/'); };
+    auto applyaddsub = [&] { return fold(sum, term, '+', '-'); };
     auto badsyntax = [&] {
         if (previous == '+' || previous == '-' || previous == '*' || previous == '/') {
             printout("\r\nBad syntax in expression.\r\n");
+            noteerror();
             return true;
         }
         return false;
@@ -144,18 +149,18 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
         stringtoken(tok, text, pos, cls);
         if (cls == numberToken) {
             if (isvalueclass(previous)) break;
-            operand = textToInt(tok);
-            applymuldiv();
+            if (!operandvalue(tok, operand) || !applymuldiv()) return intOutOfRange;
         } else if (cls == '(') {
             std::string inner;
             int st = intexpression(inner, text, pos);
+            if (st == intOutOfRange) return st;
             if (st != 0) {
                 textskipline(text, pos);
                 return st;
             }
             if (isvalueclass(previous)) break;
             operand = textToInt(inner);
-            applymuldiv();
+            if (!applymuldiv()) return intOutOfRange;
         } else if (cls == ')' || cls == '}') {
             break;
         } else if (cls == '*' || cls == '/') {
@@ -164,7 +169,7 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
             ops[1] = static_cast<char>(cls);
         } else if (cls == '+' || cls == '-') {
             if (badsyntax()) return -1;
-            applyaddsub();
+            if (!applyaddsub()) return intOutOfRange;
             top = 0;
             ops[0] = static_cast<char>(cls);
         } else if (cls == '%') {
@@ -176,7 +181,7 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
         }
         previous = cls;
     }
-    applyaddsub();
+    if (!applyaddsub()) return intOutOfRange;
     result = std::to_string(sum);
     return 0;
 }
@@ -222,6 +227,19 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
             std::size_t p = inner;
             int st = intexpression(result, text, p);
             if (st == 0) return replaceby(p);
+            if (st == intOutOfRange) {
+                // Said in quiet mode too (as a syntax error is), the sequence then staying
+                // as text; otherwise the reading stops.
+                const std::size_t close = text.find('}', inner);
+                const std::string expression =
+                    text.substr(start, close == std::string::npos ? std::string::npos : close + 1 - start);
+                printout("\nError:  %s: a number outside the integer range %d to %d.\n", expression.c_str(),
+                         INT_MIN, INT_MAX);
+                result.clear();
+                if (quiet()) return keeppercent();
+                pos = start;
+                return 18;
+            }
             if (st != -1) {
                 pos = start;
                 return st;

@@ -287,8 +287,28 @@ int parseargs(std::string& text, std::size_t& pos, int& cls, const char* signatu
     return status;
 }
 
+namespace {
+
+// %eval and %getval take a series name or a quoted text: anything else (an expression
+// written as it stands, @pct(gdp)) is said in every mode, never cut silently; in quiet mode
+// the sequence then stays as it was written.
+int evalargfail(PfuncCall& call, const char* message, std::size_t nameStart) {
+    call.result.clear();
+    printout(message, call.name.c_str(), call.name.c_str());
+    printout("The expression is a series name or a text in double quotes: %%%s(\"@pct(gdp)\",2005).\n",
+             call.name.c_str());
+    if (call.cls > 0) return call.cls;
+    if (!pfuncquiet()) return -1;
+    call.result = "%";
+    call.pos = nameStart;
+    return 0;
+}
+
+}  // namespace
+
 int percentfunction(std::string& result, std::string& text, std::size_t& pos) {
     result.clear();
+    const std::size_t nameStart = pos;
     PfuncCall call(result, text, pos);
     int nameClass = 0;
     if (stringtoken(call.name, text, pos, nameClass) < 0) return nameClass >= 0 ? nameClass : -1;
@@ -300,8 +320,10 @@ int percentfunction(std::string& result, std::string& text, std::size_t& pos) {
     }
     call.key = entry->key;
     if (entry->signature) {
-        if (parseargs(text, pos, call.cls, entry->signature, call.list) == -1)
+        if (parseargs(text, pos, call.cls, entry->signature, call.list) == -1) {
+            if (entry->fn == pfeval) return evalargfail(call, entry->message, nameStart);
             return pfuncargfail(call, entry->message, true);
+        }
         std::size_t size = call.list.size();
         if (size >= 32 || !(entry->accepted & (1u << size)))
             return pfuncargfail(call, entry->sizeMessage ? entry->sizeMessage : entry->message,

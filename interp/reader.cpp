@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -427,6 +428,79 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
     tok.push_back(static_cast<char>(c));
     if (c == '\n') return finish(lineEnd);
     return finish(otherToken);
+}
+
+namespace {
+
+// A character that ends an unquoted file name (a stop code of the reader too).
+bool endsfilename(int c) {
+    return c == ' ' || c == '\t' || c == ';' || c == '\n' || stopclass(c) != 0;
+}
+
+}  // namespace
+
+TokenClass readfilename(char* buf, std::FILE* in, int bufSize) {
+    if (bufSize < 2) bufSize = 2;
+    // A token given back, or a fixed-width piece, is read as it stands.
+    if (tokenPushedBack || fixedTokenWidth > 0) return gettoken(buf, in, 0, bufSize);
+    // The first character of the name, and where the reader stood before it: the character
+    // pushed back, or the one just taken from the line.
+    int c;
+    bool pushedBack;
+    do {
+        pushedBack = ungotChar != 0;
+        c = chop(in);
+    } while (c == ' ' || c == '\t');
+    const std::size_t start = static_cast<std::size_t>(readPointer - commandBuffer) - (pushedBack ? 0 : 1);
+    auto readagain = [&] {
+        readPointer = commandBuffer + start;
+        ungotChar = pushedBack ? c : 0;
+        lastChar = 0;
+        return gettoken(buf, in, 0, bufSize);
+    };
+    if (int s = stopclass(c)) {
+        buf[0] = 0;
+        lastTokenClass = s;
+        return s;
+    }
+    if (endsfilename(c) || c == '"' || c == '#') return readagain();
+    std::string name(1, static_cast<char>(c));
+    int next;
+    while (!endsfilename(next = chop(in))) name.push_back(static_cast<char>(next));
+    // Text without a folder is read again by gettoken, as any other token; text that holds a
+    // '%' (from "%%") is not read again, which would expand it a second time: it is the name.
+    if (name.find('/') == std::string::npos && name.find('%') == std::string::npos) return readagain();
+    if (stopclass(next) == -1) {
+        buf[0] = 0;
+        lastTokenClass = -1;
+        return -1;
+    }
+    unchop(next);
+    if (name.compare(0, 2, "~/") == 0) {
+        const char* home = std::getenv("HOME");
+        if (home && *home) name.replace(0, 1, home);
+    }
+    if (name.size() >= static_cast<std::size_t>(bufSize)) {
+        printout("\nError:  the file name %s is longer than %d characters.\n", name.c_str(), bufSize - 1);
+        storetoken(buf, bufSize, "", otherToken);
+        return otherToken;
+    }
+    storetoken(buf, bufSize, name, wordToken);
+    return wordToken;
+}
+
+int fileline(std::FILE* f, long end) {
+    if (!f || f == stdin || end <= 0) return 0;
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    int line = 1;
+    for (long i = 0; i + 1 < end; ++i) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    std::fseek(f, here, SEEK_SET);
+    return line;
 }
 
 int echoline(int from, char mode, char stop) {

@@ -36,6 +36,20 @@ int unchop(int c);
 TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize);
 // True for a character that goes on a word begun by a letter (letters, digits and . _ $ \ : & !).
 bool continuesWord(int c);
+
+// The size of a buffer for a file name read with readfilename.
+constexpr int fileNameSize = 1024;
+// Read a file name where a command takes one, into buf (bufSize bytes). An unquoted name
+// that holds a '/' (sub/x.add, /home/me/x.add, ~/x.add, ../x.add) is one name up to a blank,
+// a tab, a ';' or the line end, and is returned as a word; a leading "~/" stands for the
+// home folder ($HOME). Anything else is read by gettoken as it stands (a word, a quoted
+// text, a name with '\', a '-' of an option, the line end...). A name longer than the buffer
+// is refused with an error message and the class 'c'.
+TokenClass readfilename(char* buf, std::FILE* in, int bufSize);
+// The number (from 1) of the line of the file `f`, read line by line, that holds the byte
+// before offset `end` (the line just read when `end` is where the file stands now); 0 when
+// the file cannot be read again to count (standard input, a pipe).
+int fileline(std::FILE* f, long end);
 // The next gettoken returns lastToken again. Returns 1.
 int ungettoken();
 // True when the reader has delivered the end of the current line and holds nothing back

@@ -226,7 +226,7 @@ int JexString::clear(std::FILE* in) {
 
 int JexString::save(std::FILE* in) {
     char name[3000];
-    int t = gettoken(name, in, 0, sizeof name);
+    int t = readfilename(name, in, sizeof name);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid file name following \"string save\" command.\n");
         return -1;
@@ -283,7 +283,7 @@ int JexString::print(std::FILE*) {
 
 int JexString::open(std::FILE* in) {
     char name[3000];
-    int t = gettoken(name, in, 0, sizeof name);
+    int t = readfilename(name, in, sizeof name);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid file name following \"string open\" command.\n");
         return -1;

@@ -179,6 +179,8 @@ int timestampcmd() {
 
 int colonblockcmd(std::FILE* in) {
     Keep<const std::vector<std::string>*> noArgs(scriptArgs, nullptr);
+    // Where the block opens in an add file: the end of its colon line.
+    const long openedAt = in && in != stdin ? std::ftell(in) : -1;
     int r = skipline(in);
     if (r != 0) return r == -1 ? 0 : r;
     int ended = 0;  // 0 colon line, 1 end of input, 2 abort
@@ -206,6 +208,18 @@ int colonblockcmd(std::FILE* in) {
         }
     }
     if (ended == 2) return -1;
+    if (ended == 1 && in) {
+        // A block that is never closed swallows the rest of the file (a menu line "::..."
+        // typed into an add file does so): said, with the line where it opened.
+        const int line = openedAt > 0 ? fileline(in, openedAt) : 0;
+        if (line > 0)
+            printout("\nWarning:  the comment block opened by the colon at line %d runs to the end of the add "
+                     "file: no later line begins with a colon.\n",
+                     line);
+        else
+            printout("\nWarning:  a comment block opened by a colon runs to the end of the add file: no "
+                     "later line begins with a colon.\n");
+    }
     if (ended == 0) {
         int s = skipline(in);
         if (s == 27 || s == 18) return s;
@@ -435,8 +449,8 @@ int faddcmd(std::FILE* in) {
     std::vector<char> cmdFileBuf(commandBufferSize), argFileBuf(commandBufferSize);
     char* cmdFile = cmdFileBuf.data();
     char* argFile = argFileBuf.data();
-    int t1 = gettoken(cmdFile, in, 0, commandBufferSize);
-    int t2 = (t1 == 'a' || t1 == '"') ? gettoken(argFile, in, 0, commandBufferSize) : 0;
+    int t1 = readfilename(cmdFile, in, commandBufferSize);
+    int t2 = (t1 == 'a' || t1 == '"') ? readfilename(argFile, in, commandBufferSize) : 0;
     if ((t1 != 'a' && t1 != '"') || (t2 != 'a' && t2 != '"')) {
         printout("Format is: fadd <CommandFile> <ArgumentFile>\n");
         return -1;

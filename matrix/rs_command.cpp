@@ -42,8 +42,8 @@ bool ended(int cls) { return cls == lineEnd || cls == inputEnd; }
 // ---- create and formagg ----
 
 int rscreate(std::FILE* in) {
-    char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
+    char token[fileNameSize];
+    int cls = readfilename(token, in, sizeof token);
     if (ended(cls)) {
         printout("%s", createUsage);
         return 0;

@@ -30,12 +30,6 @@ bool fileExists(const std::string& path);
 // True when a directory of that name exists.
 bool directoryExists(const std::string& path);
 
-// The screen the windows are placed on: a fixed work area.
-constexpr int screenWidth = 1024;
-constexpr int screenHeight = 768;
-constexpr int workAreaWidth = 1024;
-constexpr int workAreaHeight = 768;
-
 // Free space of the file system that holds the path, in bytes; -1 when it cannot be told.
 // JEX_FREE_SPACE_MB, when set, gives the answer instead (so that tests see a fixed figure).
 std::int64_t freeSpace(const std::string& path);

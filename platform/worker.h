@@ -19,6 +19,7 @@ public:
     struct Printed {
         int pushLimit;
         std::string text;
+        bool error;  // the text is an error message (see errorsShown in core/printout.h)
     };
     std::vector<Printed> printed;
     // The work would have shown a box or dialog, asked for text or a form's answer, or polled

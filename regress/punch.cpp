@@ -32,9 +32,9 @@ void failurebox() { pausebox("Warning!", ""); }
 
 // punch and eqpunch: open (or close) the file and copy the rest of the line into it.
 int openpunch(std::FILE* in, char& on, std::FILE*& file) {
-    char token[tokenSize + 2];
-    int cls = gettoken(token, in, 0, tokenSize);
-    // A file name is a word, or quoted text (a path with blanks or slashes).
+    char token[fileNameSize];
+    int cls = readfilename(token, in, sizeof token);
+    // A file name is a word (a path with slashes too), or quoted text (one with blanks).
     if (cls != wordToken && cls != quotedToken) {
         printout("\r\nFormat is \r\n punch <filename | off> \r\n");
         return -1;

@@ -33,8 +33,8 @@ JexDate wsfirst(const JexDate& d) {
 int p123cmd(std::FILE* in, char mode) {
     const bool rows = mode == 'r';
     const int limit = rows ? 4096 : 256;
-    char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
+    char token[fileNameSize];
+    int cls = readfilename(token, in, sizeof token);
     if (cls != wordToken && cls != quotedToken) {
         printout("\nNeed filename for spreadsheet.\n");
         if (!endclass(cls)) skipline(in);

@@ -36,7 +36,7 @@ void usage(bool spaced) {
 int mattycmd(std::FILE* in) {
     JexDate d1 = printDateRange[0];
     JexDate d2 = printDateRange[1];
-    char token[tokenSize];
+    char token[fileNameSize];
     int cls = gettoken(token, in, 1, tokenSize);
     if (endclass(cls)) {
         usage(true);
@@ -55,7 +55,7 @@ int mattycmd(std::FILE* in) {
         table = nullptr;
     };
     if (cls == wordToken && std::strcmp(token, "file") == 0) {
-        cls = gettoken(token, in, 0, tokenSize);
+        cls = readfilename(token, in, sizeof token);
         if (cls != wordToken && cls != quotedToken) {
             printout("\r\n Can't open %s\r\n", "");
             if (!endclass(cls)) skipstatement(in);

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/markup.h"
 #include "excel/xlcmd.h"
 #include "interp/dispatch_table.h"
 #include "interp/percent_functions.h"
@@ -45,12 +46,12 @@ std::vector<std::string> splitwords(const std::string& s, char sep) {
 
 // The fields of an entry, each a keyword at the start of a line and a colon; the lines that
 // follow, indented by two blanks, are its content (text may also follow the colon).
-enum class Field { none, syntax, text, example, shown, see };
+enum class Field { none, syntax, text, example, output, shown, see };
 
 Field fieldof(const std::string& line, std::string& rest) {
     static const std::pair<const char*, Field> names[] = {{"syntax:", Field::syntax}, {"text:", Field::text},
-                                                          {"example:", Field::example}, {"shown:", Field::shown},
-                                                          {"see:", Field::see}};
+                                                          {"example:", Field::example}, {"output:", Field::output},
+                                                          {"shown:", Field::shown}, {"see:", Field::see}};
     for (const auto& [name, field] : names)
         if (startswith(line, name)) {
             rest = trim(line.substr(std::strlen(name)));
@@ -110,6 +111,7 @@ bool parsetable(const std::string& text, Table& table, std::string& error) {
             entry->syntax = blocklines(content[Field::syntax]);
             entry->paragraphs = paragraphsof(content[Field::text]);
             entry->example = blocklines(content[Field::example]);
+            entry->output = blocklines(content[Field::output]);
             entry->shown = blocklines(content[Field::shown]);
             std::string see;
             for (const std::string& l : content[Field::see]) see += " " + l;
@@ -137,8 +139,28 @@ bool parsetable(const std::string& text, Table& table, std::string& error) {
             section.entries.emplace_back();
             entry = &section.entries.back();
             entry->line = number;
-            entry->words = splitwords(line.substr(4), ',');
+            std::string words = trim(line.substr(4));
+            if (startswith(words, "topic:")) {
+                entry->topic = true;
+                words = words.substr(6);
+            }
+            entry->words = splitwords(words, ',');
             if (entry->words.empty()) return fail("an entry without words");
+            continue;
+        }
+        if (startswith(line, "=> ")) {
+            if (table.sections.empty()) return fail("other programs' words before the first section");
+            finishentry();
+            const std::size_t colon = line.find(": ");
+            OtherWords o;
+            o.line = number;
+            if (colon != std::string::npos) {
+                o.words = splitwords(line.substr(3, colon - 3), ',');
+                o.targets = splitwords(line.substr(colon + 2), ',');
+            }
+            if (o.words.empty() || o.targets.empty())
+                return fail("other programs' words need \"=> <their words>: <our words>\"");
+            table.sections.back().others.push_back(o);
             continue;
         }
         if (startswith(line, "== ")) {
@@ -272,6 +294,25 @@ std::string anchorof(const std::string& raw) {
     return std::string("cmd-") + e->name;
 }
 
+namespace {
+
+std::string slug(const std::string& word) {
+    std::string out;
+    for (char c : trim(word)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) out += static_cast<char>(std::tolower(u));
+        else if (!out.empty() && out.back() != '-') out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::string topicanchor(const std::string& word) { return "topic-" + slug(word); }
+
+std::string otheranchor(const std::string& word) { return "other-" + slug(word); }
+
 std::string shortestform(const std::string& word) {
     const dispatch::Entry* own = dispatch::resolve(word.c_str());
     if (!own || own->name != word || own->match.rule == dispatch::Rule::exact) return "";
@@ -282,21 +323,10 @@ std::string shortestform(const std::string& word) {
 
 // ---- the page ----
 
-std::string escapehtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string escapehtml(const std::string& text) { return markupescaped(text); }
 
-bool inlinehtml(const std::string& text, const std::string& page, std::string& html, std::string& error) {
+bool inlinehtml(const std::string& text, const std::string& page, std::string& html, std::string& error,
+                const std::set<std::string>* topics) {
     html.clear();
     std::size_t i = 0;
     while (i < text.size()) {
@@ -317,7 +347,8 @@ bool inlinehtml(const std::string& text, const std::string& page, std::string& h
                 return false;
             }
             const std::string word = text.substr(i + 2, end - i - 2);
-            const std::string anchor = anchorof(word);
+            std::string anchor = anchorof(word);
+            if (anchor.empty() && topics && topics->count(topicanchor(word))) anchor = topicanchor(word);
             if (anchor.empty()) {
                 error = "the link {{" + word + "}} leads nowhere";
                 return false;
@@ -344,19 +375,20 @@ std::string sortkey(const std::string& word) {
     return key + " " + word;
 }
 
-bool paragraphhtml(const std::string& paragraph, std::string& out, std::string& error) {
+bool paragraphhtml(const std::string& paragraph, std::string& out, std::string& error,
+                   const std::set<std::string>* topics = nullptr) {
     if (startswith(paragraph, "- ")) {
         out += "<ul>\n";
         for (const std::string& item : splitwords(paragraph, '\n')) {
             std::string html;
-            if (!inlinehtml(item.substr(2), "", html, error)) return false;
+            if (!inlinehtml(item.substr(2), "", html, error, topics)) return false;
             out += "<li>" + html + "</li>\n";
         }
         out += "</ul>\n";
         return true;
     }
     std::string html;
-    if (!inlinehtml(paragraph, "", html, error)) return false;
+    if (!inlinehtml(paragraph, "", html, error, topics)) return false;
     out += "<p>" + html + "</p>\n";
     return true;
 }
@@ -367,15 +399,24 @@ std::string preblock(const std::vector<std::string>& lines, const char* cls) {
     return out + "</pre>\n";
 }
 
+// The anchor of an entry's word: a topic's own, or the program's.
+std::string wordanchor(const Entry& e, const std::string& w) { return e.topic ? topicanchor(w) : anchorof(w); }
+
 }  // namespace
 
 bool referencehtml(const Table& table, std::string& html, std::string& error) {
-    std::set<std::string> anchors;
+    std::set<std::string> anchors, topics;
     std::vector<std::pair<std::string, std::string>> index;  // sort key, link
     std::string body;
     auto fail = [&](const Entry& e, const std::string& why) {
         error = "the entry of line " + std::to_string(e.line) + " (" + e.words[0] + "): " + why;
         return false;
+    };
+    // A word the reference links to: a program word, else a topic of the table.
+    auto linkof = [&](const std::string& word) {
+        const std::string a = anchorof(word);
+        if (!a.empty()) return anchors.count(a) ? a : std::string();
+        return topics.count(topicanchor(word)) ? topicanchor(word) : std::string();
     };
     // Anchors first, so that related words may name entries further on.
     for (const Section& s : table.sections) {
@@ -385,26 +426,63 @@ bool referencehtml(const Table& table, std::string& html, std::string& error) {
         }
         for (const Entry& e : s.entries)
             for (const std::string& w : e.words) {
-                const std::string a = anchorof(w);
+                if (e.topic && !anchorof(w).empty())
+                    return fail(e, "the topic \"" + w + "\" is a word the program takes (help " + w + " shows its entry)");
+                const std::string a = wordanchor(e, w);
                 if (a.empty()) return fail(e, "the word \"" + w + "\" leads nowhere");
                 if (!anchors.insert(a).second) return fail(e, "the word \"" + w + "\" leads to an anchor another word has (" + a + ")");
+                if (e.topic) topics.insert(a);
                 index.emplace_back(sortkey(w), "<a href=\"#" + escapehtml(a) + "\"><code>" + escapehtml(w) + "</code></a>");
             }
     }
+    for (const Section& s : table.sections)
+        for (const OtherWords& o : s.others)
+            for (const std::string& w : o.words) {
+                const std::string where = "the other programs' words of line " + std::to_string(o.line) + ": ";
+                if (!anchorof(w).empty() || topics.count(topicanchor(w))) {
+                    error = where + "\"" + w + "\" is a word of the reference itself";
+                    return false;
+                }
+                if (!anchors.insert(otheranchor(w)).second) {
+                    error = where + "\"" + w + "\" is given twice";
+                    return false;
+                }
+                index.emplace_back(sortkey(w), "<a href=\"#" + escapehtml(otheranchor(w)) + "\"><code>" + escapehtml(w) + "</code></a>");
+            }
     for (const Section& s : table.sections) {
         body += "<h2 id=\"" + escapehtml(s.id) + "\">" + escapehtml(s.title) + "</h2>\n";
         for (const std::string& p : s.paragraphs)
-            if (!paragraphhtml(p, body, error)) {
+            if (!paragraphhtml(p, body, error, &topics)) {
                 error = "the section " + s.title + ": " + error;
                 return false;
             }
+        if (!s.others.empty()) {
+            body += "<table class=\"words\">\n<tr><th>Other programs</th><th>Jex7</th></tr>\n";
+            for (const OtherWords& o : s.others) {
+                body += "<tr><td>";
+                for (std::size_t i = 0; i < o.words.size(); ++i)
+                    body += (i ? ", " : "") + std::string("<code class=\"other\" id=\"") + escapehtml(otheranchor(o.words[i])) + "\">" +
+                            escapehtml(o.words[i]) + "</code>";
+                body += "</td><td>";
+                for (std::size_t i = 0; i < o.targets.size(); ++i) {
+                    const std::string a = linkof(o.targets[i]);
+                    if (a.empty()) {
+                        error = "the other programs' words of line " + std::to_string(o.line) + ": \"" + o.targets[i] + "\" has no entry";
+                        return false;
+                    }
+                    body += (i ? ", " : "") + std::string("<a href=\"#") + escapehtml(a) + "\"><code>" + escapehtml(o.targets[i]) + "</code></a>";
+                }
+                body += "</td></tr>\n";
+            }
+            body += "</table>\n";
+        }
         for (const Entry& e : s.entries) {
             body += "<div class=\"entry\">\n<h3>";
             std::vector<std::string> shortest;
             for (std::size_t i = 0; i < e.words.size(); ++i) {
                 const std::string& w = e.words[i];
-                body += (i ? ", " : "") + std::string("<code class=\"word\" id=\"") + escapehtml(anchorof(w)) + "\">" + escapehtml(w) + "</code>";
-                const std::string sf = shortestform(w);
+                body += (i ? ", " : "") + std::string("<code class=\"word\" id=\"") + escapehtml(wordanchor(e, w)) + "\">" + escapehtml(w) + "</code>";
+                const std::string sf = e.topic ? std::string() : shortestform(w);
                 if (!sf.empty()) shortest.push_back(sf + " for " + w);
             }
             body += "</h3>\n";
@@ -415,16 +493,20 @@ bool referencehtml(const Table& table, std::string& html, std::string& error) {
             }
             if (!e.syntax.empty()) body += preblock(e.syntax, "syntax");
             for (const std::string& p : e.paragraphs)
-                if (!paragraphhtml(p, body, error)) return fail(e, error);
+                if (!paragraphhtml(p, body, error, &topics)) return fail(e, error);
             if (!e.example.empty() || !e.shown.empty()) {
                 body += "<p class=\"label\">Example:</p>\n";
                 body += e.example.empty() ? preblock(e.shown, "example shown") : preblock(e.example, "example");
             }
+            if (!e.output.empty()) {
+                if (e.example.empty()) return fail(e, "an output without the example that prints it");
+                body += "<p class=\"label\">It prints:</p>\n" + preblock(e.output, "output");
+            }
             if (!e.see.empty()) {
                 body += "<p class=\"see\">See also: ";
                 for (std::size_t i = 0; i < e.see.size(); ++i) {
-                    const std::string a = anchorof(e.see[i]);
-                    if (a.empty() || !anchors.count(a)) return fail(e, "the related word \"" + e.see[i] + "\" has no entry");
+                    const std::string a = linkof(e.see[i]);
+                    if (a.empty()) return fail(e, "the related word \"" + e.see[i] + "\" has no entry");
                     body += (i ? ", " : "") + std::string("<a href=\"#") + escapehtml(a) + "\"><code>" + escapehtml(e.see[i]) + "</code></a>";
                 }
                 body += ".</p>\n";

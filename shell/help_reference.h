@@ -1,12 +1,16 @@
 // The command reference of the help pages. Its one source is a table of entries (the words
-// an entry covers, their syntax, a text, an example, related words), grouped in sections, from
-// which the reference page is written when the program is built. A word finds its entry by an
-// anchor that is made the way the program itself matches that word: a command word (or any
-// abbreviation the command loop takes for it) leads to its row of the command chains, an xl
-// or rs word to the sub-command xl or rs would run, an @function or %-function name to the
-// function its chain would call, a "::" path to the menu item the menus would choose.
+// an entry covers, their syntax, a text, an example and what it prints, related words),
+// grouped in sections, from which the reference page is written when the program is built. A
+// word finds its entry by an anchor that is made the way the program itself matches that
+// word: a command word (or any abbreviation the command loop takes for it) leads to its row
+// of the command chains, an xl or rs word to the sub-command xl or rs would run, an
+// @function or %-function name to the function its chain would call, a "::" path to the menu
+// item the menus would choose. Topic entries (jex.cfg, the regression report) are named by
+// words that are no command, and the words users of other programs type (ols, lag, csv) lead
+// through a table of their own to the entries that do what they mean.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,15 +23,25 @@ struct Entry {
     std::vector<std::string> syntax;      // lines of the syntax block
     std::vector<std::string> paragraphs;  // the text: paragraphs (a list paragraph's lines begin "- ")
     std::vector<std::string> example;     // lines of the example, run by the tests
+    std::vector<std::string> output;      // what the example prints (or part of it; "..." skips lines)
     std::vector<std::string> shown;       // lines of an example that is shown but cannot be run
     std::vector<std::string> see;         // related words
     int line = 0;                         // where the entry begins in the table
+    bool topic = false;                   // a topic: its words are no command words
+};
+
+// Words users of other programs type, and the words of the entries that do what they mean.
+struct OtherWords {
+    std::vector<std::string> words;    // ols, least squares
+    std::vector<std::string> targets;  // regress
+    int line = 0;
 };
 
 struct Section {
     std::string title;
     std::string id;                       // the section's anchor
     std::vector<std::string> paragraphs;  // what the section is about
+    std::vector<OtherWords> others;       // a table of other programs' words, shown after them
     std::vector<Entry> entries;
 };
 
@@ -46,6 +60,12 @@ bool parsetable(const std::string& text, Table& table, std::string& error);
 // between xl or rs and its sub-command are free. Empty when the word leads nowhere.
 std::string anchorof(const std::string& word);
 
+// The anchors of a topic's word and of another program's word: "topic-" or "other-" and the
+// word in lower case, each run of other characters than letters and digits one "-"
+// ("topic-jex-cfg", "other-least-squares").
+std::string topicanchor(const std::string& word);
+std::string otheranchor(const std::string& word);
+
 // The shortest abbreviations of a command word that the command loop takes for it (its own
 // row), shortest first; empty for a word that must be written whole or is no command word.
 std::string shortestform(const std::string& word);
@@ -56,9 +76,11 @@ std::string shortestform(const std::string& word);
 bool referencehtml(const Table& table, std::string& html, std::string& error);
 
 // Paragraph text with its inline marks as HTML: `code`, and {{word}} as a link to the word's
-// entry (the link's target page given, "" for the same page). Characters &, < and > are
-// escaped. False with the reason when a {{word}} has no anchor.
-bool inlinehtml(const std::string& text, const std::string& page, std::string& html, std::string& error);
+// entry (the link's target page given, "" for the same page); a word that is no program word
+// links to the topic of that name when `topics` (the topic anchors of the table) has it.
+// Characters &, < and > are escaped. False with the reason when a {{word}} has no anchor.
+bool inlinehtml(const std::string& text, const std::string& page, std::string& html, std::string& error,
+                const std::set<std::string>* topics = nullptr);
 
 // & < > " escaped.
 std::string escapehtml(const std::string& text);

@@ -337,7 +337,23 @@ std::vector<std::string> entrywords(const std::string& file) {
     Rendered r;
     if (!load(file, doc, r)) return words;
     for (const pugi::xpath_node& x : doc.select_nodes("//code[@class='word']")) words.emplace_back(x.node().text().get());
+    for (const pugi::xpath_node& x : doc.select_nodes("//code[@class='other']")) words.emplace_back(x.node().text().get());
     return words;
+}
+
+std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found) {
+    std::vector<Link> links;
+    found = false;
+    pugi::xml_document doc;
+    Rendered r;
+    if (!load(file, doc, r)) return links;
+    pugi::xml_node row = doc.find_node([&](const pugi::xml_node& n) { return anchor == n.attribute("id").value(); });
+    while (row && std::strcmp(row.name(), "tr") != 0) row = row.parent();
+    if (!row) return links;
+    found = true;
+    for (const pugi::xpath_node& x : row.select_nodes(".//a[starts-with(@href, '#')]"))
+        links.push_back({x.node().attribute("href").value() + 1, rawtext(x.node())});
+    return links;
 }
 
 }  // namespace helptext

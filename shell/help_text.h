@@ -22,7 +22,16 @@ Rendered pagetext(const std::string& file, int width = 78);
 // itself outside an entry), or, with `toEnd`, the page from there to its end.
 Rendered anchortext(const std::string& file, const std::string& anchor, bool toEnd, int width = 78);
 // The texts of the entries' words on a reference page (the code elements of class "word"),
-// in the order of the page.
+// then the words of other programs it names (class "other"), in the order of the page.
 std::vector<std::string> entrywords(const std::string& file);
+
+// A link of a page: its target's anchor (without the "#") and its text.
+struct Link {
+    std::string anchor;
+    std::string text;
+};
+// The links of the table row that holds the element with the id `anchor` (the entries that
+// another program's word leads to); `found` false when the page has no such element.
+std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found);
 
 }  // namespace helptext

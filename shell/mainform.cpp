@@ -19,6 +19,7 @@
 #include "models/fixforms.h"
 #include "platform/clipboard.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "forms/recentfiles.h"
@@ -78,7 +79,7 @@ void TMain::FormCreate() {
     caTop = 0;
     configFileName = "jex.cfg";
     // The window's size follows the screen's width.
-    const float factor = static_cast<float>(platform::screenWidth) / 800.0f;
+    const float factor = static_cast<float>(platform::screenWidth()) / 800.0f;
     bounds = Bounds{static_cast<int>(454 * factor), static_cast<int>(570 * factor), 0, 0};
     panelTop = false;
     executeBoxText.clear();
@@ -242,8 +243,8 @@ void mainformcreate() {
     // The forms that live for the whole run and share state with others are made now.
     createfixforms();
     // The add-file pause box places itself for the screen; the settings file may move it.
-    ContAddFileDB.create(platform::screenWidth);
+    ContAddFileDB.create(platform::screenWidth());
     // The graph windows are made after the main window, sized for the screen; the settings
     // file then places the graph window.
-    graphs::creategraphwindows(platform::screenWidth);
+    graphs::creategraphwindows(platform::screenWidth());
 }

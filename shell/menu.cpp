@@ -55,6 +55,12 @@ MenuItem separator() {
     return m;
 }
 
+// An item with its shortcut key.
+MenuItem withkey(MenuItem m, const char* key) {
+    m.shortcut = key;
+    return m;
+}
+
 MenuItem hidden(MenuItem m) {
     m.visible = [] { return false; };
     return m;
@@ -167,6 +173,16 @@ void registerformwindows() {
             if (f->windowShown()) f->close();
     };
     registertoolwindow("Run Orb", std::move(orb));
+    // Bank Listing: the bank list of Look at a Bank while a windowed front end shows it.
+    ToolWindow banks;
+    banks.visible = [] { return formWindowHost && bankListShown(); };
+    banks.show = [] {
+        if (Form* f = bankListShown()) f->bringForward();
+    };
+    banks.close = [] {
+        if (Form* f = bankListShown()) f->close();
+    };
+    registertoolwindow("Bank Listing", std::move(banks));
 }
 
 // The Window menu: Close All Editors, Close All Other, a separator, a row per registered
@@ -196,7 +212,7 @@ void buildmainmenu() {
     MenuItem file = submenu("&File", {
         item("Open Editor", [] { Main.Editor1Click(); }),
         item("Execute Script", ExecuteButtonClick),
-        hidden(item("Execute File", ExecuteButtonClick)),
+        hidden(withkey(item("Execute File", ExecuteButtonClick), "F9")),
         item("Change Directory", ChangeDirClick),
         item("Open WordPad", WordPad1Click),
         item("Clear Results Window", [] { Main.Clearresults1Click(); }),
@@ -229,8 +245,9 @@ void buildmainmenu() {
     cmdBtn.checked = [] { return Main.panelTop; };
     tree = {
         file,
-        submenu("&Edit", {item("Cut", [] { Main.Cut1Click(); }), item("Copy", [] { Main.Copy1Click(); }),
-                       item("Paste", [] { Main.Paste1Click(); }), item("&Options", showoptions)}),
+        submenu("&Edit", {withkey(item("Cut", [] { Main.Cut1Click(); }), "Ctrl+X"),
+                       withkey(item("Copy", [] { Main.Copy1Click(); }), "Ctrl+C"),
+                       withkey(item("Paste", [] { Main.Paste1Click(); }), "Ctrl+V"), item("&Options", showoptions)}),
         submenu("&Bank", {item("Assign Data Banks", Assign1Click), item("Close All Banks", CloseAllBanks1Click),
                        item("Assign Workspace Bank", Workspace1Click), item("Look at a Bank", Look1Click),
                        item("List Loaded Banks", List1Click), item("Zap:  Clear Workspace Memory", Zap1Click)}),
@@ -241,7 +258,7 @@ void buildmainmenu() {
                         item("Graph Browser", GraphBrowser1Click)}),
         submenu("&Regression", {item("Settings", RegresSettingsClick), zip}),
         item("&Editor", [] { Main.Editor1Click(); }),
-        submenu("&Model", {item("Edit Master File", ModelMasterClick), item("Build Macro Model", ModelBuildClick), item("Run Macro Model", [] { RunForm().showModal(true); }),
+        submenu("&Model", {item("Edit Master File", ModelMasterClick), item("Build Macro Model", ModelBuildClick), withkey(item("Run Macro Model", [] { RunForm().showModal(true); }), "F7"),
                         item("Run &OryBuild and compile model", [] { OryBldForm().showModal(true); }), hidden(item("Run VecMender", [] {
                             vecFixRunBatch = true;
                             VecFixFm().showModal(true);
@@ -249,12 +266,12 @@ void buildmainmenu() {
                         hidden(item("Run MacMender", [] {
                             macFixRunBatch = true;
                             MacFixFm().showModal(true);
-                        })), item("Run &Orb Model", RunOrb1Click),
+                        })), withkey(item("Run &Orb Model", RunOrb1Click), "F8"),
                         item("Tables - Configure and Run", Tables1Click), item("Express Tables - Run Tabrun.bat", ExpressTables1Click)}),
         windowmenu,
         submenu("&Help", {item("Contents", [] { openhelppage(helpContentsPage); }),
                        item("Tutorial", [] { openhelppage(helpTutorialPage); }),
-                       item("Reference", [] { openhelppage(helpReferencePage); }),
+                       withkey(item("Reference", [] { openhelppage(helpReferencePage); }), "F1"),
                        item("About",
                             [] {
                                 TAboutBox box;

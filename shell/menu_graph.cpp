@@ -4,7 +4,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/line_styles.h"
-#include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 #include "shell/dialogs.h"
 #include "forms/mainform.h"
@@ -40,7 +40,7 @@ MenuItem sizeitem(graphs::GraphWindow& w) {
         Bounds b = w.place();
         b.width = width;
         b.height = height;
-        fitonscreen(b, platform::workAreaWidth, platform::workAreaHeight);
+        fitonscreen(b, platform::workArea());
         w.place().top = b.top;
         w.place().left = b.left;
         w.resize(b.width, b.height);

@@ -14,6 +14,10 @@ void Zap1Click();             // Zap:  Clear Workspace Memory
 void CloseAllBanks1Click();   // Close All Banks
 void Look1Click();            // Look at a Bank
 void List1Click();            // List Loaded Banks
+class Form;
+// The bank list of Look at a Bank while it is shown (the Window menu's Bank Listing row);
+// null when it is not.
+Form* bankListShown();
 // look [letter], l [letter]: checks the letter and the slot; 0, or -1 with its message.
 int lookcmd(std::FILE* in);
 

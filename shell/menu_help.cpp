@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,18 +116,42 @@ std::vector<std::string> nearestwords(const std::string& word, const std::vector
 }
 
 // help WORD: the reference's entry of the word, found as the command loop (or xl, rs, the
-// @function and %-function chains, the menus) would take the word.
+// @function and %-function chains, the menus) would take the word; else the topic of that
+// name; else, for a word of other programs, the entries that do what it means.
 bool openhelpentry(const std::string& topic, bool fromScript) {
     const std::string page = helppage(helpReferencePage);
     if (page.empty()) return false;
-    const std::string anchor = helpref::anchorof(topic);
-    if (!anchor.empty()) {
+    for (const std::string& anchor : {helpref::anchorof(topic), helpref::topicanchor(topic)}) {
+        if (anchor.empty()) continue;
         const helptext::Rendered r = helptext::anchortext(page, anchor, throughpager(fromScript));
         if (!r.ok) return unreadable(page, r.error);
         if (r.found) {
             showtext(r.text, fromScript);
             return true;
         }
+    }
+    bool found = false;
+    const std::vector<helptext::Link> links = helptext::rowlinks(page, helpref::otheranchor(topic), found);
+    if (found && !links.empty()) {
+        std::string names, text;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i].text;
+            const helptext::Rendered r = helptext::anchortext(page, links[i].anchor, false);
+            if (!r.ok) return unreadable(page, r.error);
+            if (r.found) text += "\n" + r.text;
+        }
+        // The line that names them, wrapped as the pages are.
+        std::string head, line;
+        std::istringstream words("\"" + topic + "\" is a word of other programs: in Jex7 see " + names + ".");
+        for (std::string w; words >> w;) {
+            if (!line.empty() && line.size() + 1 + w.size() > 78) {
+                head += line + "\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + w;
+        }
+        showtext(head + line + "\n" + text, fromScript);
+        return true;
     }
     printout("\nError:  no entry for \"%s\" in the command reference.\n", topic.c_str());
     const std::vector<std::string> near = nearestwords(topic, helptext::entrywords(page));

@@ -4,15 +4,13 @@
 
 #include "core/printout.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "forms/mainform.h"
 #include "interp/stepdialog.h"
 #include "shell/menu_handlers.h"
 #include "shell/profile.h"
 
 namespace {
-
-constexpr int W = platform::workAreaWidth;
-constexpr int H = platform::workAreaHeight;
 
 // A font's keys: name, size, colour and character set, then the four style flags.
 void readfont(const ProfileFile& ini, const char* section, WindowFont& font, const WindowFont& defaults) {
@@ -43,42 +41,60 @@ void readplacement(const ProfileFile& ini, const char* section, Bounds& b) {
     b.left = ini.readInteger(section, "Left", -1000);
 }
 
-void checkmainplacement(Bounds& b) {
+// The rules below read the work area as beginning at its corner: a placement is moved into
+// the area's coordinates for them and back.
+void toarea(Bounds& b, const platform::ScreenArea& a, int sign) {
+    b.left += sign * a.left;
+    b.top += sign * a.top;
+}
+
+void checkmainplacement(Bounds& b, const platform::ScreenArea& a) {
+    const int W = a.width, H = a.height;
+    toarea(b, a, -1);
     if (b.width < 1 || b.width > W) b.left = 0, b.width = W / 2;
     if (b.height < 1 || b.height > H) b.top = 0, b.height = H;
     if (b.left < 0 || b.left >= W) b.left = 0, b.width = W / 2;
     if (b.top < 0 || b.top > H) b.top = 0, b.height = H;
+    toarea(b, a, 1);
 }
 
-void checkgraphplacement(Bounds& b) {
+void checkgraphplacement(Bounds& b, const platform::ScreenArea& a) {
+    const int W = a.width, H = a.height;
+    toarea(b, a, -1);
     if (b.width < 10 || b.width > W) b.left = W / 2, b.width = W / 2;
     if (b.height < 10 || b.height > H) b.top = H / 2, b.height = H / 2;
     if (b.left < 0 || b.left >= W) b.left = W / 2, b.width = W / 2;
     if (b.top < 0 || b.top > H) b.top = H / 2, b.height = H / 2;
+    toarea(b, a, 1);
 }
 
 // New editors: the values are compared as unsigned numbers, so a negative one lies beyond
 // the work area.
-void checkeditorplacement(TMain& m) {
-    const std::uint32_t w = W, h = H;
-    const std::int64_t e = static_cast<std::int64_t>(m.bounds.left) + m.bounds.width;
+void checkeditorplacement(TMain& m, const platform::ScreenArea& a) {
+    const std::uint32_t w = static_cast<std::uint32_t>(a.width), h = static_cast<std::uint32_t>(a.height);
+    const std::uint32_t x0 = static_cast<std::uint32_t>(a.left), y0 = static_cast<std::uint32_t>(a.top);
+    m.editorLeft -= x0;
+    m.editorTop -= y0;
+    const std::int64_t e = static_cast<std::int64_t>(m.bounds.left) - a.left + m.bounds.width;
     const std::uint32_t mainHeight = static_cast<std::uint32_t>(m.bounds.height);
     if (m.editorWidth >= 10) {
         if (m.editorWidth > w) m.editorWidth = w, m.editorLeft = 0;
-    } else if (e > W) {
+    } else if (e > a.width) {
         m.editorLeft = w / 2, m.editorWidth = w / 2;
     } else {
-        m.editorLeft = static_cast<std::uint32_t>(e), m.editorWidth = static_cast<std::uint32_t>(W - e);
+        m.editorLeft = static_cast<std::uint32_t>(e), m.editorWidth = static_cast<std::uint32_t>(a.width - e);
     }
     if (m.editorHeight >= 10) {
         if (m.editorHeight > h) m.editorHeight = h, m.editorTop = 0;
     } else if (h >= mainHeight) {
-        m.editorTop = static_cast<std::uint32_t>(m.bounds.top), m.editorHeight = mainHeight;
+        m.editorTop = static_cast<std::uint32_t>(m.bounds.top - a.top), m.editorHeight = mainHeight;
     } else {
         m.editorTop = 0, m.editorHeight = h;
     }
     if (m.editorLeft >= w) m.editorWidth = w / 2, m.editorLeft = w / 2;
     if (m.editorTop >= h) m.editorTop = 0, m.editorHeight = h >= mainHeight ? mainHeight : h;
+    m.editorLeft += x0;
+    m.editorTop += y0;
 }
 
 }  // namespace
@@ -101,13 +117,15 @@ void applysettings(const ProfileFile& ini) {
 
     showDecimals = static_cast<short>(ini.readInteger("Show", "Decimals", 2));
 
+    // The placements are checked against the work area of the screen.
+    const platform::ScreenArea area = platform::workArea();
     readplacement(ini, "Placement", m.bounds);
-    checkmainplacement(m.bounds);
+    checkmainplacement(m.bounds, area);
 
     m.executeBoxText = ini.readString("ExecuteBox", "ExecuteBoxEntry", "");
 
     readplacement(ini, "Graph Placement", m.graphForm);
-    checkgraphplacement(m.graphForm);
+    checkgraphplacement(m.graphForm, area);
     m.graphWidth = m.graphForm.width;
     m.graphHeight = m.graphForm.height;
     m.graphTop = m.graphForm.top;
@@ -115,7 +133,7 @@ void applysettings(const ProfileFile& ini) {
     const int graphBottom = m.graphForm.top + m.graphForm.height;
     m.pauseBoxTop = ini.readInteger("Graph Placement", "CATop", std::max(0, graphBottom - pauseBoxHeight));
     m.pauseBoxLeft = ini.readInteger("Graph Placement", "CALeft", std::max(0, m.graphForm.left));
-    if (graphBottom > H) m.pauseBoxTop = H - pauseBoxHeight;
+    if (graphBottom > area.bottom()) m.pauseBoxTop = area.bottom() - pauseBoxHeight;
     m.caTop = m.pauseBoxTop;
     m.caLeft = m.pauseBoxLeft;
     ContAddFileDB.top = m.pauseBoxTop;
@@ -125,7 +143,7 @@ void applysettings(const ProfileFile& ini) {
     m.editorHeight = static_cast<std::uint32_t>(ini.readInteger("Editor Placement", "Height", 0));
     m.editorTop = static_cast<std::uint32_t>(ini.readInteger("Editor Placement", "Top", 0));
     m.editorLeft = static_cast<std::uint32_t>(ini.readInteger("Editor Placement", "Left", 0));
-    checkeditorplacement(m);
+    checkeditorplacement(m, area);
 
     const char* run = "Last Model Run";
     lastModelRun = ini.readString(run, "LastORYModelRun", lastModelRun);

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "forms/mainform.h"
 #include "forms/paths.h"
 #include "forms/recentfiles.h"
@@ -73,7 +74,10 @@ int cdcmd(std::FILE* in) {
 }
 
 void changedirectory(const char* name) {
-    if (!*name || !platform::changeDirectory(nativepath(name))) printout("Invalid directory: %s\n", name);
+    if (!*name || !platform::changeDirectory(nativepath(name))) {
+        printout("Invalid directory: %s\n", name);
+        noteerror();
+    }
     pwdcmd();
     recordworkingdirectory();
 }
@@ -115,7 +119,7 @@ void remembergraphplacement() {
         m.graphLeft = m.graphForm.left;
         return;
     }
-    const int w = platform::screenWidth, h = platform::screenHeight;
+    const int w = platform::screenWidth(), h = platform::screenHeight();
     m.graphWidth = 3 * w / 8;
     m.graphHeight = h / 2;
     m.graphTop = h / 2 - 20;

@@ -31,7 +31,7 @@ const char* const terminalGreeting =
 
 bool startconfigfailed() { return configFailed; }
 
-bool startsequence(bool atTerminal) {
+bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     ended = false;
     configFailed = false;
     // The help file is only looked for: its absence is said once, and the program goes on.
@@ -39,6 +39,7 @@ bool startsequence(bool atTerminal) {
     if (!platform::fileExists(Main.helpFilePath))
         infobox(("Jex7 help file ((char*)" + Main.helpFilePath + ") not found.").c_str());
     loadsettings();
+    if (settingsRead) settingsRead();
     startdirectorydialog();
     opengrouphome();
     pwdcmd();

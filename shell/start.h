@@ -3,6 +3,7 @@
 // box, and the end of the run that writes the settings and the history.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@
 // The start sequence: the settings file, the start-directory dialog, the named groups, the
 // working directory, jex.cfg. False when the workspace is in use by another program (the
 // program must end; already said). At a terminal one line after the working directory says
-// how to get help and how to leave.
-bool startsequence(bool atTerminal = false);
+// how to get help and how to leave. `settingsRead` runs as soon as the settings file has been
+// read (a window is placed and shown from them before the start-directory dialog).
+bool startsequence(bool atTerminal = false, const std::function<void()>& settingsRead = {});
 // True when the last start sequence found no jex.cfg, or one it could not use: the run goes
 // on, but its exit status says that it failed.
 bool startconfigfailed();

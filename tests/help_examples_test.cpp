@@ -1,7 +1,7 @@
 // The examples of the help pages run: every example of the command reference, after the
-// sample data of examples/ (add sample.add), ends without an error; the tutorial's steps,
-// typed in order in a copy of examples/, run without an error and give the results the page
-// promises.
+// sample data of examples/ (add sample.add), ends without an error and, where the page shows
+// what it prints, prints that; the tutorial's steps, typed in order in a copy of examples/,
+// run without an error and give the results the page shows and promises.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -152,7 +152,49 @@ std::string textof(const pugi::xml_node& n) {
 struct Example {
     std::string words;
     std::string lines;
+    std::string output;  // what the page shows it prints ("" when it shows nothing)
 };
+
+// The lines of a text, each without its trailing blanks.
+std::vector<std::string> trimmedlines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Where what a page shows departs from what was printed: the pieces of the shown text
+// (parted by lines "...", which stand for lines left out) must each stand, as whole
+// consecutive lines, in the printed text, in their order. "" when they do; else the piece
+// not found.
+std::string notprinted(const std::string& shown, const std::string& printed) {
+    const std::vector<std::string> out = trimmedlines(printed);
+    std::vector<std::vector<std::string>> pieces(1);
+    for (const std::string& l : trimmedlines(shown)) {
+        if (l == "...") pieces.emplace_back();
+        else pieces.back().push_back(l);
+    }
+    std::size_t from = 0;
+    for (const std::vector<std::string>& piece : pieces) {
+        if (piece.empty()) continue;
+        bool found = false;
+        for (std::size_t i = from; !found && i + piece.size() <= out.size(); ++i)
+            if (std::equal(piece.begin(), piece.end(), out.begin() + static_cast<std::ptrdiff_t>(i))) {
+                found = true;
+                from = i + piece.size();
+            }
+        if (!found) {
+            std::string text;
+            for (const std::string& l : piece) text += l + "\n";
+            return text;
+        }
+    }
+    return "";
+}
 
 // The examples of one section of the reference (the h2 with that id and the entries after it).
 std::vector<Example> referenceexamples(const std::string& section) {
@@ -166,7 +208,8 @@ std::vector<Example> referenceexamples(const std::string& section) {
         if (std::strcmp(n.name(), "h2") == 0) inside = section == n.attribute("id").value();
         if (!inside || std::strcmp(n.name(), "div") != 0) continue;
         const pugi::xml_node example = n.find_child_by_attribute("pre", "class", "example");
-        if (example) out.push_back({textof(n.child("h3")), textof(example)});
+        const pugi::xml_node output = n.find_child_by_attribute("pre", "class", "output");
+        if (example) out.push_back({textof(n.child("h3")), textof(example), output ? textof(output) : std::string()});
     }
     return out;
 }
@@ -224,6 +267,10 @@ TEST_P(ReferenceSection, EveryExampleRunsOnTheSampleData) {
             if (r.out.find("\nEXAMPLE COMPLETED\n") == std::string::npos) why = "it did not run to its end";
             const std::vector<std::string> c = complaints(r);
             if (!c.empty()) why += (why.empty() ? "" : "; ") + std::string("it said \"") + c[0] + "\"";
+            if (!e.output.empty()) {
+                const std::string missing = notprinted(e.output, r.out);
+                if (!missing.empty()) why += (why.empty() ? "" : "; ") + std::string("it did not print what the page shows:\n") + missing;
+            }
             if (!why.empty()) {
                 std::lock_guard<std::mutex> guard(lock);
                 failures.push_back(e.words + ": " + why + "\n" + e.lines + "\n--- output ---\n" + r.out + r.err);
@@ -245,16 +292,35 @@ INSTANTIATE_TEST_SUITE_P(Help, ReferenceSection, ::testing::ValuesIn(sections())
 
 TEST(HelpExamples, TheReferenceHasItsSectionsOfExamples) { EXPECT_GE(sections().size(), 12u); }
 
+TEST(HelpExamples, WhatAPageShowsIsFoundInWhatWasPrinted) {
+    const std::string printed = "add sample.add\n  SEE   =  12.08   \nr x\n  2 yd  0.86\n  3 rate -17.6\ntext END\nEND\n";
+    struct Case {
+        const char* shown;
+        bool found;
+    } cases[] = {
+        {"  SEE   =  12.08", true},                        // trailing blanks do not count
+        {"  2 yd  0.86\n  3 rate -17.6", true},           // consecutive lines
+        {"...\n  SEE   =  12.08\n...\nEND\n", true},      // pieces in order
+        {"END\n...\n  SEE   =  12.08", false},            // out of order
+        {"  2 yd  0.86\n...\n  2 yd  0.86", false},       // one line used once
+        {"  2 yd  0.86\n  SEE   =  12.08", false},         // not consecutive
+        {"  2 yd 0.86", false},                             // blanks inside count
+        {"SEE   =  12.08", false},                          // as a whole line
+    };
+    for (const Case& c : cases) EXPECT_EQ(notprinted(c.shown, printed).empty(), c.found) << c.shown;
+}
+
 TEST(HelpExamples, TheTutorialRunsAsTyped) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_file((helpDir / "source" / "jex7Tutorial.html").c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
     ASSERT_TRUE(parsed) << parsed.description();
     std::vector<std::pair<std::string, std::string>> files;
-    std::string typed;
+    std::string typed, shown;
     for (const pugi::xpath_node& x : doc.select_nodes("//pre")) {
         const std::string cls = x.node().attribute("class").value();
         if (cls == "session") typed += textof(x.node()) + "\n";
+        if (cls == "output") shown += textof(x.node()) + "\n...\n";
         if (cls == "file") {
             const std::string id = x.node().attribute("id").value();
             ASSERT_EQ(id.rfind("file-", 0), 0u) << "a file block is named by its id";
@@ -266,6 +332,9 @@ TEST(HelpExamples, TheTutorialRunsAsTyped) {
     EXPECT_TRUE(r.finished) << r.out << r.err;
     const std::vector<std::string> c = complaints(r);
     EXPECT_TRUE(c.empty()) << c[0] << "\n" << r.out << r.err;
+    // What the page shows below the commands, in its order.
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(notprinted(shown, r.out), "") << r.out;
     // The workbook gives back what was written (the differences are zero), and the Leontief
     // inverse times final demand gives back gross output.
     EXPECT_NE(r.out.find("con2-con\n 1995   0.0000000  0.0000000  0.0000000  0.0000000  0.0000000\n"

@@ -26,6 +26,9 @@ if command -v desktop-file-validate > /dev/null; then
 fi
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/jexw" --version)" = \
   "$("$prefix/bin/jex" --version)" ]
+# One section a heading: two EXIT STATUS sections that disagree once stood there.
+dups="$(grep '^\.SH ' "$prefix/share/man/man1/jex.1" | sort | uniq -d)"
+[ -z "$dups" ] || { echo "the manual page has a section twice: $dups" >&2; exit 1; }
 if command -v groff > /dev/null; then
   warnings="$(groff -man -ww -z "$prefix/share/man/man1/jex.1" 2>&1)"
   [ -z "$warnings" ] || { echo "the manual page: $warnings" >&2; exit 1; }

@@ -337,7 +337,7 @@ TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
     ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     EXPECT_NE(jex.since().find("<F10>"), std::string::npos) << jex.since();
     EXPECT_NE(jex.since().find("\r\nfrom the file\r\n"), std::string::npos) << jex.since();
-    jex.type("Type new \r");
+    jex.type("Type new line\r");
     ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
     EXPECT_NE(jex.since().find("modified"), std::string::npos) << jex.since();
     jex.type("\x13");  // Ctrl+S: Save
@@ -350,7 +350,7 @@ TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
     char buf[200] = {};
     const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "new text from the file\n");
+    EXPECT_EQ(std::string(buf, n), "new line\ntext from the file\n");
     jex.type("quit\r");
     EXPECT_EQ(jex.finish(), 0);
 }

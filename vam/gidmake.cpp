@@ -131,9 +131,9 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
 }  // namespace
 
 int gidmakecmd(DataBank*, std::FILE* in) {
-    char infile[tokenSize], outfile[tokenSize], token[tokenSize];
-    int cls = gettoken(infile, in, 0, tokenSize);
-    if (cls != wordToken || (cls = gettoken(outfile, in, 0, tokenSize)) != wordToken) {
+    char infile[fileNameSize], outfile[fileNameSize], token[tokenSize];
+    int cls = readfilename(infile, in, fileNameSize);
+    if (cls != wordToken || (cls = readfilename(outfile, in, fileNameSize)) != wordToken) {
         if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
         gidusage();
         return -1;

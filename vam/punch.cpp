@@ -184,8 +184,8 @@ int punch5cmd(std::FILE* in) {
         printout("Usage is: punch5 <filename> <vecname> [<width> <decs> <Indexwidth>]\r\n");
         return -1;
     };
-    char file[tokenSize], written[tokenSize];
-    int cls = gettoken(file, in, 0, tokenSize);
+    char file[fileNameSize], written[tokenSize];
+    int cls = readfilename(file, in, sizeof file);
     if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();

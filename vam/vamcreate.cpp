@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int poolLimit = 60000;
+// The most rows, or columns, of one element.
+constexpr long maxVamDimension = 65535;
 
 void box(const char* text) {
     platform::current().messageBox(text, "", platform::Buttons::Ok);
@@ -100,6 +102,7 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
     std::FILE* f = out.open("wb");
     if (!f) {
         printout("Could not open %s.\n", path.c_str());
+        noteerror();
         return false;
     }
     std::vector<std::uint8_t> head = encodevamtables(t);
@@ -109,6 +112,7 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
         record.resize(static_cast<std::size_t>(t.header.recordFloats) * 4);
     } catch (const std::bad_alloc&) {
         printout("Malloc failed in zeroout.\n");
+        noteerror();
         return false;
     }
     for (std::size_t k = 0; k < record.size(); k += 4) bytes::putF32(record.data() + k, fill);
@@ -243,11 +247,25 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
                 good = false;
             }
         }
-        if (good && (e.rows < 1 || e.columns < 1 || e.rows > 65535 || e.columns > 65535 ||
-                     e.lags < 0 || e.lags > 32767 || e.rows * e.columns > 0x7fffffffL))
+        // Rows and columns are 16-bit fields of the bank: a larger element is refused with
+        // its line and the limit. A packed element takes no room in the period records: its
+        // size, rows x columns, may use all 32 bits of its field (up to 65,535 x 65,535).
+        const bool tooLarge = good && (e.rows > maxVamDimension || e.columns > maxVamDimension ||
+                                       (e.type != 'p' && e.rows * e.columns > 0x7fffffffL));
+        if (good && (e.rows < 1 || e.columns < 1 || tooLarge || e.lags < 0 || e.lags > 32767))
             good = false;
         if (!good) {
             printout("\nError:  in vam configuration file.\n");
+            if (tooLarge) {
+                const int line = fileline(cfg, std::ftell(cfg));
+                if (line > 0) printout("Line %d: ", line);
+                if (e.rows > maxVamDimension || e.columns > maxVamDimension)
+                    printout("%s has %ld rows and %ld columns; a vector or matrix has at most %ld of each.\n",
+                             e.name.c_str(), e.rows, e.columns, maxVamDimension);
+                else
+                    printout("%s has %ld rows and %ld columns; a vector or matrix holds at most %ld values.\n",
+                             e.name.c_str(), e.rows, e.columns, 0x7fffffffL);
+            }
             printout("\n   name        = %s\n", e.name.c_str());
             printout("   rows        = %ld\n", e.rows);
             printout("   columns     = %ld\n", e.columns);
@@ -312,7 +330,7 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
     t.packedNames.assign(packedSlots, " ");
     for (const Element& e : els) {
         t.names.push_back(e.name);
-        t.sizes.push_back(static_cast<std::int32_t>(e.rows * e.columns));
+        t.sizes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.rows * e.columns)));
         t.rows.push_back(static_cast<std::uint16_t>(e.rows));
         t.columns.push_back(static_cast<std::uint16_t>(e.columns));
         t.lags.push_back(static_cast<std::int16_t>(e.lags));
@@ -334,9 +352,9 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
 }  // namespace
 
 int vamcrcmd(std::FILE* in) {
-    char cfgName[tokenSize], stem[tokenSize];
-    int cls = gettoken(cfgName, in, 0, tokenSize);
-    if (nameclass(cls)) cls = gettoken(stem, in, 0, tokenSize);
+    char cfgName[fileNameSize], stem[fileNameSize];
+    int cls = readfilename(cfgName, in, fileNameSize);
+    if (nameclass(cls)) cls = readfilename(stem, in, fileNameSize);
     if (!nameclass(cls)) {
         printout("Usage: vamcr <name of .cfg file> <name of bank>\n");
         if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
@@ -346,6 +364,7 @@ int vamcrcmd(std::FILE* in) {
     std::FILE* cfg = std::fopen(cfgPath.c_str(), "r");
     if (!cfg) {
         printout("Could not open %s.\n", cfgName);
+        noteerror();
         return 1;
     }
     const std::string declStem =

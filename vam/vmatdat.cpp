@@ -234,8 +234,8 @@ int punchveccmd(std::FILE* in) {
         printout("Usage is: punchvec <filename> <vecname> <startyear> <endyear> [<width> <decs>]\n");
         return -1;
     };
-    char file[tokenSize], written[tokenSize], token[tokenSize];
-    int cls = gettoken(file, in, 0, tokenSize);
+    char file[fileNameSize], written[tokenSize], token[tokenSize];
+    int cls = readfilename(file, in, sizeof file);
     if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         return usage();

@@ -16,6 +16,7 @@
 #include "interp/switches.h"
 #include "platform/files.h"
 #include "platform/home.h"
+#include "platform/screen.h"
 #include "platform/platform.h"
 #include "forms/dialogs.h"
 #include "forms/paths.h"
@@ -109,7 +110,7 @@ TEditForm::~TEditForm() {
 }
 
 void TEditForm::FormCreate() {
-    const float f = static_cast<float>(platform::screenWidth) / 800.0f;
+    const float f = static_cast<float>(platform::screenWidth()) / 800.0f;
     bounds.height = static_cast<int>(288 * f);
     bounds.width = static_cast<int>(342 * f);
     bounds.top = 0;
@@ -129,7 +130,7 @@ void TEditForm::bringForward() {
 }
 
 bool TEditForm::saveQuestion() {
-    fitonscreen(bounds, platform::screenWidth, platform::screenHeight);
+    fitonscreen(bounds, platform::workArea());
     const int answer = SaveQuFm.ask();
     if (answer == saveNo) return true;
     // Yes goes on only when the text was saved: a cancelled Save As keeps the window.
@@ -197,9 +198,10 @@ bool savecommandfile(const std::string& fullPath, const std::string& shownName) 
 }
 
 int editorcmd(std::FILE* in) {
-    char word[78];
-    const int cls = gettoken(word, in, 0, sizeof word);
-    if (cls != wordToken) {
+    char word[fileNameSize];
+    const int cls = readfilename(word, in, sizeof word);
+    // A quoted name (one that holds a blank) is a name like any other.
+    if (cls != wordToken && (cls != quotedToken || !word[0])) {
         auto w = createEditorWindow();
         w->applyLook();
         w->Editor.load("");

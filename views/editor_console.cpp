@@ -1,7 +1,7 @@
 // An editor window on the console: its form (caption, lines, caret, selection, modified mark,
 // menus and choices) printed through the platform, and the answers it takes: a path among
 // its menus ("Edit/Execute Selection", "Popup/Type Series"), a shortcut key ("F10"),
-// Select, Lines, Type, or Leave.
+// Select, Lines, Type (a line of text, as typed and ended by Enter), or Leave.
 #include <strings.h>
 
 #include <cstdlib>
@@ -138,8 +138,8 @@ std::string TEditForm::consoleText() const {
     if (Editor.modified()) out += ", modified";
     out += "\n  Menus: File Open Save Edit Find Replace ";
     out += runEnabled ? "Run" : "Run (disabled)";
-    out += " Popup\n  Choices: Select L:C-L:C | A-B | L:C, Lines A-B, Type text, a menu path (Edit/Copy), a key "
-           "(F9, Ctrl+S), Leave or Enter\n";
+    out += " Popup\n  Choices: Select L:C-L:C | A-B | L:C, Lines A-B, Type text (a line; a last \\ types no line "
+           "end), a menu path (Edit/Copy), a key (F9, Ctrl+S), Leave or Enter\n";
     return out;
 }
 
@@ -190,7 +190,15 @@ bool TEditForm::consoleAnswer(const std::string& typed) {
         return true;
     }
     if (samewords(word, "Type") && blank != std::string::npos) {
-        Editor.replaceSelection(unescape(rest));
+        // The answer is a typed line: the Enter that ends it starts a new line, as Enter does
+        // in the editor window. A last backslash (not one of a pair) types the text alone, to
+        // write inside a line.
+        std::string text = rest;
+        std::size_t backslashes = 0;
+        while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
+        const bool newLine = backslashes % 2 == 0;
+        if (!newLine) text.pop_back();
+        Editor.replaceSelection(unescape(text) + (newLine ? "\n" : ""));
         runEnabled = true;
         return true;
     }

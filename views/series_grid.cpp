@@ -72,6 +72,8 @@ public:
         field("Date3", "Date 3", "Date3");
         button("OKButton", "OK").onClick = [] {};
         button("CancelButton", "Cancel").onClick = [] {};
+        layout(Layout::column({Layout::text("Date Editor"), Layout::control("Date1"), Layout::control("Date2"),
+                               Layout::control("Date3")}));
     }
     TDateConfig1 dates;
 };
@@ -147,7 +149,7 @@ bool TMattyFm::closing() {
 
 int gridtycmd(std::FILE* in) {
     JexDate startDate(printDates[0]), endDate(printDates[1]);
-    char token[tokenSize];
+    char token[fileNameSize];
     int cls = gettoken(token, in, 1, tokenSize);
 
     // The table file is written beside the file it replaces and put in place only when the
@@ -156,7 +158,7 @@ int gridtycmd(std::FILE* in) {
     std::FILE* table = nullptr;
     std::string tableName;
     if (cls == wordToken && std::strcmp(token, "file") == 0) {
-        cls = gettoken(token, in, 0, tokenSize);
+        cls = readfilename(token, in, sizeof token);
         tableName = cls == wordToken || cls == quotedToken ? token : "";
         if (!tableName.empty()) {
             tableFile = std::make_unique<platform::ReplacingFile>(tableName);

@@ -1,7 +1,7 @@
 #include "views/window_menu.h"
 
 #include "core/printout.h"
-#include "platform/home.h"
+#include "platform/screen.h"
 #include "forms/dialogs.h"
 #include "forms/mainform.h"
 #include "views/editor.h"
@@ -77,7 +77,7 @@ void TMain::openEditorFile(const std::string& path) {
 void TMain::MainWindowClick() {
     windowEditorItems = 0;
     for (TEditForm* w : registeredEditors()) {
-        fitonscreen(w->bounds, platform::screenWidth, platform::screenHeight);
+        fitonscreen(w->bounds, platform::workArea());
         ++windowEditorItems;
     }
 }

@@ -1,7 +1,5 @@
 // Workbooks and sheets: attaching to sheets, creating sheets with unique names, saving under
 // a format keyword, the text formats, and opening damaged files.
-#include <zip.h>
-
 #include "excel/workbook_files.h"
 #include "tests/excel/excel_fixture.h"
 
@@ -10,6 +8,8 @@ namespace books_test {
 namespace {
 
 using exceltest::ExcelTest;
+using exceltest::makezip;
+using exceltest::minimalparts;
 using exceltest::readFile;
 using exceltest::writeFile;
 using namespace xlmodel;
@@ -274,43 +274,13 @@ TEST_F(ExcelTest, OpeningFindsFilesRelativeToTheWorkingDirectory) {
                              dir + "/sub/deeper.\n\n");
     EXPECT_EQ(x.application(), nullptr);  // the whole link was closed
     EXPECT_EQ(x.OpenWorkbook("missing.xlsx"), -1);
-    EXPECT_EQ(printed(), "Warning:  Excel file cannot be found.  Try providing the full path, including the drive letter.\n");
+    EXPECT_EQ(printed(), "Warning:  Excel file cannot be found.  Give its path from the working folder or from '/'.\n");
     EXPECT_EQ(x.OpenWorkbook(dir + "/none.xlsx"), -1);
     EXPECT_EQ(printed(), "\nWarning:  File " + dir + "/none.xlsx not found in XL command.\n"
-                         "Check the path, and include full path with drive letter if problem persists.\n\n");
+                         "Check the path, from the working folder or from '/', if the problem persists.\n\n");
     EXPECT_EQ(x.OpenWorkbook(dir + "/sub/data.xlsx"), 0);
     EXPECT_EQ(printed(), "");
     std::filesystem::current_path(dir);
-}
-
-// A zip archive of named entries, made with libzip.
-std::string makezip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string path = "made.zip";
-    std::filesystem::remove(path);
-    int error = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
-        zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
-    }
-    zip_close(z);
-    std::string out = readFile(path);
-    std::filesystem::remove(path);
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> minimalparts(const std::string& sheetData,
-                                                              const std::string& strings) {
-    return {
-        {"xl/workbook.xml",
-         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"http://x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
-        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"},
-    };
 }
 
 TEST_F(ExcelTest, DamagedFilesAreRefusedWithAReason) {

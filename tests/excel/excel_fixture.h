@@ -11,6 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <zip.h>
 
 #include "core/printout.h"
 #include "excel/excel.h"
@@ -27,6 +31,38 @@ inline std::string readFile(const std::string& path) {
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << bytes;
+}
+
+// A zip archive of named entries, made with libzip.
+inline std::string makezip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string path = "made.zip";
+    std::filesystem::remove(path);
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    std::string out = readFile(path);
+    std::filesystem::remove(path);
+    return out;
+}
+
+// The fewest parts of a workbook our reader takes: one sheet "S" with the given cells, and
+// the shared strings.
+inline std::vector<std::pair<std::string, std::string>> minimalparts(const std::string& sheetData,
+                                                              const std::string& strings) {
+    return {
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"},
+    };
 }
 
 // True when Debian's python3 has openpyxl.

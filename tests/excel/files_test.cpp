@@ -149,9 +149,9 @@ TEST_F(ExcelTest, OpenpyxlReadsWidthsFormulasAndErrors) {
     ASSERT_EQ(x.saveAs("w", "", 2), 0);
     EXPECT_EQ(python(R"(
 ws = openpyxl.load_workbook('w.xlsx').active
-print(ws.column_dimensions['B'].width, ws['A1'].value, ws['B1'].value, ws['C1'].value, ws['C1'].number_format)
+print(ws.column_dimensions['B'].width, ws['A1'].value, ws['A1'].data_type, ws['B1'].value, ws['C1'].value, ws['C1'].number_format)
 )"),
-              "13.28515625 =#N/A =SUM(C1:C2) 1990-04-01 00:00:00 m/d/yyyy\n");
+              "13.28515625 #N/A e =SUM(C1:C2) 1990-04-01 00:00:00 m/d/yyyy\n");
 }
 
 TEST_F(ExcelTest, FilesWrittenByOpenpyxlReadAsWritten) {
@@ -317,9 +317,9 @@ for name in ('held', 'streamed'):
           str(ws.print_area).replace("'Sheet1'!", '').strip("[]'"), len(ws.conditional_formatting),
           wb['Second']['A1'].value)
 )"),
-              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False =#DIV/0! =A1*8 H2O far True 0.00 B2 "
+              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False #DIV/0! =A1*8 H2O far True 0.00 B2 "
               "$A$1:$G$40 1 other sheet\n"
-              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False =#DIV/0! =A1*8 H2O far True 0.00 B2 "
+              "Second -0.125 text <&> \"quoted\" caf\xc3\xa9 False #DIV/0! =A1*8 H2O far True 0.00 B2 "
               "$A$1:$G$40 1 other sheet\n");
 }
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mpfr.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -101,6 +103,10 @@ const Case cases[] = {
     {"=MOD(10,-3)", "-2"},
     {"=MOD(5.5,2)", "1.5"},
     {"=MOD(1,0)", "#DIV/0!"},
+    {"=MOD(1E15,7)", "6"},
+    {"=MOD(1E15+3,10)", "3"},
+    {"=MOD(-1E15,7)", "1"},
+    {"=MOD(1E15,-7)", "-1"},
     {"=ABS(A3)", "2.5"},
     {"=SQRT(16)", "4"},
     {"=SQRT(2)", "1.4142135623731"},
@@ -201,6 +207,55 @@ TEST_F(ExcelTest, FormulaValuesAgreeWithLibreOffice) {
     EXPECT_EQ(s.formula(row, caseColumn), "='Data 2'!B1+'Data 2'!B2");
 }
 
+// Where LibreOffice computes otherwise, as the help of xl formula lists it: our value and
+// LibreOffice's (its CSV text). B1 holds TRUE (a formula) and B2 5.
+struct Difference {
+    const char* formula;
+    const char* ours;
+    const char* libreoffice;
+};
+const Difference differences[] = {
+    {"=0^0", "#NUM!", "1"},
+    {"=POWER(0,0)", "#NUM!", "1"},
+    {"=(-8)^(1/3)", "#NUM!", "-2"},
+    {"=0^-1", "#DIV/0!", "#NUM!"},
+    {"=SQRT(-1)", "#NUM!", "Err:502"},
+    {"=LN(0)", "#NUM!", "Err:502"},
+    {"=LOG(8,1)", "#DIV/0!", "Err:502"},
+    {"=MOD(1E15,7)", "6", "6"},
+    {"=MOD(1E300,7)", "1", "0"},
+    {"=MOD(0.3,0.1)", "0.09999999999999998", "0"},
+    {"=SUM(B1:B2)", "5", "6"},
+    {"=AVERAGE(B1:B2)", "5", "3"},
+    {"=COUNT(B1:B2)", "1", "2"},
+    {"=SUMPRODUCT(B1:B2,B1:B2)", "25", "26"},
+    {"=STDEV(B1:B2,3)", "1.4142135623731", "2"},
+    {"=SUM(\"3\",1)", "4", "#VALUE!"},
+    {"=AND(\"TRUE\")", "TRUE", "#VALUE!"},
+    {"=TRUE>1", "TRUE", "FALSE"},
+    {"=1&TRUE", "\"1TRUE\"", "11"},
+    {"=\"$5\"+0", "#VALUE!", "5"},
+    {"=\"1/2/2000\"+0", "#VALUE!", "36527"},
+};
+
+constexpr int differenceColumn = 9;  // they stand in column I from row 1
+
+void putdifferences(Worksheet& s) {
+    s.setFormula(1, 2, "=TRUE");
+    s.setValue(2, 2, Value::num(5));
+    int row = 1;
+    for (const Difference& d : differences) s.setFormula(row++, differenceColumn, d.formula);
+}
+
+// (LibreOffice's side is asked in LibreOfficeComputesOurWorkbookAsTheTableSays.)
+TEST_F(ExcelTest, WhereLibreOfficeComputesOtherwiseWeKeepTheRulesTheHelpLists) {
+    newBook();
+    Worksheet& s = sheet();
+    putdifferences(s);
+    int row = 1;
+    for (const Difference& d : differences) EXPECT_EQ(differs(s.value(row++, differenceColumn), d.ours), "") << d.formula;
+}
+
 // ---- LibreOffice asked again ----
 
 bool havesoffice() {
@@ -271,6 +326,7 @@ TEST_F(ExcelTest, LibreOfficeComputesOurWorkbookAsTheTableSays) {
     int row = 1;
     for (const Case& c : cases) s.setFormula(row++, caseColumn, c.formula);
     putcircle(s);
+    putdifferences(s);
     ASSERT_EQ(x.saveAs("cases.xlsx", "", 2), 0);
     std::string csv = libreofficecsv("cases.xlsx", true);
     ASSERT_FALSE(csv.empty()) << "LibreOffice did not convert the workbook";
@@ -294,6 +350,13 @@ TEST_F(ExcelTest, LibreOfficeComputesOurWorkbookAsTheTableSays) {
     }
     ASSERT_GE(lines[0].size(), 7u);
     EXPECT_EQ(fromlibreoffice(lines[0][6], ""), "#VALUE!");
+    // Where LibreOffice computes otherwise, it does as the help says.
+    row = 0;
+    for (const Difference& d : differences) {
+        const auto& fields = lines[row++];
+        ASSERT_GE(fields.size(), static_cast<std::size_t>(differenceColumn)) << d.formula;
+        EXPECT_EQ(fields[differenceColumn - 1], d.libreoffice) << d.formula;
+    }
 }
 
 // ---- texts and refusals ----
@@ -512,12 +575,16 @@ TEST_F(ExcelTest, FormulaValuesGoToTheFileAndComeBack) {
     if (exceltest::haveOpenpyxl()) {
         EXPECT_EQ(python("ws = openpyxl.load_workbook('v.xlsx', data_only=True).active\n"
                          "print([ws.cell(row=r, column=2).value for r in range(1, 6)])\n"),
-                  "[10, '5x', 'TRUE', '#DIV/0!', None]\n");
+                  "[10, '5x', True, '#DIV/0!', None]\n");
+        // Typed as a spreadsheet types them: a Boolean and an error, not texts.
+        EXPECT_EQ(python("ws = openpyxl.load_workbook('v.xlsx', data_only=True).active\n"
+                         "print(''.join(ws.cell(row=r, column=2).data_type for r in range(1, 5)))\n"),
+                  "nsbe\n");
     }
 }
 
 // A workbook part by part: a formula whose function we do not know with the value another
-// program cached, a formula with a stale cached value, a shared formula over B3:B5, and
+// program cached (lost once A1 changes), a formula with a stale cached value, a shared formula over B3:B5, and
 // a formula without a cached value.
 const char* const sheetXml =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
@@ -551,13 +618,143 @@ TEST_F(ExcelTest, FormulasReadFromAFileKeepTheirCachedValuesUntilTheirCellsChang
     EXPECT_EQ(s.formula(5, 2), "=A5*2+$A$1");
     EXPECT_EQ(s.value(5, 3).number, 11);  // no cached value: computed on opening
     s.setValue(1, 1, Value::num(1));
-    EXPECT_EQ(s.value(1, 2).number, 42);  // never turned into #NAME?
+    // XLOOKUP is not computed here: its cached 42 is stale now, and says so.
+    EXPECT_EQ(s.value(1, 2).kind, Kind::error);
+    EXPECT_EQ(s.value(1, 2).text, "#NAME?");
+    EXPECT_EQ(printed(), "Warning:  Sheet!B1 uses the function XLOOKUP, which Jex7 does not compute; a cell it reads "
+                         "changed, so its value is #NAME? now.\n");
     EXPECT_EQ(s.value(2, 2).number, 100);
     EXPECT_EQ(s.value(4, 2).number, 11);
     s.setValue(5, 1, Value::num(10));
     EXPECT_EQ(s.value(5, 2).number, 21);
     EXPECT_EQ(s.value(5, 3).number, 15);
     EXPECT_EQ(s.formula(1, 2), "=_xlfn.XLOOKUP(A1,A1:A2,A1:A2)");
+}
+
+// The formulas of another program's file that are not computed here, with the values it
+// cached: MEDIAN, VLOOKUP (and a formula reading MEDIAN's cell), an unknown name, an array
+// formula; LEN reads no cell; SUM is computed. A1:A3 hold 2, 3, 4.
+const char* const uncomputedSheet =
+    "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>MEDIAN(A1:A3)</f><v>3</v></c>"
+    "<c r=\"C1\"><f>SUM(A1:A3)</f><v>9</v></c><c r=\"D1\"><f>LEN(\"abc\")</f><v>3</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f>VLOOKUP(A1,A1:A3,1,FALSE)</f><v>2</v></c>"
+    "<c r=\"C2\"><f>B1*2</f><v>6</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\"><v>4</v></c><c r=\"B3\"><f>rate*A1</f><v>10</v></c>"
+    "<c r=\"C3\"><f t=\"array\" ref=\"C3\">SUM(A1:A3*A1:A3)</f><v>29</v></c></row>";
+
+TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
+    writeFile("other.xlsx", exceltest::makezip(exceltest::minimalparts(uncomputedSheet, "")));
+    ASSERT_EQ(x.OpenWorkbook("other.xlsx"), 0);
+    printed();
+    Worksheet& s = sheet();
+    // Read as the other program left them.
+    EXPECT_EQ(s.value(1, 2).number, 3);
+    EXPECT_EQ(s.value(2, 2).number, 2);
+    EXPECT_EQ(s.value(3, 3).number, 29);
+    // A1 becomes 10: each stale value becomes an error value, with one warning a cell.
+    ASSERT_EQ(x.WriteString("A", 1, "10"), 0);
+    std::string warnings = printed();
+    for (const char* w : {"Warning:  S!B1 uses the function MEDIAN, which Jex7 does not compute; a cell it reads "
+                          "changed, so its value is #NAME? now.\n",
+                          "Warning:  S!B2 uses the function VLOOKUP, which Jex7 does not compute; a cell it reads "
+                          "changed, so its value is #NAME? now.\n",
+                          "Warning:  S!B3 uses the name rate, which Jex7 does not know; a cell it reads changed, so "
+                          "its value is #NAME? now.\n",
+                          "Warning:  S!C3 is an array formula, which Jex7 does not compute; a cell it reads changed, "
+                          "so its value is #N/A now.\n"})
+        EXPECT_NE(warnings.find(w), std::string::npos) << w << "---\n" << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 4) << warnings;
+    struct Expect { int row, col; const char* error; };
+    for (const Expect& e : {Expect{1, 2, "#NAME?"}, Expect{2, 2, "#NAME?"}, Expect{2, 3, "#NAME?"},
+                            Expect{3, 2, "#NAME?"}, Expect{3, 3, "#N/A"}}) {
+        EXPECT_EQ(s.value(e.row, e.col).kind, Kind::error) << e.row << "," << e.col;
+        EXPECT_EQ(s.value(e.row, e.col).text, e.error) << e.row << "," << e.col;
+    }
+    EXPECT_EQ(s.value(1, 3).number, 10 + 3 + 4);  // SUM is computed
+    EXPECT_EQ(s.value(1, 4).number, 3);           // LEN reads no cell that changed
+    EXPECT_EQ(s.formula(1, 2), "=MEDIAN(A1:A3)");
+    // Another change: the values stay errors, and nothing more is said.
+    ASSERT_EQ(x.WriteString("A", 2, "1"), 0);
+    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(s.value(1, 2).text, "#NAME?");
+    // Read through the link, the cell is a bad value, never the old number.
+    float values[1];
+    EXPECT_EQ(x.ReadNumberArray("B", 1, 'd', 1, values, 1, 0), -1);
+    EXPECT_NE(printed().find("got bad value"), std::string::npos);
+    // Saved as text and as a workbook, the error values go out typed.
+    ASSERT_EQ(x.saveAs("other.csv", "CSV", 2), 0);
+    EXPECT_EQ(readFile("other.csv"), "10,#NAME?,15,3\r\n1,#NAME?,#NAME?,\r\n4,#NAME?,#N/A,\r\n");
+    ASSERT_EQ(x.saveAs("again.xlsx", "", 2), 0);
+    std::string warning;
+    std::unique_ptr<Workbook> back = readworkbookfile(dir + "/again.xlsx", warning);
+    EXPECT_EQ(back->sheet(1).value(1, 2).kind, Kind::error);
+    EXPECT_EQ(back->sheet(1).value(1, 2).text, "#NAME?");
+    EXPECT_EQ(back->sheet(1).formula(1, 2), "=MEDIAN(A1:A3)");
+    EXPECT_EQ(back->sheet(1).value(3, 3).text, "#N/A");
+    if (exceltest::haveOpenpyxl()) {
+        EXPECT_EQ(python("ws = openpyxl.load_workbook('again.xlsx', data_only=True).active\n"
+                         "print([(ws[c].value, ws[c].data_type) for c in ('B1', 'C1', 'B3', 'C3')])\n"),
+                  "[('#NAME?', 'e'), (15, 'n'), ('#NAME?', 'e'), ('#N/A', 'e')]\n");
+    }
+    // On a circle too: D4 (MEDIAN) and E4 read each other; a change of A4 makes D4 #NAME?
+    // and E4, on the circle, #VALUE!.
+    s.setFormulaAsRead(4, 4, "=MEDIAN(A4,E4)", true);
+    s.setFormulaAsRead(4, 5, "=D4+1", true);
+    ASSERT_EQ(x.WriteString("A", 4, "7"), 0);
+    EXPECT_EQ(printed(), "Warning:  S!D4 uses the function MEDIAN, which Jex7 does not compute; a cell it reads "
+                         "changed, so its value is #NAME? now.\n");
+    EXPECT_EQ(s.value(4, 4).text, "#NAME?");
+    EXPECT_EQ(s.value(4, 5).text, "#VALUE!");
+}
+
+// The remainder of x / y with the sign of y, from MPFR: exact, rounded once to a double (a
+// result that rounds to y itself is the double just inside it).
+double mpfrmod(double x, double y) {
+    mpfr_t a, b, r;
+    mpfr_inits2(2200, a, b, r, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(a, x, MPFR_RNDN);
+    mpfr_set_d(b, y, MPFR_RNDN);
+    mpfr_fmod(r, a, b, MPFR_RNDN);  // exact at this precision, with the sign of x
+    if (mpfr_sgn(r) != 0 && (mpfr_sgn(r) < 0) != (y < 0)) mpfr_add(r, r, b, MPFR_RNDN);
+    double out = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
+    if (std::fabs(out) >= std::fabs(y)) out = std::nextafter(y, 0.0);
+    return out == 0 ? 0.0 : out;
+}
+
+TEST_F(ExcelTest, ModIsTheExactRemainderWithTheSignOfTheDivisor) {
+    newBook();
+    Worksheet& s = sheet();
+    struct Case { const char* x; const char* y; double expected; };
+    // The expected values of the integer cases, worked by hand: 10^15 = 7 * 142857142857142
+    // + 6; 2^70 = 2 (mod 7) since 2^3 = 1 (mod 7), so -(2^70) is 5; 10^15 + 3 ends in 3.
+    const Case cases[] = {
+        {"1E15", "7", 6}, {"1E15+3", "10", 3}, {"-1E15", "7", 1}, {"1E15", "-7", -1}, {"2^70", "7", 2},
+        {"-(2^70)", "7", 5}, {"1E300", "7", NAN}, {"-1E300", "-7", NAN}, {"1E308", "3.5", NAN},
+        {"1", "0.2", NAN}, {"10", "0.1", NAN}, {"0.3", "0.1", NAN}, {"-1E-300", "1E300", NAN},
+        {"-7", "1E-300", NAN}, {"5", "1E300", 5}, {"-5", "1E300", NAN}, {"4.9E-324", "1", NAN},
+        {"7", "7", 0}, {"-7", "7", 0}, {"2^53+2", "3", NAN},
+    };
+    int row = 1;
+    for (const Case& c : cases) s.setFormula(row++, 1, std::string("=MOD(") + c.x + "," + c.y + ")");
+    row = 1;
+    for (const Case& c : cases) {
+        // The operands as the formula computes them, for the independent remainder.
+        s.setFormula(row, 2, std::string("=") + c.x);
+        s.setFormula(row, 3, std::string("=") + c.y);
+        double x = s.value(row, 2).number, y = s.value(row, 3).number;
+        double expected = std::isnan(c.expected) ? mpfrmod(x, y) : c.expected;
+        if (!std::isnan(c.expected)) {
+            EXPECT_EQ(mpfrmod(x, y), c.expected) << c.x << " mod " << c.y;
+        }
+        Value v = s.value(row, 1);
+        ASSERT_EQ(v.kind, Kind::number) << c.x << " mod " << c.y << ": " << v.text;
+        EXPECT_EQ(v.number, expected) << c.x << " mod " << c.y;
+        // Within the range of a remainder: the sign of the divisor, below it in size.
+        EXPECT_TRUE(v.number == 0 || ((v.number < 0) == (y < 0) && std::fabs(v.number) < std::fabs(y)))
+            << c.x << " mod " << c.y << " = " << v.number;
+        ++row;
+    }
 }
 
 // ---- saving ----

@@ -235,6 +235,31 @@ TEST_F(XlLayoutTest, FormulasMergesAndFrozenPanes) {
     }
 }
 
+// A formula is read whole however long its line (a cell takes 8192 characters): one of 799
+// characters is stored and computed (266 times A1, which holds 2); one of 8,400 is refused
+// with its reason, and its cell keeps what it held.
+TEST_F(XlLayoutTest, ALongFormulaIsStoredWholeAndOneLongerThanACellTakesIsRefused) {
+    std::string sum = "=A1";
+    for (int i = 1; i < 266; ++i) sum += "+A1";
+    ASSERT_EQ(sum.size(), 798u);
+    std::string longer = "=A1";
+    while (longer.size() <= 8400) longer += "+A1";
+    std::string out = scriptrefused("xl write A 1 \"2\"\n"
+                                    "xl write B 2 \"7\"\n"
+                                    "xl formula B 1 \"" + sum + "\"\n"
+                                    "xl read B 1 string\n"
+                                    "text B1 [%xls]\n",
+                                    "xl formula B 2 \"" + longer + "\"\n");
+    EXPECT_NE(out.find("\nB1 [532]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nError:  in \"xl formula B 2\" command, the formula is longer than 8192 characters;\n"
+                       "nothing was stored.\nSyntax is\n"),
+              std::string::npos)
+        << out;
+    out = run("xl open out.xlsx\nxl read B 1 string\ntext B1 [%xls]\nxl read B 2 string\ntext B2 [%xls]\n");
+    EXPECT_NE(out.find("\nB1 [532]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nB2 [7]\n"), std::string::npos) << out;
+}
+
 TEST_F(XlLayoutTest, RaisedAndLoweredCharactersStayText) {
     SKIP_WITHOUT_OPENPYXL();
     std::string out = script(

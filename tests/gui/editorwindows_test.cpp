@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -207,6 +208,9 @@ private slots:
         QCOMPARE(w->form().Editor.selStart(), std::min(from, to));
         QCOMPARE(w->form().Editor.selLength(), static_cast<std::size_t>(std::abs(position - anchor)));
         typeline(*window_, "text marker");
+        // The command box has the keyboard after its command: the person goes back to the editor.
+        QCOMPARE(QApplication::focusWidget(), window_->commandBox());
+        focus(w);
         QTest::keyClick(w->text(), static_cast<Qt::Key>(key));
         // The lines ran without being echoed; the caret is back where the selection began,
         // in the text and in the window.
@@ -319,8 +323,11 @@ private slots:
         const int lineHeight = w->text()->pointOf(w->form().Editor.lineStart(1)).y() - w->text()->pointOf(0).y();
         QVERIFY(whendialog(
             [](QWidget* d) {
-                setfield(d, "Color", QString::number(0xff0000));  // blue
-                click(d, "OKBtn");
+                // The desktop's colour dialog.
+                auto* colours = qobject_cast<QColorDialog*>(d);
+                QVERIFY(colours);
+                colours->setCurrentColor(QColor(0, 0, 255));
+                colours->accept();
             },
             [&] { w->menuAction("File/Background")->trigger(); }));
         QCOMPARE(editorColor, 0xff0000);

@@ -179,7 +179,7 @@ class GraphWindowsTest : public guitest::SessionTest {
     Q_OBJECT
 
 private:
-    QMdiSubWindow* graphwindow() { return gui::graphsubwindow(graphs::GraphForm); }
+    QWidget* graphwindow() { return gui::graphwindowof(graphs::GraphForm); }
     // What the window's drawing area shows (it must be on the screen).
     QImage viewpicture(const graphs::GraphWindow& w) {
         QWidget* view = gui::graphview(w);
@@ -207,10 +207,11 @@ private slots:
 
     void graphShowsItsLinesInTheirColours() {
         drawtwoseries();
-        QMdiSubWindow* sub = graphwindow();
+        QWidget* sub = graphwindow();
         QVERIFY(sub);
         QVERIFY(sub->isVisible());
-        QVERIFY(window_->area()->subWindowList().contains(sub));
+        // A window of the desktop of its own, not one over the results.
+        QVERIFY(sub->isWindow());
         QCOMPARE(sub->windowTitle(), QString("Two series"));
         QVERIFY(graphs::graphItemsEnabled);
         QVERIFY(graphs::graphMetafile);
@@ -224,7 +225,7 @@ private slots:
     }
 
     void resizedWindowDrawsAgainAndKeepsItsPlacement() {
-        QMdiSubWindow* sub = graphwindow();
+        QWidget* sub = graphwindow();
         QVERIFY(sub);
         const QImage before = viewpicture(graphs::GraphForm);
         const QSize was = sub->size();
@@ -238,9 +239,9 @@ private slots:
         const QLineF old = svglines(graphs::writesvg(*graphs::graphMetafile, before.width(), before.height()), red).front();
         const QLineF now = svglines(graphs::writesvg(*graphs::graphMetafile, after.width(), after.height()), red).front();
         QVERIFY(QLineF(old.center(), now.center()).length() > 5);
-        // The placement is the window's.
-        QCOMPARE(Main.graphForm.width, sub->width());
-        QCOMPARE(Main.graphForm.height, sub->height());
+        // The placement is the window's outer frame.
+        QCOMPARE(Main.graphForm.width, sub->frameGeometry().width());
+        QCOMPARE(Main.graphForm.height, sub->frameGeometry().height());
         sub->move(12, 9);
         QCOMPARE(Main.graphForm.left, 12);
         QCOMPARE(Main.graphForm.top, 9);
@@ -340,7 +341,7 @@ private slots:
         window_->menuAction("Graph/Shift1")->trigger();
         QVERIFY(!graphs::graphMetafile);
         QVERIFY(graphs::graphMetafile1);
-        QMdiSubWindow* one = gui::graphsubwindow(graphs::GrForm1);
+        QWidget* one = gui::graphwindowof(graphs::GrForm1);
         QVERIFY(one && one->isVisible());
         QCOMPARE(one->windowTitle(), QString("Graph Form 1"));
         one->resize(500, 400);
@@ -352,7 +353,7 @@ private slots:
 
         // The browser: Open reads a metafile and draws it over the window.
         window_->menuAction("Graph/Graph Browser")->trigger();
-        QMdiSubWindow* browser = gui::graphsubwindow(graphs::BrowseGraph);
+        QWidget* browser = gui::graphwindowof(graphs::BrowseGraph);
         QVERIFY(browser && browser->isVisible());
         QCOMPARE(browser->windowTitle(), QString("Jex7 Graph Browser"));
         browser->resize(520, 420);
@@ -477,7 +478,7 @@ private slots:
         graphs::graphMetafile->records = canvas.takeRecords();
         QVERIFY(graphs::graphMetafile->records.size() > 8000);
         graphs::GraphForm.show();
-        QMdiSubWindow* sub = graphwindow();
+        QWidget* sub = graphwindow();
         sub->showNormal();
         sub->resize(900, 680);
         QWidget* view = gui::graphview(graphs::GraphForm);

@@ -315,7 +315,7 @@ private slots:
             std::function<void()> open;
             std::function<QWidget*()> window;
         };
-        auto graph = [](const graphs::GraphWindow& w) { return static_cast<QWidget*>(gui::graphsubwindow(w)); };
+        auto graph = [](const graphs::GraphWindow& w) { return static_cast<QWidget*>(gui::graphwindowof(w)); };
         auto formrow = [this](const char* rowPath, const char* menuPath, Form& (*form)()) {
             return Row{rowPath, [this, menuPath] { choose(menuPath); },
                        [form] { return static_cast<QWidget*>(gui::formwindow(form())); }};
@@ -371,9 +371,10 @@ private slots:
             const Row& row = rows[i];
             QWidget* real = row.window();
             const bool inArea = qobject_cast<QMdiSubWindow*>(real) != nullptr;
+            QApplication::setActiveWindow(window_);
+            window_->area()->setActiveSubWindow(nullptr);
             for (QMdiSubWindow* s : window_->area()->subWindowList())
                 if (s != real && s->isVisible()) window_->area()->setActiveSubWindow(s);
-            QApplication::setActiveWindow(window_);
             if (inArea) QVERIFY(window_->area()->activeSubWindow() != real);
             else QTRY_VERIFY(QApplication::activeWindow() != real);
             QAction* a = window_->menuAction(opened[i]);

@@ -1,5 +1,5 @@
-// %-expansion: script arguments, integer expressions with 32-bit wrap, %%, the quiet mode
-// and the refusal of %-function names.
+// %-expansion: script arguments, integer expressions over 32-bit integers (a number outside
+// their range is an error), %%, the quiet mode and the refusal of %-function names.
 #include <climits>
 
 #include "interp/percent.h"
@@ -42,30 +42,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"%{-7/2}\n", "-3\n"}, ExpandCase{"%{(1+2)*3}\n", "9\n"},
                       ExpandCase{"%{3.7*2}\n", "6\n"}, ExpandCase{"%{abc}\n", "abc\n"},
                       ExpandCase{"x%{3 4}y\n", "x3}y\n"},
-                      ExpandCase{"%{2147483647+1}\n", "-2147483648\n"},
-                      ExpandCase{"%{0-2147483647-2}\n", "2147483647\n"},
-                      ExpandCase{"%{65536*65536}\n", "0\n"},
-                      ExpandCase{"%{65537*65537}\n", "131073\n"},
-                      ExpandCase{"%{(0-2147483647-1)/(0-1)}\n", "-2147483648\n"},
+                      ExpandCase{"%{2147483646+1}\n", "2147483647\n"},
+                      ExpandCase{"%{0-2147483647-1}\n", "-2147483648\n"},
+                      ExpandCase{"%{46340*46340}\n", "2147395600\n"},
+                      ExpandCase{"%{2147483647}\n", "2147483647\n"},
                       ExpandCase{"%{(1+2)}0\n", "30\n"}));
 
-TEST_F(PercentTest, WrappingArithmeticMatchesModularArithmetic) {
-    // Computed independently in 64 bits and reduced modulo 2^32.
-    auto reduce = [](long long v) {
-        v &= 0xffffffffLL;
-        return static_cast<int>(v >= 0x80000000LL ? v - 0x100000000LL : v);
-    };
+TEST_F(PercentTest, ArithmeticKnowsTheIntegerRange) {
+    // Every sum, difference, product and quotient of the samples, computed independently in
+    // 64 bits: inside the range the value, outside it a refusal.
     const int samples[] = {0, 1, -1, 7, -13, 46341, 65536, INT_MAX, INT_MIN, INT_MAX - 5};
     for (int a : samples)
         for (int b : samples) {
-            EXPECT_EQ(wrapadd(a, b), reduce(static_cast<long long>(a) + b));
-            EXPECT_EQ(wrapsub(a, b), reduce(static_cast<long long>(a) - b));
-            EXPECT_EQ(wrapmul(a, b), reduce(static_cast<long long>(a) * b));
+            const long long exact[] = {static_cast<long long>(a) + b, static_cast<long long>(a) - b,
+                                       static_cast<long long>(a) * b,
+                                       b == 0 ? 0 : static_cast<long long>(a) / b};
+            const char ops[] = {'+', '-', '*', '/'};
+            for (int k = 0; k < 4; ++k) {
+                int out = 12345;
+                const bool inRange = exact[k] >= INT_MIN && exact[k] <= INT_MAX;
+                EXPECT_EQ(intarith(ops[k], a, b, out), inRange) << a << ops[k] << b;
+                if (inRange) {
+                    EXPECT_EQ(out, exact[k]) << a << ops[k] << b;
+                }
+            }
         }
-    EXPECT_EQ(wrapdiv(INT_MIN, -1), INT_MIN);
-    EXPECT_EQ(wrapdiv(5, 0), 0);
-    EXPECT_EQ(wrapdiv(-7, 2), -3);
 }
+
+struct OutOfRangeCase {
+    const char* text;
+    const char* expression;  // as the message names it
+};
+
+class IntRangeTest : public PercentTest, public ::testing::WithParamInterface<OutOfRangeCase> {};
+
+TEST_P(IntRangeTest, IsAnErrorNamingTheExpression) {
+    const std::string message = std::string("\nError:  ") + GetParam().expression +
+                                ": a number outside the integer range -2147483648 to 2147483647.\n";
+    std::string text = GetParam().text;
+    std::size_t pos = 0;
+    std::string result;
+    EXPECT_EQ(expandpercent(result, text, pos), 18);
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(pos, 0u);
+    EXPECT_EQ(results(), message);
+    // Quiet: said all the same, and the sequence stays as text.
+    percentMode = 2;
+    EXPECT_EQ(expandpercent(result, text, pos), 0);
+    EXPECT_EQ(result, "%");
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(results(), message + message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IntRangeTest,
+    ::testing::Values(OutOfRangeCase{"%{2147483647+1}\n", "%{2147483647+1}"},
+                      OutOfRangeCase{"%{99999999999}\n", "%{99999999999}"},
+                      OutOfRangeCase{"%{99999999999*99999999999} x\n", "%{99999999999*99999999999}"},
+                      OutOfRangeCase{"%{0-2147483647-2}\n", "%{0-2147483647-2}"},
+                      OutOfRangeCase{"%{65536*65536}\n", "%{65536*65536}"},
+                      OutOfRangeCase{"%{(0-2147483647-1)/(0-1)}\n", "%{(0-2147483647-1)/(0-1)}"},
+                      OutOfRangeCase{"%{2*(3+2147483647)}\n", "%{2*(3+2147483647)}"},
+                      OutOfRangeCase{"%{1+2147483648-5}\n", "%{1+2147483648-5}"}));
 
 TEST_F(PercentTest, FailingExpressionsLeaveTheTextAndSaySoOnlyForTwoOperators) {
     std::string text = "%{abc def}\n";

@@ -63,6 +63,9 @@ TEST_F(PfuncState, EvalGivesTheValueAtTheDate) {
 }
 
 TEST_F(PfuncState, EvalFailures) {
+    const char* const argumentMessage =
+        "\nError:  in %eval() routine, need \n\t'%eval(<string>,<number>)'.\n"
+        "The expression is a series name or a text in double quotes: %eval(\"@pct(gdp)\",2005).\n";
     struct Case {
         const char* text;
         const char* printed;  // the message of %eval itself (the expression may print first)
@@ -75,8 +78,9 @@ TEST_F(PfuncState, EvalFailures) {
         {"eval(\"gdp gdp\",1991)\n", "\nError:  in \"%eval()\", error in expression.\n"},
         {"eval(\"gdp+\",1991)\n", "\nError:  in \"%eval()\", error in expression.\n"},
         {"eval(\"(gdp\",1991)\n", "\nError:  in \"%eval()\", error in expression.\n"},
-        {"eval(gdp)\n", "\nError:  in %eval() routine, need \n\t'%eval(<string>,<number>)'.\n"},
-        {"eval(gdp,x)\n", "\nError:  in %eval() routine, need \n\t'%eval(<string>,<number>)'.\n"},
+        {"eval(gdp)\n", argumentMessage},
+        {"eval(gdp,x)\n", argumentMessage},
+        {"eval(@pct(gdp),2005)\n", argumentMessage},
     };
     for (const Case& c : cases) {
         Outcome o = call(c.text);
@@ -90,6 +94,13 @@ TEST_F(PfuncState, EvalFailures) {
     EXPECT_EQ(q.status, 0);
     EXPECT_EQ(q.printed, "");
     EXPECT_EQ(q.rest, " x\n");
+    // An expression neither a word nor quoted is said in quiet mode too, and the sequence
+    // stays whole: nothing of the text is cut.
+    q = call("eval(@pct(gdp),2005) x\n");
+    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.result, "%");
+    EXPECT_EQ(q.printed, argumentMessage);
+    EXPECT_EQ(q.rest, "eval(@pct(gdp),2005) x\n");
 }
 
 TEST_F(PfuncState, EvalGivesTheReaderBackWhole) {

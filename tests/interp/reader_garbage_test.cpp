@@ -48,7 +48,8 @@ protected:
     bool readtoend(std::FILE* in) {
         char buf[78];
         for (int guard = 0; guard < 200000; ++guard) {
-            int cls = gettoken(buf, in, guard % 2, sizeof buf);
+            // Every third token is read as a file name is.
+            int cls = guard % 3 == 2 ? readfilename(buf, in, sizeof buf) : gettoken(buf, in, guard % 2, sizeof buf);
             EXPECT_LT(std::strlen(buf), sizeof buf);
             if (cls == 'e' || cls == -1) return true;
             if (cls == 'f' && keyboardInput != 'n') continue;

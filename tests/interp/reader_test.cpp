@@ -1,5 +1,6 @@
 // The character reader and the tokenizers: token classes, push-backs, line refills from
 // files and replay lists, %-expansion in the reader, echo, and bad input.
+#include <cstdlib>
 #include <cstring>
 
 #include "interp/percent.h"
@@ -339,6 +340,84 @@ TEST_F(StringTokenTest, QuotedLiteralKeepsBackslashPairs) {
     text = "abc";
     pos = 0;
     EXPECT_EQ(textquoted(out, text, pos), -1);
+}
+
+// ---- file names ----
+
+struct FileNameCase {
+    const char* text;      // the input after the command word (a script's lines)
+    bool script;           // read from an add file (else a typed line)
+    int bufSize;           // the caller's buffer
+    Tokens expected;       // the name as readfilename gives it, then the tokens after it
+};
+
+class FileNameTest : public ReaderFixture, public ::testing::WithParamInterface<FileNameCase> {
+protected:
+    void SetUp() override {
+        ReaderFixture::SetUp();
+        const char* home = std::getenv("HOME");
+        savedHome_ = home ? home : "";
+        hadHome_ = home != nullptr;
+        setenv("HOME", "/home/me", 1);
+    }
+    void TearDown() override {
+        if (hadHome_) setenv("HOME", savedHome_.c_str(), 1);
+        else unsetenv("HOME");
+        ReaderFixture::TearDown();
+    }
+
+private:
+    std::string savedHome_;
+    bool hadHome_ = false;
+};
+
+TEST_P(FileNameTest, ReadsTheNameAndLeavesTheRest) {
+    const FileNameCase& c = GetParam();
+    setArgs({"sub", "a.add"});
+    const std::string text = std::string("cmd ") + c.text;
+    std::FILE* in = nullptr;
+    if (c.script) in = script(text);
+    else typed(text);
+    char word[78];
+    ASSERT_EQ(gettoken(word, in, 0, sizeof word), 'a');
+    std::vector<char> name(static_cast<std::size_t>(c.bufSize));
+    const int cls = readfilename(name.data(), in, c.bufSize);
+    Tokens got{classname(cls) + ":" + name.data()};
+    for (const std::string& t : tokens(in)) got.push_back(t);
+    if (c.script && got.back() == "f:\n") got.push_back(tokens(in).front());
+    EXPECT_EQ(got, c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FileNameTest,
+    ::testing::Values(
+        // A name with a folder is one name up to a blank, a tab, ';' or the line end.
+        FileNameCase{"sub/x.add arg", false, 1024, {"a:sub/x.add", "a:arg", "f:\n"}},
+        FileNameCase{"/srv/data/run-1.add", false, 1024, {"a:/srv/data/run-1.add", "f:\n"}},
+        FileNameCase{"~/models/x.add", false, 1024, {"a:/home/me/models/x.add", "f:\n"}},
+        FileNameCase{"../data/io.cfg b", false, 1024, {"a:../data/io.cfg", "a:b", "f:\n"}},
+        FileNameCase{"my-dir/x(1).add;z", false, 1024, {"a:my-dir/x(1).add", ";:;", "a:z", "f:\n"}},
+        FileNameCase{"sub/x.add\tz", false, 1024, {"a:sub/x.add", "a:z", "f:\n"}},
+        FileNameCase{"%1/x.add 2", true, 1024, {"a:sub/x.add", "n:2", "f:\n", "e:"}},
+        FileNameCase{"sub/x.add\nnext", true, 1024, {"a:sub/x.add", "f:\n", "a:next"}},
+        // Anything else reads as it always has.
+        FileNameCase{"x.add z", false, 1024, {"a:x.add", "a:z", "f:\n"}},
+        FileNameCase{"sub\\x.add z", false, 1024, {"a:sub\\x.add", "a:z", "f:\n"}},
+        FileNameCase{"\"my file.add\" z", false, 1024, {"quoted:my file.add", "a:z", "f:\n"}},
+        FileNameCase{"\"sub/my file.add\"", false, 1024, {"quoted:sub/my file.add", "f:\n"}},
+        FileNameCase{"x.add(1-3)", false, 1024, {"a:x.add", "(:(", "n:1", "-:-", "n:3", "):)", "f:\n"}},
+        FileNameCase{"-a out.sav", false, 1024, {"-:-", "a:a", "a:out.sav", "f:\n"}},
+        FileNameCase{"%2 z", true, 1024, {"a:a.add", "a:z", "f:\n", "e:"}},
+        FileNameCase{"x.add\nnext", true, 1024, {"a:x.add", "f:\n", "a:next"}},
+        FileNameCase{"", false, 1024, {"f:\n", "e:"}},
+        // A name longer than the caller's buffer is refused, never cut.
+        FileNameCase{"abc/defghijklmnopqrstu z", false, 16, {"c:", "a:z", "f:\n"}}));
+
+TEST_F(ReaderTest, AFileNameTooLongForTheBufferIsSaid) {
+    typed("abc/defghijklmnopqrstu");
+    char name[16];
+    EXPECT_EQ(readfilename(name, nullptr, sizeof name), 'c');
+    EXPECT_EQ(results(), "\nError:  the file name abc/defghijklmnopqrstu is longer than 15 characters.\n");
 }
 
 }  // namespace reader_test

@@ -1,16 +1,22 @@
 // The command reference's table against the program: every word the program takes (the
 // command chains' rows, the gateway's names, xl's and rs's sub-commands, the @function and
-// %-function chains, the menu items a "::" line reaches) has an entry, and every word of
-// the table leads where the program would take it.
+// %-function chains, the menu items a "::" line reaches) has an entry, every word of the
+// table leads where the program would take it, the words of other programs lead to entries
+// that do what they mean, and the xl formula entry lists the functions the evaluator
+// computes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "excel/formula.h"
 #include "excel/xlcmd.h"
 #include "interp/dispatch_table.h"
 #include "interp/percent_functions.h"
@@ -42,8 +48,15 @@ std::set<std::string> anchorsof(const helpref::Table& t) {
     std::set<std::string> anchors;
     for (const helpref::Section& s : t.sections)
         for (const helpref::Entry& e : s.entries)
-            for (const std::string& w : e.words) anchors.insert(helpref::anchorof(w));
+            for (const std::string& w : e.words) anchors.insert(e.topic ? helpref::topicanchor(w) : helpref::anchorof(w));
     return anchors;
+}
+
+const helpref::Entry* entryof(const helpref::Table& t, const std::string& word) {
+    for (const helpref::Section& s : t.sections)
+        for (const helpref::Entry& e : s.entries)
+            if (std::find(e.words.begin(), e.words.end(), word) != e.words.end()) return &e;
+    return nullptr;
 }
 
 // The "::" paths of the menu items a line can reach: the items shown, and the rows of the
@@ -98,6 +111,11 @@ TEST(HelpReference, TheTableNamesWordsAsTheProgramSpellsThem) {
         for (const helpref::Entry& e : s.entries)
             for (const std::string& w : e.words) {
                 const std::string a = helpref::anchorof(w);
+                if (e.topic) {
+                    // A topic's word is no word of the program, which would lead elsewhere.
+                    EXPECT_EQ(a, "") << "line " << e.line;
+                    continue;
+                }
                 if (w[0] == '@') {
                     // The chain's name, or a longer name that its first letters call (@hpfilter).
                     ASSERT_EQ(a.rfind("at-", 0), 0u) << "line " << e.line;
@@ -119,10 +137,61 @@ TEST(HelpReference, EveryEntryHasItsSyntaxTextAndExample) {
             const std::string where = "line " + std::to_string(e.line) + " (" + e.words[0] + ")";
             EXPECT_FALSE(e.paragraphs.empty()) << where;
             if (e.words[0].rfind("::", 0) == 0) continue;  // a menu item: its path is what to type
-            EXPECT_FALSE(e.syntax.empty()) << where;
+            if (!e.topic) {
+                EXPECT_FALSE(e.syntax.empty()) << where;
+            }
             EXPECT_TRUE(!e.example.empty() || !e.shown.empty()) << where;
             EXPECT_TRUE(e.example.empty() || e.shown.empty()) << where << ": one example";
         }
+    }
+}
+
+TEST(HelpReference, TheXlFormulaEntryListsTheFunctionsTheEvaluatorComputes) {
+    const helpref::Table t = table();
+    const helpref::Entry* e = entryof(t, "xl formula");
+    ASSERT_NE(e, nullptr);
+    std::vector<std::string> listed;
+    for (const std::string& p : e->paragraphs) {
+        if (p.rfind("Functions computed:", 0) != 0) continue;
+        for (std::size_t i = p.find('`'); i != std::string::npos; i = p.find('`', i)) {
+            const std::size_t end = p.find('`', i + 1);
+            ASSERT_NE(end, std::string::npos);
+            listed.push_back(p.substr(i + 1, end - i - 1));
+            i = end + 1;
+        }
+    }
+    std::vector<std::string> table = xlmodel::formulafunctionnames();
+    std::sort(listed.begin(), listed.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(listed, table) << "the paragraph \"Functions computed:\" of the xl formula entry";
+}
+
+TEST(HelpReference, TheWordsOfOtherProgramsLeadToTheEntriesThatDoWhatTheyMean) {
+    const helpref::Table t = table();
+    const std::set<std::string> anchors = anchorsof(t);
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const helpref::Section& s : t.sections)
+        for (const helpref::OtherWords& o : s.others)
+            for (const std::string& w : o.words) {
+                // Their word is no word of the program (help would show that instead) and
+                // not given twice.
+                EXPECT_EQ(helpref::anchorof(w), "") << w;
+                EXPECT_FALSE(anchors.count(helpref::topicanchor(w))) << w;
+                EXPECT_TRUE(rows.emplace(w, o.targets).second) << w;
+            }
+    struct Case {
+        const char* word;
+        std::vector<std::string> among;  // entries the row must name
+    } cases[] = {
+        {"ols", {"regress"}},           {"lag", {"series[n]", "@d", "@pct"}}, {"csv", {"xl open"}},
+        {"import", {"xl open"}},        {"leontief", {"linv", "minv"}},      {"inverse", {"linv", "minv"}},
+        {"config", {"jex.cfg"}},        {"r-squared", {"regression report"}},
+    };
+    for (const Case& c : cases) {
+        auto row = rows.find(c.word);
+        ASSERT_NE(row, rows.end()) << c.word;
+        for (const std::string& target : c.among)
+            EXPECT_NE(std::find(row->second.begin(), row->second.end(), target), row->second.end()) << c.word << " -> " << target;
     }
 }
 
@@ -170,6 +239,9 @@ TEST(HelpReference, AMalformedTableIsRefusedWithItsLine) {
         {"== T | t\n===  ,\n", "line 2: an entry without words"},
         {"== T | t\n=== f\ntext: a\ntext: b\n", "line 4: a field given twice in one entry"},
         {"== T | t\n=== f\ntext:\nnot indented\n", "line 4: a line outside a field (content lines are indented by two blanks)"},
+        {"=> ols: regress\n", "line 1: other programs' words before the first section"},
+        {"== T | t\n=> ols regress\n", "line 2: other programs' words need \"=> <their words>: <our words>\""},
+        {"== T | t\n=> : regress\n", "line 2: other programs' words need \"=> <their words>: <our words>\""},
     };
     for (const Case& c : cases) {
         helpref::Table t;
@@ -192,6 +264,23 @@ TEST(HelpReference, AMalformedTableIsRefusedWithItsLine) {
     ASSERT_TRUE(helpref::parsetable("== T | t\nAbout.\n=== f\ntext: see {{nosuch}}\n", t, error)) << error;
     EXPECT_FALSE(helpref::referencehtml(t, html, error));
     EXPECT_NE(error.find("{{nosuch}} leads nowhere"), std::string::npos) << error;
+    // A topic may not take a word of the program; another program's word may not be one of
+    // ours, and must lead to entries there are.
+    struct Refused {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"== T | t\nAbout.\n=== topic: regress\ntext: x\n", "the topic \"regress\" is a word the program takes"},
+        {"== T | t\nAbout.\n=> reg: f\n=== f\ntext: x\n", "\"reg\" is a word of the reference itself"},
+        {"== T | t\nAbout.\n=> ols: regress\n=== f\ntext: x\n", "\"regress\" has no entry"},
+        {"== T | t\nAbout.\n=> ols: f\n=> OLS: f\n=== f\ntext: x\n", "\"OLS\" is given twice"},
+        {"== T | t\nAbout.\n=== f\ntext: x\noutput: 1\n", "an output without the example that prints it"},
+    };
+    for (const Refused& r : refused) {
+        ASSERT_TRUE(helpref::parsetable(r.text, t, error)) << error;
+        EXPECT_FALSE(helpref::referencehtml(t, html, error)) << r.text;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
+    }
 }
 
 TEST(HelpReference, AnEntryIsWrittenWithItsPartsEscaped) {
@@ -213,6 +302,36 @@ TEST(HelpReference, AnEntryIsWrittenWithItsPartsEscaped) {
                              "<p class=\"see\">See also: <a href=\"#cmd-f\"><code>f</code></a>.</p>",
                              "<pre class=\"example shown\">f x = 1</pre>", "<p>Before.</p>",
                              "<h3>F</h3>\n<p class=\"index\"><a href=\"#cmd-f\"><code>f</code></a></p>\n<h3>R</h3>"})
+        EXPECT_NE(html.find(part), std::string::npos) << part << "\n---\n" << html;
+}
+
+TEST(HelpReference, TopicsAndTheWordsOfOtherProgramsAreWrittenWithTheirAnchors) {
+    EXPECT_EQ(helpref::topicanchor("jex.cfg"), "topic-jex-cfg");
+    EXPECT_EQ(helpref::topicanchor(" Regression   Report "), "topic-regression-report");
+    EXPECT_EQ(helpref::topicanchor("series[n]"), "topic-series-n");
+    EXPECT_EQ(helpref::otheranchor("Least Squares"), "other-least-squares");
+    EXPECT_EQ(helpref::otheranchor("r-squared"), "other-r-squared");
+    helpref::Table t;
+    std::string error, html;
+    ASSERT_TRUE(helpref::parsetable("== Words | sec-w\nAbout.\n=> OLS, least squares: regress, series[n]\n"
+                                    "== S | sec-s\nAbout.\n=== regress\ntext: R.\nexample:\n  r y = x\noutput:\n"
+                                    "  ...\n    SEE = 1\n=== topic: series[n]\ntext: Lags; see {{series[n]}} and "
+                                    "{{regress}}.\nsee: regress\n",
+                                    t, error))
+        << error;
+    ASSERT_EQ(t.sections[0].others.size(), 1u);
+    EXPECT_TRUE(t.sections[1].entries[1].topic);
+    ASSERT_TRUE(helpref::referencehtml(t, html, error)) << error;
+    for (const char* part : {"<table class=\"words\">\n<tr><th>Other programs</th><th>Jex7</th></tr>\n"
+                             "<tr><td><code class=\"other\" id=\"other-ols\">OLS</code>, <code class=\"other\" "
+                             "id=\"other-least-squares\">least squares</code></td><td><a href=\"#cmd-regress\"><code>regress"
+                             "</code></a>, <a href=\"#topic-series-n\"><code>series[n]</code></a></td></tr>\n</table>",
+                             "<h3><code class=\"word\" id=\"topic-series-n\">series[n]</code></h3>\n<p>Lags; see "
+                             "<a href=\"#topic-series-n\"><code>series[n]</code></a> and <a href=\"#cmd-regress\"><code>regress"
+                             "</code></a>.</p>",
+                             "<p class=\"label\">It prints:</p>\n<pre class=\"output\">...\n  SEE = 1</pre>",
+                             "<a href=\"#other-least-squares\"><code>least squares</code></a>",
+                             "<h3>O</h3>\n<p class=\"index\"><a href=\"#other-ols\"><code>OLS</code></a></p>"})
         EXPECT_NE(html.find(part), std::string::npos) << part << "\n---\n" << html;
 }
 

@@ -2,14 +2,17 @@
 // settings file, and the placement rules applied to what it reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/home.h"
 #include "forms/mainform.h"
 #include "shell/profile.h"
+#include "platform/screen.h"
 #include "shell/settings.h"
 #include "tests/shell/command_fixture.h"
 
@@ -107,6 +110,15 @@ TEST(Profile, NamesAreFoundWhateverTheirCaseAndASectionMayComeAgain) {
     EXPECT_EQ(ini.text(), "[Two]\nx=1\n");
 }
 
+// The place given to new editors (left, width, top, height) by a settings file read afresh.
+std::vector<std::uint32_t> neweditors(const char* text) {
+    mainformcreate();
+    ProfileFile ini;
+    ini.parse(text);
+    applysettings(ini);
+    return {Main.editorLeft, Main.editorWidth, Main.editorTop, Main.editorHeight};
+}
+
 // The placement rules at the edges of the 1024 x 768 work area.
 TEST_F(History, PlacementsAreCheckedAgainstTheWorkArea) {
     struct Case {
@@ -130,19 +142,55 @@ TEST_F(History, PlacementsAreCheckedAgainstTheWorkArea) {
     }
     // Editors beside a main window narrower than the work area; a main window wider than it
     // (right edge beyond the work area) sends them to the right half.
-    mainformcreate();
+    EXPECT_EQ(neweditors("[Placement]\nWidth=1000\nHeight=500\nTop=20\nLeft=100\n"),
+              (std::vector<std::uint32_t>{512, 512, 20, 500}));
     ProfileFile ini;
-    ini.parse("[Placement]\nWidth=1000\nHeight=500\nTop=20\nLeft=100\n");
-    applysettings(ini);
-    EXPECT_EQ(Main.editorLeft, 512u);
-    EXPECT_EQ(Main.editorWidth, 512u);
-    EXPECT_EQ(Main.editorTop, 20u);
-    EXPECT_EQ(Main.editorHeight, 500u);
     // A graph window whose bottom passes the work area puts the pause box above the edge.
     ini.parse("[Graph Placement]\nWidth=300\nHeight=700\nTop=700\nLeft=0\n");
     applysettings(ini);
     EXPECT_EQ(Main.caTop, 768 - pauseBoxHeight);
     EXPECT_EQ(Main.caLeft, 0);
+}
+
+// A windowed run checks the placements against the screen it shows on: here 1600 x 1000 with
+// a panel of 28 pixels along the top, so that the work area begins at (0, 28). Each rule
+// corrects its own pair (left and width, or top and height) and leaves the other.
+TEST_F(History, PlacementsFollowTheWorkAreaOfTheScreen) {
+    platform::setScreen(1600, 1000, {0, 28, 1600, 972});
+    struct Case {
+        const char* ini;
+        Bounds main, graph;  // width, height, top, left
+    } cases[] = {
+        // Nothing stored: the main window the left half at full height, the graph window the
+        // lower right quarter.
+        {"", {800, 972, 28, 0}, {800, 486, 514, 800}},
+        // A valid placement stays as it is.
+        {"[Placement]\nWidth=700\nHeight=650\nTop=100\nLeft=200\n[Graph Placement]\nWidth=500\nHeight=400\nTop=80\nLeft=950\n",
+         {700, 650, 100, 200}, {500, 400, 80, 950}},
+        // Too wide: only left and width; above the work area: only top and height.
+        {"[Placement]\nWidth=1700\nHeight=650\nTop=20\nLeft=200\n[Graph Placement]\nWidth=9\nHeight=400\nTop=80\nLeft=950\n",
+         {800, 972, 28, 0}, {800, 400, 80, 800}},
+        // The edges: a top at the area's bottom stays, a left at its right edge does not.
+        {"[Placement]\nWidth=600\nHeight=500\nTop=1000\nLeft=1600\n", {800, 500, 1000, 0}, {800, 486, 514, 800}},
+    };
+    for (const Case& c : cases) {
+        mainformcreate();
+        ProfileFile ini;
+        ini.parse(c.ini);
+        applysettings(ini);
+        const Bounds& m = Main.bounds;
+        const Bounds& g = Main.graphForm;
+        EXPECT_EQ(std::vector<int>({m.width, m.height, m.top, m.left}),
+                  std::vector<int>({c.main.width, c.main.height, c.main.top, c.main.left}))
+            << c.ini;
+        EXPECT_EQ(std::vector<int>({g.width, g.height, g.top, g.left}),
+                  std::vector<int>({c.graph.width, c.graph.height, c.graph.top, c.graph.left}))
+            << c.ini;
+    }
+    // New editors beside the main window, at its top and height.
+    EXPECT_EQ(neweditors("[Placement]\nWidth=700\nHeight=650\nTop=100\nLeft=200\n"),
+              (std::vector<std::uint32_t>{900, 700, 100, 650}));
+    platform::resetScreen();
 }
 
 TEST_F(History, AnEmptyRememberedGraphWidthIsWrittenAsTheFixedPlace) {

@@ -108,6 +108,19 @@ TEST_F(EditorWindows, YesThenACancelledSaveAsKeepsTheWindowAndItsText) {
     EXPECT_EQ(read("kept.add"), "f a = 1\n");
 }
 
+TEST_F(EditorWindows, ANameWithAFolderOrABlankOpensThatFile) {
+    std::filesystem::create_directory("my runs");
+    write("my runs/calc.add", "f a = 1\n");
+    ASSERT_EQ(editor("\"my runs/calc.add\""), 0);
+    EXPECT_EQ(EditForm->Editor.bytes(), "f a = 1\n");
+    EXPECT_EQ(EditForm->caption, (dir_ / "my runs/calc.add").string());
+    std::filesystem::create_directory("sub");
+    write("sub/run.add", "f b = 2\n");
+    ASSERT_EQ(editor("sub/run.add"), 0);
+    EXPECT_EQ(EditForm->Editor.bytes(), "f b = 2\n");
+    EXPECT_EQ(EditForm->caption, (dir_ / "sub/run.add").string());
+}
+
 TEST_F(EditorWindows, ATimeMovedBelowASecondAsksAtTheNextActivation) {
     write("calc.add", "f a = 1\n");
     ASSERT_EQ(editor("calc.add"), 0);

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "graphs/graph_command.h"
+#include "graphs/graph_windows.h"
 #include "graphs/graph_settings.h"
 #include "graphs/graph_windows.h"
 #include "interp/switches.h"
@@ -48,6 +50,8 @@ protected:
         lookLineIndex = 0;
         currentTitle[0] = 0;
         resetseriesstate();
+        graphs::GraphForm.close();  // a picked line draws its graph
+        graphs::resetgraphstate();
         BankCmdTest::TearDown();
     }
     // look on a typed line, with the answers of the window and its dialogs.

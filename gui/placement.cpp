@@ -1,0 +1,150 @@
+#include "gui/placement.h"
+
+#include <algorithm>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/screen.h"
+
+namespace gui {
+
+namespace {
+
+// The frame of the last window the window manager was seen to frame.
+QMargins lastSeen;
+
+// The window's own frame; null while it has none (not shown yet, or no window manager).
+QMargins ownmargins(const QWidget* window) {
+    if (!window->testAttribute(Qt::WA_WState_Created)) return {};
+    const QWindow* handle = window->windowHandle();
+    if (!handle) return {};
+    const QMargins m = handle->frameMargins();
+    if (!m.isNull()) lastSeen = m;
+    return m;
+}
+
+void apply(QWidget* window, const QRect& frame, const QMargins& m) {
+    const QSize least = window->minimumSize().expandedTo(QSize(1, 1));
+    const QSize client = QSize(frame.width() - m.left() - m.right(), frame.height() - m.top() - m.bottom()).expandedTo(least);
+    if (window->size() != client) window->resize(client);
+    if (window->testAttribute(Qt::WA_WState_Created) && window->windowHandle()) {
+        // The corner of the frame where the frame's corner is (the window's own corner then
+        // lies inside it by the frame).
+        window->windowHandle()->setFramePosition(frame.topLeft());
+    } else {
+        // Before the window is made: its position counts its frame, which the window manager
+        // then keeps where it is asked to put it.
+        window->move(frame.topLeft());
+    }
+}
+
+// A window placed before the window manager had framed it: placed again as soon as its own
+// frame is known (the window manager frames a window when it first shows it). With a window
+// manager that draws no frame there is none to wait for: the watch ends after a few seconds.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget* window, const QRect& frame) : QObject(window), window_(window), frame_(frame) {
+        setObjectName("FrameWatch");
+        window->installEventFilter(this);
+        connect(&poll_, &QTimer::timeout, this, &FrameWatch::check);
+        poll_.start(20);
+        clock_.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::WindowActivate:
+                check();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        if (done_ || !window_) return;
+        const QMargins m = window_->isVisible() ? ownmargins(window_) : QMargins();
+        if (m.isNull()) {
+            if (clock_.elapsed() > 4000) finish();
+            return;
+        }
+        done_ = true;
+        apply(window_, frame_, m);
+        finish();
+    }
+    void finish() {
+        done_ = true;
+        setObjectName(QString());
+        poll_.stop();
+        if (window_) window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    QRect frame_;
+    QTimer poll_;
+    QElapsedTimer clock_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+QRect workarea() {
+    const platform::ScreenArea a = platform::workArea();
+    return QRect(a.left, a.top, a.width, a.height);
+}
+
+void usescreenof(const QWidget* window) {
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect whole = screen->geometry(), available = screen->availableGeometry();
+    platform::setScreen(whole.width(), whole.height(),
+                        {available.x(), available.y(), available.width(), available.height()});
+}
+
+QRect outerframe(const QWidget* window) { return window->frameGeometry(); }
+
+QMargins framemargins(const QWidget* window) {
+    const QMargins m = ownmargins(window);
+    return m.isNull() ? lastSeen : m;
+}
+
+bool framepending(const QWidget* window) {
+    return !window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+void placeframe(QWidget* window, const QRect& frame) {
+    for (FrameWatch* old : window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly)) delete old;
+    const QMargins own = ownmargins(window);
+    apply(window, frame, own.isNull() ? lastSeen : own);
+    if (own.isNull()) new FrameWatch(window, frame);
+}
+
+QRect inside(QRect r, const QRect& area) {
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
+    return r;
+}
+
+void keepinside(QWidget* window) {
+    const QRect frame = outerframe(window);
+    const QRect fitted = inside(frame, workarea());
+    if (fitted != frame) placeframe(window, fitted);
+}
+
+}  // namespace gui

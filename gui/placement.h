@@ -1,0 +1,38 @@
+// Where jexw's top-level windows stand on the desktop. A placement is the window's outer
+// frame (the frame the window manager draws included), measured the same way when it is
+// remembered and when it is given back, so that a window comes back exactly where it was left.
+// The work area is the screen's available part (the screen less the desktop's panels), which
+// the session hands to the system's placement rules.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace gui {
+
+// The work area of the screen the program shows on, as the session took it.
+QRect workarea();
+// Takes the work area and the screen's size from the screen a window shows on (the primary
+// screen without one) and hands them to the system's placement rules.
+void usescreenof(const QWidget* window);
+
+// The outer frame of a top-level window: its own rectangle with the window manager's frame
+// around it (none while it has none).
+QRect outerframe(const QWidget* window);
+// Places a top-level window by its outer frame. The frame the window manager draws is known
+// once a window has been shown; before that the frame of a window shown earlier stands in
+// for it, and the window is placed again when its own frame is known.
+void placeframe(QWidget* window, const QRect& frame);
+// True while a window placed before its frame was known waits to be placed again.
+bool framepending(const QWidget* window);
+// The frame a window is given: that of the window itself when known, else the last one seen.
+QMargins framemargins(const QWidget* window);
+
+// A rectangle moved into an area, and first made no larger than the area.
+QRect inside(QRect r, const QRect& area);
+// Keeps a shown top-level window's outer frame wholly inside the work area.
+void keepinside(QWidget* window);
+
+}  // namespace gui

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# jexw under a real X server with a window manager (Xvfb and openbox), three sessions in a row
+# on the same settings file: each time the main window and the graph window stand with their
+# outer frames exactly where the settings file put them (and the file is written back with the
+# same places, so nothing drifts from one session to the next), the keyboard is in the command
+# box after start-up and after a graph, and commands typed there run without a click.
+#
+# With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
+# file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
+#
+# Usage: real_x_test.sh JEXW_BINARY [SCREEN_PICTURE_BINARY]
+# Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed (a failure when
+# JEXW_REAL_X_REQUIRED is set). Every wait is for a condition, bounded in time.
+set -u
+
+jexw=$1
+picture=${2:-}
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    # CI installs them (.ci/deps) and asks that the test run.
+    if [ -n "${JEXW_REAL_X_REQUIRED:-}" ]; then
+      echo "FAIL: $tool is not installed"
+      exit 1
+    fi
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+# Under the sanitizers: what the desktop's own libraries keep to the end is not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/desktop-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d /tmp/jexw-real-x.XXXXXX)
+xvfb_pid="" wm_pid="" jexw_pid=""
+cleanup() {
+  for pid in $jexw_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  for pid in $jexw_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/jexw.err" ] && sed 's/^/  jexw: /' "$work/jexw.err" | tail -20
+  exit 1
+}
+
+# Waits until a command succeeds: every 20 ms, at most the given seconds.
+waitfor() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.02
+  done
+}
+
+# A display of our own: Xvfb takes a free number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+waitfor 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.out" 2>&1 &
+wm_pid=$!
+wmready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+waitfor 20 wmready || fail "openbox did not start"
+
+# The outer frame of a window: its own place and size with the window manager's frame.
+frameof() {
+  local id=$1 x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                              /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  [ -n "${b:-}" ] || return 1
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
+# The first visible window whose name begins so.
+windowcalled() { xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1; }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# A line typed where the keyboard is, then Enter.
+typeline() {
+  xdotool type --delay 8 "$1"
+  xdotool key Return
+}
+# The four values of a placement section of the settings file: left top width height.
+placement() {
+  awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
+                   on && /^Width=/ {w = substr($0, 7)} on && /^Height=/ {h = substr($0, 8)}
+                   on && /^Top=/ {t = substr($0, 5)} on && /^Left=/ {l = substr($0, 6)}
+                   END {print l, t, w, h}' "$work/home/JexReg.ini"
+}
+
+mkdir -p "$work/run" "$work/home"
+cd "$work/run"
+cat >jex.cfg <<'EOF'
+Name of workspace; ws
+Name of workspace index; ws.ind
+Name of default bank; 
+Name of default bank index; 
+Path to help files; .
+Reserved for future use; x
+Default regression limits; 1990 2000 2005
+Default base year of workspace file; 1980
+First month covered; 1
+Default maximum number of observations per series in workspace; 60
+Add file to run at startup; 
+EOF
+printf 'data a 1990 1 3 2 5 4 ;\ntitle Placed graph\ndos touch started\n' >start.add
+# Places that no default gives: the main window at the left, the graph window right of it.
+main_place="150 120 700 650"
+graph_place="900 300 520 380"
+cat >"$work/home/JexReg.ini" <<EOF
+[Placement]
+Width=700
+Height=650
+Top=120
+Left=150
+[Graph Placement]
+Width=520
+Height=380
+Top=300
+Left=900
+EOF
+
+for session in 1 2 3; do
+  rm -f started typed
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "session $session: the start-up add file did not run"
+  main=$(windowcalled "Jex 7.415")
+  [ -n "$main" ] || fail "session $session: no main window"
+  waitfor 10 framedat "$main" "$main_place" ||
+    fail "session $session: main window's frame $(frameof "$main"), not $main_place"
+  waitfor 10 focused "$main" || fail "session $session: the keyboard is not in the main window after start-up"
+
+  typeline "graph a 1990 1994"
+  waitfor 10 test -n "$(windowcalled "Placed graph")" || fail "session $session: no graph window"
+  graph=$(windowcalled "Placed graph")
+  waitfor 10 framedat "$graph" "$graph_place" ||
+    fail "session $session: graph window's frame $(frameof "$graph"), not $graph_place"
+  # The keyboard stayed in the command box: the next command runs without a click.
+  waitfor 10 focused "$main" || fail "session $session: the keyboard went to window $(xdotool getwindowfocus)"
+  typeline "dos touch typed"
+  waitfor 10 test -f typed || fail "session $session: the command typed after the graph did not run"
+
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "session $session: quit did not end jexw"
+  wait "$jexw_pid"
+  status=$?
+  jexw_pid=""
+  [ $status -eq 0 ] || fail "session $session: jexw ended with status $status"
+  [ "$(placement Placement)" = "$main_place" ] ||
+    fail "session $session: main window saved as $(placement Placement), not $main_place"
+  [ "$(placement "Graph Placement")" = "$graph_place" ] ||
+    fail "session $session: graph window saved as $(placement "Graph Placement"), not $graph_place"
+  echo "session $session: main window $main_place, graph window $graph_place, command typed after the graph ran"
+done
+if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
+  rm -f "$work/home/JexReg.ini" started
+  printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
+    "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Output and consumption" \
+    "limits 1990 2000" "r cons = gdp" "dos touch started" >start.add
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "picture session: the start-up add file did not run"
+  main=$(windowcalled "Jex 7.415")
+  waitfor 10 focused "$main" || fail "picture session: the keyboard is not in the main window"
+  typeline "graph gdp cons 1990 2000"
+  waitfor 10 test -n "$(windowcalled "Output and consumption")" || fail "picture session: no graph window"
+  waitfor 10 focused "$main" || fail "picture session: the keyboard left the command box"
+  mkdir -p "$JEXW_SNAPSHOTS"
+  "$picture" "$JEXW_SNAPSHOTS/jexw-desktop.png" || fail "picture session: no picture of the screen"
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "picture session: quit did not end jexw"
+  jexw_pid=""
+  echo "picture of the screen: $JEXW_SNAPSHOTS/jexw-desktop.png"
+fi
+echo "PASS"
