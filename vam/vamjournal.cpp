@@ -520,7 +520,8 @@ VamRecovery VamJournal::recover() {
     }
     // Put back: the journal now holds nothing (cut back to its header first, so that a kill
     // before the stamps are cleared leaves a journal of no change), then it goes.
-    if (c.headerSize > 0) platform::truncateFile(j, c.headerSize);
+    if (c.headerSize > 0 && platform::truncateFile(j, c.headerSize) && JexBank::syncWrites)
+        platform::flushFile(j, true);
     std::fclose(j);
     clearstamps();
     platform::removeFile(path_);
@@ -589,6 +590,10 @@ bool VamJournal::end(bool failed) {
                 files[k] = std::fopen(targets_[k].path.c_str(), "r+b");
             std::string why;
             ok = c.state == State::whole && putBack(c, file_, files, why);
+            // What was put back reaches the disk before the journal that holds it is emptied.
+            if (ok && JexBank::syncWrites)
+                for (std::FILE* f : files)
+                    if (f && !platform::flushFile(f, true)) ok = false;
             for (std::size_t k = 1; k < files.size(); ++k)
                 if (files[k]) std::fclose(files[k]);
             if (!ok) failure_ = why.empty() ? "the journal " + path_ + " cannot be read back" : why;
@@ -601,6 +606,9 @@ bool VamJournal::end(bool failed) {
         if (ok) {
             if (platform::truncateFile(file_, headerSize_)) {
                 mustCut_ = false;
+                // Emptied on the disk before the stamps go: a crash between the two leaves an
+                // empty journal, never one whose stamps are gone from the files it names.
+                if (JexBank::syncWrites && !platform::flushFile(file_, true)) ok = false;
             } else {
                 const std::uint8_t none = kindNone;
                 ok = platform::writeAt(file_, headerSize_, &none, 1, JexBank::syncWrites);
