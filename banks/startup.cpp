@@ -23,54 +23,6 @@ namespace {
 
 constexpr int entrySize = 80;
 
-// The reader's whole state, kept while the configuration file is read and put back after,
-// so that a wsreset typed in the middle of a line leaves the rest of that line intact.
-struct ReaderState {
-    std::string buffer;
-    std::ptrdiff_t position;
-    int last, ungot, lastClass;
-    char pushed;
-    std::string token;
-    char keyboard, replay;
-    const std::vector<std::string>* list;
-    std::size_t cursor;
-
-    ReaderState()
-        : buffer(commandBuffer, commandBufferSize), position(readPointer - commandBuffer),
-          last(lastChar), ungot(ungotChar), lastClass(lastTokenClass), pushed(tokenPushedBack),
-          token(lastToken), keyboard(keyboardInput), replay(replayMode), list(replayList),
-          cursor(replayCursor) {}
-    void restore() const {
-        std::memcpy(commandBuffer, buffer.data(), commandBufferSize);
-        readPointer = commandBuffer + position;
-        lastChar = last;
-        ungotChar = ungot;
-        lastTokenClass = lastClass;
-        tokenPushedBack = pushed;
-        std::snprintf(lastToken, commandBufferSize, "%s", token.c_str());
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-        replayCursor = cursor;
-    }
-};
-
-// Switches the tokenizer to a file for the life of the object.
-struct FileSource {
-    char keyboard = keyboardInput, replay = replayMode;
-    const std::vector<std::string>* list = replayList;
-    FileSource() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-    }
-    ~FileSource() {
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-    }
-};
-
 bool isnumbertext(const char* s) {
     if (!s || !*s) return false;
     char* end = nullptr;
@@ -94,7 +46,6 @@ std::string datetext(float date) {
 
 int readcfgentry(char* buf, std::FILE* file) {
     if (!file) return -1;
-    FileSource source;
     char token[78];
     int cls;
     do {
@@ -116,19 +67,11 @@ int readcfgentry(char* buf, std::FILE* file) {
     return -1;
 }
 
-int readstartupcfg(int) {
-    std::FILE* cfg = std::fopen("jex.cfg", "r");
-    if (!cfg) {
-        printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");
-        platform::current().messageBox("There must be a jex.cfg file in the starting directory.",
-                                       "Fatal Error", platform::Buttons::Ok);
-        return -1;
-    }
-    ReaderState saved;
-    lastChar = '\n';  // the next chop reads the file's first line
-    ungotChar = 0;
-    tokenPushedBack = 0;
-    addPrint = 0;
+namespace {
+
+// The entries of an open jex.cfg, and what they set up; 0, -1 after an entry was refused,
+// or startupWorkspaceInUse.
+int readcfgfile(std::FILE* cfg) {
     int result = 0;
 
     char value[entrySize] = "";
@@ -162,7 +105,6 @@ int readstartupcfg(int) {
     float first = fdate1, middle = fdate1 + 20, last = fdate2;
     bool haveDates = false;
     if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
-        FileSource source;
         haveDates = true;
         first = static_cast<float>(std::strtod(value, nullptr));
         char token[entrySize];
@@ -231,9 +173,6 @@ int readstartupcfg(int) {
     if (!workspaceBank->isOpen() && workspaceBank->inUse()) {
         // Another session writes this folder's workspace: nothing here may touch it.
         printout("Error:  the workspace of this folder is in use by another session of Jex7.\n");
-        std::fclose(cfg);
-        saved.restore();
-        addPrint = 1;
         return startupWorkspaceInUse;
     }
     if (!workspaceBank->isOpen()) {
@@ -278,7 +217,6 @@ int readstartupcfg(int) {
     // 11: the add file to run at start.
     if (readcfgentry(value, cfg) == 0 && value[0]) {
         if (std::strncmp(value, "ad", 2) == 0) {
-            FileSource source;
             simpleadd(cfg);
         } else if (std::strncmp(value, "ed", 2) == 0) {
             if (startupEditorCommand) startupEditorCommand(cfg);
@@ -288,9 +226,29 @@ int readstartupcfg(int) {
             printout("\tadd init.add\n\n");
         }
     }
+    return result;
+}
+
+}  // namespace
+
+int readstartupcfg(int) {
+    std::FILE* cfg = std::fopen("jex.cfg", "r");
+    if (!cfg) {
+        printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");
+        platform::current().messageBox("There must be a jex.cfg file in the starting directory.",
+                                       "Fatal Error", platform::Buttons::Ok);
+        return -1;
+    }
+    int result;
+    {
+        // The file's lines are not echoed, and a wsreset typed in the middle of a line
+        // reads on after it.
+        ReaderFromFile source(LineEcho::none);
+        result = readcfgfile(cfg);
+    }
     std::fclose(cfg);
-    saved.restore();
-    addPrint = 1;
+    addPrint = 1;  // the echo of add-file lines is on after start-up and wsreset
+    if (result == startupWorkspaceInUse) return result;
     if (platform::floatingPointFault()) {
         platform::clearFloatingPointStatus();
         pausebox("Error:  in jex.cfg processor.", "");

@@ -31,30 +31,6 @@ void gidusage() {
     printout(" eg: gidmake gid.cfg gid.out\r\n");
 }
 
-// The tokenizer's input switches, given back on every way out; the reader then refills
-// from the add file at its next line.
-struct ReaderGuard {
-    char keyboard = keyboardInput, replay = replayMode;
-    const std::vector<std::string>* list = replayList;
-    ReaderGuard() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        clearpending();
-    }
-    ~ReaderGuard() {
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-        clearpending();
-    }
-    static void clearpending() {
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
-    }
-};
-
 struct GuideTable {
     int R = 0, C = 0, period = 0;
     std::vector<float> cells;
@@ -76,16 +52,7 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
         printout("\nError:  in gidmake, column %d is outside 1 to %d.\n", column, table.C);
         return -1;
     }
-    keyboardInput = 'y';
-    settypedline(pairs);
-    struct Back {
-        ~Back() {
-            keyboardInput = 'n';
-            lastChar = '\n';
-            ungotChar = 0;
-            tokenPushedBack = 0;
-        }
-    } back;
+    ReaderFromText line(pairs);
     char token[tokenSize];
     for (;;) {
         int cls = gettoken(token, nullptr, 0, tokenSize);
@@ -161,7 +128,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     std::string name;
     int status = 0;
     {
-        ReaderGuard guard;
+        ReaderFromFile source(LineEcho::asCaller);  // its lines are echoed as the add file's
         auto incorrect = [&]() {
             printout("Incorrect config file\r\n");
             gidusage();

@@ -13,7 +13,6 @@
 #include "core/bytes.h"
 #include "core/missing.h"
 #include "core/printout.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -370,24 +369,13 @@ int vamcrcmd(std::FILE* in) {
         std::filesystem::path(cfgPath).replace_extension().string();
     emptydynamicgroup();
     {
-        ReaderPositionSaver rest;
-        ReaderSourceSaver sources;
-        const int savedAddPrint = addPrint;
-        addPrint = 0;
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
+        ReaderFromFile source(LineEcho::none);
         const std::string vamPath = vampath(stem) + ".vam";
         platform::FileLock lock;
         std::FILE* old = nullptr;
         if (bankfree(vamPath, lock, old)) createvam(vamPath, cfg, declStem);
         lock.release();
         if (old) std::fclose(old);
-        addPrint = savedAddPrint;
-        tokenPushedBack = 0;
     }
     std::fclose(cfg);
     return 1;
