@@ -33,14 +33,12 @@ void usage(bool spaced) {
 
 // One matty or matpr command: its line read step by step, then the table printed. The
 // table file is written beside the file it replaces and renamed over it when the table is
-// complete: a refused command leaves an earlier file of that name as it was. Each reading
+// complete: a refused command leaves an earlier file of that name as it was (the
+// uncommitted temporary goes with the run). Each reading
 // step returns false after its message (the statement skipped where it was not ended).
 class MattyRun {
 public:
     explicit MattyRun(std::FILE* in) : in_(in) {}
-    ~MattyRun() {
-        if (table_) tableFile_->abandon();
-    }
     MattyRun(const MattyRun&) = delete;
     MattyRun& operator=(const MattyRun&) = delete;
 
