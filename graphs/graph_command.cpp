@@ -441,7 +441,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 int gnamecmd(std::FILE* in) {
     char token[commandBufferSize];
     const int cls = readfilename(token, in, fileNameSize);
-    if (cls == lineEnd || cls == inputEnd || cls == abortToken) {
+    if (endclass(cls)) {
         printout("Usage: gname <name> [<number>]\n");
         return -1;
     }

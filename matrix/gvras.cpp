@@ -22,8 +22,6 @@ namespace {
 
 constexpr int codeTable = 500;
 
-bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
 void gvrashelp() {
     static const char* const lines[] = {
         "\ngvras command is to balance matrices with uncertain totals.\n",
@@ -351,7 +349,7 @@ public:
     // The matrix: a full matrix of the default Vam bank. An empty line asks for the help.
     bool readmatrix() {
         cls_ = gettoken(token_, in_, 0, tokenSize);
-        if (isend(cls_)) {
+        if (endclass(cls_)) {
             gvrashelp();
             return false;
         }
@@ -419,7 +417,7 @@ public:
             if (!precondition(1, -1, token_)) return refuse("");
             cls_ = gettoken(token_, in_, 0, tokenSize);
         }
-        if (!isend(cls_)) return refuse("Syntax Error 7\n");
+        if (!endclass(cls_)) return refuse("Syntax Error 7\n");
         return true;
     }
 

@@ -32,8 +32,6 @@ bool ingroup(const std::vector<std::int16_t>& group, int k) {
     return std::find(group.begin(), group.end(), static_cast<std::int16_t>(k)) != group.end();
 }
 
-bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
 // A row or column parameter: an integer or a parenthesised group. Every member must lie in
 // 1..limit; a single integer must also be in the caller's group.
 std::vector<int> readlist(std::FILE* f, int limit, const std::vector<std::int16_t>& group,
@@ -139,7 +137,7 @@ PreconditionEntry readcondition(std::FILE* f, const std::string& word, const Bal
     }
     char token[tokenSize];
     const int cls = gettoken(token, f, 0, tokenSize);
-    if (isend(cls)) {
+    if (endclass(cls)) {
         printout(block ? "The sixth parameter, precocommand, must be alphanumeric.\n"
                        : "The fourth parameter, precocommand, must be alphanumeric.\n");
         throw Failure{true};

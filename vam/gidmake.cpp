@@ -56,7 +56,7 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
     char token[tokenSize];
     for (;;) {
         int cls = gettoken(token, nullptr, 0, tokenSize);
-        if (cls == lineEnd || cls == inputEnd || cls == abortToken) return 0;
+        if (endclass(cls)) return 0;
         if (cls != '(') continue;
         char buffer[exprTextSize];
         buffer[0] = '\0';
@@ -101,7 +101,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     char infile[fileNameSize], outfile[fileNameSize], token[tokenSize];
     int cls = readfilename(infile, in, fileNameSize);
     if (cls != wordToken || (cls = readfilename(outfile, in, fileNameSize)) != wordToken) {
-        if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
+        if (!endclass(cls)) skipline(in);
         gidusage();
         return -1;
     }
@@ -113,7 +113,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
-    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
+    if (!endclass(cls)) skipline(in);
     if (w < 1 || w > 30 || d < 0 || d > 15 ) {
         printout("\nError:  in gidmake, width %d with %d decimals cannot be written.\n", w, d);
         gidusage();
