@@ -1,7 +1,8 @@
 // Inversion and LU solution of a dense 500 x 500 matrix: Matrix<double>::invert,
 // ludcmp/lubksb and ludecomp/lusolver against the reference LAPACK (dgetrf + dgetri, dgetrf + dgetrs), one thread.
-// Inversion of 1000 x 1000 as well, in each width the processor has; and linv's Gauss-Jordan
-// elimination in floats (core/gauss_jordan.h) against the same elimination step by step.
+// Inversion of 1000 x 1000 as well; and linv's Gauss-Jordan elimination in floats
+// (core/gauss_jordan.h) against the same elimination step by step. Each kernel at the width
+// chosen for it; lanewidth_bench compares the widths.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "core/gauss_jordan.h"
-#include "core/lanewidth.h"
 #include "core/matrix.h"
 #include "core/lprog.h"
 #include "core/matrix_algebra.h"
@@ -57,26 +57,8 @@ Vector<double> testRhs(int n) {
     return rhs;
 }
 
-// Sets lanes::width to state.range(1) (the version of the kernels; 0: the processor's own),
-// and puts it back when it goes; ok is false when the processor lacks that version.
-struct Width {
-    explicit Width(benchmark::State& state) {
-        if (state.range(1) == 0) return;
-        if (state.range(1) > lanes::machineWidth) {
-            state.SkipWithError("the processor lacks this version");
-            ok = false;
-            return;
-        }
-        lanes::width = static_cast<int>(state.range(1));
-    }
-    ~Width() { lanes::width = lanes::machineWidth; }
-    bool ok = true;
-};
-
 void BM_JexInvert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Width width(state);
-    if (!width.ok) return;
     Matrix<double> original = toMatrix(testMatrix(n), n);
     for (auto _ : state) {
         Matrix<double> m = original;
@@ -97,8 +79,6 @@ std::vector<float> leontiefInput(int n) {
 
 void BM_GaussJordan(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Width width(state);
-    if (!width.ok) return;
     const std::vector<float> original = leontiefInput(n);
     std::vector<float> a(original.size());
     for (auto _ : state) {
@@ -271,11 +251,10 @@ void BM_LapackLuSolve(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_JexInvert)->Args({500, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JexInvert)->ArgsProduct({{1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JexInvert)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextbookInvert)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapackInvert)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaussJordan)->ArgsProduct({{500, 1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussJordan)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussJordanStepByStep)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JexLuSolve)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JexLuDecompSolver)->Arg(500)->Unit(benchmark::kMillisecond);

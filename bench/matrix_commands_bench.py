@@ -16,7 +16,14 @@ one core (taskset) when --core is given.
                                    [--sizes 500,1000] [--runs 5] [--core 7] [--cases REGEX]
 
 With --baseline a second jex program (an earlier build) runs the same scripts in the same
-run, and the ratio jex / baseline is printed too.
+run, and the ratio jex / baseline is printed too. With --peer the same job runs in numpy in
+the same run (Debian's python3-numpy; a benchmark dependency only): it reads the float
+elements from the same .vam file, computes in double and writes the result back as floats;
+its cost is the CPU time of its loop over the same N commands or P periods (the process's
+start and imports not counted). It runs with OpenBLAS on one thread when Debian's
+libopenblas0-pthread is installed (OPENBLAS_NUM_THREADS=1, its own choice of kernels), and
+with the C library's allocator told to keep the memory it frees, as jex does
+(platform/memory.h); the ratio jex / numpy is printed too.
 """
 
 import argparse
@@ -54,6 +61,65 @@ CASES = [
     ("vc M * u", "b", "vc y = a * u", False),
     ("vc M / u", "b", "vc y = a / u", False),
 ]
+
+
+PEER = r"""
+import sys, time, numpy as np
+path, case, n, periods, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+f = open(path, "r+b")
+f.seek(12); start = int(np.fromfile(f, "<i4", 1)[0])
+nn = n * n
+record = 3 * nn + 2 * n            # both banks: three matrices and two vectors a period
+def rd(pos, k):
+    f.seek(start + 4 * pos); return np.fromfile(f, "<f4", k)
+def wr(pos, x):
+    f.seek(start + 4 * pos); f.write(np.ascontiguousarray(x, dtype="<f4").tobytes())
+t = time.process_time()
+if case in ("mmult *", "mmult '"):
+    for _ in range(count):
+        a = rd(0, nn).reshape(n, n).astype(np.float64); b = rd(nn, nn).reshape(n, n).astype(np.float64)
+        wr(2 * nn, (a if case == "mmult *" else a.T) @ b)
+elif case in ("vc M * u", "vc M / u"):
+    for _ in range(count):
+        a = rd(0, nn).reshape(n, n).astype(np.float64); u = rd(3 * nn, n).astype(np.float64)
+        wr(3 * nn + n, (a if case == "vc M * u" else a.T) @ u)
+elif case in ("minv", "linv"):
+    for p in range(periods):
+        base = p * record + (nn if case == "minv" else 0)
+        x = rd(base, nn).reshape(n, n).astype(np.float64)
+        wr(base, np.linalg.inv(x if case == "minv" else np.eye(n) - x))
+elif case == "ras":
+    for p in range(periods):
+        base = p * record
+        x = rd(base + 2 * nn, nn).reshape(n, n).astype(np.float64)
+        r = rd(base + 3 * nn, n).astype(np.float64); c = rd(base + 3 * nn + n, n).astype(np.float64)
+        x[np.abs(x) < 5e-7] = 0
+        for it in range(100):
+            x *= c / x.sum(0); x *= (r / x.sum(1))[:, None]; s = x.sum(0)
+            if np.max(np.minimum(abs(abs(c) - abs(s)), abs(abs(c / s) - 1))) < 2e-6: break
+        wr(base + 2 * nn, x)
+f.close()
+print(time.process_time() - t)
+"""
+
+
+def peerenv():
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", MALLOC_MMAP_THRESHOLD_="33554432",
+               MALLOC_TRIM_THRESHOLD_="268435456")
+    env.pop("OPENBLAS_CORETYPE", None)
+    openblas = "/usr/lib/x86_64-linux-gnu/openblas-pthread"
+    if os.path.isdir(openblas):
+        env["LD_LIBRARY_PATH"] = openblas
+    return env
+
+
+def peertime(pin, d, bank, label, n, periods, count):
+    out = subprocess.run(pin + ["/usr/bin/python3", "-c", PEER, os.path.join(d, bank + ".vam"), label,
+                                str(n), str(periods), str(count)],
+                         cwd=d, stdin=subprocess.DEVNULL, capture_output=True, text=True, env=peerenv())
+    if out.returncode != 0:
+        sys.exit("the numpy peer failed: " + out.stderr[-1500:])
+    return float(out.stdout.split()[-1]) / count
 
 
 def cputime(argv, cwd):
@@ -129,6 +195,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--core")
     ap.add_argument("--cases", default=".")
+    ap.add_argument("--peer", action="store_true", help="the same jobs in numpy, in the same run")
     args = ap.parse_args()
     programs = [os.path.abspath(args.jex)] + ([os.path.abspath(args.baseline)] if args.baseline else [])
     pin = ["taskset", "-c", args.core] if args.core else []
@@ -157,7 +224,11 @@ def main():
                     if word in out:
                         sys.exit(f"{label} {n}: {word}\n{out[-1500:]}")
                 times = {p: [] for p in programs}
+                peer = []
                 for _ in range(args.runs):
+                    if args.peer:
+                        restore(d)
+                        peer.append(peertime(pin, d, "mm" if bank == "b" else "pp", label, n, periods, count))
                     for p in programs:
                         restore(d)
                         full_time = cputime(pin + [p, "full.add"], d)
@@ -170,6 +241,8 @@ def main():
                     line += f"  {m * 1e3:9.3f} ms"
                 if len(medians) > 1:
                     line += f"  ratio {medians[0] / medians[1]:5.2f}"
+                if peer:
+                    line += f"  numpy {statistics.median(peer) * 1e3:9.3f} ms  jex / numpy {medians[0] / statistics.median(peer):5.2f}"
                 print(line + ("  (a period)" if perperiod else ""), flush=True)
         with open("/proc/loadavg") as f:
             print("load average", " ".join(f.read().split()[:3]))

@@ -1,7 +1,7 @@
 // Products of two n x n tables of floats with every cell's sum in double (mmult's '*' and
-// "'"), n = 500 and 1000: the tiled kernels in each width the processor has, the same sums a
-// row of cells at a time (the loop they replace), and the reference BLAS dgemm on the same
-// values in double (one thread), in one run.
+// "'"), n = 500 and 1000: the tiled kernels at the width chosen for them (lanewidth_bench
+// compares the widths), the same sums a row of cells at a time (the loop they replace), and
+// the reference BLAS dgemm on the same values in double (one thread), in one run.
 //   cmake -S . -B build-bench -G Ninja -DJEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   ninja -C build-bench product_bench && build-bench/bench/product_bench
 #include <benchmark/benchmark.h>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/float_product.h"
-#include "core/lanewidth.h"
 
 extern "C" {
 void dgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k,
@@ -28,23 +27,16 @@ std::vector<float> table(int n, unsigned seed) {
     return a;
 }
 
-// state.range(0): n; state.range(1): the lanes of the version (4, 8, 16).
 void BM_TiledProduct(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (state.range(1) > lanes::machineWidth) {
-        state.SkipWithError("the processor lacks this version");
-        return;
-    }
-    lanes::width = static_cast<int>(state.range(1));
     const std::vector<float> a = table(n, 1), b = table(n, 2);
     std::vector<float> c(a.size());
     for (auto _ : state) {
         floatproduct::multiply(a.data(), n, false, b.data(), n, c.data(), n, n, n, n);
         benchmark::DoNotOptimize(c.data());
     }
-    lanes::width = lanes::machineWidth;
 }
-BENCHMARK(BM_TiledProduct)->ArgsProduct({{500, 1000}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiledProduct)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_TiledProductTransposed(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -6,7 +6,7 @@ periods  linv of a 500-sector matrix over 40 periods (and coef over the same), w
          JEX_THREADS=1 (every period on the program's thread) and with JEX_THREADS=n for
          every n up to --threads: the wall time of the command (the run minus the same
          script without the command), its median over the runs, and the speed-up
-         time(1) / time(n), which should be at least 0.6 n. Before and after, what the
+         time(1) / time(n), which should be at least 0.8 n. Before and after, what the
          machine gave at the time: periods_bench's BM_Machine (a plain sum split over the
          same threads), when it is built.
 rs       rs aggmatrix of a 2500-sector matrix into 100 sectors over 8 periods on one thread:
@@ -155,7 +155,7 @@ def periods(a, top):
         for t in counts:
             m = statistics.median(times[(c, t)])
             cpu = statistics.median(cpus[(c, t)])
-            target = f"{0.6 * t:.1f}" if c == "linv" and t > 1 else ""
+            target = f"{0.8 * t:.1f}" if c == "linv" and t > 1 else ""
             print(f"| {c} | {t} | {m * 1000:.0f} ms | {cpu * 1000:.0f} ms | {cpu / m:.2f} | {one / m:.2f} | {target} |")
     machine(a, counts)
     shutil.rmtree(folder)

@@ -8,13 +8,18 @@
 #include "core/kernel_support.h"
 #include "core/lanewidth.h"
 
-// A product and the addition that uses it stay two operations (the project is compiled with
-// -ffp-contract=off); here a fused one would give the same bits anyway, the products of two
-// floats being exact in double, but no version relies on it. No vectors are made of the
-// statements of a loop body (SLP): it made the tile's broadcasts of eight values of a panel
-// one load and eight permutations whose index vectors spilled out of the registers.
+// The tiles of the AVX2 and AVX-512 versions add each product to its sum with a fused
+// multiply-add (one rounding): the product of two floats is exact in double, so the fused and
+// the separate operations give the same sum, bit for bit, and the same floating-point flags
+// (and the fused ones run faster). Everything else keeps the project's -ffp-contract=off. No
+// vectors are made of the statements of a loop body (SLP): it made the tile's broadcasts of
+// eight values of a panel one load and eight permutations whose index vectors spilled out of
+// the registers.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
+#define JEX_FUSED(isa) __attribute__((target(isa), optimize("fp-contract=fast")))
+#else
+#define JEX_FUSED(isa) __attribute__((target(isa)))
 #endif
 
 namespace floatproduct {
@@ -211,10 +216,10 @@ struct Tiles {
 #define JEX_PRODUCT_PARAMS                                                                      \
     (const Layout& L, const float* a, std::size_t lda, bool transposed, double* left,            \
      const double* right, double* sums, float* c, std::size_t ldc)
-__attribute__((target("avx512f"))) void run8 JEX_PRODUCT_PARAMS {
+JEX_FUSED("avx512f") void run8 JEX_PRODUCT_PARAMS {
     Tiles<8>::run(L, a, lda, transposed, left, right, sums, c, ldc);
 }
-__attribute__((target("avx2,fma"))) void run4 JEX_PRODUCT_PARAMS {
+JEX_FUSED("avx2,fma") void run4 JEX_PRODUCT_PARAMS {
     Tiles<4>::run(L, a, lda, transposed, left, right, sums, c, ldc);
 }
 void run2 JEX_PRODUCT_PARAMS { Tiles<2>::run(L, a, lda, transposed, left, right, sums, c, ldc); }
@@ -244,14 +249,16 @@ bool multiplyplain(const float* a, std::size_t lda, bool aTransposed, const floa
     return true;
 }
 
-bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
-              float* c, std::size_t ldc, int m, int n, int K) {
+namespace {
+
+// The product at a given width (lanes of floats: 16, 8 or 4).
+bool multiplyat(int width, const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
+                float* c, std::size_t ldc, int m, int n, int K) {
     if (m <= 0 || n <= 0) return true;
     if (K <= 0) {
         for (int i = 0; i < m; ++i) std::fill(c + std::size_t(i) * ldc, c + std::size_t(i) * ldc + n, 0.0f);
         return true;
     }
-    const int width = lanes::width;
     const Layout L = width >= 16 ? layoutfor<8>(m, n, K) : width >= 8 ? layoutfor<4>(m, n, K)
                                                                       : layoutfor<2>(m, n, K);
     double* left = leftWork.get(L.leftSize());
@@ -273,6 +280,39 @@ bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b,
     rightWork.trim();
     sumWork.trim();
     return done;
+}
+
+// The trial of the widths: the register tiles over a block of 16 x 48 cells of 64 terms each,
+// from operands packed as the tiles take them, eight times.
+template <int D>
+[[gnu::always_inline]] inline void trialtiles(void* scratch) {
+    using T = Tiles<D>;
+    constexpr int rows = 16, cols = 48, len = 64;
+    static_assert((rows + cols) * len * 8 + rows * cols * 4 <= lanes::trialScratch);
+    double* left = static_cast<double*>(scratch);
+    double* right = left + rows * len;
+    float* c = reinterpret_cast<float*>(right + cols * len);
+    for (int i = 0; i < (rows + cols) * len; ++i) left[i] = 0.25 * (i & 7) + 1.0;
+    for (int repeat = 0; repeat < 8; ++repeat)
+        for (int i0 = 0; i0 < rows; i0 += T::MR)
+            for (int j0 = 0; j0 < cols; j0 += T::NR)
+                T::tile(left + i0 * len, right + j0 * len, len, nullptr, 0, true, true, c + i0 * cols + j0, cols,
+                        T::MR, T::NR);
+}
+JEX_FUSED("avx512f") void trial8(void* scratch) { trialtiles<8>(scratch); }
+JEX_FUSED("avx2,fma") void trial4(void* scratch) { trialtiles<4>(scratch); }
+void trial2(void* scratch) { trialtiles<2>(scratch); }
+void trial(int width, void* scratch) {
+    if (width >= 16) trial8(scratch);
+    else if (width >= 8) trial4(scratch);
+    else trial2(scratch);
+}
+
+}  // namespace
+
+bool multiply(const float* a, std::size_t lda, bool aTransposed, const float* b, std::size_t ldb,
+              float* c, std::size_t ldc, int m, int n, int K) {
+    return multiplyat(lanes::widthof(lanes::Family::product, trial), a, lda, aTransposed, b, ldb, c, ldc, m, n, K);
 }
 
 }  // namespace floatproduct

@@ -14,7 +14,11 @@
 // (SLP), which turned the tiles' broadcasts of a row's multipliers into permutations of one
 // load (core/float_product.cpp).
 #if defined(__GNUC__) && !defined(__clang__)
+#ifdef JEX_KERNELS_FUSED  // bench/lanewidth_bench's second build, to measure what the rule costs
+#pragma GCC optimize("O3", "fp-contract=fast", "no-tree-slp-vectorize")
+#else
 #pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
+#endif
 #endif
 
 namespace gaussjordan {
@@ -248,6 +252,25 @@ struct Tiles {
     }
 };
 
+// The trial of the widths: the register tiles that carry the work of a large table (the rows
+// outside a panel taking its steps), 24 rows of 128 columns through a panel of 48 steps, four
+// times.
+template <int W>
+[[gnu::always_inline]] inline void trialtiles(void* scratch) {
+    constexpr int R = Shape<W>::rows, rows = 24, columns = 128;
+    static_assert(rows % R == 0 && (rows + panel) * columns * 4 + rows * panel * 4 <= lanes::trialScratch);
+    float* cells = static_cast<float*>(scratch);
+    float* pivots = cells + rows * columns;
+    float* factors = pivots + panel * columns;
+    for (int i = 0; i < (rows + panel) * columns; ++i) cells[i] = 0.125f * static_cast<float>(i & 7);
+    for (int i = 0; i < rows * panel; ++i) factors[i] = 0.001f * static_cast<float>((i & 3) + 1);
+    float* r[rows];
+    for (int i = 0; i < rows; ++i) r[i] = cells + i * columns;
+    for (int repeat = 0; repeat < 4; ++repeat)
+        for (int i = 0; i < rows; i += R)
+            Tiles<W>::template columns<R, false>(r + i, 0, columns, factors + i * panel, panel, pivots, columns, panel);
+}
+
 __attribute__((target("avx512f"))) int run16(float* a, int n, int cols, float* u) {
     return Tiles<16>::run(a, n, cols, u);
 }
@@ -255,24 +278,38 @@ __attribute__((target("avx2,fma"))) int run8(float* a, int n, int cols, float* u
     return Tiles<8>::run(a, n, cols, u);
 }
 int run4(float* a, int n, int cols, float* u) { return Tiles<4>::run(a, n, cols, u); }
+__attribute__((target("avx512f"))) void trial16(void* scratch) { trialtiles<16>(scratch); }
+__attribute__((target("avx2,fma"))) void trial8(void* scratch) { trialtiles<8>(scratch); }
+void trial4(void* scratch) { trialtiles<4>(scratch); }
 
-}  // namespace
-
-int invert(float* a, int n, int cols) {
+// The elimination at a given width (lanes of floats: 16, 8 or 4).
+int invertat(int width, float* a, int n, int cols) {
     if (n <= 0) return -1;
     float* u = pivotRows.get(std::size_t(panel) * std::size_t(n));
     int result = -1;
     if (!u) {
         result = stepbystep(a, n, cols);
-    } else if (lanes::width >= 16) {
+    } else if (width >= 16) {
         result = run16(a, n, cols, u);
-    } else if (lanes::width >= 8) {
+    } else if (width >= 8) {
         result = run8(a, n, cols, u);
     } else {
         result = run4(a, n, cols, u);
     }
     pivotRows.trim();
     return result;
+}
+
+void trial(int width, void* scratch) {
+    if (width >= 16) trial16(scratch);
+    else if (width >= 8) trial8(scratch);
+    else trial4(scratch);
+}
+
+}  // namespace
+
+int invert(float* a, int n, int cols) {
+    return invertat(lanes::widthof(lanes::Family::gaussJordan, trial), a, n, cols);
 }
 
 }  // namespace gaussjordan

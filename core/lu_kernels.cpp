@@ -17,7 +17,11 @@
 // of a loop body (SLP), which turned the broadcasts of a tile's multipliers into permutations
 // of one load (core/float_product.cpp).
 #if defined(__GNUC__) && !defined(__clang__)
+#ifdef JEX_KERNELS_FUSED  // bench/lanewidth_bench's second build, to measure what the rule costs
+#pragma GCC optimize("O3", "fp-contract=fast", "no-tree-slp-vectorize")
+#else
 #pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
+#endif
 #endif
 
 namespace lukernels {
@@ -243,26 +247,70 @@ struct PivotCall {
     attr void eliminate##D(double** rows, int n, PivotCall& pivot) { Kernels<D>::eliminate(rows, n, pivot); } \
     attr bool invert##D(const double* const* lu, const int* column, double* const* out, int n) {       \
         return Kernels<D>::invertFromFactors(lu, column, out, n);                                      \
+    }                                                                                                  \
+    attr void update##D(double** rows, int first, int n, int c0, int k0, int k1) {                     \
+        Kernels<D>::updateBelow(rows, first, n, c0, k0, k1);                                           \
     }
 JEX_LU_VERSIONS(8, __attribute__((target("avx512f"))))
 JEX_LU_VERSIONS(4, __attribute__((target("avx2,fma"))))
 JEX_LU_VERSIONS(2, )
 #undef JEX_LU_VERSIONS
 
+void eliminateat(int width, double** rows, int n, PivotCall& call) {
+    if (width >= 16) eliminate8(rows, n, call);
+    else if (width >= 8) eliminate4(rows, n, call);
+    else eliminate2(rows, n, call);
+}
+
+bool invertat(int width, const double* const* lu, const int* column, double* const* out, int n) {
+    if (width >= 16) return invert8(lu, column, out, n);
+    if (width >= 8) return invert4(lu, column, out, n);
+    return invert2(lu, column, out, n);
+}
+
+// The trials of the widths: the register tiles that carry the work of the factors of a large
+// matrix (the rows below a panel taking its updates: 48 rows of 48 columns of an 80 x 80
+// matrix through a panel of 32, eight times), and the inverse from factors of a 48 x 48 matrix
+// with a heavy diagonal, twice.
+void fillmatrix(double* cells, double** rows, int n) {
+    for (int i = 0; i < n; ++i) {
+        rows[i] = cells + i * n;
+        for (int j = 0; j < n; ++j) rows[i][j] = (i == j ? 4.0 : 0.0) + 0.01 * static_cast<double>((i + j) & 7);
+    }
+}
+void factorstrial(int width, void* scratch) {
+    constexpr int n = 80;
+    static_assert(n * n * 8 <= lanes::trialScratch);
+    double* rows[n];
+    fillmatrix(static_cast<double*>(scratch), rows, n);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        if (width >= 16) update8(rows, panel, n, panel, 0, panel);
+        else if (width >= 8) update4(rows, panel, n, panel, 0, panel);
+        else update2(rows, panel, n, panel, 0, panel);
+    }
+}
+void inversetrial(int width, void* scratch) {
+    constexpr int n = 48;
+    static_assert(2 * n * n * 8 <= lanes::trialScratch);
+    double* rows[n];
+    double* out[n];
+    int column[n];
+    fillmatrix(static_cast<double*>(scratch), rows, n);
+    fillmatrix(static_cast<double*>(scratch) + n * n, out, n);
+    for (int k = 0; k < n; ++k) column[k] = k;
+    for (int repeat = 0; repeat < 2; ++repeat) invertat(width, rows, column, out, n);
+}
+
 }  // namespace
 
 void eliminate(double** rows, int n, const std::function<void(int)>& pivotStep) {
     PivotCall call{[](void* f, int j) { (*static_cast<const std::function<void(int)>*>(f))(j); },
                    const_cast<void*>(static_cast<const void*>(&pivotStep))};
-    if (lanes::width >= 16) eliminate8(rows, n, call);
-    else if (lanes::width >= 8) eliminate4(rows, n, call);
-    else eliminate2(rows, n, call);
+    eliminateat(lanes::widthof(lanes::Family::luFactors, factorstrial), rows, n, call);
 }
 
 bool invertFromFactors(const double* const* lu, const int* column, double* const* out, int n) {
-    if (lanes::width >= 16) return invert8(lu, column, out, n);
-    if (lanes::width >= 8) return invert4(lu, column, out, n);
-    return invert2(lu, column, out, n);
+    return invertat(lanes::widthof(lanes::Family::luInverse, inversetrial), lu, column, out, n);
 }
 
 }  // namespace lukernels

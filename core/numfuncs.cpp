@@ -2,9 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "core/missing.h"
+
+float textfloat(const char* text) {
+    static constexpr float tens[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    const char* c = text;
+    const bool negative = *c == '-';
+    if (*c == '+' || *c == '-') ++c;
+    std::int32_t digits = 0, decimals = -1, m = 0;
+    for (;; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            if (++digits > 9) return std::strtof(text, nullptr);
+            m = m * 10 + (*c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (*c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    // Anything after the number (an exponent, a second point) or no digit at all: strtof.
+    if (*c != '\0' || digits == 0 || m >= (1 << 24)) return std::strtof(text, nullptr);
+    // m and the power of ten are exact floats, so the one rounding of the division is the
+    // correctly rounded value, and it is inexact exactly when strtof's is.
+    const float x = negative ? -static_cast<float>(m) : static_cast<float>(m);
+    return decimals > 0 ? x / tens[decimals] : x;
+}
 
 bool nearzero(float x) { return std::fabs(x) <= 0.0000001f; }
 

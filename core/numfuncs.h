@@ -8,6 +8,11 @@
 // True when |x| <= 0.0000001.
 bool nearzero(float x);
 
+// The float strtof gives for the text (the longest number at its start, 0 when none), with the
+// same floating-point flags: the common form, a sign, at most nine digits and a point, by one
+// division of two floats that are exact (correctly rounded, as strtof is), the rest by strtof.
+float textfloat(const char* text);
+
 // A count, an index or a code typed as a number: truncated toward zero and kept within int (a
 // number beyond it gives the nearest end, which a check of its range then refuses; not a
 // number gives 0).

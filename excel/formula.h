@@ -9,6 +9,12 @@
 // quote), TRUE and FALSE, error constants (#DIV/0! ...), references (A1, $A$1, A1:B5, A:C,
 // 3:5, each with an optional sheet, Sheet2!A1 or 'My sheet'!A1:B2), function calls
 // (NAME(argument, ...), an argument may be empty) and parenthesised expressions.
+//
+// The engine's parts, one job a file: formula_parser.cpp, formula_eval.cpp,
+// formula_functions.cpp (the functions and their table of name, arity and routine),
+// formula_print.cpp, formula_numbers.cpp (numbers as the spreadsheet reads, compares, rounds
+// and writes them) and formula_refs.cpp (what a formula reads, its references moved); what
+// they share is in formula_internal.h.
 #pragma once
 
 #include <cstdint>

@@ -60,8 +60,8 @@ void printersetupdialog() {
 void fontdialog(WindowFont& font, const std::string& caption) {
     Form form(caption);
     form.field("FontName", "Font", font.name);
-    form.field("FontSize", "Size", std::to_string(font.size));
-    form.field("FontColor", "Color", std::to_string(font.color));
+    form.field("FontSize", "Size", std::to_string(font.size)).chars = 4;
+    form.field("FontColor", "Color", std::to_string(font.color)).kind = Form::Field::Kind::colour;
     Form::Check& bold = form.check("Bold", "Bold", font.bold);
     Form::Check& italic = form.check("Italic", "Italic", font.italic);
     Form::Check& underline = form.check("Underline", "Underline", font.underline);
@@ -77,9 +77,23 @@ void fontdialog(WindowFont& font, const std::string& caption) {
     font.strikeout = strikeout.checked;
 }
 
+int (*colorDialogRenderer)(int color, int& chosen) = nullptr;
+
+Rgb rgbof(int color) { return Rgb{color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff}; }
+
+int colorof(Rgb c) { return (c.red & 0xff) + 256 * (c.green & 0xff) + 65536 * (c.blue & 0xff); }
+
 void colordialog(int& color) {
+    if (colorDialogRenderer) {
+        int chosen = color;
+        const int r = colorDialogRenderer(color, chosen);
+        if (r >= 0) {
+            if (r == 1) color = chosen;
+            return;
+        }
+    }
     Form form("Color");
-    form.field("Color", "Color", std::to_string(color));
+    form.field("Color", "Color", std::to_string(color)).kind = Form::Field::Kind::colour;
     const bool ok = showokcancel(form);
     if (ok) color = std::atoi(form.text("Color").c_str());
 }

@@ -30,5 +30,16 @@ void printersetupdialog();
 
 // The font dialog on a font: OK takes the fields, Cancel leaves the font as it was.
 void fontdialog(WindowFont& font, const std::string& caption);
-// The colour dialog on a colour.
+// The colour dialog on a colour: OK takes the colour chosen, Cancel leaves it as it was.
 void colordialog(int& color);
+// A windowed front end's colour dialog (the desktop's): shows it on `color` and leaves the
+// colour it shows at the end in `chosen`, whether or not it was confirmed; 1 confirmed, 0
+// cancelled, -1 when there is none to show (the console form is then asked). Null on the
+// console.
+extern int (*colorDialogRenderer)(int color, int& chosen);
+// A colour as the desktop's colour dialog has it, and back: red + 256 green + 65536 blue.
+struct Rgb {
+    int red, green, blue;
+};
+Rgb rgbof(int color);
+int colorof(Rgb rgb);

@@ -21,51 +21,114 @@ bool samewords(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+namespace {
+
+// A button's caption on the console.
+const std::string& consolecaption(const Form::Button& b) {
+    return b.consoleCaption.empty() ? b.caption : b.consoleCaption;
+}
+
+// An item of a list as the console shows it: its number from 1, two blanks, the item.
+std::string listcaption(const Form::List& l, std::size_t i) { return std::to_string(i + 1) + "  " + l.items[i]; }
+
+}  // namespace
+
 Form::Field& Form::field(const std::string& name, const std::string& label, const std::string& text) {
-    fields_.push_back(Field{name, label, text, true, true, nullptr});
+    Field f;
+    f.name = name;
+    f.label = label;
+    f.text = text;
+    fields_.push_back(std::move(f));
     return fields_.back();
 }
 
 Form::Field& Form::label(const std::string& name, const std::string& text) {
     Field& f = field(name, "", text);
-    f.isLabel = true;
+    f.kind = Field::Kind::label;
     f.enabled = false;
     return f;
 }
 
 Form::Check& Form::check(const std::string& name, const std::string& caption, bool checked) {
-    checks_.push_back(Check{name, caption, checked, true, nullptr});
+    Check c;
+    c.name = name;
+    c.caption = caption;
+    c.checked = checked;
+    checks_.push_back(std::move(c));
     return checks_.back();
 }
 
 Form::Radio& Form::radio(const std::string& name, const std::string& caption,
                          std::vector<std::string> items) {
-    radios_.push_back(Radio{name, caption, std::move(items), -1, nullptr});
+    Radio r;
+    r.name = name;
+    r.caption = caption;
+    r.items = std::move(items);
+    radios_.push_back(std::move(r));
     return radios_.back();
 }
 
 Form::Button& Form::button(const std::string& name, const std::string& caption) {
-    buttons_.push_back(Button{name, caption, true, false, false, nullptr});
+    Button b;
+    b.name = name;
+    b.caption = caption;
+    buttons_.push_back(std::move(b));
     return buttons_.back();
 }
 
-Form::Field* Form::findField(const std::string& name) {
-    for (Field& f : fields_)
-        if (f.name == name) return &f;
-    return nullptr;
+Form::List& Form::list(const std::string& name, std::vector<std::string> items) {
+    List l;
+    l.name = name;
+    l.items = std::move(items);
+    lists_.push_back(std::move(l));
+    return lists_.back();
 }
 
-Form::Button* Form::findButton(const std::string& name) {
-    for (Button& b : buttons_)
-        if (b.name == name) return &b;
-    return nullptr;
+Form::Layout Form::Layout::make(Kind kind, std::string name, std::string caption, int columns,
+                                std::vector<Layout> items) {
+    Layout l;
+    l.kind = kind;
+    l.name = std::move(name);
+    l.caption = std::move(caption);
+    l.columns = columns;
+    l.items = std::move(items);
+    return l;
 }
 
-Form::Check* Form::findCheck(const std::string& name) {
-    for (Check& c : checks_)
+Form::Layout Form::Layout::control(std::string name) { return make(Kind::control, std::move(name), "", 0, {}); }
+Form::Layout Form::Layout::text(std::string text) { return make(Kind::text, "", std::move(text), 0, {}); }
+Form::Layout Form::Layout::picture(std::string name) { return make(Kind::picture, std::move(name), "", 0, {}); }
+Form::Layout Form::Layout::column(std::vector<Layout> items) { return make(Kind::column, "", "", 0, std::move(items)); }
+Form::Layout Form::Layout::row(std::vector<Layout> items) { return make(Kind::row, "", "", 0, std::move(items)); }
+Form::Layout Form::Layout::grid(int columns, std::vector<Layout> cells) {
+    return make(Kind::grid, "", "", columns, std::move(cells));
+}
+Form::Layout Form::Layout::group(std::string caption, std::vector<Layout> items) {
+    return make(Kind::group, "", std::move(caption), 0, std::move(items));
+}
+Form::Layout Form::Layout::pages(std::string name, std::vector<Layout> pages) {
+    return make(Kind::pages, std::move(name), "", 0, std::move(pages));
+}
+Form::Layout Form::Layout::page(std::string name, std::string caption, std::vector<Layout> items) {
+    return make(Kind::page, std::move(name), std::move(caption), 0, std::move(items));
+}
+
+namespace {
+
+// The control of that name among those of one kind; null when there is none.
+template <class Control>
+Control* named(std::deque<Control>& controls, const std::string& name) {
+    for (Control& c : controls)
         if (c.name == name) return &c;
     return nullptr;
 }
+
+}  // namespace
+
+Form::Radio* Form::findRadio(const std::string& name) { return named(radios_, name); }
+Form::Field* Form::findField(const std::string& name) { return named(fields_, name); }
+Form::Button* Form::findButton(const std::string& name) { return named(buttons_, name); }
+Form::Check* Form::findCheck(const std::string& name) { return named(checks_, name); }
 
 void Form::setText(const std::string& name, const std::string& text) {
     Field* f = findField(name);
@@ -81,17 +144,19 @@ std::string Form::text(const std::string& name) {
 
 std::string Form::howToAnswer(bool modeless) const {
     bool fields = false, boxes = false, items = false, buttons = false;
-    for (const Field& f : fields_) fields = fields || (f.visible && f.enabled);
+    for (const Field& f : fields_) fields = fields || (f.visible && f.enabled && f.inConsole);
     for (const Check& c : checks_) boxes = boxes || c.enabled;
     for (const Radio& r : radios_) items = items || !r.items.empty();
     const Button* enter = nullptr;
+    for (const List& l : lists_) buttons = buttons || !l.items.empty();
     for (const Button& b : buttons_) {
+        if (!b.inConsole) continue;
         buttons = buttons || b.enabled;
         if (b.enabled && b.isDefault) enter = &b;
     }
     if (!enter)
         for (const Button& b : buttons_)
-            if (b.enabled && b.isCancel) enter = &b;
+            if (b.inConsole && b.enabled && b.isCancel) enter = &b;
     std::vector<std::string> parts;
     if (fields) parts.push_back("name=text for a field");
     std::vector<std::string> kinds;
@@ -107,7 +172,7 @@ std::string Form::howToAnswer(bool modeless) const {
         for (std::size_t i = 1; i < kinds.size(); ++i) which += (i + 1 == kinds.size() ? " or " : ", ") + kinds[i];
         parts.push_back("the caption of a " + which);
     }
-    if (enter) parts.push_back("Enter = " + plaincaption(enter->caption));
+    if (enter) parts.push_back("Enter = " + plaincaption(consolecaption(*enter)));
     if (modeless) parts.push_back(enter ? "Leave keeps it open" : "Enter or Leave keeps it open");
     if (parts.empty()) return "";
     std::string out = "  Answer: " + parts[0];
@@ -118,8 +183,9 @@ std::string Form::howToAnswer(bool modeless) const {
 std::string Form::consoleText() const {
     std::string out = "[" + caption_ + "]\n";
     for (const Field& f : fields_)
-        if (f.visible && f.isLabel) out += "  " + f.text + "\n";
-        else if (f.visible) out += "  " + f.name + " = " + f.text + (f.enabled ? "" : "  (disabled)") + "\n";
+        if (!f.visible || !f.inConsole) continue;
+        else if (f.kind == Field::Kind::label) out += "  " + f.text + "\n";
+        else out += "  " + f.name + " = " + f.text + (f.enabled ? "" : "  (disabled)") + "\n";
     for (const Check& c : checks_)
         out += std::string("  [") + (c.checked ? "x" : " ") + "] " + plaincaption(c.caption) +
                (c.enabled ? "" : "  (disabled)") + "\n";
@@ -130,8 +196,10 @@ std::string Form::consoleText() const {
         out += "\n";
     }
     std::string buttons;
+    for (const List& l : lists_)
+        for (std::size_t i = 0; i < l.items.size(); ++i) buttons += " <" + listcaption(l, i) + ">";
     for (const Button& b : buttons_)
-        if (b.enabled) buttons += " <" + plaincaption(b.caption) + ">";
+        if (b.enabled && b.inConsole) buttons += " <" + plaincaption(consolecaption(b)) + ">";
     if (!buttons.empty()) out += " " + buttons + "\n";
     return out;
 }
@@ -179,12 +247,13 @@ bool Form::answer(const std::string& word) {
     std::string name, value;
     if (splitanswer(word, name, value)) {
         if (Field* f = findField(name)) {
-            if (!f->enabled) return false;
+            if (!f->enabled || !f->inConsole) return false;
             setText(name, value);
             return true;
         }
         for (Radio& r : radios_)
             if (r.name == name || (!r.caption.empty() && samewords(name, plaincaption(r.caption)))) {
+                if (!r.enabled) return false;
                 char* end = nullptr;
                 long i = std::strtol(value.c_str(), &end, 10);
                 if (!value.empty() && !*end && i >= -1 && i < static_cast<long>(r.items.size())) {
@@ -203,8 +272,17 @@ bool Form::answer(const std::string& word) {
             }
         return false;
     }
+    for (List& l : lists_)
+        for (std::size_t i = 0; i < l.items.size(); ++i)
+            if (word == std::to_string(i + 1) || samewords(word, listcaption(l, i))) {
+                l.index = static_cast<int>(i);
+                if (l.onChoose) l.onChoose();
+                return true;
+            }
     for (Button& b : buttons_)
-        if (b.enabled && (samewords(word, plaincaption(b.caption)) || word == b.name)) {
+        if (b.enabled && b.inConsole &&
+            (samewords(word, plaincaption(consolecaption(b))) || samewords(word, plaincaption(b.caption)) ||
+             word == b.name)) {
             if (b.onClick) b.onClick();
             else close();
             return true;
@@ -216,7 +294,7 @@ bool Form::answer(const std::string& word) {
             return true;
         }
     for (Radio& r : radios_)
-        for (std::size_t i = 0; i < r.items.size(); ++i)
+        for (std::size_t i = 0; i < r.items.size() && r.enabled; ++i)
             if (samewords(word, r.items[i])) {
                 r.index = static_cast<int>(i);
                 if (r.onClick) r.onClick();
@@ -238,6 +316,12 @@ Form::~Form() {
 void Form::close() {
     open_ = false;
     if (formWindowHost) formWindowHost->closed(*this);
+    if (onClose) onClose();
+}
+
+void Form::closeBox() {
+    presscancel();
+    if (open_) close();
 }
 
 bool Form::windowShown() const { return formWindowHost && formWindowHost->shown(*this); }
@@ -278,7 +362,7 @@ void Form::showModal(bool modeless) {
                     if (b.enabled && b.isCancel) chosen = &b;
             if (chosen && chosen->onClick) chosen->onClick();
             // A default that leaves the form open (or none at all) closes it as Cancel would.
-            open_ = false;
+            if (open_) close();
             return;
         }
         note.clear();

@@ -1,5 +1,6 @@
-// A dialog as a model: its caption, edit fields, check boxes, radio groups and buttons, and
-// what each does. Shown modally, it prints its console form through the platform (never into
+// A dialog as a model: its caption, edit fields (also colour fields, drop-down lists, list
+// boxes, memos), check boxes, radio groups, lists of items to choose and buttons, what each
+// does, and where a window puts them (tab pages, group boxes, rows and grids). Shown modally, it prints its console form through the platform (never into
 // the results), ending in a line that says how to answer it, and takes answers until a
 // button closes it: a button's caption without '&' or its component name (a check box
 // toggles the same way, a radio item is chosen by its caption), or "name=text" for an edit
@@ -17,11 +18,24 @@
 class Form {
 public:
     struct Field {
+        // The control a window draws for it. The console shows and takes every kind as
+        // "name = text".
+        enum class Kind {
+            edit,
+            label,     // its text alone is shown, and it takes no answer
+            colour,    // the text a colour value (red + 256 green + 65536 blue); a click runs the colour dialog
+            dropDown,  // a drop-down list of `items`, the text the item chosen
+            listBox,   // a list box of `items` (one chosen, it scrolls), the text the item chosen
+            memo,      // lines of text, with scroll bars
+        };
         std::string name, label, text;
         bool visible = true;
         bool enabled = true;  // a disabled field shows its text and takes no answer
         std::function<void()> onChange;
-        bool isLabel = false;  // a label: its text alone is shown, and it takes no answer
+        Kind kind = Kind::edit;
+        std::vector<std::string> items;  // a drop-down list's or list box's items
+        bool inConsole = true;           // false: only the window shows it
+        int chars = 0;                   // a window's box about this many characters wide (0: the usual)
     };
     struct Check {
         std::string name, caption;
@@ -34,6 +48,10 @@ public:
         std::vector<std::string> items;
         int index = -1;
         std::function<void()> onClick;
+        // A window draws the items as radio buttons in a group box, or as a drop-down list
+        // (the console shows both alike).
+        bool dropDown = false;
+        bool enabled = true;
     };
     struct Button {
         std::string name, caption;
@@ -41,6 +59,42 @@ public:
         bool isDefault = false;
         bool isCancel = false;
         std::function<void()> onClick;
+        bool inConsole = true;       // false: only the window shows it
+        bool inWindow = true;        // false: only the console shows it
+        std::string consoleCaption;  // the console's caption when it is another
+    };
+    // A list whose items are chosen: a window's list box (one selected, it scrolls; a double
+    // click chooses), on the console the items numbered from 1 before the buttons, chosen by
+    // the number or the whole caption as a button is.
+    struct List {
+        std::string name;
+        std::vector<std::string> items;
+        int index = -1;                 // the selected item
+        std::function<void()> onChoose; // an item chosen (index set)
+    };
+    // Where a window puts the controls: columns, rows, grids, group boxes, tab pages and
+    // texts of its own. The console ignores it. Controls the layout does not name stand where
+    // they would without one; buttons it does not name stand in the row at the bottom.
+    struct Layout {
+        enum class Kind { control, text, picture, column, row, grid, group, pages, page };
+        Kind kind = Kind::column;
+        std::string name;     // a control's name, a picture's, or the pages'
+        std::string caption;  // a text, a group box's caption, a page's tab
+        int columns = 0;      // a grid: cells in a row (its controls drawn without their labels)
+        std::vector<Layout> items;
+
+        static Layout control(std::string name);
+        static Layout text(std::string text);
+        static Layout picture(std::string name);
+        static Layout column(std::vector<Layout> items);
+        static Layout row(std::vector<Layout> items);
+        static Layout grid(int columns, std::vector<Layout> cells);
+        static Layout group(std::string caption, std::vector<Layout> items);
+        static Layout pages(std::string name, std::vector<Layout> pages);
+        static Layout page(std::string name, std::string caption, std::vector<Layout> items);
+
+    private:
+        static Layout make(Kind kind, std::string name, std::string caption, int columns, std::vector<Layout> items);
     };
 
     explicit Form(std::string caption) : caption_(std::move(caption)) {}
@@ -53,10 +107,13 @@ public:
     Check& check(const std::string& name, const std::string& caption, bool checked);
     Radio& radio(const std::string& name, const std::string& caption, std::vector<std::string> items);
     Button& button(const std::string& name, const std::string& caption);
+    List& list(const std::string& name, std::vector<std::string> items);
+    void layout(Layout layout) { layout_ = std::move(layout); }
 
     Field* findField(const std::string& name);
     Button* findButton(const std::string& name);
     Check* findCheck(const std::string& name);
+    Radio* findRadio(const std::string& name);
     // Sets a field's text, running its change handler.
     void setText(const std::string& name, const std::string& text);
     std::string text(const std::string& name);
@@ -73,11 +130,20 @@ public:
     // Shows the form without waiting as a window of a windowed front end; false, with the
     // form as it was, when there is none to show it (the console, answers queued).
     bool showWindow();
+    // The window's close box (or Escape): the Cancel button, as the window takes it; a form
+    // still open after it is closed.
+    virtual void closeBox();
 
     // What the form's window does beyond its controls: it stays above the other windows;
-    // closing it gives the main window's command box the focus.
+    // closing it gives the main window's command box the focus; any key or click closes it.
     bool keptOnTop = false;
     bool commandBoxAfterClose = false;
+    bool anyInputCloses = false;
+    // Runs whenever the form closes (a button, the close box, Escape, the program).
+    std::function<void()> onClose;
+    // A form whose console text is its own (consoleText overridden) is still drawn from its
+    // controls by a windowed front end.
+    bool windowFromModel = false;
     // The console form: caption, fields, check boxes, radio items, enabled buttons. A form
     // with a component of its own (a text editor) adds it here and in answer.
     virtual std::string consoleText() const;
@@ -97,6 +163,8 @@ public:
     std::deque<Check>& checks() { return checks_; }
     std::deque<Radio>& radios() { return radios_; }
     std::deque<Button>& buttons() { return buttons_; }
+    std::deque<List>& lists() { return lists_; }
+    const Layout* windowLayout() const { return layout_.items.empty() ? nullptr : &layout_; }
 
 protected:
     // Runs each time the form is shown, before the first answer.
@@ -113,6 +181,8 @@ private:
     std::deque<Check> checks_;
     std::deque<Radio> radios_;
     std::deque<Button> buttons_;
+    std::deque<List> lists_;
+    Layout layout_;
     bool open_ = false;
 };
 

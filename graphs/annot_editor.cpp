@@ -536,6 +536,9 @@ TTextDlg::TTextDlg() : Form("Edit Text") {
     Button& ok = button("OKBtn", "&Okay");
     ok.isDefault = true;
     ok.onClick = [this] { OKBtnClick(); };
+    keptOnTop = true;
+    // However it closes (Okay, or its window's close box), it is no longer shown.
+    onClose = [this] { visible = false; };
 }
 
 void TTextDlg::OKBtnClick() {
@@ -576,6 +579,7 @@ TFileErrorDlg::TFileErrorDlg() : Form("File Error") {
     Button& ok = button("OKBtn", "OK");
     ok.isDefault = true;
     ok.onClick = [this] { OKBtnClick(); };
+    onClose = [this] { visible = false; };
 }
 
 void TFileErrorDlg::OKBtnClick() {

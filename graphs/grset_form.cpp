@@ -1,10 +1,12 @@
-// The console form of the "Set Graph Style" dialog over the rows of GrSetFm: the frame's
-// colour and width, then for each series style its colour, width, mark, pen style, bar fill
-// and bar ends. A colour is a number typed into its field (it takes effect at once, as the
-// colour dialog's choice does); the lists are answered by item number.
+// The "Set Graph Style" dialog over the rows of GrSetFm: the frame's colour and width, then
+// for each series style its colour, width, mark, pen style, bar fill and bar ends, one row a
+// style. A colour field runs the colour dialog in a window, whose colour takes effect at once;
+// on the console a colour is a number typed into its field (the same effect), and the lists
+// (drop-down lists in a window) are answered by item number.
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphs/line_styles.h"
 #include "forms/form.h"
@@ -20,7 +22,7 @@ class TGrSetForm : public Form {
 public:
     TGrSetForm() : Form("Set Graph Style") {
         colourField(0, "ColorBoxM", "Box  ");
-        field("WL0", "Box   width", "");
+        field("WL0", "Box   width", "").chars = 3;
         for (int i = 1; i <= 7; ++i) {
             const std::string n = std::to_string(i), line = "Line " + n;
             colourField(i, "ColorM" + n, line);
@@ -36,6 +38,21 @@ public:
             fills_[i] = &list(i, "Fill" + n, line + " fill",
                               {std::begin(fillItems), std::end(fillItems)}, &TGrSetFm::Row::fill);
         }
+        // One row a style under the headings of its columns.
+        using L = Layout;
+        std::vector<L> cells;
+        for (const char* heading : {"", "Color", "Width", "Mark", "Pen style", "Bar fill", "Bar left", "Bar right"})
+            cells.push_back(L::text(heading));
+        cells.insert(cells.end(), {L::text("Box"), L::control("ColorBoxM"), L::control("WL0")});
+        cells.resize(cells.size() + 5, L::text(""));
+        for (int i = 1; i <= 7; ++i) {
+            const std::string n = std::to_string(i);
+            cells.push_back(L::text("Line " + n));
+            for (const std::string& name : {"ColorM" + n, "WL" + n, "ML" + n, "Style" + n + "CB", "Fill" + n,
+                                            "Left" + n, "Right" + n})
+                cells.push_back(L::control(name));
+        }
+        layout(L::column({L::grid(8, std::move(cells))}));
         Button& ok = button("OKBtn", "&OK");
         ok.isDefault = true;
         ok.onClick = [this] {
@@ -78,6 +95,7 @@ public:
 private:
     void colourField(int i, const std::string& name, const std::string& label) {
         Field& f = field(name, label, "");
+        f.kind = Field::Kind::colour;
         f.onChange = [this, i, name] {
             if (filling_) return;
             GrSetFm.rows[i].colour = static_cast<std::int32_t>(std::atol(text(name).c_str()));
@@ -86,13 +104,16 @@ private:
     }
     void textField(int i, const std::string& name, const std::string& label,
                    std::string TGrSetFm::Row::*member) {
-        field(name, label, "").onChange = [this, i, name, member] {
+        Field& f = field(name, label, "");
+        f.chars = member == &TGrSetFm::Row::width ? 3 : 5;
+        f.onChange = [this, i, name, member] {
             if (!filling_) GrSetFm.rows[i].*member = text(name);
         };
     }
     Radio& list(int i, const std::string& name, const std::string& caption,
                 std::vector<std::string> items, int TGrSetFm::Row::*member) {
         Radio& r = radio(name, caption, std::move(items));
+        r.dropDown = true;
         r.onClick = [&r, i, member] { GrSetFm.rows[i].*member = r.index; };
         return r;
     }

@@ -1,26 +1,38 @@
 #include "gui/formdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
+#include "forms/dialogs.h"
 #include "forms/form.h"
 
 namespace gui {
@@ -28,9 +40,6 @@ namespace gui {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Qt marks an accelerator with '&' as the forms do.
-QString caption(const std::string& s) { return qs(s); }
 
 MainWindow* mainWindow = nullptr;
 std::function<bool()> showDialogs;
@@ -134,56 +143,362 @@ WindowHost* host = nullptr;
 
 bool drawnfrommodel(const Form& form) {
     // A form that draws a component of its own overrides its console text; the model's own
-    // text is what the base class writes.
-    return form.consoleText() == form.Form::consoleText();
+    // text is what the base class writes. A form whose console text is its own but whose
+    // controls say it all is drawn from them.
+    return form.windowFromModel || form.consoleText() == form.Form::consoleText();
 }
+
+int captionwidth(const QString& caption, const QFont& font) {
+    // The title bar shows the caption and the program's name after it; its font is bold, and
+    // the window's icon and buttons stand beside it.
+    // (A display name is added when one was given, which is then not the application's name.)
+    QString shown = caption;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != QCoreApplication::applicationName() && !caption.endsWith(program))
+        shown += QString::fromUtf8(" \u2014 ") + program;
+    QFont title = font;
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(shown) + 130;
+}
+
+QRect dialogworkarea() { return workarea(); }
+
+namespace {
+
+using Kind = Form::Field::Kind;
+
+QColor qcolour(int value) {
+    const Rgb c = rgbof(value);
+    return QColor(c.red, c.green, c.blue);
+}
+
+// A colour field's face: the colour over the whole button.
+void paintswatch(QPushButton* b, int value) {
+    QPixmap face(40, 14);
+    face.fill(qcolour(value));
+    b->setIcon(QIcon(face));
+    b->setIconSize(face.size());
+    b->setProperty("colour", value);
+    b->setToolTip(QString::number(value));
+}
+
+// The item of a list that is the text, ignoring letter case; -1 when none is.
+int itemof(const std::vector<std::string>& items, const std::string& text) {
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (samewords(items[k], text)) return static_cast<int>(k);
+    return -1;
+}
+
+QStringList qitems(const std::vector<std::string>& items) {
+    QStringList out;
+    for (const std::string& s : items) out << qs(s);
+    return out;
+}
+
+// A list's items, when they are not the ones it shows.
+void setitems(QListWidget* list, const std::vector<std::string>& items) {
+    const QStringList texts = qitems(items);
+    bool same = list->count() == texts.size();
+    for (int k = 0; same && k < texts.size(); ++k) same = list->item(k)->text() == texts[k];
+    if (same) return;
+    list->clear();
+    list->addItems(texts);
+}
+
+// Radio items one under the other, as a radio group lists them; a few short ones (Up, Down)
+// side by side, and many in rows of four.
+int itemsperrow(const std::vector<std::string>& items) {
+    if (items.size() > 6) return 4;
+    for (const std::string& s : items)
+        if (s.size() > 8) return 1;
+    return static_cast<int>(qMax<std::size_t>(items.size(), 1));
+}
+
+// The scrolled area of a dialog's controls: its least size is the one the dialog gives it (the
+// size of the controls, within the work area), not room for its scroll bars.
+class ControlsArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
+// A label wider than this stands above its control, wrapped.
+constexpr int longLabel = 48;
+
+}  // namespace
+
+// Where the controls go: walks the form's layout, and places what it does not name.
+struct FormDialog::Placer {
+    FormDialog& d;
+    Form& form;
+    std::vector<bool> fieldPlaced, checkPlaced, radioPlaced, listPlaced, buttonPlaced;
+
+    explicit Placer(FormDialog& dialog)
+        : d(dialog),
+          form(*dialog.form_),
+          fieldPlaced(form.fields().size()),
+          checkPlaced(form.checks().size()),
+          radioPlaced(form.radios().size()),
+          listPlaced(form.lists().size()),
+          buttonPlaced(form.buttons().size()) {}
+
+    // A control's widget (and its label) by name; false when the form has none of that name.
+    bool find(const std::string& name, QWidget*& widget, QWidget*& label) {
+        widget = label = nullptr;
+        // The controls of one kind: the model's, which are placed, their widgets and labels.
+        auto look = [&](const auto& controls, std::vector<bool>& placed, const auto& widgets,
+                        const std::vector<QLabel*>* labels) {
+            for (std::size_t i = 0; i < controls.size(); ++i)
+                if (controls[i].name == name) {
+                    placed[i] = true;
+                    widget = widgets[i];
+                    if (labels) label = (*labels)[i];
+                    return true;
+                }
+            return false;
+        };
+        return look(form.fields(), fieldPlaced, d.fieldWidgets_, &d.fieldLabels_) ||
+               look(form.checks(), checkPlaced, d.checks_, nullptr) ||
+               look(form.radios(), radioPlaced, d.radioWidgets_, &d.radioLabels_) ||
+               look(form.lists(), listPlaced, d.lists_, nullptr) ||
+               look(form.buttons(), buttonPlaced, d.buttons_, nullptr);
+    }
+
+    QLabel* text(const std::string& t, QWidget* parent) {
+        auto* label = new QLabel(qs(t), parent);
+        label->setWordWrap(t.size() > 60);
+        return label;
+    }
+
+    // The program's picture, or a small graph of two series in the first two line styles.
+    QLabel* picture(const std::string& name, QWidget* parent) {
+        auto* label = new QLabel(parent);
+        label->setObjectName(qs(name));
+        if (name != "graph") {
+            label->setPixmap(programicon().pixmap(64, 64));
+            return label;
+        }
+        QPixmap graph(96, 64);
+        graph.fill(Qt::white);
+        QPainter p(&graph);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(8, 4, 84, 52);
+        const int first[] = {44, 38, 40, 30, 26, 18, 14}, second[] = {50, 46, 36, 38, 30, 28, 22};
+        for (const auto& [values, colour] : {std::pair{first, QColor(255, 0, 0)}, std::pair{second, QColor(0, 0, 255)}}) {
+            p.setPen(QPen(colour, 2));
+            for (int k = 0; k + 1 < 7; ++k) p.drawLine(12 + 12 * k, values[k], 12 + 12 * (k + 1), values[k + 1]);
+        }
+        label->setPixmap(graph);
+        return label;
+    }
+
+    // A widget moved into `parent` (the controls are made on the content widget).
+    static QWidget* adopt(QWidget* w, QWidget* parent) {
+        if (w && w->parentWidget() != parent) w->setParent(parent);
+        return w;
+    }
+
+    // A column: labels on the left, their controls on the right; anything else spans both.
+    QGridLayout* column(const std::vector<Form::Layout>& items, QWidget* parent) {
+        auto* grid = new QGridLayout;
+        int row = 0;
+        for (const Form::Layout& item : items) addtocolumn(grid, row, item, parent);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(row, 1);  // the controls at the top, any room left below them
+        return grid;
+    }
+
+    void addtocolumn(QGridLayout* grid, int& row, const Form::Layout& item, QWidget* parent) {
+        using L = Form::Layout::Kind;
+        if (item.kind == L::control) {
+            QWidget *w = nullptr, *label = nullptr;
+            if (!find(item.name, w, label)) return;
+            adopt(w, parent);
+            adopt(label, parent);
+            auto* l = qobject_cast<QLabel*>(label);
+            int longest = 0;
+            if (l)
+                for (const QString& line : l->text().split(QLatin1Char('\n'))) longest = qMax(longest, static_cast<int>(line.size()));
+            if (l && (longest > longLabel || qobject_cast<QPlainTextEdit*>(w))) {
+                l->setWordWrap(true);
+                grid->addWidget(l, row++, 0, 1, 2);
+                grid->addWidget(w, row++, 0, 1, 2);
+            } else if (label) {
+                grid->addWidget(label, row, 0);
+                grid->addWidget(w, row++, 1);
+            } else if (qobject_cast<QPushButton*>(w)) {
+                grid->addWidget(w, row++, 0, 1, 2, Qt::AlignLeft);  // a button at its own width
+            } else {
+                grid->addWidget(w, row++, 0, 1, 2);
+            }
+            return;
+        }
+        // A row that begins with a text: the text where the labels stand, the rest beside it.
+        if (item.kind == L::row && item.items.size() >= 2 && item.items[0].kind == L::text) {
+            grid->addWidget(text(item.items[0].caption, parent), row, 0);
+            grid->addLayout(this->row({item.items.begin() + 1, item.items.end()}, parent), row++, 1);
+            return;
+        }
+        if (QLayout* l = sub(item, parent)) {
+            grid->addLayout(l, row++, 0, 1, 2);
+            return;
+        }
+        if (QWidget* w = widget(item, parent)) grid->addWidget(w, row++, 0, 1, 2);
+    }
+
+    // A row: each control after its label, side by side.
+    QHBoxLayout* row(const std::vector<Form::Layout>& items, QWidget* parent) {
+        auto* line = new QHBoxLayout;
+        for (const Form::Layout& item : items) {
+            if (item.kind == Form::Layout::Kind::control) {
+                QWidget *w = nullptr, *label = nullptr;
+                if (!find(item.name, w, label)) continue;
+                if (label) line->addWidget(adopt(label, parent));
+                line->addWidget(adopt(w, parent), qobject_cast<QLineEdit*>(w) ? 1 : 0);
+            } else if (QLayout* l = sub(item, parent)) {
+                line->addLayout(l);
+            } else if (QWidget* w = widget(item, parent)) {
+                line->addWidget(w);
+            }
+        }
+        line->addStretch();
+        return line;
+    }
+
+    // A grid of cells, row by row: controls without their labels (the texts of the grid
+    // say what they are).
+    QGridLayout* grid(const Form::Layout& g, QWidget* parent) {
+        auto* out = new QGridLayout;
+        out->setHorizontalSpacing(6);
+        out->setVerticalSpacing(3);
+        const int columns = qMax(1, g.columns);
+        for (std::size_t k = 0; k < g.items.size(); ++k) {
+            const Form::Layout& cell = g.items[k];
+            const int r = static_cast<int>(k) / columns, c = static_cast<int>(k) % columns;
+            if (cell.kind == Form::Layout::Kind::control) {
+                QWidget *w = nullptr, *label = nullptr;
+                if (!find(cell.name, w, label)) continue;
+                if (label) {
+                    label->setProperty("inGrid", true);
+                    label->hide();
+                }
+                out->addWidget(adopt(w, parent), r, c);
+            } else if (QLayout* l = sub(cell, parent)) {
+                out->addLayout(l, r, c);
+            } else if (QWidget* w = widget(cell, parent)) {
+                out->addWidget(w, r, c);
+            }
+        }
+        return out;
+    }
+
+    // The layouts of a column, row or grid; null for anything else.
+    QLayout* sub(const Form::Layout& item, QWidget* parent) {
+        using L = Form::Layout::Kind;
+        switch (item.kind) {
+            case L::column: return column(item.items, parent);
+            case L::row: return row(item.items, parent);
+            case L::grid: return grid(item, parent);
+            default: return nullptr;
+        }
+    }
+
+    // The widgets of a text, picture, group box or page control; null for anything else.
+    QWidget* widget(const Form::Layout& item, QWidget* parent) {
+        using L = Form::Layout::Kind;
+        switch (item.kind) {
+            case L::text: return text(item.caption, parent);
+            case L::picture: return picture(item.name, parent);
+            case L::group: {
+                auto* box = new QGroupBox(qs(item.caption), parent);
+                std::vector<bool> before = fieldPlaced;
+                box->setLayout(column(item.items, box));
+                // A group of fields shows while one of them does (a panel that goes with them).
+                std::vector<std::size_t> members;
+                for (std::size_t i = 0; i < fieldPlaced.size(); ++i)
+                    if (fieldPlaced[i] && !before[i] && form.fields()[i].kind != Form::Field::Kind::label)
+                        members.push_back(i);
+                if (!members.empty()) d.groups_.emplace_back(box, std::move(members));
+                return box;
+            }
+            case L::pages: {
+                auto* tabs = new QTabWidget(parent);
+                tabs->setObjectName(qs(item.name));
+                tabs->setUsesScrollButtons(false);  // every tab shown
+                for (const Form::Layout& page : item.items) {
+                    auto* sheet = new QWidget(tabs);
+                    sheet->setObjectName(qs(page.name));
+                    auto* layout = new QVBoxLayout(sheet);
+                    layout->addLayout(column(page.items, sheet));
+                    layout->addStretch();
+                    tabs->addTab(sheet, qs(page.caption));
+                }
+                return tabs;
+            }
+            default: return nullptr;
+        }
+    }
+
+    // The controls the layout did not name, where they stand without one: fields in a column,
+    // check boxes two to a row, radio groups three to a row, lists below.
+    void rest(QVBoxLayout* outer, QWidget* parent) {
+        // (Only layouts that hold something: an empty one would add its spacing.)
+        auto add = [outer](QLayout* l) {
+            if (l->count()) outer->addLayout(l);
+            else delete l;
+        };
+        auto* fields = new QGridLayout;
+        fields->setColumnStretch(1, 1);
+        int row = 0;
+        for (std::size_t i = 0; i < fieldPlaced.size(); ++i)
+            if (!fieldPlaced[i]) addtocolumn(fields, row, Form::Layout::control(form.fields()[i].name), parent);
+        add(fields);
+        auto* checkGrid = new QGridLayout;
+        int n = 0;
+        for (std::size_t i = 0; i < checkPlaced.size(); ++i)
+            if (!checkPlaced[i]) {
+                checkGrid->addWidget(d.checks_[i], n / 2, n % 2);
+                ++n;
+            }
+        add(checkGrid);
+        auto* radioGrid = new QGridLayout;
+        n = 0;
+        for (std::size_t i = 0; i < radioPlaced.size(); ++i)
+            if (!radioPlaced[i]) {
+                radioPlaced[i] = true;
+                if (QLabel* label = d.radioLabels_[i]) {
+                    auto* pair = new QHBoxLayout;
+                    pair->addWidget(label);
+                    pair->addWidget(d.radioWidgets_[i], 1);
+                    radioGrid->addLayout(pair, n / 3, n % 3);
+                } else {
+                    radioGrid->addWidget(d.radioWidgets_[i], n / 3, n % 3);
+                }
+                ++n;
+            }
+        add(radioGrid);
+        for (std::size_t i = 0; i < listPlaced.size(); ++i)
+            if (!listPlaced[i]) outer->addWidget(d.lists_[i]);
+    }
+};
 
 FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
     : QDialog(parent), form_(&form), modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
-    // The controls in a scrolled area (a form of many controls, such as the graph style's,
-    // stays within the screen), the buttons below it.
+    // The controls in a scrolled area (used only when they do not fit the work area), the
+    // buttons below it.
     auto* dialogLayout = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* outer = new QVBoxLayout(content);
-    auto* grid = new QFormLayout;
-    outer->addLayout(grid);
-    // Check boxes two to a row and radio groups three to a row, their items four to a row.
-    auto* checkGrid = new QGridLayout;
-    auto* radioGrid = new QGridLayout;
-    for (std::size_t i = 0; i < form.fields().size(); ++i) {
-        Form::Field& f = form.fields()[i];
-        QLabel* label = nullptr;
-        QWidget* widget = nullptr;
-        if (f.isLabel) {
-            auto* text = new QLabel(qs(f.text), content);
-            text->setObjectName(qs(f.name));
-            widget = text;
-            grid->addRow(text);
-        } else {
-            label = new QLabel(qs(f.label), content);
-            auto* edit = new QLineEdit(qs(f.text), content);
-            edit->setObjectName(qs(f.name));
-            edit->setMinimumWidth(280);
-            label->setBuddy(edit);
-            connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-                if (!form_) return;
-                Form::Field& field = form_->fields()[i];
-                form_->setText(field.name, text.toStdString());
-                afterHandler();
-            });
-            widget = edit;
-            grid->addRow(label, edit);
-        }
-        fieldLabels_.push_back(label);
-        fieldWidgets_.push_back(widget);
-    }
+    scroll_ = new ControlsArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    content_ = new QWidget;
+    auto* outer = new QVBoxLayout(content_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < form.fields().size(); ++i) makeField(i, content_);
     for (std::size_t i = 0; i < form.checks().size(); ++i) {
-        auto* box = new QCheckBox(caption(form.checks()[i].caption), content);
+        auto* box = new QCheckBox(qs(form.checks()[i].caption), content_);
         box->setObjectName(qs(form.checks()[i].name));
         connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
             if (!form_) return;
@@ -191,17 +506,169 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
             c.checked = on;
             run(c.onClick);
         });
-        checkGrid->addWidget(box, static_cast<int>(i / 2), static_cast<int>(i % 2));
         checks_.push_back(box);
     }
-    for (std::size_t i = 0; i < form.radios().size(); ++i) {
-        Form::Radio& r = form.radios()[i];
-        auto* group = new QGroupBox(caption(r.caption), content);
+    for (std::size_t i = 0; i < form.radios().size(); ++i) makeRadio(i, content_);
+    for (std::size_t i = 0; i < form.lists().size(); ++i) makeList(i, content_);
+    for (std::size_t i = 0; i < form.buttons().size(); ++i) makeButton(i, this);
+
+    Placer placer(*this);
+    if (const Form::Layout* layout = form.windowLayout()) {
+        QGridLayout* top = placer.column(layout->items, content_);
+        outer->addLayout(top);
+    }
+    placer.rest(outer, content_);
+    outer->addStretch();
+    scroll_->setWidget(content_);
+    dialogLayout->addWidget(scroll_, 1);
+
+    // The buttons the layout did not place: in rows of at most four, right-aligned.
+    auto* rows = new QGridLayout;
+    rows->setColumnStretch(0, 1);
+    const int perRow = 4;
+    std::vector<QPushButton*> below;
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        if (!placer.buttonPlaced[i]) below.push_back(buttons_[i]);
+    const int n = static_cast<int>(below.size());
+    for (int k = 0; k < n; ++k) {
+        // The last row holds the buttons left over, at its right end.
+        const int lastRowStart = (n - 1) / perRow * perRow;
+        const int column = k >= lastRowStart ? perRow - (n - lastRowStart) + (k - lastRowStart) : k % perRow;
+        rows->addWidget(below[static_cast<std::size_t>(k)], k / perRow, 1 + column);
+    }
+    dialogLayout->addLayout(rows);
+    if (form.anyInputCloses) {
+        for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+        installEventFilter(this);
+    }
+    sync();
+    fitWorkArea();
+}
+
+FormDialog::~FormDialog() = default;
+
+void FormDialog::makeField(std::size_t i, QWidget* parent) {
+    Form::Field& f = form_->fields()[i];
+    QLabel* label = nullptr;
+    QWidget* widget = nullptr;
+    const QString name = qs(f.name);
+    auto changed = [this, i](const std::string& text) {
+        if (!form_ || syncing_) return;
+        form_->setText(form_->fields()[i].name, text);
+        afterHandler();
+    };
+    switch (f.kind) {
+        case Kind::label: {
+            auto* text = new QLabel(qs(f.text), parent);
+            text->setWordWrap(f.text.size() > 60);
+            widget = text;
+            break;
+        }
+        case Kind::colour: {
+            auto* swatch = new QPushButton(parent);
+            swatch->setAutoDefault(false);
+            swatch->setMaximumWidth(72);
+            connect(swatch, &QPushButton::clicked, this, [this, i] { chooseColour(i); });
+            widget = swatch;
+            break;
+        }
+        case Kind::dropDown: {
+            auto* box = new QComboBox(parent);
+            box->addItems(qitems(f.items));
+            connect(box, &QComboBox::activated, this, [this, i, changed](int k) {
+                if (!form_ || k < 0) return;
+                const auto& items = form_->fields()[i].items;
+                if (k < static_cast<int>(items.size())) changed(items[static_cast<std::size_t>(k)]);
+            });
+            widget = box;
+            break;
+        }
+        case Kind::listBox: {
+            auto* list = new QListWidget(parent);
+            list->addItems(qitems(f.items));
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            // Eight rows high; as wide as the characters asked for.
+            const int rowHeight = list->count() ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
+            list->setFixedHeight(rowHeight * 8 + 2 * list->frameWidth() + 4);
+            if (f.chars > 0) list->setMinimumWidth(list->fontMetrics().averageCharWidth() * f.chars);
+            // (Queued: the handler may give the list new items, which it cannot take while it
+            // tells of a new row.)
+            connect(
+                list, &QListWidget::currentRowChanged, this,
+                [this, i, changed](int k) {
+                    if (!form_ || k < 0) return;
+                    const auto& items = form_->fields()[i].items;
+                    if (k < static_cast<int>(items.size())) changed(items[static_cast<std::size_t>(k)]);
+                },
+                Qt::QueuedConnection);
+            widget = list;
+            break;
+        }
+        case Kind::memo: {
+            if (!f.enabled) {
+                // A memo that is only read: its text wrapped at a reading width.
+                auto* text = new QLabel(qs(f.text), parent);
+                text->setTextFormat(Qt::PlainText);
+                text->setWordWrap(true);
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                text->setFixedWidth(text->fontMetrics().averageCharWidth() * 72);
+                widget = text;
+                break;
+            }
+            auto* memo = new QPlainTextEdit(parent);
+            memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+            memo->setTabChangesFocus(false);
+            memo->setMinimumSize(420, 160);
+            connect(memo, &QPlainTextEdit::textChanged, this, [memo, changed] { changed(memo->toPlainText().toStdString()); });
+            widget = memo;
+            break;
+        }
+        case Kind::edit: {
+            auto* edit = new QLineEdit(qs(f.text), parent);
+            const int chars = f.chars > 0 ? f.chars : 24;
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12);
+            if (f.chars > 0) edit->setMaximumWidth(edit->minimumWidth());
+            connect(edit, &QLineEdit::textEdited, this, [changed](const QString& text) { changed(text.toStdString()); });
+            widget = edit;
+            break;
+        }
+    }
+    widget->setObjectName(name);
+    if (f.kind != Kind::label && !f.label.empty()) {
+        label = new QLabel(qs(f.label), parent);
+        label->setBuddy(widget);
+    }
+    fieldLabels_.push_back(label);
+    fieldWidgets_.push_back(widget);
+}
+
+void FormDialog::makeRadio(std::size_t i, QWidget* parent) {
+    Form::Radio& r = form_->radios()[i];
+    std::vector<QRadioButton*> items;
+    QLabel* label = nullptr;
+    if (r.dropDown) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(qs(r.name));
+        box->addItems(qitems(r.items));
+        connect(box, &QComboBox::activated, this, [this, i](int k) {
+            if (!form_ || syncing_) return;
+            Form::Radio& radio = form_->radios()[i];
+            radio.index = k;
+            run(radio.onClick);
+        });
+        if (!r.caption.empty()) {
+            label = new QLabel(qs(r.caption), parent);
+            label->setBuddy(box);
+        }
+        radioWidgets_.push_back(box);
+    } else {
+        auto* group = new QGroupBox(qs(r.caption), parent);
         group->setObjectName(qs(r.name));
-        auto* column = new QGridLayout(group);
-        std::vector<QRadioButton*> items;
+        auto* grid = new QGridLayout(group);
+        const int perRow = itemsperrow(r.items);
         for (std::size_t k = 0; k < r.items.size(); ++k) {
-            auto* item = new QRadioButton(caption(r.items[k]), group);
+            auto* item = new QRadioButton(qs(r.items[k]), group);
             item->setObjectName(qs(r.name + "_" + std::to_string(k)));
             connect(item, &QRadioButton::clicked, this, [this, i, k] {
                 if (!form_) return;
@@ -209,53 +676,104 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
                 radio.index = static_cast<int>(k);
                 run(radio.onClick);
             });
-            column->addWidget(item, static_cast<int>(k / 4), static_cast<int>(k % 4));
+            grid->addWidget(item, static_cast<int>(k) / perRow, static_cast<int>(k) % perRow);
             items.push_back(item);
         }
-        radioGrid->addWidget(group, static_cast<int>(i / 3), static_cast<int>(i % 3));
-        radioGroups_.push_back(group);
-        radioItems_.push_back(items);
+        radioWidgets_.push_back(group);
     }
-    // The buttons in rows of at most four, right-aligned.
-    auto* rows = new QGridLayout;
-    rows->setColumnStretch(0, 1);
-    const int perRow = 4;
-    for (std::size_t i = 0; i < form.buttons().size(); ++i) {
-        Form::Button& b = form.buttons()[i];
-        auto* button = new QPushButton(caption(b.caption), this);
-        button->setObjectName(qs(b.name));
-        button->setAutoDefault(false);
-        button->setDefault(b.isDefault);
-        connect(button, &QPushButton::clicked, this, [this, i] {
-            if (!form_) return;
-            Form::Button& pressed = form_->buttons()[i];
-            if (!pressed.enabled) return;
-            Form* f = form_;
-            // A copy: the handler may delete the form that holds it.
-            const std::function<void()> click = pressed.onClick;
-            run([f, click] {
-                if (click) click();
-                else f->close();
-            });
+    radioLabels_.push_back(label);
+    radioItems_.push_back(items);
+}
+
+void FormDialog::makeList(std::size_t i, QWidget* parent) {
+    Form::List& l = form_->lists()[i];
+    auto* list = new QListWidget(parent);
+    list->setObjectName(qs(l.name));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Items are lines laid out in columns by blanks: a fixed-width font, the list as wide as
+    // its longest line.
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    int widest = 0;
+    for (const std::string& item : l.items) widest = qMax(widest, list->fontMetrics().horizontalAdvance(qs(item)));
+    list->setMinimumWidth(qMin(widest + list->verticalScrollBar()->sizeHint().width() + 4 * list->frameWidth() + 8,
+                               dialogworkarea().width() - 80));
+    list->setMinimumHeight(list->fontMetrics().height() * 6);
+    connect(list, &QListWidget::currentRowChanged, this, [this, i](int k) {
+        if (form_ && !syncing_) form_->lists()[i].index = k;
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this, i, list](QListWidgetItem* item) {
+        if (!form_) return;
+        Form::List& chosen = form_->lists()[i];
+        chosen.index = list->row(item);
+        run(chosen.onChoose);
+    });
+    lists_.push_back(list);
+}
+
+void FormDialog::makeButton(std::size_t i, QWidget* parent) {
+    Form::Button& b = form_->buttons()[i];
+    auto* button = new QPushButton(qs(b.caption), parent);
+    button->setObjectName(qs(b.name));
+    button->setAutoDefault(false);
+    button->setDefault(b.isDefault);
+    connect(button, &QPushButton::clicked, this, [this, i] {
+        if (!form_) return;
+        Form::Button& pressed = form_->buttons()[i];
+        if (!pressed.enabled) return;
+        Form* f = form_;
+        // A copy: the handler may delete the form that holds it.
+        const std::function<void()> click = pressed.onClick;
+        run([f, click] {
+            if (click) click();
+            else f->close();
         });
-        const int n = static_cast<int>(form.buttons().size());
-        const int k = static_cast<int>(i);
-        // The last row holds the buttons left over, at its right end.
-        const int lastRowStart = (n - 1) / perRow * perRow;
-        const int column = k >= lastRowStart ? perRow - (n - lastRowStart) + (k - lastRowStart) : k % perRow;
-        rows->addWidget(button, k / perRow, 1 + column);
-        buttons_.push_back(button);
-    }
-    outer->addLayout(checkGrid);
-    outer->addLayout(radioGrid);
-    outer->addStretch();
-    scroll->setWidget(content);
-    dialogLayout->addWidget(scroll, 1);
-    dialogLayout->addLayout(rows);
-    // As large as the controls want, within 1000 x 700.
-    const QSize want = content->sizeHint() + QSize(24, 24);
-    scroll->setMinimumSize(qMin(want.width(), 1000), qMin(want.height(), 700));
-    sync();
+    });
+    buttons_.push_back(button);
+}
+
+void FormDialog::chooseColour(std::size_t i) {
+    if (!form_ || i >= form_->fields().size()) return;
+    const Form::Field& f = form_->fields()[i];
+    if (!f.enabled) return;
+    const std::string name = f.name;
+    const int now = std::atoi(f.text.c_str());
+    int chosen = now;
+    // The colour the dialog shows when it closes is taken, confirmed or not.
+    if (showcolordialog(now, chosen) < 0) return;
+    if (!form_) return;
+    Form* form = form_;
+    run([form, name, chosen] { form->setText(name, std::to_string(chosen)); });
+}
+
+void FormDialog::fitWorkArea() {
+    // As large as the controls want, within the work area (less the window's frame): what
+    // does not fit scrolls.
+    content_->adjustSize();
+    const QSize want = content_->sizeHint();
+    const QRect area = dialogworkarea();
+    const QMargins m = layout()->contentsMargins();
+    int buttonsHeight = 0;
+    if (layout()->count() > 1)
+        if (QLayoutItem* rows = layout()->itemAt(1)) buttonsHeight = rows->sizeHint().height() + layout()->spacing();
+    // The frame a window manager adds: a title bar and borders (as much as a window's frame
+    // seen so far, and no less than a usual one).
+    const QMargins frame = framemargins(this);
+    const int frameWidth = qMax(frame.left() + frame.right(), 16), frameHeight = qMax(frame.top() + frame.bottom(), 40);
+    const int roomWidth = area.width() - frameWidth - m.left() - m.right();
+    const int roomHeight = area.height() - frameHeight - m.top() - m.bottom() - buttonsHeight;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int w = want.width(), h = want.height();
+    if (h > roomHeight) w += scrollBar;  // room for the vertical scroll bar
+    if (w > roomWidth) h += scrollBar;
+    scroll_->setMinimumSize(qMin(w, roomWidth), qMin(h, roomHeight));
+    natural_ = QSize(want.width() + m.left() + m.right(), want.height() + m.top() + m.bottom() + buttonsHeight);
+    // Wide enough for its caption in the title bar (beside the window's icon and buttons).
+    setMinimumWidth(qMin(captionwidth(windowTitle(), font()), area.width() - frameWidth));
+    // (Not adjustSize, which makes a window of growing controls at least 200 x 100.)
+    layout()->invalidate();
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
+    setMaximumSize(area.width() - frameWidth, area.height() - frameHeight);
 }
 
 bool FormDialog::formClosed() const { return !form_ || !form_->isOpen(); }
@@ -284,23 +802,56 @@ void FormDialog::afterHandler() {
 void FormDialog::sync() {
     if (!form_) return;
     Form& form = *form_;
+    syncing_ = true;
     for (std::size_t i = 0; i < fieldWidgets_.size() && i < form.fields().size(); ++i) {
         const Form::Field& f = form.fields()[i];
         QWidget* w = fieldWidgets_[i];
+        const QString text = qs(f.text);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (edit->text() != qs(f.text)) {
+            if (edit->text() != text) {
                 const QSignalBlocker quiet(edit);
-                edit->setText(qs(f.text));
+                edit->setText(text);
             }
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
-            label->setText(qs(f.text));
+            if (label->text() != text) label->setText(text);
+        } else if (auto* swatch = qobject_cast<QPushButton*>(w)) {
+            paintswatch(swatch, std::atoi(f.text.c_str()));
+        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QSignalBlocker quiet(box);
+            const QStringList items = qitems(f.items);
+            bool same = box->count() == items.size();
+            for (int k = 0; same && k < items.size(); ++k) same = box->itemText(k) == items[k];
+            if (!same) {
+                box->clear();
+                box->addItems(items);
+            }
+            box->setCurrentIndex(itemof(f.items, f.text));
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            const QSignalBlocker quiet(list);
+            setitems(list, f.items);
+            const int k = itemof(f.items, f.text);
+            list->setCurrentRow(k);
+            if (k < 0) list->clearSelection();
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            if (memo->toPlainText() != text) {
+                const QSignalBlocker quiet(memo);
+                memo->setPlainText(text);
+            }
+            memo->setReadOnly(!f.enabled);
         }
-        w->setEnabled(f.enabled);
+        // A label is never greyed: it only says something (nor a memo that is only read).
+        if (f.kind != Kind::label && !qobject_cast<QLabel*>(w)) w->setEnabled(f.enabled);
         w->setVisible(f.visible);
         if (fieldLabels_[i]) {
-            fieldLabels_[i]->setVisible(f.visible);
+            fieldLabels_[i]->setVisible(f.visible && !fieldLabels_[i]->property("inGrid").toBool());
             fieldLabels_[i]->setText(qs(f.label));
+            fieldLabels_[i]->setEnabled(f.enabled);
         }
+    }
+    for (const auto& [box, members] : groups_) {
+        bool shown = false;
+        for (std::size_t i : members) shown = shown || (i < form.fields().size() && form.fields()[i].visible);
+        box->setVisible(shown);
     }
     for (std::size_t i = 0; i < checks_.size() && i < form.checks().size(); ++i) {
         const Form::Check& c = form.checks()[i];
@@ -308,8 +859,14 @@ void FormDialog::sync() {
         checks_[i]->setChecked(c.checked);
         checks_[i]->setEnabled(c.enabled);
     }
-    for (std::size_t i = 0; i < radioItems_.size() && i < form.radios().size(); ++i) {
+    for (std::size_t i = 0; i < radioWidgets_.size() && i < form.radios().size(); ++i) {
         const Form::Radio& r = form.radios()[i];
+        radioWidgets_[i]->setEnabled(r.enabled);
+        if (auto* box = qobject_cast<QComboBox*>(radioWidgets_[i])) {
+            const QSignalBlocker quiet(box);
+            box->setCurrentIndex(r.index >= 0 && r.index < box->count() ? r.index : -1);
+            continue;
+        }
         for (std::size_t k = 0; k < radioItems_[i].size(); ++k) {
             const QSignalBlocker quiet(radioItems_[i][k]);
             // An exclusive group cannot show no choice; -1 clears every mark.
@@ -318,27 +875,54 @@ void FormDialog::sync() {
             radioItems_[i][k]->setAutoExclusive(true);
         }
     }
-    for (std::size_t i = 0; i < buttons_.size() && i < form.buttons().size(); ++i)
+    for (std::size_t i = 0; i < lists_.size() && i < form.lists().size(); ++i) {
+        const Form::List& l = form.lists()[i];
+        QListWidget* list = lists_[i];
+        const QSignalBlocker quiet(list);
+        setitems(list, l.items);
+        list->setCurrentRow(l.index);
+        if (l.index < 0) list->clearSelection();
+    }
+    for (std::size_t i = 0; i < buttons_.size() && i < form.buttons().size(); ++i) {
         buttons_[i]->setEnabled(form.buttons()[i].enabled);
+        buttons_[i]->setVisible(form.buttons()[i].inWindow);
+    }
+    syncing_ = false;
+}
+
+bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A form that any key or click closes (a key pressed while it shows: not the release of
+    // the key that opened it).
+    if (form_ && form_->anyInputCloses && event->type() == QEvent::KeyPress) keyPressed_ = true;
+    if (form_ && form_->anyInputCloses &&
+        (event->type() == QEvent::MouseButtonPress || (event->type() == QEvent::KeyRelease && keyPressed_))) {
+        Form* f = form_;
+        run([f] { f->closeBox(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FormDialog::reject() {
-    // Escape or the close box: the cancel button, as the dialog takes it; a form that stays
-    // open after it is closed as Cancel would close it (a window shown without waiting goes).
-    if (Form* f = form_) {
-        for (Form::Button& b : f->buttons())
-            if (b.enabled && b.isCancel) {
-                const std::function<void()> click = b.onClick;
-                run([f, click] {
-                    if (click) click();
-                    else f->close();
-                });
-                break;
-            }
-    }
+    // Escape or the close box: the form's close box (its Cancel button, as the dialog takes
+    // it); a form still open after it is closed (a window shown without waiting goes).
+    if (Form* f = form_) run([f] { f->closeBox(); });
     if (form_ && form_->isOpen()) form_->close();
     if (!modeless_) QDialog::reject();
     else hide();
+}
+
+int showcolordialog(int color, int& chosen) {
+    if (platform::current().answerQueued()) return -1;
+    if (!showDialogs || !showDialogs()) return -1;
+    const platform::FloatingPointGuard keep;
+    platform::countShowing();
+    QColorDialog dialog(qcolour(color), QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow);
+    dialog.setObjectName("ColorDialog");
+    const int result = dialog.exec();
+    const QColor c = dialog.currentColor().isValid() ? dialog.currentColor() : qcolour(color);
+    chosen = colorof(Rgb{c.red(), c.green(), c.blue()});
+    return result == QDialog::Accepted ? 1 : 0;
 }
 
 namespace {
@@ -390,6 +974,7 @@ void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown)
     showDialogs = std::move(dialogsShown);
     formRenderer = window ? renderform : nullptr;
     fileDialogRenderer = window ? renderfiledialog : nullptr;
+    colorDialogRenderer = window ? showcolordialog : nullptr;
 }
 
 FormDialog* formwindow(const Form& form) {

@@ -1,8 +1,11 @@
 // Every form of the system as a window: one renderer draws a dialog from the form's model
-// (labels and edit fields, check boxes, radio groups, buttons, the default and cancel
-// buttons, disabled controls greyed) and runs the model's own handlers, so no dialog is
-// written twice. A form with a component of its own (a text editor, a grid) keeps its
-// console form, shown by the platform as a dialog with a line for the answer.
+// (labels, edit fields, colour fields that run the desktop's colour dialog, drop-down lists,
+// list boxes, memos, check boxes, radio groups, buttons, the default and cancel buttons,
+// disabled controls greyed), laid out as the model's layout says (tab pages, group boxes,
+// rows, grids of one row per item), and runs the model's own handlers, so no dialog is
+// written twice. A dialog is as large as its controls need, within the work area; what does
+// not fit scrolls. A form with a component of its own (a grid) keeps its console form, shown
+// by the platform as a dialog with a line for the answer.
 //
 // A form shown until it closes is a modal dialog inside the command that showed it. A form
 // shown without waiting is a window that stays up after the command returned: its controls
@@ -13,15 +16,18 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Form;
-class QLineEdit;
 class QLabel;
 class QCheckBox;
 class QRadioButton;
-class QGroupBox;
 class QPushButton;
+class QListWidget;
+class QScrollArea;
+class QGridLayout;
+class QLayout;
 
 namespace gui {
 
@@ -30,6 +36,7 @@ class MainWindow;
 class FormDialog : public QDialog {
 public:
     FormDialog(Form& form, bool modeless, QWidget* parent = nullptr);
+    ~FormDialog() override;
     // The widgets again from the model (texts, marks, enabled and visible states), after a
     // handler changed it.
     void sync();
@@ -42,9 +49,13 @@ public:
     // The form is being deleted, or is done with this window: nothing more is read from it
     // or run.
     void detach() { form_ = nullptr; }
+    // The size the controls want, without scrolling (and the dialog's own margins and
+    // buttons); the dialog is shown at that size when it fits the work area.
+    QSize naturalSize() const { return natural_; }
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs a handler of the form: a modal dialog's inside the command that shows it, a
@@ -53,16 +64,42 @@ private:
     // window shows what it changed, or closes with its form.
     void run(const std::function<void()>& handler);
     void afterHandler();
+    // The widgets of the controls, then their places.
+    void makeField(std::size_t i, QWidget* parent);
+    void makeRadio(std::size_t i, QWidget* parent);
+    void makeList(std::size_t i, QWidget* parent);
+    void makeButton(std::size_t i, QWidget* parent);
+    struct Placer;
+    void chooseColour(std::size_t field);
+    void fitWorkArea();
 
     Form* form_;
     bool modeless_;
     std::vector<QLabel*> fieldLabels_;
-    std::vector<QWidget*> fieldWidgets_;  // QLineEdit, or QLabel for a label of the form
+    std::vector<QWidget*> fieldWidgets_;  // by the field's kind
     std::vector<QCheckBox*> checks_;
-    std::vector<QGroupBox*> radioGroups_;
+    std::vector<QWidget*> radioWidgets_;  // a group box of radio buttons, or a drop-down list
+    std::vector<QLabel*> radioLabels_;    // a drop-down list's caption
     std::vector<std::vector<QRadioButton*>> radioItems_;
+    std::vector<QListWidget*> lists_;
     std::vector<QPushButton*> buttons_;
+    std::vector<std::pair<QWidget*, std::vector<std::size_t>>> groups_;  // group boxes of fields
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QSize natural_;
+    bool syncing_ = false;
+    bool keyPressed_ = false;
 };
+
+// The width a window needs to show its caption whole in its title bar (with its icon and
+// buttons).
+int captionwidth(const QString& caption, const QFont& font);
+// The work area dialogs are kept within: the screen's (the session's work area).
+QRect dialogworkarea();
+// The desktop's colour dialog on a colour (red + 256 green + 65536 blue); `chosen` is the
+// colour it shows when it closes. 1 confirmed, 0 cancelled, -1 when nobody answers it (the
+// console form is asked instead).
+int showcolordialog(int color, int& chosen);
 
 // True when the form is drawn from its model alone (no component of its own).
 bool drawnfrommodel(const Form& form);

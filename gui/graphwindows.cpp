@@ -39,6 +39,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
+#include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
 #include "gui/placement.h"
@@ -599,6 +600,8 @@ int showpausebox(TContAddFileDB& model) {
     mainWindow->results()->flush();
     platform::countShowing();
     PauseBox box(model);
+    // Its caption shown whole.
+    box.setMinimumWidth(captionwidth(box.windowTitle(), box.font()));
     box.adjustSize();
     // Its outer frame where it was left, wholly inside the work area.
     const QMargins m = framemargins(&box);

@@ -100,21 +100,9 @@ int printdialog(const platform::PrintJob& job, std::string& where) {
     printer.setDocName(QString::fromStdString(job.title));
     printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (!platform::answerQueue().empty()) {
-        // A queued answer names where the job goes, as a file dialog's queued answer names
-        // the file.
-        const std::string answer = platform::answerQueue().front();
-        platform::answerQueue().pop_front();
-        platform::countShowing();
-        if (answer == "cancel") return 0;
-        const QString name = QString::fromStdString(answer);
-        if (name.endsWith(".pdf", Qt::CaseInsensitive)) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QFileInfo(name).absoluteFilePath());
-        } else {
-            const QPrinterInfo named = QPrinterInfo::printerInfo(name);
-            if (named.isNull()) return -1;
-            printer.setPrinterName(name);
-        }
+        // A scripted run: the print dialog takes no queued answer (jex's takes none, and a list
+        // of answers shared by both stays in step); the spool keeps the job, as jex's does.
+        return -1;
     } else if (showDialogs && showDialogs()) {
         platform::countShowing();
         QPrintDialog dialog(&printer, parentWidget);

@@ -17,8 +17,8 @@ namespace gui {
 
 // Sets the print dialog (null puts the spool back). `dialogsShown`: whether a person can
 // answer the dialog; where nobody can, the dialog takes its default (the default printer, or
-// the spool when there is none). A queued answer is taken first, as a file dialog takes it:
-// "cancel", a file name ending in ".pdf", or a printer's name.
+// the spool when there is none). While answers are queued (a scripted run) it takes none, as
+// jex's print takes none: the spool keeps the job.
 void installprinting(QWidget* parent, std::function<bool()> dialogsShown);
 
 // Paints the job on a printer already set up; false when it cannot be read or painted.

@@ -210,29 +210,79 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
         range.first = JexDate();
     }
     int status = 0;
-    std::vector<float> values(static_cast<std::size_t>(p.header.cells));
-    if (!range.empty()) {
-        for (JexDate d = range.first; d <= range.last; d = d + 1) {
+    if (range.empty()) {
+        std::fclose(f);
+        return 0;
+    }
+    const std::size_t cellCount = static_cast<std::size_t>(p.header.cells);
+    // One period on the program's thread: read, visited, written back when asked.
+    std::vector<float> values;
+    auto step = [&](const JexDate& d) {
+        values.resize(cellCount);
+        const int k = d - p.first;
+        const int pos = position(*bank, d);
+        if (pos < 0 || !p.hasPeriod(k) || !readfloatsat(f, p.valuesAt(k), values.data(), p.header.cells)) {
+            printout("Error:  problem reading packed matrix data\n");
+            return false;
+        }
+        bool write = false;
+        if (!visit.period(pos, d, values, write)) return false;
+        if (write && !bank->writeOther(f, path, p.valuesAt(k), values.data(), p.header.cells)) {
+            printout("Error:  cannot write packed matrix %s\n", file);
+            return false;
+        }
+        return true;
+    };
+    const int n = static_cast<int>(range.last - range.first) + 1;
+    const workers::Plan plan = visit.apart() ? workers::plan(n, visit.bytes(cells)) : workers::Plan{};
+    if (!plan.parallel()) {
+        for (JexDate d = range.first; d <= range.last; d = d + 1)
+            if (!step(d)) {
+                status = -1;
+                break;
+            }
+        std::fclose(f);
+        return status;
+    }
+    // Periods side by side: each read from the file (every period writes only itself), visited
+    // on a worker thread, then printed and written back here in their order.
+    std::vector<std::vector<float>> slotValues(static_cast<std::size_t>(plan.slots));
+    std::vector<char> read(slotValues.size()), visited(slotValues.size()), writes(slotValues.size());
+    workers::ordered(
+        plan, n,
+        [&](int q, int slot) {
+            const JexDate d = range.first + q;
+            std::vector<float>& v = slotValues[static_cast<std::size_t>(slot)];
+            v.resize(cellCount);
             const int k = d - p.first;
-            const int pos = position(*bank, d);
-            if (pos < 0 || !p.hasPeriod(k) ||
-                !readfloatsat(f, p.valuesAt(k), values.data(), p.header.cells)) {
-                printout("Error:  problem reading packed matrix data\n");
-                status = -1;
-                break;
-            }
+            read[slot] = position(*bank, d) >= 0 && p.hasPeriod(k) &&
+                         readfloatsat(f, p.valuesAt(k), v.data(), p.header.cells);
             bool write = false;
-            if (!visit.period(pos, d, values, write)) {
+            visited[slot] = read[slot] && visit.period(position(*bank, d), d, v, write);
+            writes[slot] = write;
+        },
+        [&](int q, int slot, const platform::WorkerRecord& record) {
+            const JexDate d = range.first + q;
+            if (!read[slot] || record.neededUser) {
+                if (step(d)) return true;
                 status = -1;
-                break;
+                return false;
             }
-            if (write && !bank->writeOther(f, path, p.valuesAt(k), values.data(), p.header.cells)) {
+            replayprinted(record);
+            platform::raiseFloatFlags(record);
+            const std::vector<float>& v = slotValues[static_cast<std::size_t>(slot)];
+            if (!visited[slot]) {
+                status = -1;
+                return false;
+            }
+            const int k = d - p.first;
+            if (writes[slot] && !bank->writeOther(f, path, p.valuesAt(k), v.data(), p.header.cells)) {
                 printout("Error:  cannot write packed matrix %s\n", file);
                 status = -1;
-                break;
+                return false;
             }
-        }
-    }
+            return true;
+        });
     std::fclose(f);
     return status;
 }

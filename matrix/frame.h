@@ -194,16 +194,23 @@ float readyear(std::FILE* in, int& cls);
 // period's position in the bank, its date and its values (cells in file order) and says
 // whether to write them back. 0, or -1 after a message ("open" is printed with the path
 // when the file cannot be opened; a damaged file, a failed read or write stop the pass).
+struct PackedCells {
+    int rows = 0, cols = 0, firstColumn = 1, firstRow = 1;
+    std::vector<int> rowStart;  // rows + 1
+    std::vector<int> column;    // stored column numbers
+};
 struct PackedVisit {
     virtual ~PackedVisit() = default;
     // false ends the pass with -1
     virtual bool period(int bankPos, const JexDate& d, std::vector<float>& values,
                         bool& write) = 0;
-};
-struct PackedCells {
-    int rows = 0, cols = 0, firstColumn = 1, firstRow = 1;
-    std::vector<int> rowStart;  // rows + 1
-    std::vector<int> column;    // stored column numbers
+    // Whether the periods may be visited side by side on worker threads (as eachperiod's
+    // compute: reading only what the command holds unchanged, printing into its record),
+    // and the storage a period's visit needs beside its values.
+    virtual bool apart() const { return false; }
+    virtual std::size_t bytes(const PackedCells& cells) const {
+        return cells.column.size() * sizeof(float);
+    }
 };
 int packedpass(VamFile* bank, int element, Range range, const char* openFailText,
                PackedCells& cells, PackedVisit& visit);

@@ -81,6 +81,12 @@ struct RasVisit : PackedVisit {
         : bank(b), rowIndex(ri), colIndex(ci), rowName(rn), colName(cn), governing(g), limit(l),
           cells(c) {}
 
+    // Each period reads its controls and balances its own values: periods side by side.
+    bool apart() const override { return true; }
+    std::size_t bytes(const PackedCells& c) const override {
+        return sizeof(float) * (c.column.size() + 2 * static_cast<std::size_t>(c.cols) + static_cast<std::size_t>(c.rows));
+    }
+
     bool period(int pos, const JexDate& d, std::vector<float>& values, bool& write) override {
         char date[JexDate::textSize];
         printout("Processing Period %s\n", d.print(date, '4'));

@@ -915,7 +915,22 @@ struct RasCommand {
                 return End::failed;
             }
         }
-        rasloadcells(m, t.a.data(), static_cast<std::size_t>(C) + 1, R, C);
+        // Where the first column pass will be made in one walk (the whole table, no
+        // precondition file to change it), the load makes its sums too; should they raise a
+        // flag, the cells are loaded again alone and the pass makes them (as it always did).
+        const std::size_t stride = static_cast<std::size_t>(C) + 1;
+        bool statsLoaded = false;
+        if (wholeGroups && !removal && !iteration) {
+            const RasRun::FlagsKept kept;
+            rasloadcellsstats(m, t.a.data(), stride, R, C, run.columnStats);
+            statsLoaded = !pscaleflagsset();
+            if (!statsLoaded) {
+                kept.restore();
+                rasloadcells(m, t.a.data(), stride, R, C);
+            }
+        } else {
+            rasloadcells(m, t.a.data(), stride, R, C);
+        }
         const int ws = d.wsIndex();
         run.fixed.clear();
         if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
@@ -925,7 +940,8 @@ struct RasCommand {
         }
         printout("Iter  row   scale   col   scale     col       max-disc\n");
         run.whole = wholeGroups && run.fixed.empty() && !iteration;
-        run.columnsValid = run.rowsValid = false;
+        run.columnsValid = statsLoaded;
+        run.rowsValid = false;
 
         bool converged = false;
         int counter = 1;

@@ -300,6 +300,54 @@ template <int N>
 LANES_VERSIONS(loadcellsversions, loadcellslanes,
              (const float* cells, double* table, std::size_t stride, int R, int C), (cells, table, stride, R, C))
 
+// The loading of the cells with the columns' sums of what is loaded, in one walk: columns
+// k .. k + b*M - 1 a row at a time (as columnblock), each cell made a double and set to 0
+// below 0.0000005 in magnitude (as loadcellslanes) before it is stored and added.
+template <int M, int b>
+[[gnu::always_inline]] inline void loadblock(const float* cells, int C, double* table, std::size_t stride, int R,
+                                             int k, RasLineStats& out) {
+    typedef typename lanes::Lanes<M>::D D;
+    typedef float F __attribute__((vector_size(4 * M)));
+    const D floor = D{} + 0.0000005, zero = D{};
+    SideBySide<D> s[b];
+    for (int v = 0; v < b; ++v) s[v].start();
+    for (int i = 1; i <= R; ++i) {
+        const float* src = cells + static_cast<std::size_t>(i - 1) * C + k;
+        double* row = table + static_cast<std::size_t>(i) * stride + 1 + k;
+        for (int v = 0; v < b; ++v) {
+            F f;
+            std::memcpy(&f, src + v * M, sizeof f);
+            const D y = __builtin_convertvector(f, D);
+            const D x = magnitude(y) < floor ? zero : y;
+            std::memcpy(row + v * M, &x, sizeof x);
+            s[v].add(x);
+        }
+    }
+    for (int v = 0; v < b; ++v) s[v].put(out, static_cast<std::size_t>(k + v * M));
+}
+
+template <int N>
+[[gnu::always_inline]] inline void loadstatslanes(const float* cells, double* table, std::size_t stride, int R, int C,
+                                                  RasLineStats& out) {
+    constexpr int M = N / 2;
+    int k = 0;
+    for (; k + 2 * M <= C; k += 2 * M) loadblock<M, 2>(cells, C, table, stride, R, k, out);
+    for (; k + M <= C; k += M) loadblock<M, 1>(cells, C, table, stride, R, k, out);
+    for (; k < C; ++k) {
+        Scalar s;
+        for (int i = 1; i <= R; ++i) {
+            const double v = cells[static_cast<std::size_t>(i - 1) * C + k];
+            const double x = std::fabs(v) < 0.0000005 ? 0.0 : v;
+            table[static_cast<std::size_t>(i) * stride + 1 + k] = x;
+            s.add(x);
+        }
+        s.put(out, static_cast<std::size_t>(k));
+    }
+}
+LANES_VERSIONS(loadstatsversions, loadstatslanes,
+               (const float* cells, double* table, std::size_t stride, int R, int C, RasLineStats& out),
+               (cells, table, stride, R, C, out))
+
 inline float tofloat(double v) {
     const double a = std::fabs(v);
     if (a > FLT_MAX) return v < 0 ? -FLT_MAX : FLT_MAX;
@@ -340,6 +388,11 @@ LANES_VERSIONS(storecellsversions, storecellslanes,
 
 void rasloadcells(const float* cells, double* table, std::size_t stride, int R, int C) {
     loadcellsversions(cells, table, stride, R, C);
+}
+
+void rasloadcellsstats(const float* cells, double* table, std::size_t stride, int R, int C, RasLineStats& columns) {
+    columns.resize(C);
+    loadstatsversions(cells, table, stride, R, C, columns);
 }
 
 void rasstorecells(const double* table, std::size_t stride, int R, int C, float* cells) {

@@ -41,6 +41,9 @@ void rasmoverows(double* table, std::size_t stride, int R, int C, const double* 
 // magnitude below 0.0000005 as 0.
 void rasloadcells(const float* cells, double* table, std::size_t stride, int R, int C);
 
+// rasloadcells and rascolumnstats in one walk of the table, the same values and sums.
+void rasloadcellsstats(const float* cells, double* table, std::size_t stride, int R, int C, RasLineStats& columns);
+
 // The table back into the cells as floats: a magnitude above the largest float becomes that
 // float with the cell's sign, one below 1e-37 becomes 0 (the scaling moves a zero cell by a
 // vanishing amount; below the float range it is 0 again, not 1e-37, which would turn every

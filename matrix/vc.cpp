@@ -106,8 +106,25 @@ template <int N>
     }
     for (; h < rows; ++h) sums[h] = dotrow(a + static_cast<std::size_t>(h) * cols, b, cols);
 }
-LANES_VERSIONS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
-               (a, rows, cols, b, sums))
+LANES_BUILDS(dotrows, dotrowslanes, (const float* a, int rows, int cols, const double* b, double* sums),
+             (a, rows, cols, b, sums))
+// The trial of the widths: the row sums of a 16 x 512 block, eight times.
+void dotrowstrial(int width, void* scratch) {
+    constexpr int rows = 16, cols = 512;
+    static_assert(rows * cols * 4 + (cols + rows) * 8 <= lanes::trialScratch);
+    double* b = static_cast<double*>(scratch);
+    double* sums = b + cols;
+    float* a = reinterpret_cast<float*>(sums + rows);
+    for (int i = 0; i < rows * cols; ++i) a[i] = 0.125f * static_cast<float>(i & 7);
+    for (int k = 0; k < cols; ++k) b[k] = 1.0 + (k & 3);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        if (width >= 16) dotrows16(a, rows, cols, b, sums);
+        else if (width >= 8) dotrows8(a, rows, cols, b, sums);
+        else dotrows4(a, rows, cols, b, sums);
+    }
+}
+LANES_DISPATCH(dotrows, (const float* a, int rows, int cols, const double* b, double* sums), (a, rows, cols, b, sums),
+               lanes::widthof(lanes::Family::rowSums, dotrowstrial))
 
 // sums[k] += a[k] * x for every k.
 __attribute__((target_clones("avx512f", "avx2", "default")))
@@ -559,7 +576,7 @@ int Vc::readpacked(int e, char op, int vsize) {
         maskedcopy(S_.data() + static_cast<std::size_t>(i) * vsize, vsize, sd);
         float* t = T_.data() + static_cast<std::size_t>(i) * w_;
         std::fill(sums.begin(), sums.end(), 0.0);
-        const std::int16_t* column = p.columns.data();
+        const std::uint16_t* column = p.columns.data();
         const bool suspect = maybemissing(values.get(), p.header.cells);
         for (int r = 0; r < rows; ++r) {
             const int b = p.rowStarts[r], c = p.rowStarts[r + 1];

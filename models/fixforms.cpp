@@ -10,12 +10,12 @@ namespace {
 
 const TFixFm::Kind macKind = {
     "MacMender Configuration",
-    {{"MacFixEd", "Name of input fix file (Omit .mfx, which will be added.)", "Macrofix", 70},
-     {"OutEd", "Name of macrofixes bank, the output of MacMender. (Omit .bnk, which will be added.)",
+    {{"MacFixEd", "Name of input fix file\n(Omit .mfx, which will be added.)", "Macrofix", 70},
+     {"OutEd", "Name of macrofixes bank,\nthe output of MacMender.\n(Omit .bnk, which will be added.)",
       "MacFixes", 70},
-     {"JexBankEd", "Name of model's Jex bank of  macro variables.   (Omit .bnk, which will be added.)",
+     {"JexBankEd", "Name of model's Jex bank of\n macro variables.  \n(Omit .bnk, which will be added.)",
       "hist", 70},
-     {"CheckEd", "Check file (Omit .chk, which will be added.)", "MacMender", 70}},
+     {"CheckEd", "Check file\n(Omit .chk, which will be added.)", "MacMender", 70}},
     ".mfx",
     {"Input fix file    ;", "Output fixes bank ;", "Model Jex bank    ;", "Output check file ;"},
     "BitBtn1", "BitBtn2", "Button2",
@@ -26,10 +26,10 @@ const TFixFm::Kind macKind = {
 
 const TFixFm::Kind vecKind = {
     "Mender Configuration",
-    {{"TextInEd", "Name of input fix file (Omit .vfx, which will be added)", "vectors", 0},
-     {"OutEd", "Output fix index file (Omit .fin, which will be added)", "vecfixes", 0},
-     {"VamEd", "Model vam file (Omit .vam, which will be added)", "hist", 0},
-     {"CheckEd", "Text check file (Omit .chk, which will be added)", "mender", 0}},
+    {{"TextInEd", "Name of input fix file\n(Omit .vfx, which will be added)", "vectors", 0},
+     {"OutEd", "Output fix index file\n(Omit .fin, which will be added)", "vecfixes", 0},
+     {"VamEd", "Model vam file\n(Omit .vam, which will be added)", "hist", 0},
+     {"CheckEd", "Text check file\n(Omit .chk, which will be added)", "mender", 0}},
     ".vfx",
     {"Text input file; ", "Fix index file;  ", "VAM reference;   ", "Text check file; "},
     "LoadBtn", "SaveBtn", "HelpButton",
@@ -50,6 +50,13 @@ TFixFm::TFixFm(const Kind& kind) : Form(kind.caption), kind_(kind) {
         if (saveConfig() == 0) setSaveEnabled(false);
     };
     *kind.runBatch = true;
+    // The four files, then Load and Save each beside what it does.
+    using L = Layout;
+    std::vector<L> items;
+    for (const ConfigField& f : kind.fields) items.push_back(L::control(f.name));
+    items.push_back(L::row({L::control(kind.loadName), L::text("Load configuration from file.")}));
+    items.push_back(L::row({L::control(kind.saveName), L::text("Save configuration to file.")}));
+    layout(L::column(std::move(items)));
 }
 
 void TFixFm::activate() {

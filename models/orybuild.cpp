@@ -46,6 +46,18 @@ TOryBldForm::TOryBldForm() : Form("Run OryBuild") {
     button("HelpBtn", "&Help").onClick = [this] { HelpBtnClick(); };
     button("LoadBtn", "&Load").onClick = [this] { LoadBtnClick(); };
     button("SaveBtn", "&Save").onClick = [this] { SaveBtnClick(); };
+    for (const char* name : {"rd1Edit", "rd2Edit", "rd3Edit", "dbyEdit", "MonthEdit", "ObsEdit"})
+        findField(name)->chars = 6;
+    for (const char* name : {"ConvergeEdit", "GlobalEdit"}) findField(name)->chars = 3;
+    // The three regression limits in one row; Load and Save each beside what it does.
+    using L = Layout;
+    layout(L::column({L::control("WSBnkEdit"), L::control("HistBankEdit"), L::control("PathEdit"),
+                      L::row({L::text("Default Regression Limits,"),
+                              L::grid(3, {L::control("rd1Edit"), L::control("rd2Edit"), L::control("rd3Edit")})}),
+                      L::control("dbyEdit"), L::control("MonthEdit"), L::control("ObsEdit"),
+                      L::row({L::control("ConvergeEdit")}), L::row({L::control("GlobalEdit")}),
+                      L::row({L::control("LoadBtn"), L::text("Load configuration from file.")}),
+                      L::row({L::control("SaveBtn"), L::text("Save configuration to file.")})}));
 }
 
 void TOryBldForm::activate() {

@@ -90,14 +90,45 @@ TORYRunFm::TORYRunFm() : Form("Orrery Run Specification") {
     button("SaveBtn", "Save Batch File").onClick = [this] { SaveBtnClick(); };
     setSaveEnabled(false);  // nothing to save before the editor changes
     button("CreateBatBtn", "Draft Batch File").onClick = [this] { CreateBatBtnClick(); };
-    // The editor's pop-up menu.
+    // The editor's pop-up menu (a window's editor has its own).
     button("Cut", "Cut").onClick = [this] { CutClick(); };
     button("Copy", "Copy").onClick = [this] { CopyClick(); };
     button("Paste", "Paste").onClick = [this] { PasteClick(); };
+    for (const char* name : {"Cut", "Copy", "Paste"}) findButton(name)->inWindow = false;
+    // The editor in a window: its text is the editor's lines, and what is typed there becomes
+    // them (the console shows and edits the lines itself).
+    Field& memo = field("Edit", "Batch file", "");
+    memo.kind = Field::Kind::memo;
+    memo.inConsole = false;
+    memo.onChange = [this] {
+        std::vector<std::string> lines;
+        const std::string& typed = findField("Edit")->text;
+        std::size_t from = 0;
+        for (std::size_t end; (end = typed.find('\n', from)) != std::string::npos; from = end + 1)
+            lines.push_back(typed.substr(from, end - from));
+        lines.push_back(typed.substr(from));
+        edit.setLines(lines);
+    };
+    windowFromModel = true;
     edit.onChange = [this] {  // EditChange
+        std::string shown;
+        for (const std::string& line : edit.lines()) shown += (shown.empty() ? "" : "\n") + line;
+        findField("Edit")->text = shown;
         setSaveEnabled(true);
         batchModified = true;
     };
+    using L = Layout;
+    layout(L::column(
+        {L::row({L::column({L::control("TitleEd"), L::control("StartEd"), L::control("EndEd"),
+                            L::control("MacEqStartEd"), L::control("DiscrepEd"), L::control("UseAllCb"),
+                            L::control("VecFixEd"), L::control("MacFixEd"), L::control("RunEd"), L::control("DebugEd"),
+                            L::control("MaxItEd"), L::control("OptEdit")}),
+                 L::column({L::control("HistBankName"), L::control("ModelEd"), L::control("SimBankName"),
+                            L::control("ExogFileName"), L::control("SimTypeRG"),
+                            L::group("", {L::control("Edit1"), L::control("AddErrCB"), L::control("CoefCB")}),
+                            L::control("MFCheckBox"), L::control("VFCheckBox")})}),
+         L::control("Edit"),
+         L::row({L::control("BatchSearchBtn"), L::control("CreateBatBtn"), L::control("SaveBtn")})}));
 }
 
 void TORYRunFm::enable(std::initializer_list<const char*> names, bool on) {

@@ -50,6 +50,19 @@ TORYRunRevForm::TORYRunRevForm() : Form("OryRun") {
     findField("OpSpecFileEd")->enabled = false;
     button("OKBtn", "OK").onClick = [this] { OKBtnClick(); };
     button("CancelBtn", "Cancel").onClick = [this] { CancelBtnClickClick(); };
+    // Under the heading, the run's dates and options on the left, the banks and fix inputs
+    // (long labels above their boxes) on the right.
+    using L = Layout;
+    layout(L::column(
+        {L::text("Orrery Run Form"),
+         L::row({L::column({L::control("RunTitleEd"), L::control("StartDateEd"), L::control("EndDateEd"),
+                            L::control("MacEqStartDate"), L::control("DiscrepYr"), L::control("MaxIter"),
+                            L::control("DbgStartYr"), L::control("UseAllDataCB"), L::control("GroupBox1"),
+                            L::control("OpSpecFileEd"),
+                            L::group("Stochastic specification", {L::control("Edit2"), L::control("CheckBox1"),
+                                                                  L::control("CheckBox2")})}),
+                 L::column({L::control("ResultEd"), L::control("StartEd"), L::control("ExogEd"),
+                            L::control("MacfixesEd"), L::control("VecfixesEd")})})}));
 }
 
 void TORYRunRevForm::FormClose() { close(); }  // the command box has the focus again

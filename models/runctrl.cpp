@@ -29,7 +29,7 @@ TRunForm::TRunForm() : Form("Run Options") {
     field("RunStartDate", "Start date ", "");
     field("RunStopDate", "Stop date", "");
     field("RunName", "Results bank name", "");
-    field("FixName", "Fix file name (without .fix)", "");
+    field("FixName", "Fix file name\n(without .fix)", "");
     field("OptName", "Optimization file name ", "OptSpec.opt");
     field("IterNumb", "Iterations", "50");
     addErr_ = &check("AddErrCb", "Additive errors", true);
@@ -41,6 +41,12 @@ TRunForm::TRunForm() : Form("Run Options") {
     ok.isDefault = true;
     ok.onClick = [this] { OKBtnClick(); };
     button("CancelBtn", "&Cancel").isCancel = true;
+    // The type of simulation in its frame; the stochastic panel (iterations and the two kinds
+    // of error) shows with its iterations.
+    using L = Layout;
+    layout(L::column({L::control("RunStartDate"), L::control("RunStopDate"), L::control("RunName"),
+                      L::control("FixName"), L::control("RadioGroup1"), L::control("OptName"),
+                      L::group("", {L::control("IterNumb"), L::control("AddErrCb"), L::control("CoefErrCB")})}));
     TypeClick();
 }
 

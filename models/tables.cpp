@@ -40,7 +40,9 @@ TTablesFm::TTablesFm() : Form("Specify Banks, Stub, and Output File for Tables")
     for (int row = 1; row <= 10; ++row) {
         kinds_.push_back(&radio(rowname("BT", row), "Bank type " + std::to_string(row), kindItems));
         kinds_.back()->index = 0;
+        kinds_.back()->dropDown = true;
         addconfigfields(*this, {{bankNames()[row - 1].c_str(), "Root name of bank ", "", 100}}, [] {});
+        findField(bankNames()[row - 1])->chars = 20;
     }
     display_ = &radio("RadioGroup1", "Show data from Bank 2 and above as",
                       {"Actual Values", "Differences from bank 1", "Percent differences from bank 1"});
@@ -49,6 +51,21 @@ TTablesFm::TTablesFm() : Form("Specify Banks, Stub, and Output File for Tables")
     button("CancelBtn", "&Cancel").onClick = [this] { close(); };
     button("LoadBtn", "&Load information from file").onClick = [this] { LoadBtnClick(); };
     button("BrowseCfgButton", "&Browse").onClick = [this] { BrowseCfgButtonClick(); };
+    // The stub with its Browse button, the output file, the display; then the ten banks, one
+    // row each, rows 1 to 5 on the left and 6 to 10 on the right.
+    using L = Layout;
+    std::vector<L> rows;
+    for (int side = 0; side < 2; ++side)
+        rows.insert(rows.end(), {L::text(""), L::text("Bank type"), L::text("Root name of bank ")});
+    for (int row = 1; row <= 5; ++row)
+        for (int r : {row, row + 5})
+            rows.insert(rows.end(), {L::text(std::to_string(r)), L::control(rowname("BT", r)),
+                                     L::control(bankNames()[static_cast<std::size_t>(r - 1)])});
+    layout(L::column({L::row({L::control("StubFile"), L::control("BrowseCfgButton")}), L::control("OutFile"),
+                      L::control("RadioGroup1"),
+                      L::group("Fill in a line for each bank from which you wish to draw data", {L::grid(6, rows)}),
+                      L::text("OK writes the banks, the stub and the output file to tables.in and runs tabrun.bat, "
+                              "which it writes first when there is none.")}));
 }
 
 int TTablesFm::kind(int row) const { return kinds_[static_cast<std::size_t>(row - 1)]->index; }

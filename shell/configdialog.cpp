@@ -65,6 +65,15 @@ Tjexconfig3::Tjexconfig3() : Form("jexconfig3") {
     button("LoadButton", "&Browse").onClick = [this] { LoadButtonClick(); };
     button("Button1", "&Default Values").onClick = [this] { Button1Click(); };
     button("Button2", "&Help").onClick = [this] { Button2Click(); };
+    for (const char* name : {"rd1", "rd2", "rd3", "dby", "month", "obs"}) findField(name)->chars = 6;
+    // The working directory above the entries; the three regression limits in one row.
+    label("PWD", "").inConsole = false;
+    using L = Layout;
+    layout(L::column({L::row({L::text("Present Working Directory:"), L::control("PWD")}), L::control("wb"),
+                      L::control("db"),
+                      L::row({L::text("Default Regression Limits,\nfdates, tdates, and gdates."),
+                              L::grid(3, {L::control("rd1"), L::control("rd2"), L::control("rd3")})}),
+                      L::control("dby"), L::control("month"), L::control("obs"), L::control("addfile")}));
     wbi = "";
     dbi = "";
     path = "";
@@ -89,6 +98,7 @@ void Tjexconfig3::activate() {
     if (!platform::directoryExists(nativepath(target)) || !platform::changeDirectory(nativepath(target)))
         printout("\nWarning:  Cannot change directory (to \"%s\").\n", remembered.c_str());
     pwd = platform::currentDirectory();
+    findField("PWD")->text = pwd;
     if (!platform::fileExists("jex.cfg")) {
         printout("\nWarning:  Cannot open file (\"%s\").\n", remembered.c_str());
         loadConfigFile(nullptr);
@@ -179,6 +189,7 @@ void Tjexconfig3::afterfile() {
     const std::string dir = directorypart(nativepath(jexOpenDlgName));
     if (!dir.empty()) platform::changeDirectory(dir);
     pwd = platform::currentDirectory();
+    findField("PWD")->text = pwd;
     Main.configFileName = pwd;
 }
 

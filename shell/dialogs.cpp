@@ -1,6 +1,10 @@
 #include "shell/dialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "core/date.h"
 #include "core/printout.h"
@@ -36,6 +40,18 @@ TJex7OptionFm::TJex7OptionFm() : Form("Jex7 Options") {
         if (r.index == 0 || r.index == 1) Main.modelInterface = r.index;
     };
     button("DoneBtn", "Done").onClick = [this] { close(); };
+    // Four tab pages over the Done button.
+    using L = Layout;
+    layout(L::column({L::pages(
+        "Jex7OptionsPages",
+        {L::page("OutputWindowOptions", "Output Window Options",
+                 {L::control("OutputFontBtn"), L::control("BackgroundColorBtn"), L::control("AutoFontSizeBtn"),
+                  L::control("AutoCompleteBox")}),
+         L::page("GraphWindowOptions", "Graph Window Options",
+                 {L::control("GraphFontBtn"), L::control("ConfigureGraphBtn"), L::control("ConfigurePrinterBtn")}),
+         L::page("RegressionOptionsPage", "RegressionOptionsPage",
+                 {L::control("ConfigureRegressionBtn"), L::control("ZipBox")}),
+         L::page("OrreryOptionsPage", "Orrery Options", {L::control("OryRunType")})})}));
 }
 
 void TJex7OptionFm::FormResize() { pagesWidth = width <= 50 ? 50 : width - 15; }
@@ -48,10 +64,47 @@ void showoptions() {
     dialog.showModal();
 }
 
+namespace {
+
+// The folders in a folder, by name, after ".." (none when it cannot be read).
+std::vector<std::string> subfolders(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code kind;
+        if (entry.is_directory(kind)) out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    out.insert(out.begin(), "..");
+    return out;
+}
+
+}  // namespace
+
 TChDirForm::TChDirForm() : Form("Folder Selection") {
     top = static_cast<int>(static_cast<float>(platform::screenWidth()) / 800.0f * 200.0f);
     left = 0;
-    field("ChDirEditBox", "Look in", "");
+    // The folder list under "Look in": choosing a folder makes it the edit box's folder, and
+    // the list shows the folders in it (the edit box alone on the console).
+    Form::Field& folders = field("ChDirListBox", "Look in", "");
+    folders.kind = Form::Field::Kind::listBox;
+    folders.inConsole = false;
+    folders.chars = 40;
+    folders.onChange = [this] {
+        Form::Field* list = findField("ChDirListBox");
+        if (list->text.empty()) return;
+        std::filesystem::path chosen = std::filesystem::path(text("ChDirEditBox")) / list->text;
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(chosen, error);
+        setText("ChDirEditBox", (error ? chosen : folder).string());
+    };
+    field("ChDirEditBox", "Folder", "").onChange = [this] {
+        Form::Field* list = findField("ChDirListBox");
+        list->items = subfolders(text("ChDirEditBox"));
+        list->text.clear();
+    };
+    using L = Layout;
+    layout(L::column({L::text("Look in"), L::grid(1, {L::control("ChDirListBox")}), L::control("ChDirEditBox")}));
     Form::Button& ok = button("ChDirOKBtn", "&OK");
     ok.isDefault = true;
     ok.onClick = [this] { ChDirOKBtnClick(); };
@@ -89,12 +142,19 @@ const char* const aboutText =
     "to build, test and use it.\n";
 
 TAboutBox::TAboutBox() : Form("About Jex7") {
-    // The memo is read-only; the OK button is there but hidden.
+    // The memo is read-only; the OK button is there but hidden. Two pictures side by side
+    // above the memo; a key or a click anywhere closes the box.
     Form::Field& memo = field("Memo1", "", aboutText);
     memo.enabled = false;
+    memo.kind = Form::Field::Kind::memo;
     Form::Button& ok = button("Button1", "&OK");
     ok.enabled = false;
+    ok.inWindow = false;
     ok.onClick = [this] { close(); };
+    anyInputCloses = true;
+    windowFromModel = true;
+    using L = Layout;
+    layout(L::column({L::row({L::picture("program"), L::picture("graph")}), L::control("Memo1")}));
 }
 
 std::string TAboutBox::consoleText() const {

@@ -1,5 +1,6 @@
 // The Bank menu and the look command.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -61,7 +62,7 @@ Form::Button& closer(Form& form, const std::string& name, const std::string& cap
 }
 
 // Buttons of the bank list besides its lines (which press their index).
-constexpr int pressedCancel = -1, pressedAssign = -2, pressedCloseAll = -3;
+constexpr int pressedCancel = -1, pressedAssign = -2, pressedCloseAll = -3, pressedOK = -4;
 
 }  // namespace
 
@@ -70,14 +71,50 @@ void Assign1Click() {
     d.FormActivate();
     Form form(TAssignBank2::caption);
     for (const TBankOpenItems& row : d.rows) {
-        form.field(std::string(1, row.slot), row.caption, row.fileName);
+        form.field(std::string(1, row.slot), row.caption, row.fileName).chars = 22;
         // The row's Vam mode box, shown for a Vam file; "cmode=Simple" answers it.
-        form.field(std::string(1, row.slot) + "mode", "Vam mode", row.vamModeItem).visible = row.vamBoxEnabled;
+        Form::Field& mode = form.field(std::string(1, row.slot) + "mode", "Vam mode", row.vamModeItem);
+        mode.visible = row.vamBoxEnabled;
+        mode.kind = Form::Field::Kind::dropDown;
+        mode.items = {"Simple", "Advanced"};
     }
     Form::Radio& find = form.radio("FindModeRG", "Find mode", {"Manual", "Advanced"});
     find.index = d.findModeItem;
     const int vamSlot = TAssignBank2::itemslot(d.vamSelection);
-    form.field("vam", "Default Vam bank", vamSlot < 0 ? "none" : std::string(1, static_cast<char>('a' + vamSlot)));
+    Form::Field& vamList =
+        form.field("vam", "Default Vam bank", vamSlot < 0 ? "none" : std::string(1, static_cast<char>('a' + vamSlot)));
+    vamList.kind = Form::Field::Kind::listBox;
+    vamList.items = TAssignBank2::vamItems();
+    // The window's row of a slot: its button runs the open dialog for the row's file.
+    for (TBankOpenItems& row : d.rows) {
+        Form::Button& letter = form.button("BankLetter" + std::string(1, row.slot), row.caption);
+        letter.inConsole = false;
+        letter.onClick = [&form, &row] {
+            std::string file;
+            if (!filedialog("Open Assigned Bank", row.fileName, file)) return;
+            row.BankLetterClick(file);
+            form.setText(std::string(1, row.slot), row.fileName);
+            form.findField(std::string(1, row.slot) + "mode")->visible = row.vamBoxEnabled;
+        };
+    }
+    form.label("PWD", d.pwd).inConsole = false;
+    // The rows in two columns (a to m, n to z), beside them the find mode and the default Vam.
+    using L = Form::Layout;
+    const std::size_t half = (d.rows.size() + 1) / 2;
+    std::vector<L> cells;
+    for (std::size_t r = 0; r < half; ++r)
+        for (std::size_t k : {r, r + half}) {
+            if (k >= d.rows.size()) {
+                cells.resize(cells.size() + 3, L::text(""));
+                continue;
+            }
+            const std::string slot(1, d.rows[k].slot);
+            cells.insert(cells.end(), {L::control("BankLetter" + slot), L::control(slot), L::control(slot + "mode")});
+        }
+    form.layout(L::column({L::row({L::text("Present Working Directory:"), L::control("PWD")}),
+                           L::row({L::grid(6, std::move(cells)),
+                                   L::column({L::control("FindModeRG"),
+                                              L::group("Default Vam", {L::grid(1, {L::control("vam")})})})})}));
     int pressed = 0;
     closer(form, "OKButton1", "&OK", pressed, 1).isDefault = true;
     closer(form, "CancelButton", "&Cancel", pressed, 0).isCancel = true;
@@ -96,8 +133,8 @@ void Assign1Click() {
     d.findModeItem = find.index == 1 ? 1 : 0;
     const std::string vam = form.text("vam");
     d.vamSelection = 0;
-    if (vam.size() == 1 && vam[0] >= 'a' && vam[0] <= 'z')
-        d.vamSelection = std::max(0, TAssignBank2::slotitem(vam[0] - 'a'));
+    const char letter = vam.size() == 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(vam[0]))) : 0;
+    if (letter >= 'a' && letter <= 'z') d.vamSelection = std::max(0, TAssignBank2::slotitem(letter - 'a'));
     d.applyOK(runbankcommand);
 }
 
@@ -166,13 +203,24 @@ void Look1Click() {
     list.FormShow();
     Form form(TBankListForm::caption);
     int chosen = pressedCancel;
-    for (std::size_t i = 0; i < list.lines.size(); ++i) {
-        const std::string number = std::to_string(i + 1);
-        closer(form, number, number + "  " + list.lines[i], chosen, static_cast<int>(i));
-    }
-    closer(form, "Assign", "Assign", chosen, pressedAssign);
-    closer(form, "CloseAllBtn", "Close All", chosen, pressedCloseAll);
+    // The list of banks: a line double-clicked (on the console, its number) is chosen; OK
+    // takes the line selected.
+    Form::List& lines = form.list("BankList", list.lines);
+    lines.onChoose = [&] {
+        chosen = lines.index;
+        form.close();
+    };
+    Form::Button& ok = closer(form, "OKBtn", "&OK", chosen, pressedOK);
+    ok.inConsole = false;
+    ok.onClick = [&] {
+        chosen = lines.index >= 0 ? lines.index : pressedOK;
+        form.close();
+    };
+    closer(form, "AssignBanksBtn", "&Assign Data Banks", chosen, pressedAssign).consoleCaption = "Assign";
+    closer(form, "CloseAllBtn", "Close All Banks", chosen, pressedCloseAll).consoleCaption = "Close All";
     closer(form, "CancelBtn", "&Cancel", chosen, pressedCancel).isCancel = true;
+    using L = Form::Layout;
+    form.layout(L::column({L::control("BankList"), L::row({L::control("AssignBanksBtn"), L::control("CloseAllBtn")})}));
     {
         const BankListShowing showing(form);
         form.showModal();
@@ -185,11 +233,11 @@ void Look1Click() {
         CloseAllBanks1Click();
         return;
     }
-    if (chosen < 0) {
+    if (chosen == pressedCancel) {
         list.CancelBtnClick();
         return;
     }
-    list.OKBtnClick(chosen);
+    list.OKBtnClick(chosen);  // OK with no line selected: nothing chosen
     if (list.code != 1 || !list.letter) return;
     const int k = list.letter - 'a';
     if (k < 0 || k >= bankSlotCount) {

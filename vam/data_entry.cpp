@@ -98,7 +98,7 @@ int readnumber(std::string& line, std::size_t& pos, const LineSource& next, int 
         number[n++] = line[pos++];
     }
     number[n] = '\0';
-    value = std::strtof(number, nullptr);  // the longest valid prefix; none gives 0
+    value = textfloat(number);  // the longest valid prefix; none gives 0
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "vam/data_entry.h"
 #include "vam/pmatrix.h"
 #include "vam/punch.h"
@@ -73,19 +76,62 @@ bool periodline(const std::string& line, std::size_t p) {
     return q >= line.size() || !std::isdigit(static_cast<unsigned char>(line[q]));
 }
 
-struct PackedRow {
-    int row;
-    std::vector<std::pair<int, float>> pairs;
-};
-struct PackedBlock {
-    int period;
-    std::vector<PackedRow> rows;
+// The pairs of a text, held compactly until the structure is known (pass 1), then put in
+// place period by period (pass 2): each pair's column and value in chunks that never move as
+// they fill (no copy of what was read), each row line's row and first pair, each block's
+// period and first row line. About six bytes a pair.
+class PackedText {
+public:
+    struct Line {
+        std::uint64_t first;  // its first pair; its pairs end where the next line's begin
+        int row;              // 1-based
+    };
+    struct Block {
+        int period;         // the bank's period index
+        std::size_t first;  // its first line; its lines end where the next block's begin
+    };
+
+    void block(int period) { blocks_.push_back({period, lines_.size()}); }
+    void line(int row) { lines_.push_back({count_, row}); }
+    // A pair of the last line; `marks` false for a pair that carries its value without making
+    // its cell part of the structure (pmatin1's values of magnitude 1e-10 or less).
+    void pair(int column, float value, bool marks = true) {
+        if ((count_ & chunkMask) == 0) chunks_.push_back(std::make_unique<Chunk>());
+        Chunk& c = *chunks_.back();
+        c.column[count_ & chunkMask] = static_cast<std::uint16_t>(column);
+        c.value[count_ & chunkMask] = value;
+        if (!marks) unmarked_.push_back(count_);
+        ++count_;
+    }
+    bool empty() const { return blocks_.empty(); }
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    std::size_t linesEnd(std::size_t b) const { return b + 1 < blocks_.size() ? blocks_[b + 1].first : lines_.size(); }
+    std::uint64_t pairsEnd(std::size_t l) const { return l + 1 < lines_.size() ? lines_[l + 1].first : count_; }
+    std::uint64_t pairs() const { return count_; }
+    int column(std::uint64_t k) const { return chunks_[k >> chunkBits]->column[k & chunkMask]; }
+    float value(std::uint64_t k) const { return chunks_[k >> chunkBits]->value[k & chunkMask]; }
+    bool marks(std::uint64_t k) const {
+        return unmarked_.empty() || !std::binary_search(unmarked_.begin(), unmarked_.end(), k);
+    }
+
+private:
+    static constexpr int chunkBits = 16;
+    static constexpr std::uint64_t chunkMask = (std::uint64_t(1) << chunkBits) - 1;
+    struct Chunk {
+        std::uint16_t column[std::size_t(1) << chunkBits];
+        float value[std::size_t(1) << chunkBits];
+    };
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<Line> lines_;
+    std::vector<Block> blocks_;
+    std::vector<std::uint64_t> unmarked_;  // rising
+    std::uint64_t count_ = 0;
 };
 
 // Pass 1: reads and checks the whole text, marking the structure. The input is left after
 // the text (at another matrix's pmatin line when one ends it). False after the messages.
-bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C, int slot,
-                    std::vector<std::vector<char>>& marked, std::vector<PackedBlock>& blocks) {
+bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C, int slot, PackedText& text) {
     TextLines src{in};
     LineSource next = [&src](std::string& l) { return src.next(l); };
     auto fail = [](const char* format, int n) {
@@ -126,7 +172,7 @@ bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C
             }
             if (addPrint == 1)
                 printout("Matrix %2d is being scanned. Year %s\n", slot, periodtext(bank, k).c_str());
-            blocks.push_back({k, {}});
+            text.block(k);
             inBlock = true;
             lastRow = rowsRead = 0;
             continue;
@@ -148,7 +194,7 @@ bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C
         if (r < 1 || r > R) return fail("Row number out of range in %4d\n", static_cast<int>(r));
         if (r <= lastRow) return fail("Row %4d comes out of increasing order in its block.\n", static_cast<int>(r));
         lastRow = static_cast<int>(r);
-        PackedRow row{static_cast<int>(r), {}};
+        text.line(static_cast<int>(r));
         pos = line.size();  // the pairs begin on the next line
         for (long j = 0; j < n; ++j) {
             long column = 0;
@@ -158,17 +204,15 @@ bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C
                 return fail("Cannot get the column number or coeffcient in row %4d\n", static_cast<int>(r));
             if (column < 1 || column > C)
                 return fail("Column number out of range in row %4d\n", static_cast<int>(r));
-            marked[r - 1][column - 1] = 1;
-            row.pairs.emplace_back(static_cast<int>(column), value);
+            text.pair(static_cast<int>(column), value);
         }
-        blocks.back().rows.push_back(std::move(row));
     }
-    if (blocks.empty()) return fail(nullptr, 0);
+    if (text.empty()) return fail(nullptr, 0);
     return true;
 }
 
-void putpackedheader(bytes::ByteWriter& w, const VamFile& bank, const char* name, int R, int C,
-                     int cells) {
+// The header of the packed-matrix file of the bank's element `name`, with `cells` stored cells.
+std::vector<std::uint8_t> packedheader(const VamFile& bank, const char* name, int R, int C, int cells) {
     PackedHeader h;
     h.name = name;
     h.dated = true;
@@ -178,66 +222,141 @@ void putpackedheader(bytes::ByteWriter& w, const VamFile& bank, const char* name
     std::memcpy(h.details, details, 6);
     h.firstYear = a.year;
     h.lastYear = b.year;
-    h.rows = static_cast<std::int16_t>(R);
-    h.columns = static_cast<std::int16_t>(C);
+    h.rows = static_cast<std::uint16_t>(R);
+    h.columns = static_cast<std::uint16_t>(C);
     h.firstRow = h.firstColumn = 1;
-    h.lastRow = static_cast<std::int16_t>(R);
-    h.lastColumn = static_cast<std::int16_t>(C);
+    h.lastRow = static_cast<std::uint16_t>(R);
+    h.lastColumn = static_cast<std::uint16_t>(C);
     h.cells = cells;
     h.bytesPerPeriod = 4 * cells;
-    w.raw(encodepackedheader(h).data(), packedHeaderSize);
+    return encodepackedheader(h);
 }
 
-// Pass 2: the packed-matrix file of the structure found and the values of the blocks (zero
-// where the text gives none), made whole beside its name and renamed over it; then the
-// bank's packed-file name table. 0 or -1.
-int buildpackedfile(VamFile& bankRef, const char* name, const char* file, int slot, int R, int C,
-                    const std::vector<std::vector<char>>& marked, const std::vector<PackedBlock>& blocks,
-                    const char* zeroText) {
-    VamFile* bank = &bankRef;
-    // Column lists, row by row.
-    std::vector<std::int16_t> counts(static_cast<std::size_t>(R), 0);
-    std::vector<std::vector<int>> columns(static_cast<std::size_t>(R));
-    int cells = 0;
-    for (int r = 0; r < R; ++r) {
-        for (int c = 0; c < C; ++c)
-            if (marked[r][c]) columns[r].push_back(c + 1);
-        counts[r] = static_cast<std::int16_t>(columns[r].size());
-        cells += counts[r];
-    }
-    std::vector<int> rowStart(static_cast<std::size_t>(R) + 1, 0);
-    for (int r = 0; r < R; ++r) rowStart[r + 1] = rowStart[r] + counts[r];
+// The most cells a packed-matrix file can hold (its bytes a period are a 32-bit number).
+constexpr long long maxPackedCells = 0x7fffffff / 4;
 
-    // Pass 2: the values of every period, zero where the text gives none.
-    if (zeroText) printout("%s", zeroText);
-    const int periods = bank->periodCount();
-    std::vector<float> values(static_cast<std::size_t>(cells) * periods, 0.0f);
-    for (const PackedBlock& block : blocks) {
-        if (addPrint == 1)
-            printout("Writing packed matrix for period %s.\n", periodtext(*bank, block.period).c_str());
-        float* period = values.data() + static_cast<std::size_t>(cells) * block.period;
-        for (const PackedRow& row : block.rows) {
-            const std::vector<int>& list = columns[row.row - 1];
-            float* cell = period + rowStart[row.row - 1];
-            std::fill(cell, cell + list.size(), 0.0f);
-            std::size_t from = 0;
-            for (const auto& [column, value] : row.pairs) {
-                auto at = std::find(list.begin() + static_cast<long>(from), list.end(), column);
-                if (at == list.end()) continue;
-                from = static_cast<std::size_t>(at - list.begin());
-                cell[from++] = value;
-            }
+// Little-endian values written to a file through a buffer of 64 KB (the file is never held
+// whole); ok() false once a write fell short.
+class OutputBytes {
+public:
+    explicit OutputBytes(std::FILE* f) : f_(f) {}
+    void raw(const std::uint8_t* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            room(1);
+            buf_[used_++] = p[k];
         }
     }
+    void u16(std::uint16_t v) {
+        room(2);
+        bytes::putU16(buf_ + used_, v);
+        used_ += 2;
+    }
+    void f32(float v) {
+        room(4);
+        bytes::putF32(buf_ + used_, v);
+        used_ += 4;
+    }
+    bool flush() {
+        if (used_ > 0 && ok_) ok_ = f_ && std::fwrite(buf_, 1, used_, f_) == used_;
+        used_ = 0;
+        return ok_;
+    }
 
-    bytes::ByteWriter w;
-    putpackedheader(w, *bank, name, R, C, cells);
-    for (std::int16_t n : counts) w.i16(n);
-    for (const auto& list : columns)
-        for (int c : list) w.i16(static_cast<std::int16_t>(c));
-    for (float v : values) w.f32(v);
-    const auto& out = w.data();
-    if (!replacefile(vampath(file), std::string(out.begin(), out.end()))) {
+private:
+    void room(std::size_t n) {
+        if (used_ + n > sizeof buf_) flush();
+    }
+    std::FILE* f_;
+    std::uint8_t buf_[65536];
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
+
+// Pass 2: the packed-matrix file of the structure found (the union of the cells of every
+// row line) and the values of the blocks (zero where the text gives none), written beside its
+// name and renamed over it; then the bank's packed-file name table. 0 or -1. What is held:
+// the text's pairs, the structure (two bytes a cell) and one period's values.
+int buildpackedfile(VamFile& bankRef, const char* name, const char* file, int slot, int R, int C,
+                    const PackedText& text, const char* zeroText) {
+    VamFile* bank = &bankRef;
+    const auto& lines = text.lines();
+    // The row lines of each row, in text order.
+    std::vector<std::uint32_t> rowLines(lines.size()), rowFirst(static_cast<std::size_t>(R) + 1, 0);
+    for (const auto& l : lines) ++rowFirst[static_cast<std::size_t>(l.row)];
+    for (int r = 0; r < R; ++r) rowFirst[static_cast<std::size_t>(r) + 1] += rowFirst[static_cast<std::size_t>(r)];
+    {
+        std::vector<std::uint32_t> next(rowFirst.begin(), rowFirst.end() - 1);
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            rowLines[next[static_cast<std::size_t>(lines[l].row - 1)]++] = static_cast<std::uint32_t>(l);
+    }
+    // The structure: each row's columns, rising (every marking pair's column, once).
+    std::vector<std::uint16_t> columns;
+    std::vector<std::uint32_t> rowStart(static_cast<std::size_t>(R) + 1, 0);
+    std::vector<std::uint16_t> row;
+    long long cells = 0;
+    for (int r = 0; r < R; ++r) {
+        row.clear();
+        for (std::uint32_t m = rowFirst[static_cast<std::size_t>(r)]; m < rowFirst[static_cast<std::size_t>(r) + 1]; ++m) {
+            const std::size_t l = rowLines[m];
+            for (std::uint64_t k = lines[l].first; k < text.pairsEnd(l); ++k)
+                if (text.marks(k)) row.push_back(static_cast<std::uint16_t>(text.column(k)));
+        }
+        std::sort(row.begin(), row.end());
+        row.erase(std::unique(row.begin(), row.end()), row.end());
+        cells += static_cast<long long>(row.size());
+        if (cells > maxPackedCells) {
+            printout("Error:  %s has more stored cells than a packed matrix file can hold.\n", name);
+            return -1;
+        }
+        columns.insert(columns.end(), row.begin(), row.end());
+        rowStart[static_cast<std::size_t>(r) + 1] = static_cast<std::uint32_t>(cells);
+    }
+    std::vector<std::uint16_t>().swap(row);
+    columns.shrink_to_fit();
+    const std::size_t T = columns.size();
+
+    platform::ReplacingFile out(vampath(file));
+    std::FILE* f = out.open("wb");
+    const auto w = std::make_unique<OutputBytes>(f);
+    if (f) {
+        const std::vector<std::uint8_t> head = packedheader(*bank, name, R, C, static_cast<int>(T));
+        w->raw(head.data(), head.size());
+        for (int r = 0; r < R; ++r)
+            w->u16(static_cast<std::uint16_t>(rowStart[static_cast<std::size_t>(r) + 1] - rowStart[static_cast<std::size_t>(r)]));
+        for (std::uint16_t c : columns) w->u16(c);
+    }
+    // The values of every period, zero where the text gives none: each row line of a block
+    // of the period sets its row's cells (0, then each pair's value at its column, searched
+    // from the cell after the previous match; a column not found is passed over).
+    const auto& blocks = text.blocks();
+    if (zeroText) printout("%s", zeroText);
+    if (addPrint == 1)
+        for (const auto& b : blocks) printout("Writing packed matrix for period %s.\n", periodtext(*bank, b.period).c_str());
+    const int periods = bank->periodCount();
+    std::vector<float> values(T);
+    for (int k = 0; f && k < periods; ++k) {
+        std::fill(values.begin(), values.end(), 0.0f);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].period != k) continue;
+            for (std::size_t l = blocks[b].first; l < text.linesEnd(b); ++l) {
+                const std::size_t r = static_cast<std::size_t>(lines[l].row - 1);
+                const std::uint16_t* list = columns.data() + rowStart[r];
+                const std::size_t count = rowStart[r + 1] - rowStart[r];
+                float* cell = values.data() + rowStart[r];
+                std::fill(cell, cell + count, 0.0f);
+                std::size_t from = 0;
+                for (std::uint64_t q = lines[l].first; q < text.pairsEnd(l); ++q) {
+                    const std::uint16_t column = static_cast<std::uint16_t>(text.column(q));
+                    const std::uint16_t* at = std::find(list + from, list + count, column);
+                    if (at == list + count) continue;
+                    from = static_cast<std::size_t>(at - list);
+                    cell[from++] = text.value(q);
+                }
+            }
+        }
+        for (float v : values) w->f32(v);
+    }
+    if (!f || !w->flush() || !out.commit()) {
         printout("Cannot open %s .\n", file);
         return -1;
     }
@@ -284,37 +403,103 @@ int pmatincmd(DataBank* b, std::FILE* in) {
     if (!data) return -1;
     const int R = bank->rowsOf(i), C = bank->columnsOf(i);
 
-    // Pass 1: the whole text is checked and the structure found.
-    std::vector<std::vector<char>> marked(static_cast<std::size_t>(R), std::vector<char>(C, 0));
-    std::vector<PackedBlock> blocks;
-    if (!scanpackedtext(*bank, data, name, R, C, slot, marked, blocks)) return -1;
+    // Pass 1: the whole text is checked and held.
+    PackedText text;
+    if (!scanpackedtext(*bank, data, name, R, C, slot, text)) return -1;
 
-    return buildpackedfile(*bank, name, file, slot, R, C, marked, blocks,
-                           addPrint == 1 ? "\r\nZeroout....\n" : nullptr);
+    return buildpackedfile(*bank, name, file, slot, R, C, text, addPrint == 1 ? "\r\nZeroout....\n" : nullptr);
 }
 
-// One block of packed text for the loaded period of a matrix.
-void pmpunchperiod(VamFile& bank, std::string& out, int k, int decimals) {
+namespace {
+
+// One row of packed text from its (column, value) pairs in rising columns, those of magnitude
+// above the threshold only (a row with none writes nothing).
+template <class Pairs>
+void punchrow(std::string& out, int row, int decimals, Pairs pairs) {
+    int n = 0;
+    pairs([&](int, float v) { n += std::fabs(v) > punchThreshold; });
+    if (n == 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d %d\n", row, n);
+    out += text;
+    int written = 0;
+    pairs([&](int c, float v) {
+        if (std::fabs(v) <= punchThreshold) return;
+        std::snprintf(text, sizeof text, " %d %2.*f", c, decimals, static_cast<double>(v));
+        out += text;
+        if (++written % 6 == 0) out += "\n";
+    });
+    if (n % 6 != 0) out += "\n";
+}
+
+void punchperiodline(const VamFile& bank, std::string& out, int k) {
     const std::string date = periodtext(bank, k);
     out += date + "\n";
     if (addPrint == 1) printout("%s\r", date.c_str());
-    char text[64];
+}
+
+// The text written so far handed to the file whenever it holds a megabyte (to none when the
+// file could not be made: the text is then dropped, and the command says so at its end).
+struct PunchOutput {
+    platform::ReplacingFile file;
+    std::FILE* f;
+    std::string text;
+    bool ok = true;
+    explicit PunchOutput(const std::string& path) : file(path), f(file.open("wb")) {}
+    void spill(bool all) {
+        if (text.size() < (std::size_t(1) << 20) && !all) return;
+        if (f && ok) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        text.clear();
+    }
+    bool commit() {
+        spill(true);
+        if (!f || !ok) {
+            file.abandon();
+            return false;
+        }
+        return file.commit();
+    }
+};
+
+// The periods k1..k2 of packed element i, read from its file period by period (never a table
+// of all its rows and columns), with the messages a load of each period would give; false
+// after them at the first period that cannot be had (the text of the periods before it kept).
+bool punchpacked(VamFile& bank, int i, int k1, int k2, int decimals, PunchOutput& out) {
+    PackedPattern p;
+    std::FILE* file = nullptr;
+    auto fail = [&] {
+        if (file) std::fclose(file);
+        printout("Pmload failed\r\n");
+        printout("Problem loading data.\n");
+        return false;
+    };
+    if (!openpackedforload(bank, i, file, p)) return fail();
+    std::vector<float> values(static_cast<std::size_t>(p.header.cells));
+    for (int k = k1; k <= k2; ++k) {
+        if (!readpackedperiod(bank, i, file, p, (bank.firstJexDate() + k).toFloat(), values.data())) return fail();
+        punchperiodline(bank, out.text, k);
+        for (int r = 0; r < p.header.rows; ++r) {
+            const int b = p.rowStarts[static_cast<std::size_t>(r)], e = p.rowStarts[static_cast<std::size_t>(r) + 1];
+            punchrow(out.text, r + 1, decimals, [&](auto&& each) {
+                for (int m = b; m < e; ++m) each(p.columns[static_cast<std::size_t>(m)], values[static_cast<std::size_t>(m)]);
+            });
+            out.spill(false);
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+// One block of packed text for the loaded period of a matrix.
+void pmpunchperiod(VamFile& bank, std::string& out, int k, int decimals) {
+    punchperiodline(bank, out, k);
     for (int r = 0; r < bank.loadedRows(); ++r) {
         const float* row = bank.loadedRow(r);
-        int n = 0;
-        for (int c = 0; c < bank.loadedCount(); ++c)
-            if (std::fabs(row[c]) > punchThreshold) ++n;
-        if (n == 0) continue;
-        std::snprintf(text, sizeof text, "%2d %d\n", r + 1, n);
-        out += text;
-        int written = 0;
-        for (int c = 0; c < bank.loadedCount(); ++c) {
-            if (std::fabs(row[c]) <= punchThreshold) continue;
-            std::snprintf(text, sizeof text, " %d %2.*f", c + 1, decimals, static_cast<double>(row[c]));
-            out += text;
-            if (++written % 6 == 0) out += "\n";
-        }
-        if (n % 6 != 0) out += "\n";
+        punchrow(out, r + 1, decimals, [&](auto&& each) {
+            for (int c = 0; c < bank.loadedCount(); ++c) each(c + 1, row[c]);
+        });
     }
 }
 
@@ -353,20 +538,29 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         printout("pmpunch works only with matrices.  Try punchvec(pv) for vectors.\n");
         return usage();
     }
-    std::string out = "pmatin " + name + " " + name + ".pmx\n";
+    PunchOutput out(vampath(file));
+    out.text = "pmatin " + name + " " + name + ".pmx\n";
     if (addPrint == 1) printout("\n");
     int status = 0;
-    for (int k = k1; any && k <= k2; ++k) {
+    if (bank->typeOf(i) == 'p') {
+        bank->releaseLoaded();
+        if (any && !punchpacked(*bank, i, k1, k2, decimals, out)) {
+            printout("\nError:  in pmpunch command.  Cannot load data.\n");
+            status = -1;
+        }
+    }
+    for (int k = k1; bank->typeOf(i) != 'p' && any && k <= k2; ++k) {
         bank->releaseLoaded();
         if (bank->loadcmd(name.c_str(), 'y', (bank->firstJexDate() + k).toFloat()) != 0) {
             printout("\nError:  in pmpunch command.  Cannot load data.\n");
             status = -1;
             break;
         }
-        pmpunchperiod(*bank, out, k, decimals);
+        pmpunchperiod(*bank, out.text, k, decimals);
+        out.spill(false);
     }
     bank->releaseLoaded();
-    if (!replacefile(vampath(file), out)) {
+    if (!out.commit()) {
         printout("Cannot open %s for saving.\n", file);
         return -1;
     }
@@ -391,8 +585,7 @@ int pmatin1cmd(DataBank* b, std::FILE* in) {
         return -1;
     };
     // Pass 1: every period's rows, each row on a new line and continued over further lines.
-    std::vector<std::vector<char>> marked(static_cast<std::size_t>(R), std::vector<char>(C, 0));
-    std::vector<PackedBlock> blocks;
+    PackedText text;
     LineSource next = [data](std::string& l) { return nextdataline(data, l); };
     std::string line;
     while (nextdataline(data, line)) {
@@ -404,23 +597,22 @@ int pmatin1cmd(DataBank* b, std::FILE* in) {
             return fail("Error: Year is out of range: %s\n", periodText.c_str());
         const std::string period = periodtext(*bank, k);
         if (addPrint == 1) printout("Matrix %2d year %s is being scanned.\n", slot, period.c_str());
-        PackedBlock block{k, {}};
+        text.block(k);
         for (int r = 1; r <= R; ++r) {
             if (!nextdataline(data, line)) {
                 printout("Not enough data for period %s\n", period.c_str());
                 return -1;
             }
             std::size_t pos = 0;
-            PackedRow row{r, {}};
+            text.line(r);
             for (int c = 1; c <= C; ++c) {
                 float v = 0;
                 if (readnumber(line, pos, next, 0, v) != 0) return fail(nullptr, nullptr);
-                if (std::fabs(v) > 0.0000000001f) marked[r - 1][c - 1] = 1;
-                if (v != 0) row.pairs.emplace_back(c, v);
+                // a value of magnitude 1e-10 or less is kept where its cell is stored, but
+                // does not make it one
+                if (v != 0) text.pair(c, v, std::fabs(v) > 0.0000000001f);
             }
-            block.rows.push_back(std::move(row));
         }
-        blocks.push_back(std::move(block));
     }
-    return buildpackedfile(*bank, name, file, slot, R, C, marked, blocks, "\r\nZeroout....\r\n");
+    return buildpackedfile(*bank, name, file, slot, R, C, text, "\r\nZeroout....\r\n");
 }

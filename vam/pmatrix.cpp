@@ -48,12 +48,12 @@ std::vector<std::uint8_t> encodepackedheader(const PackedHeader& h) {
     w.i16(h.firstYear);
     w.i16(h.lastYear);
     w.i16(0);
-    w.i16(h.rows);
-    w.i16(h.columns);
-    w.i16(h.firstRow);
-    w.i16(h.firstColumn);
-    w.i16(h.lastRow);
-    w.i16(h.lastColumn);
+    w.u16(h.rows);
+    w.u16(h.columns);
+    w.u16(h.firstRow);
+    w.u16(h.firstColumn);
+    w.u16(h.lastRow);
+    w.u16(h.lastColumn);
     w.i32(h.cells);
     w.i32(h.bytesPerPeriod);
     w.u8('n');
@@ -75,12 +75,12 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
     r.i16(h.firstYear);
     r.i16(h.lastYear);
     r.skip(2);
-    r.i16(h.rows);
-    r.i16(h.columns);
-    r.i16(h.firstRow);
-    r.i16(h.firstColumn);
-    r.i16(h.lastRow);
-    r.i16(h.lastColumn);
+    r.u16(h.rows);
+    r.u16(h.columns);
+    r.u16(h.firstRow);
+    r.u16(h.firstColumn);
+    r.u16(h.lastRow);
+    r.u16(h.lastColumn);
     r.i32(h.cells);
     r.i32(h.bytesPerPeriod);
     h.dated = marker[0] == 'n' && marker[1] == 0;
@@ -106,8 +106,8 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
     out.rowStarts.assign(h.rows + 1, 0);
     long long total = 0;
     for (int i = 0; i < h.rows; ++i) {
-        out.rowCounts[i] = bytes::getI16(data + packedHeaderSize + 2 * i);
-        if (out.rowCounts[i] < 0 || out.rowCounts[i] > h.columns) return false;
+        out.rowCounts[i] = bytes::getU16(data + packedHeaderSize + 2 * i);
+        if (out.rowCounts[i] > h.columns) return false;
         total += out.rowCounts[i];
         if (total > h.cells) return false;
         out.rowStarts[i + 1] = static_cast<std::int32_t>(total);
@@ -115,8 +115,8 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
     if (total != h.cells) return false;
     out.columns.resize(h.cells);
     const std::uint8_t* c = data + packedHeaderSize + 2 * h.rows;
-    std::int16_t* col = out.columns.data();
-    for (int k = 0; k < h.cells; ++k) col[k] = bytes::getI16(c + 2 * k);
+    std::uint16_t* col = out.columns.data();
+    for (int k = 0; k < h.cells; ++k) col[k] = bytes::getU16(c + 2 * k);
     // Each row's numbers rise within 1..columns: checked without a branch per cell.
     for (int i = 0; i < h.rows; ++i) {
         const int b = out.rowStarts[i], e = out.rowStarts[i + 1];
@@ -134,7 +134,7 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
     const long long size = platform::fileSize(f);
     std::uint8_t head[packedHeaderSize];
     if (size < packedHeaderSize || !platform::readAt(f, 0, head, sizeof head)) return false;
-    const long long r = bytes::getI16(head + 86);
+    const long long r = bytes::getU16(head + 86);
     const long long t = bytes::getI32(head + 98);
     if (r < 1 || t < 0) return false;
     const long long patternEnd = packedHeaderSize + 2 * (r + t);
@@ -149,25 +149,47 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
 
 // ---- loading into a bank's table and writing a row back ----
 
-int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
-           int& count) {
+bool openpackedforload(VamFile& bank, int i, std::FILE*& f, PackedPattern& p) {
     const char* name = bank.packedFileName(bank.lagsOf(i));
     const std::string path = bank.findFile(name ? name : "");
-    FileCloser file;
-    if (!path.empty()) file.f = std::fopen(path.c_str(), "rb");
-    if (!file.f) {
+    f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) {
         printout("Error: Can not open file %s, load command failed.\n", name ? name : "");
-        return -1;
+        return false;
     }
-    PackedPattern p;
-    if (!readpackedpattern(file.f, bank.rowsOf(i), bank.columnsOf(i), -1, p)) {
+    if (!readpackedpattern(f, bank.rowsOf(i), bank.columnsOf(i), -1, p)) {
         printout("Error:  %s is not a valid packed matrix file for %s.\n", name, bank.nameOf(i));
-        return -1;
+        return false;
     }
     if (p.periods > bank.periodCount()) {
         printout("Error: Invalid pmx date range.  Verify correspondence of Vam and PMX files.\n");
-        return -1;
+        return false;
     }
+    return true;
+}
+
+bool readpackedperiod(VamFile& bank, int i, std::FILE* f, const PackedPattern& p, float line, float* values) {
+    const JexDate d(line);
+    int k = -1;
+    if (d.frequency == p.first.frequency) k = static_cast<int>(d - p.first);
+    if (d.frequency != p.first.frequency || k < 0 || k >= p.periods) {
+        char text[JexDate::textSize];
+        printout("Error: Invalid year : %s!\n", d.print(text));
+        return false;
+    }
+    if (!p.hasPeriod(k) || !readfloatsat(f, p.valuesAt(k), values, p.header.cells)) {
+        printout("Error:  %s holds no values for some periods.\n", bank.packedFileName(bank.lagsOf(i)));
+        return false;
+    }
+    return true;
+}
+
+int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
+           int& count) {
+    const char* name = bank.packedFileName(bank.lagsOf(i));
+    FileCloser file;
+    PackedPattern p;
+    if (!openpackedforload(bank, i, file.f, p)) return -1;
     const int R = p.header.rows, C = p.header.columns;
     auto damaged = [&] {
         printout("Error:  %s holds no values for some periods.\n", name);
@@ -210,19 +232,10 @@ int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<fl
         return 0;
     }
     if (view == 'y') {
-        const JexDate d(line);
-        int k = -1;
-        if (d.frequency == p.first.frequency) k = static_cast<int>(d - p.first);
-        if (d.frequency != p.first.frequency || k < 0 || k >= p.periods) {
-            char text[JexDate::textSize];
-            printout("Error: Invalid year : %s!\n", d.print(text));
-            return -1;
-        }
+        if (!readpackedperiod(bank, i, file.f, p, line, block.data())) return -1;
         rows = R;
         count = C;
         table.assign(static_cast<std::size_t>(rows) * count, 0.0f);
-        if (!p.hasPeriod(k) || !readfloatsat(file.f, p.valuesAt(k), block.data(), p.header.cells))
-            return damaged();
         for (int row = 0; row < R; ++row)
             for (int m = p.rowStarts[row]; m < p.rowStarts[row + 1]; ++m)
                 table[static_cast<std::size_t>(row) * C + p.columns[m] - 1] = block[m];

@@ -4,11 +4,14 @@
 //   0   char[72] name          72  char[2] marker "n" when bytes 74..79 hold date details
 //   74  uint8 x 6  first period, day, frequency; last period, day, frequency
 //   80  int16 first year   82 int16 last year   84 int16 reserved
-//   86  int16 rows R   88 int16 columns C   90..97 int16 first/last row and column
+//   86  uint16 rows R   88 uint16 columns C   90..97 uint16 first/last row and column
 //   98  int32 stored cells T   102 int32 bytes per period (4T)   106 char flag 'n'
 //   107 int32, 111 int32 reserved   115 int32 119 (offset of the row counts)
-//   119 int16 x R cells per row; then int16 x T column numbers, row by row, ascending;
+//   119 uint16 x R cells per row; then uint16 x T column numbers, row by row, ascending;
 //   then float32 x T per period, from the first period.
+//
+// The 16-bit counts and numbers are read unsigned, so that a matrix may have as many rows and
+// columns as a Vam element (65,535); every file whose numbers fit in 15 bits reads as before.
 //
 // Every reader checks the file before it uses it: its rows and columns must be those of the
 // element, the row counts must add up to T, the column numbers of a row must rise within
@@ -34,8 +37,8 @@ struct PackedHeader {
     bool dated = false;  // marker "n"
     std::uint8_t details[6] = {};
     std::int16_t firstYear = 0, lastYear = 0;
-    std::int16_t rows = 0, columns = 0;
-    std::int16_t firstRow = 1, firstColumn = 1, lastRow = 0, lastColumn = 0;
+    std::uint16_t rows = 0, columns = 0;
+    std::uint16_t firstRow = 1, firstColumn = 1, lastRow = 0, lastColumn = 0;
     std::int32_t cells = 0;
     std::int32_t bytesPerPeriod = 0;
 };
@@ -45,9 +48,9 @@ struct PackedPattern {
     PackedHeader header;
     JexDate first, last;
     int periods = 0;
-    std::vector<std::int16_t> rowCounts;   // R
+    std::vector<std::uint16_t> rowCounts;  // R
     std::vector<std::int32_t> rowStarts;   // R+1: cells before each row
-    std::vector<std::int16_t> columns;     // T column numbers
+    std::vector<std::uint16_t> columns;    // T column numbers
     long long fileSize = 0;
     // Byte of the first value of period p.
     long long valuesAt(int p) const {
@@ -72,6 +75,11 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
 // c (column) or y (date). The table gets rows x count values. 0, or -1 after a message.
 int pmload(VamFile& bank, int i, char view, float line, platform::TableVector<float>& table, int& rows,
            int& count);
+// The file of packed element i open for reading with its checked pattern, as the loads take it
+// (false after the load's message; f, when set, is the caller's to close); and the values of
+// the period at the date `line` (false after "Invalid year" or "holds no values").
+bool openpackedforload(VamFile& bank, int i, std::FILE*& f, PackedPattern& p);
+bool readpackedperiod(VamFile& bank, int i, std::FILE* f, const PackedPattern& p, float line, float* values);
 // Writes one row of one period of a packed file from a dense row of `count` values (only the
 // cells of the pattern). 0, or -1 when the file cannot be found, opened, does not pass its
 // checks, the row or the date is outside it, or the write falls short.
@@ -112,8 +120,8 @@ private:
 
     VamFile* bank_ = nullptr;
     long nelem_ = 0;
-    std::vector<std::int16_t> rowCounts_;
-    std::vector<std::vector<std::int16_t>> columnIndexes_;
+    std::vector<std::uint16_t> rowCounts_;
+    std::vector<std::vector<std::uint16_t>> columnIndexes_;
     std::vector<std::vector<float>> rowValues_;
 };
 

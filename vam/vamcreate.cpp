@@ -247,9 +247,10 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
             }
         }
         // Rows and columns are 16-bit fields of the bank: a larger element is refused with
-        // its line and the limit.
+        // its line and the limit. A packed element takes no room in the period records: its
+        // size, rows x columns, may use all 32 bits of its field (up to 65,535 x 65,535).
         const bool tooLarge = good && (e.rows > maxVamDimension || e.columns > maxVamDimension ||
-                                       e.rows * e.columns > 0x7fffffffL);
+                                       (e.type != 'p' && e.rows * e.columns > 0x7fffffffL));
         if (good && (e.rows < 1 || e.columns < 1 || tooLarge || e.lags < 0 || e.lags > 32767))
             good = false;
         if (!good) {
@@ -328,7 +329,7 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
     t.packedNames.assign(packedSlots, " ");
     for (const Element& e : els) {
         t.names.push_back(e.name);
-        t.sizes.push_back(static_cast<std::int32_t>(e.rows * e.columns));
+        t.sizes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.rows * e.columns)));
         t.rows.push_back(static_cast<std::uint16_t>(e.rows));
         t.columns.push_back(static_cast<std::uint16_t>(e.columns));
         t.lags.push_back(static_cast<std::int16_t>(e.lags));

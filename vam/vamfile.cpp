@@ -155,8 +155,10 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
                        ", not v, l, m or p");
         }
         if (t.rows[i] == 0 || t.columns[i] == 0) return bad(name + " has no rows or no columns");
-        if (static_cast<long long>(t.rows[i]) * t.columns[i] != t.sizes[i])
-            return bad(name + " has the size " + num(t.sizes[i]) + ", not its rows times its columns");
+        // A packed element's size takes all 32 bits of its field (it has no room in the records).
+        const long long size = type == 'p' ? static_cast<long long>(static_cast<std::uint32_t>(t.sizes[i])) : t.sizes[i];
+        if (static_cast<long long>(t.rows[i]) * t.columns[i] != size)
+            return bad(name + " has the size " + num(size) + ", not its rows times its columns");
         if (type == 'p' && (t.lags[i] < 0 || t.lags[i] >= p))
             return bad(name + " is packed, but its packed-matrix file slot " + num(t.lags[i]) +
                        " does not exist");
@@ -333,7 +335,12 @@ int VamFile::lagsOf(int i) const { return i >= 0 && i < elementCount() ? layout_
 long VamFile::offsetOf(int i) const {
     return i >= 0 && i < elementCount() ? layout_.floatOffsets[i] : -1;
 }
-long VamFile::sizeOf(int i) const { return i >= 0 && i < elementCount() ? layout_.t.sizes[i] : -1; }
+long VamFile::sizeOf(int i) const {
+    if (i < 0 || i >= elementCount()) return -1;
+    // A packed element's size takes all 32 bits of its field.
+    return layout_.t.types[i] == 'p' ? static_cast<long>(static_cast<std::uint32_t>(layout_.t.sizes[i]))
+                                      : layout_.t.sizes[i];
+}
 const char* VamFile::packedFileName(int slot) const {
     return slot >= 0 && slot < packedCount() ? layout_.t.packedNames[slot].c_str() : nullptr;
 }
@@ -346,7 +353,7 @@ const char* VamFile::columnStubFile(int i) const {
 
 std::int16_t VamFile::rows(int i) {
     if (i < 0 || i >= elementCount()) return -1;
-    return static_cast<std::int16_t>(layout_.t.sizes[i] / layout_.t.columns[i]);
+    return static_cast<std::int16_t>(sizeOf(i) / layout_.t.columns[i]);
 }
 std::int16_t VamFile::cols(int i) {
     return i >= 0 && i < elementCount() ? static_cast<std::int16_t>(layout_.t.columns[i]) : -1;

@@ -38,10 +38,9 @@ Form& TEditForm::findDialog() {
         next.onClick = [this] { FindDialogEdFind(); };
         Form::Button& cancel = d.button("Cancel", "Cancel");
         cancel.isCancel = true;
-        cancel.onClick = [this] {
-            findDialog_->close();
-            FindDialogOpen = false;
-        };
+        cancel.onClick = [this] { findDialog_->close(); };
+        // However it closes (Cancel, Escape, its window's close box), it is no longer open.
+        d.onClose = [this] { FindDialogOpen = false; };
     }
     return *findDialog_;
 }

@@ -108,6 +108,7 @@ TLookForm2::TLookForm2() : ViewWindow("LookForm2"), find_("Find") {
     direction_->index = 1;
     find_.button("FindNext", "&Find Next").onClick = [this] { LookFindDlgFind(); };
     find_.button("Cancel", "Cancel").isCancel = true;
+    find_.onClose = [this] { FindDialogOpen = false; };
 }
 
 int TLookForm2::setBankIndex(int slot) {
@@ -215,7 +216,10 @@ void TLookForm2::typeSelectedSeries() {
 
 void TLookForm2::LookFindClick() {
     // The dialog stays until it is cancelled, or until a search closes it; a search that
-    // found nothing shows it again.
+    // found nothing shows it again. A windowed front end shows it without waiting, beside the
+    // list (a search that found nothing shows it again from there).
+    FindDialogOpen = true;
+    if (find_.showWindow()) return;
     do {
         findAgainShown_ = false;
         findShowing_ = FindDialogOpen = true;

@@ -72,6 +72,8 @@ public:
         field("Date3", "Date 3", "Date3");
         button("OKButton", "OK").onClick = [] {};
         button("CancelButton", "Cancel").onClick = [] {};
+        layout(Layout::column({Layout::text("Date Editor"), Layout::control("Date1"), Layout::control("Date2"),
+                               Layout::control("Date3")}));
     }
     TDateConfig1 dates;
 };

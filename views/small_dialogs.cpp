@@ -44,6 +44,10 @@ TShowCopy::TShowCopy() : Form("Copy options") {
     notation_->index = 1;
     Button& ok = button("BitBtn1", "OK");
     ok.isDefault = true;
+    using L = Layout;
+    layout(L::column({L::group("Include", {L::control("cbIncTitle"), L::control("cbIncRowHeaders"),
+                                           L::control("cbIncColHeaders")}),
+                      L::control("gbNotation")}));
 }
 
 void TShowCopy::ask() { showModal(); }

@@ -421,6 +421,15 @@ TShwOptFm::TShwOptFm() : Form("Specify Options for Show Command") {
         colordialog(ShowFm->fixedColor);
         ShowFm->changed();
     };
+    // The decimal places and column widths in a grid (the default beside this window's), the
+    // row height under them; the colour and font buttons in a row.
+    for (Field& f : fields()) f.chars = 6;
+    using L = Layout;
+    layout(L::column({L::grid(3, {L::text(""), L::text("Default"), L::text("Here only"), L::text("Decimal Places"),
+                                  L::control("DefDecPlacesEd"), L::control("LocDecPlacesEd"), L::text("Column Width"),
+                                  L::control("DefColWidEd"), L::control("LocColWidEd"), L::text("Row Height"),
+                                  L::control("RowHeightEd"), L::text("")}),
+                      L::row({L::control("ColorBtn"), L::control("FontBtn"), L::control("FrColorBtn")})}));
 }
 
 void TShwOptFm::ShwOptOkBtnClick() {

@@ -140,7 +140,7 @@ TEST_F(AlgebraTest, InvertMatchesTextbookRoutineExactly) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         for (int n : {1, 3, 17, 128, 129, 300, 37, 61, 24, 25, 49, 64, 65, 97}) {
             SCOPED_TRACE(testing::Message() << n << ", lanes " << width);
             std::vector<std::vector<double>> a(n, std::vector<double>(n));
@@ -166,7 +166,6 @@ TEST_F(AlgebraTest, InvertMatchesTextbookRoutineExactly) {
             EXPECT_LT(worst, 1e-8);
         }
     }
-    lanes::width = lanes::machineWidth;
 }
 
 TEST_F(AlgebraTest, InvertFailures) {

@@ -58,16 +58,15 @@ std::vector<float> textbook(const std::vector<float>& a, int lda, bool transpose
     return c;
 }
 
-// Runs f with lanes::width at each version the processor has.
+// Runs f at each version the processor has.
 template <class F>
 void eachwidth(F f) {
     for (int w : {4, 8, 16}) {
         if (w > lanes::machineWidth) continue;
         SCOPED_TRACE(w);
-        lanes::width = w;
+        const lanes::ForcedWidth forced(w);
         f();
     }
-    lanes::width = lanes::machineWidth;
 }
 
 int mismatches(const std::vector<float>& got, int ldc, const std::vector<float>& want, int m, int n) {

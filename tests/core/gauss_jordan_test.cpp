@@ -61,10 +61,9 @@ void eachwidth(F f) {
     for (int w : {4, 8, 16}) {
         if (w > lanes::machineWidth) continue;
         SCOPED_TRACE(w);
-        lanes::width = w;
+        const lanes::ForcedWidth forced(w);
         f();
     }
-    lanes::width = lanes::machineWidth;
 }
 
 int mismatches(const std::vector<float>& a, const std::vector<float>& b) {

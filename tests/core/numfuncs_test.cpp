@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/missing.h"
@@ -376,6 +381,44 @@ TEST(RandomStart, SeededFromTheClockBeforeTheFirstDraw) {
     }
     EXPECT_TRUE(matched);
     randuniform(1);
+}
+
+}  // namespace numfuncs_test
+
+namespace numfuncs_test {
+
+// The float of a text is strtof's, bits and flags (the fast form and the forms left to
+// strtof): a table of edge texts, then random ones of up to twelve digits with a point
+// anywhere, signs and leading zeros.
+TEST(TextFloat, StrtofsBitsAndFlags) {
+    std::vector<std::string> texts = {"0", "-0", "+0", "0.0", "-0.000", ".5", "5.", ".", "-.", "+", "-", "",
+                                      "1.234", "-1.234", "16777215", "16777216", "16777217", "999999999",
+                                      "1000000000", "0.1", "0.000000001", "123456.789", "1.5E3", "2E-40",
+                                      "1E40", "1.2.3", "00000000001", "3.4028235E38", "1e5", "7-3"};
+    std::mt19937_64 gen(58);
+    for (int k = 0; k < 20000; ++k) {
+        std::string t;
+        if (gen() % 4 == 0) t += gen() % 2 ? '-' : '+';
+        const int digits = 1 + static_cast<int>(gen() % 12);
+        const int point = static_cast<int>(gen() % (digits + 2)) - 1;  // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) t += '.';
+            t += static_cast<char>('0' + (d == 0 && gen() % 3 == 0 ? 0 : gen() % 10));
+        }
+        if (point == digits) t += '.';
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const float want = std::strtof(t.c_str(), nullptr);
+        const int wantFlags = std::fetestexcept(FE_ALL_EXCEPT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const float got = textfloat(t.c_str());
+        const int gotFlags = std::fetestexcept(FE_ALL_EXCEPT);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << t;
+        ASSERT_EQ(gotFlags, wantFlags) << t;
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace numfuncs_test

@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -322,8 +323,11 @@ private slots:
         const int lineHeight = w->text()->pointOf(w->form().Editor.lineStart(1)).y() - w->text()->pointOf(0).y();
         QVERIFY(whendialog(
             [](QWidget* d) {
-                setfield(d, "Color", QString::number(0xff0000));  // blue
-                click(d, "OKBtn");
+                // The desktop's colour dialog.
+                auto* colours = qobject_cast<QColorDialog*>(d);
+                QVERIFY(colours);
+                colours->setCurrentColor(QColor(0, 0, 255));
+                colours->accept();
             },
             [&] { w->menuAction("File/Background")->trigger(); }));
         QCOMPARE(editorColor, 0xff0000);

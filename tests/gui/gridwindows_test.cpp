@@ -469,24 +469,34 @@ private slots:
         QCOMPARE(list->currentIndex().row(), 3);
         press(*window_, list, Qt::Key_F3);
         QCOMPARE(list->currentIndex().row(), 2);
-        // A search that finds nothing: the find dialog closes, the not-found notice shows,
-        // then the find dialog again; the selected line stays.
+        // The find dialog is shown without waiting: a window beside the list. A search that
+        // finds nothing: the find dialog closes, the not-found notice shows, then the find
+        // dialog again; the selected line stays.
+        sub->findChild<QAction*>("Find")->trigger();
+        auto findwindow = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == "Find") return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QWidget* find = findwindow();
+        QVERIFY(find && !QApplication::activeModalWidget());
+        QVERIFY(LookForm2.FindDialogOpen);
+        auto* edit = find->findChild<QLineEdit*>("FindText");
+        edit->selectAll();
+        QTest::keyClicks(edit, "zzz");
         const QStringList shown = eachdialog(
-            [&](QWidget* d, int k) {
-                if (k == 0) {
-                    auto* edit = d->findChild<QLineEdit*>("FindText");
-                    edit->selectAll();
-                    QTest::keyClicks(edit, "zzz");
-                    click(d, "FindNext");
-                } else if (k == 1) {
-                    QCOMPARE(d->findChild<QLabel*>("Label1")->text(), QString("     Not Found"));
-                    click(d, "OKSorry");
-                } else {
-                    click(d, "Cancel");
-                }
+            [&](QWidget* d, int) {
+                QCOMPARE(d->findChild<QLabel*>("Label1")->text(), QString("     Not Found"));
+                click(d, "OKSorry");
             },
-            [&] { sub->findChild<QAction*>("Find")->trigger(); });
-        QCOMPARE(shown, QStringList({"Find", "Sorry, Not Found", "Find"}));
+            [&] { click(find, "FindNext"); });
+        QCOMPARE(shown, QStringList({"Sorry, Not Found"}));
+        find = findwindow();
+        QVERIFY(find);
+        QVERIFY(LookForm2.FindDialogOpen);
+        click(find, "Cancel");
+        QVERIFY(!findwindow());
+        QVERIFY(!LookForm2.FindDialogOpen);
         QCOMPARE(list->currentIndex().row(), 2);
         // A double click on a line types and graphs its series over whole years.
         focus(*window_, list);

@@ -95,8 +95,10 @@ inline QWidget* newwindow(const QList<QPointer<QWidget>>& before) {
 
 // Runs `act` on the first modal dialog that shows while `trigger` runs (within 5 seconds; a
 // dialog still up then is closed), or else on the window that a form shown without waiting
-// left open when `trigger` returned; true when one showed.
-inline bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger) {
+// left open when `trigger` returned; true when one showed. With `wanted`, only on a dialog it
+// says yes to (it may answer the others).
+inline bool whendialog(const std::function<void(QWidget*)>& act, const std::function<void()>& trigger,
+                       const std::function<bool(QWidget*)>& wanted = nullptr) {
     const QList<QPointer<QWidget>> before = shownwindows();
     bool seen = false;
     QTimer poll;
@@ -104,6 +106,7 @@ inline bool whendialog(const std::function<void(QWidget*)>& act, const std::func
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || seen) return;
+        if (wanted && !wanted(modal)) return;
         seen = true;
         poll.stop();
         act(modal);
@@ -118,7 +121,7 @@ inline bool whendialog(const std::function<void(QWidget*)>& act, const std::func
     trigger();
     poll.stop();
     if (!seen)
-        if (QWidget* window = newwindow(before)) {
+        if (QWidget* window = newwindow(before); window && (!wanted || wanted(window))) {
             seen = true;
             act(window);
         }

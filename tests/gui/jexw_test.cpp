@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -122,7 +123,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("which");
         QTest::newRow("font: edit fields") << "File/Change Font" << 0;
-        QTest::newRow("colour: an edit field") << "File/Set Background Color" << 1;
+        QTest::newRow("colour: the desktop's colour dialog") << "File/Set Background Color" << 1;
         QTest::newRow("printer: a radio group") << "Graph/Printer setup" << 2;
         QTest::newRow("options: a check box, a closing button") << "Edit/Options" << 3;
         QTest::newRow("folder: a field whose handler acts") << "File/Change Directory" << 4;
@@ -162,10 +163,13 @@ private slots:
                         click(d, "Bold");
                         click(d, "OKBtn");
                         break;
-                    case 1:
-                        setfield(d, "Color", "255");
-                        click(d, "OKBtn");
+                    case 1: {
+                        auto* colours = qobject_cast<QColorDialog*>(d);
+                        QVERIFY(colours);
+                        colours->setCurrentColor(QColor(255, 0, 0));
+                        colours->accept();
                         break;
+                    }
                     case 2:
                         click(d, "Orientation_1");
                         click(d, "OKBtn");
@@ -338,9 +342,9 @@ private slots:
         const int before = mainColor;
         QVERIFY(whendialog(
             [](QWidget* d) {
-                auto* edit = d->findChild<QLineEdit*>("Color");
-                edit->selectAll();
-                QTest::keyClicks(edit, "12345");
+                auto* colours = qobject_cast<QColorDialog*>(d);
+                QVERIFY(colours);
+                colours->setCurrentColor(QColor(1, 2, 3));
                 QTest::keyClick(d, Qt::Key_Escape);
             },
             [&] { window_->menuAction("File/Set Background Color")->trigger(); }));
@@ -566,27 +570,22 @@ private slots:
         probe.setOutputFormat(QPrinter::PdfFormat);
         const int perPage = gui::linesperpage(probe);
         QVERIFY2(perPage >= 40 && perPage <= 120, qPrintable(QString::number(perPage)));
-        struct Case {
-            const char* file;
-            platform::PrintJob job;
-            int pages;
+        // A job painted into a PDF file: its pages.
+        auto printed = [&](const platform::PrintJob& job, const QString& file) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path(file));
+            printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+            return gui::paintjob(printer, job) ? pdfpages(path(file)) : -1;
         };
         platform::PrintJob feeds;
         feeds.title = "Pages";
         feeds.text = true;
         feeds.content = "first\fsecond\f\ffourth\f";
-        const Case cases[] = {{"one.pdf", textjob(perPage), 1},
-                              {"two.pdf", textjob(perPage + 1), 2},
-                              {"three.pdf", textjob(2 * perPage + 1), 3},
-                              {"feeds.pdf", feeds, 4}};
-        for (const Case& c : cases) {
-            platform::answerQueue().push_back(c.file);
-            const std::string where = platform::spoolPrintJob(c.job);
-            const QString path = dir_.path() + "/" + c.file;
-            QCOMPARE(QString::fromStdString(where), QFileInfo(path).absoluteFilePath());
-            QCOMPARE(pdfpages(path), c.pages);
-        }
-        QVERIFY(window_->statusBar()->currentMessage().startsWith("[Print: Pages] "));
+        QCOMPARE(printed(textjob(perPage), "one.pdf"), 1);
+        QCOMPARE(printed(textjob(perPage + 1), "two.pdf"), 2);
+        QCOMPARE(printed(textjob(2 * perPage + 1), "three.pdf"), 3);
+        QCOMPARE(printed(feeds, "feeds.pdf"), 4);
 
         // A graph: a metafile drawn on one page; an empty picture makes a smaller file.
         graphs::Canvas canvas(1500, 1125);
@@ -605,27 +604,56 @@ private slots:
         graph.pageHeight = 1125;
         graph.landscape = true;
         graph.content.assign(wmf.begin(), wmf.end());
-        platform::answerQueue().push_back("graph.pdf");
-        QVERIFY(platform::spoolPrintJob(graph) != "");
-        QCOMPARE(pdfpages(dir_.path() + "/graph.pdf"), 1);
+        QCOMPARE(printed(graph, "graph.pdf"), 1);
+        platform::PrintJob blankGraph = graph;
         const std::vector<std::uint8_t> blank = graphs::writewmf(graphs::Metafile{1500, 1125, {}});
-        graph.content.assign(blank.begin(), blank.end());
-        platform::answerQueue().push_back("blank.pdf");
-        QVERIFY(platform::spoolPrintJob(graph) != "");
-        QCOMPARE(pdfpages(dir_.path() + "/blank.pdf"), 1);
-        QVERIFY(QFileInfo(dir_.path() + "/graph.pdf").size() > QFileInfo(dir_.path() + "/blank.pdf").size() + 500);
+        blankGraph.content.assign(blank.begin(), blank.end());
+        QCOMPARE(printed(blankGraph, "blank.pdf"), 1);
+        QVERIFY(QFileInfo(path("graph.pdf")).size() > QFileInfo(path("blank.pdf")).size() + 500);
 
-        // Cancelled: nothing printed, nothing spooled; a metafile our reader refuses is kept by
-        // the spool, as is a job when nobody can answer and there is no printer.
+        // Through the print dialog: printed to a PDF file chosen there.
+        std::string where;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* printers = d->findChild<QComboBox*>("printers");
+                auto* file = d->findChild<QLineEdit*>("filename");
+                QVERIFY(printers && file);
+                printers->setCurrentIndex(printers->count() - 1);  // Print to File (PDF)
+                file->setText(path("dialog.pdf"));
+                QMetaObject::invokeMethod(d, "accept");
+            },
+            [&] { where = platform::spoolPrintJob(textjob(perPage + 1)); }));
+        QCOMPARE(QString::fromStdString(where), QFileInfo(path("dialog.pdf")).absoluteFilePath());
+        QCOMPARE(pdfpages(path("dialog.pdf")), 2);
+        QVERIFY(window_->statusBar()->currentMessage().startsWith("[Print: Listing] "));
+
+        // Cancelled: nothing printed, nothing spooled.
         const QStringList before = QDir(dir_.path()).entryList({"jexprint*"});
-        platform::answerQueue().push_back("cancel");
-        QCOMPARE(platform::spoolPrintJob(textjob(3)), std::string("-"));
+        QVERIFY(whendialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },
+                           [&] { where = platform::spoolPrintJob(textjob(3)); }));
+        QCOMPARE(where, std::string("-"));
         QCOMPARE(QDir(dir_.path()).entryList({"jexprint*"}), before);
-        graph.content = "not a metafile";
-        platform::answerQueue().push_back("bad.pdf");
+
+        // While answers are queued the print takes none of them (as jex's takes none): the
+        // spool keeps the job, and the next answer is left for what asks next.
+        platform::answerQueue() = {"next.pdf"};
         const std::string kept = platform::spoolPrintJob(graph);
         QVERIFY2(QString::fromStdString(kept).startsWith("jexprint"), kept.c_str());
-        QVERIFY(QFile::exists(dir_.path() + "/" + QString::fromStdString(kept)));
+        QVERIFY(QFile::exists(path(QString::fromStdString(kept))));
+        QCOMPARE(platform::answerQueue().size(), std::size_t(1));
+        platform::answerQueue().clear();
+
+        // A metafile our reader refuses is kept by the spool.
+        graph.content = "not a metafile";
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* printers = d->findChild<QComboBox*>("printers");
+                printers->setCurrentIndex(printers->count() - 1);
+                d->findChild<QLineEdit*>("filename")->setText(path("bad.pdf"));
+                QMetaObject::invokeMethod(d, "accept");
+            },
+            [&] { where = platform::spoolPrintJob(graph); }));
+        QVERIFY2(QString::fromStdString(where).startsWith("jexprint"), where.c_str());
     }
 
     void splashFormClosesOnAKeyOrAPressOnThePicture() {

@@ -20,6 +20,7 @@
 #include "platform/scripted_platform.h"
 #include "tests/jex_process.h"
 #include "tests/vam/vam_fixture.h"
+#include "vam/packed_text.h"
 
 namespace periods_test {
 
@@ -31,7 +32,7 @@ using Dense = std::vector<std::vector<double>>;
 const char* config =
     "1995 1998\n"
     "m 3 3 0 s.txt s.txt\nq 3 3 0 s.txt s.txt\nx 3 1 0 s.txt\nu 3 1 0 s.txt\ny 3 1 0 s.txt\n"
-    "ag 2 1 0 t.txt\nsp 2 1 0 t.txt\nao 2 2 0 t.txt t.txt\n";
+    "ag 2 1 0 t.txt\nsp 2 1 0 t.txt\nao 2 2 0 t.txt t.txt\npm 3 3 p s.txt s.txt\n";
 
 const Dense coefA = {{0.15, 0.25, 0.05}, {0.2, 0.05, 0.4}, {0.3, 0.25, 0.05}};
 
@@ -359,6 +360,47 @@ TEST_F(Periods, RasBalancesEveryPeriodOnEitherRoadWithTheSameLog) {
     EXPECT_EQ(sameroads(ras("m q 3 u r")).status, 0);
 }
 
+// ras of a packed matrix (its periods balanced side by side): on one thread and on four the
+// same text, flags, bank and packed-matrix file; every period balanced to its controls.
+TEST_F(Periods, PackedRasBalancesEveryPeriodOnEitherRoad) {
+    std::string text = "pmatin pm pm.pmx\n";
+    for (int k = 0; k < 4; ++k) {
+        setv("x", k, {1.0 * (1 + k), 2.0 * (1 + k), 3.0 * (1 + k)});  // row controls
+        setv("u", k, {2.0 * (1 + k), 2.0 * (1 + k), 2.0 * (1 + k)});  // column controls
+        char block[200];
+        std::snprintf(block, sizeof block, "%d\n 1 2\n 1 0.%d 2 0.2\n 2 2\n 2 0.3 3 0.%d\n 3 2\n 1 0.25 3 0.1\n",
+                      1995 + k, 1 + k, 5 + k);
+        text += block;
+    }
+    std::FILE* in = openscript(text);
+    char word[80];
+    gettoken(word, in, 0, 78);
+    ASSERT_EQ(pmatincmd(bank.get(), in), 0) << output();
+    const auto made = readFile("pm.pmx");
+    std::vector<std::uint8_t> files[2];
+    Road roads[2];
+    for (int t = 0; t < 2; ++t) {
+        writeFile("pm.pmx", made);
+        roads[t] = road(t == 0 ? 1 : 4, [this] { return typed([&](std::FILE* in) { return rascmd(bank.get(), in, 0); }, "pm x u"); });
+        files[t] = readFile("pm.pmx");
+    }
+    EXPECT_EQ(roads[0].status, 0) << roads[0].text;
+    EXPECT_EQ(roads[0].status, roads[1].status);
+    EXPECT_EQ(roads[0].text, roads[1].text);
+    EXPECT_EQ(roads[0].flags, roads[1].flags);
+    EXPECT_TRUE(roads[0].bytes == roads[1].bytes);
+    EXPECT_TRUE(files[0] == files[1]) << "the packed files differ";
+    EXPECT_THAT(roads[0].text, ::testing::HasSubstr("Processing Period 1998"));
+    // Stored as coefficients: times their column controls, the rows meet their controls.
+    const int rows[6] = {1, 1, 2, 2, 3, 3};  // the cells' rows, in file order
+    for (int k = 0; k < 4; ++k) {
+        double sums[3] = {0, 0, 0};
+        for (int c = 0; c < 6; ++c)
+            sums[rows[c] - 1] += f32at(files[0], 119 + 2 * (3 + 6) + 4 * (6 * k + c)) * 2.0 * (1 + k);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sums[i], (i + 1.0) * (1 + k), 2e-3) << "row " << i + 1 << " period " << k;
+    }
+}
+
 TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
     for (int k = 0; k < 4; ++k) {
         setv("x", k, {1, 2, 3});
@@ -376,9 +418,10 @@ TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
     EXPECT_THAT(r.text, ::testing::Not(::testing::HasSubstr("For the period 1996")));
 }
 
-// The whole program with one worker thread and with four, from the same files: the same
-// results window, the same boxes (standard error), the same bank and the same log.
-TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
+// The whole program with one worker thread and with four, and with the kernels' widths forced,
+// from the same files: the same results window, the same boxes (standard error), the same bank
+// and the same log.
+TEST(PeriodsThroughJex, ThreadsAndLaneWidthsGiveTheSameTextBoxesAndFiles) {
     const std::string jex = jextest::jexbinary();
     if (jex.empty()) GTEST_SKIP() << "no jex beside the tests";
     std::string script =
@@ -398,16 +441,19 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
     script +=
         "fdates 1995 1998\nlinv m\ncoef -c q x\nrs create key.txt 2\nrs formagg 3 2\n"
         "rs aggvector 3 2 x ag sp\nrs aggmatrix 3 2 3 2 q ao\nvc y = m * u\n"
-        "type a.ag1 1995 1998\ntype a.ao1.1\ntype a.y2\ntype a.m2.2\nminv z\n";
+        "mmult p = m * q 1996\ntype a.ag1 1995 1998\ntype a.ao1.1\ntype a.y2\ntype a.m2.2\nminv z\n";
     const std::string jexcfg =
         "Name of workspace; ws.bnk\nName of workspace index; ws.ind\nName of default bank; \n"
         "Name of default bank index; \nPath to help files; x\nReserved for future use; x\n"
         "Default regression limits; 1990 2000 2009\nDefault base year of workspace file; 1990\n"
         "First month covered; 1\nDefault maximum number of observations per series in workspace; 100\n"
         "Add file to run at startup; \n";
-    std::string results[2][4];
-    int statuses[2] = {-1, -1};
-    for (int road = 0; road < 2; ++road) {
+    // One thread and four at each kernel's own width, four threads at the narrowest width and
+    // one at eight lanes (JEX_LANES).
+    const char* roads[4][2] = {{"1", nullptr}, {"4", nullptr}, {"4", "4"}, {"1", "8"}};
+    std::string results[4][4];
+    int statuses[4] = {-1, -1, -1, -1};
+    for (int road = 0; road < 4; ++road) {
         char pattern[] = "/tmp/jexperiodsXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         const std::string dir = pattern;
@@ -420,14 +466,14 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
         put("jex.cfg", jexcfg);
         put("b.cfg", "1995 1998\nm 3 3 0 s.txt s.txt\nq 3 3 0 s.txt s.txt\nz 3 3 0 s.txt s.txt\n"
                      "x 3 1 0 s.txt\nu 3 1 0 s.txt\ny 3 1 0 s.txt\nag 2 1 0 t.txt\nsp 2 1 0 t.txt\n"
-                     "ao 2 2 0 t.txt t.txt\n");
+                     "ao 2 2 0 t.txt t.txt\np 3 3 0 s.txt s.txt\n");
         put("s.txt", "agr\nman\nsrv\n");
         put("t.txt", "goods\nservices\n");
         put("key.txt", "3 2\n1 1\n2 1\n3 2\n");
         put("run.add", script);
-        const std::string command = "cd " + dir + " && JEX_HOME=" + dir + " JEX_THREADS=" +
-                                    (road == 0 ? "1" : "4") + " " + jex +
-                                    " run.add </dev/null >out.txt 2>err.txt";
+        const std::string command = "cd " + dir + " && JEX_HOME=" + dir + " JEX_THREADS=" + roads[road][0] +
+                                    (roads[road][1] ? std::string(" JEX_LANES=") + roads[road][1] : std::string()) +
+                                    " " + jex + " run.add </dev/null >out.txt 2>err.txt";
         // The script's singular period ends a line in an error, so the program's exit status
         // says so; both roads must end alike (and not by a signal).
         const int status = std::system(command.c_str());
@@ -443,10 +489,13 @@ TEST(PeriodsThroughJex, OneThreadAndFourGiveTheSameTextBoxesAndFiles) {
         if (!std::getenv("JEX_KEEP_PERIODS")) std::filesystem::remove_all(dir);
     }
     EXPECT_EQ(statuses[0], 1);
-    EXPECT_EQ(statuses[0], statuses[1]);
-    EXPECT_EQ(results[0][0], results[1][0]);
-    EXPECT_EQ(results[0][1], results[1][1]);
-    EXPECT_TRUE(results[0][2] == results[1][2]) << "the banks differ";
+    for (int road = 1; road < 4; ++road) {
+        SCOPED_TRACE(road);
+        EXPECT_EQ(statuses[0], statuses[road]);
+        EXPECT_EQ(results[0][0], results[road][0]);
+        EXPECT_EQ(results[0][1], results[road][1]);
+        EXPECT_TRUE(results[0][2] == results[road][2]) << "the banks differ";
+    }
     // The script ran to its end: the box of the zero row, after every period before it.
     EXPECT_THAT(results[0][0], ::testing::HasSubstr("Calculating 1998."));
     EXPECT_THAT(results[0][0], ::testing::HasSubstr("singular matrix in routine ludcmp"));

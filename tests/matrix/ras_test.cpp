@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "core/lanewidth.h"
 #include "matrix/ras_kernels.h"
@@ -453,7 +454,7 @@ TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
         for (int width : {4, 8, 16}) {
             if (width > lanes::machineWidth) continue;
             SCOPED_TRACE(testing::Message() << z.R << " x " << z.C << ", lanes " << width);
-            lanes::width = width;
+            const lanes::ForcedWidth forced(width);
             BalanceTable got = t;
             platform::ScopedScriptedPlatform screen;
             for (int iteration = 0; iteration < 3; ++iteration) {
@@ -468,7 +469,6 @@ TEST(RasIteration, WholeTablesInTwoWalksGiveTheLinesScaledOneByOne) {
                 mismatches += std::memcmp(&got.a[k], &want.a[k], sizeof(double)) != 0;
             EXPECT_EQ(mismatches, 0);
         }
-        lanes::width = lanes::machineWidth;
     }
 }
 
@@ -507,7 +507,7 @@ TEST(RasIteration, LineDecisionsAreThoseOfPscalecolumns) {
     int applies = 0, refused = 0;
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "lanes " << width << ", control " << c.control << ", first " << c.x[0]);
             const int R = static_cast<int>(c.x.size());
@@ -538,7 +538,6 @@ TEST(RasIteration, LineDecisionsAreThoseOfPscalecolumns) {
             }
         }
     }
-    lanes::width = lanes::machineWidth;
     EXPECT_GT(applies, 0);
     EXPECT_GT(refused, 0);
 }
@@ -560,7 +559,7 @@ TEST(RasIteration, CellsInAndOutByTheRules) {
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         SCOPED_TRACE(width);
         std::vector<float> cells;
         for (int i = 0; i < R; ++i) cells.insert(cells.end(), in.begin(), in.end());
@@ -584,8 +583,51 @@ TEST(RasIteration, CellsInAndOutByTheRules) {
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "out " << v;
         }
     }
-    lanes::width = lanes::machineWidth;
     std::feclearexcept(FE_ALL_EXCEPT);  // the NaN's comparisons raised the invalid flag
+}
+
+// The load with the columns' sums in one walk gives the cells of rasloadcells and the sums of
+// rascolumnstats over them, bit for bit, and the same flags, in every width: tables of every
+// shape around the vectors' widths, with values at the threshold, zeros of both signs, huge
+// values and (in one table) an infinity and a NaN.
+TEST(RasIteration, LoadWithSumsIsTheLoadThenTheSums) {
+    std::mt19937_64 gen(58);
+    const float special[] = {0.0f, -0.0f, 4.9e-7f, -5.1e-7f, 5.0e-7f, 1e30f, -1e30f, 3.0f};
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int width : {4, 8, 16}) {
+        if (width > lanes::machineWidth) continue;
+        const lanes::ForcedWidth forced(width);
+        for (const auto& [R, C, odd] : {std::tuple{1, 1, false}, {3, 5, false}, {7, 8, false}, {9, 16, false},
+                                        {5, 17, false}, {4, 33, false}, {11, 40, true}}) {
+            SCOPED_TRACE(testing::Message() << width << " lanes, " << R << " x " << C);
+            std::vector<float> cells(static_cast<std::size_t>(R) * C);
+            for (float& x : cells)
+                x = gen() % 3 == 0 ? special[gen() % 8] : static_cast<float>(static_cast<int>(gen() % 2001) - 1000) / 7.0f;
+            if (odd) {
+                cells[5] = std::numeric_limits<float>::infinity();
+                cells[static_cast<std::size_t>(C) + 7] = std::numeric_limits<float>::quiet_NaN();
+            }
+            const std::size_t stride = static_cast<std::size_t>(C) + 1;
+            std::vector<double> want(static_cast<std::size_t>(R + 1) * stride, 9.0), got = want;
+            RasLineStats a, b;
+            std::feclearexcept(FE_ALL_EXCEPT);
+            rasloadcells(cells.data(), want.data(), stride, R, C);
+            rascolumnstats(want.data(), stride, R, C, a);
+            const int wantFlags = std::fetestexcept(FE_ALL_EXCEPT);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            rasloadcellsstats(cells.data(), got.data(), stride, R, C, b);
+            EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), wantFlags);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            int mismatches = 0;
+            for (std::size_t k = 0; k < want.size(); ++k) mismatches += !same(want[k], got[k]);
+            for (int k = 0; k < C; ++k) {
+                const std::size_t q = static_cast<std::size_t>(k);
+                mismatches += !same(a.S[q], b.S[q]) + !same(a.A[q], b.A[q]) + !same(a.highest[q], b.highest[q]) +
+                              !same(a.lowest[q], b.lowest[q]) + !same(a.smallest[q], b.smallest[q]);
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
 }
 
 // Where a pass over a whole table cannot be made in a walk (a row of both signs whose
@@ -644,7 +686,7 @@ TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
         std::feclearexcept(FE_ALL_EXCEPT);
         for (int width : {4, 8, 16}) {
             if (width > lanes::machineWidth) continue;
-            lanes::width = width;
+            const lanes::ForcedWidth forced(width);
             SCOPED_TRACE(testing::Message() << c.what << ", lanes " << width);
             BalanceTable got = t;
             platform::ScopedScriptedPlatform screen;
@@ -659,7 +701,6 @@ TEST(RasIteration, PassesThatCannotBeWalkedGiveTheLineByLineBits) {
             EXPECT_EQ(mismatches, 0);
             std::feclearexcept(FE_ALL_EXCEPT);
         }
-        lanes::width = lanes::machineWidth;
     }
 }
 

@@ -365,7 +365,7 @@ TEST(VcRowKernels, BlockSumsAreTheRowSumsBitForBit) {
     const float band[] = {static_cast<float>(-0.000001), -1.1e-6f, -0.85e-6f};
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
-        lanes::width = width;
+        const lanes::ForcedWidth forced(width);
         for (int rows : {1, 2, 3, 7, 8, 9, 17})
             for (int cols : {1, 7, 8, 9, 15, 16, 17, 33, 500}) {
                 std::vector<float> a(static_cast<std::size_t>(rows * cols));
@@ -393,7 +393,6 @@ TEST(VcRowKernels, BlockSumsAreTheRowSumsBitForBit) {
                 }
             }
     }
-    lanes::width = lanes::machineWidth;
 }
 
 }  // namespace

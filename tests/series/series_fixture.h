@@ -124,11 +124,8 @@ inline void expectSeries(const std::vector<float>& actual, const std::vector<flo
 
 // The loops built in versions of 4, 8 and 16 lanes (series/lanes.h) run the given version
 // while this is alive; tests skip versions the machine lacks (width > lanes::machineWidth).
-struct LaneWidth {
-    explicit LaneWidth(int width) { lanes::width = width; }
-    ~LaneWidth() { lanes::width = lanes::machineWidth; }
-    LaneWidth(const LaneWidth&) = delete;
-    LaneWidth& operator=(const LaneWidth&) = delete;
+struct LaneWidth : lanes::ForcedWidth {
+    using lanes::ForcedWidth::ForcedWidth;
 };
 
 // The workspace length while this is alive.

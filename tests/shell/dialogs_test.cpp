@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "graphs/graph_windows.h"
 #include "platform/printspool.h"
 #include "regress/regress_state.h"
 #include "regress/settings_commands.h"
@@ -156,6 +157,8 @@ TEST_F(ShellDialogs, FolderSelectionOkChangesDirectoryAndCancelDoesNot) {
 
 TEST_F(ShellDialogs, MenuPathsMatchCaptionsExactlyOrByTheirOnlyBeginning) {
     platform::ScopedScriptedPlatform scripted;
+    // No graph shown (a test before may have drawn one).
+    if (graphs::GraphForm.visible) graphs::GraphForm.close();
     commandCache = {"text a"};
     runmenupath("file/command cache/display previous commands");
     EXPECT_EQ(scripted.platform.text(), "# Command History:\ntext a\n");

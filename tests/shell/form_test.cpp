@@ -95,6 +95,50 @@ TEST(Forms, AnAnswerShowsOnlyWhatChangedAndARefusalSaysHow) {
     EXPECT_TRUE(form.ok);
 }
 
+TEST(Forms, ListItemsAreChosenAsButtonsAndWindowOnlyControlsAreNotShown) {
+    // A list of items shows them numbered before the buttons, chosen by the number or the
+    // caption; a button of the window alone is neither shown nor taken; a button's console
+    // caption is the one shown and taken; onClose runs however the form closes.
+    struct Picker : Form {
+        int chosen = -1, closes = 0;
+        Picker() : Form("Picker") {
+            List& l = list("Lines", {"Bank a: us.bnk", "Bank c: hist.vam"});
+            l.onChoose = [this, &l] {
+                chosen = l.index;
+                close();
+            };
+            Field& pwd = label("PWD", "/somewhere");
+            pwd.inConsole = false;
+            button("OKBtn", "&OK").inConsole = false;
+            button("AssignBanksBtn", "&Assign Data Banks").consoleCaption = "Assign";
+            button("CancelBtn", "&Cancel").isCancel = true;
+            onClose = [this] { ++closes; };
+        }
+    };
+    struct Case {
+        std::string answer;
+        int chosen;
+        bool open;
+    } cases[] = {{"2", 1, false}, {"1  bank a: us.bnk", 0, false}, {"OK", -1, true}, {"OKBtn", -1, true},
+                 {"Assign", -1, false}, {"Assign Data Banks", -1, false}, {"PWD=x", -1, true}};
+    {
+        Picker form;
+        EXPECT_EQ(form.consoleText(), "[Picker]\n  <1  Bank a: us.bnk> <2  Bank c: hist.vam> <Assign> <Cancel>\n");
+        EXPECT_EQ(form.howToAnswer(false), "  Answer: the caption of a button; Enter = Cancel\n");
+        platform::ScopedScriptedPlatform screen;
+        form.showModal();  // no answer: Cancel
+        EXPECT_EQ(form.closes, 1);
+        EXPECT_EQ(form.chosen, -1);
+    }
+    for (const Case& c : cases) {
+        Picker form;
+        const bool taken = form.answer(c.answer);
+        EXPECT_EQ(taken, !c.open) << c.answer;
+        EXPECT_EQ(form.chosen, c.chosen) << c.answer;
+        EXPECT_EQ(form.closes, c.open ? 0 : 1) << c.answer;
+    }
+}
+
 TEST(FileDialogs, TakeNameEqualsTextOrTheNameAloneAndASaveDialogReadsSave) {
     struct Case {
         FileDialogKind kind;

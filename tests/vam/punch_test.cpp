@@ -70,6 +70,58 @@ TEST_F(Punch, PmatinStructureIsTheUnionOfThePeriods) {
     EXPECT_EQ(b.size(), 119u + 6 + 6 + 4 * 3 * 2);
 }
 
+// The values of a row line go to its cells in the order of the text: a column before the last
+// one placed (or the same again) is passed over though it is part of the structure; a second
+// block of the same period sets again the rows it lists, and only those.
+TEST_F(Punch, PmatinPlacesValuesInTextOrderAndLaterBlocksSetTheirRowsAgain) {
+    VamFile* v = packedbank();
+    ASSERT_NE(v, nullptr);
+    addPrint = 1;
+    ASSERT_EQ(runcommand(pmatincmd, "pmatin pm pm.pmx\n1990\n 1 3\n 3 1.5 1 2.5 4 3.5\n 2 2\n 2 1 2 9\n;\n"
+                                    "1990\n 2 1\n 4 7\n"),
+              0)
+        << output();
+    addPrint = 0;
+    EXPECT_THAT(output(), ::testing::HasSubstr("Writing packed matrix for period 1990.\n"
+                                               "Writing packed matrix for period 1990.\n"));
+    const auto b = readFile("pm.pmx");
+    ASSERT_EQ(b.size(), 119u + 2 * (3 + 5) + 4 * 5 * 2);
+    EXPECT_EQ(bytes::getI32(b.data() + 98), 5);
+    const int counts[3] = {3, 2, 0}, cols[5] = {1, 3, 4, 2, 4};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(bytes::getU16(b.data() + 119 + 2 * k), counts[k]);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(bytes::getU16(b.data() + 125 + 2 * k), cols[k]);
+    const float want[2][5] = {{0, 1.5f, 3.5f, 0, 7}, {0, 0, 0, 0, 0}};
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(bytes::getF32(b.data() + 135 + 4 * (5 * p + k)), want[p][k]) << p << " " << k;
+}
+
+// Rows, columns, counts and column numbers above 32,767 (the 16-bit fields read unsigned), and
+// a packed element of 65,535 x 65,535, whose size takes all 32 bits of its field.
+TEST_F(Punch, PackedMatricesOfMoreThan32767Sectors) {
+    create("1990 1990\npm 40000 40001 p rows.txt cols.txt\nbig 65535 65535 p rows.txt cols.txt\n", "wide");
+    VamFile* v = assign("wide");
+    ASSERT_NE(v, nullptr) << output();
+    EXPECT_EQ(v->sizeOf(v->findser("big")), 65535L * 65535L);
+    EXPECT_EQ(v->rowsOf(v->findser("big")), 65535);
+    ASSERT_EQ(runcommand(pmatincmd, "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.5 40001 2.5\n 39999 1\n 33000 -4\n"), 0)
+        << output();
+    const auto b = readFile("pm.pmx");
+    EXPECT_EQ(bytes::getU16(b.data() + 86), 40000);
+    EXPECT_EQ(bytes::getU16(b.data() + 88), 40001);
+    EXPECT_EQ(bytes::getU16(b.data() + 96), 40001);
+    EXPECT_EQ(bytes::getU16(b.data() + 119), 2);
+    EXPECT_EQ(bytes::getU16(b.data() + 119 + 2 * 39998), 1);
+    Pmatrix p;
+    ASSERT_EQ(p.declare(v, "pm", "pm.pmx"), 0) << output();
+    ASSERT_EQ(p.load("pm.pmx", 1990), 0) << output();
+    EXPECT_EQ(p.at(1, 40001), 2.5f);
+    EXPECT_EQ(p.at(1, 2), 1.5f);
+    EXPECT_EQ(p.at(39999, 33000), -4.0f);
+    EXPECT_EQ(p.at(39999, 32999), 0.0f);
+    EXPECT_EQ(p.columnSum()[40001], 2.5f);
+}
+
 TEST_F(Punch, BadPackedTextLeavesTheOldFileAndTheNameTable) {
     VamFile* v = packedbank();
     ASSERT_NE(v, nullptr);
@@ -280,6 +332,27 @@ TEST_F(Punch, PmpunchNarrowsToTheBankPeriods) {
     EXPECT_EQ(std::string(out.begin(), out.end()),
               "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.5 4 2.0\n 3 1\n 1 -1.0\n1991\n 1 1\n 2 3.0\n"
               " 2 1\n 3 7.0\n");
+}
+
+// A packed file that ends before the bank: the periods it holds are written, then the load's
+// messages at the first period it lacks, and the command fails (its text kept).
+TEST_F(Punch, PmpunchOfAPackedFileShorterThanTheBank) {
+    VamFile* v = packedbank();
+    ASSERT_NE(v, nullptr);
+    std::vector<std::uint8_t> b = packedFixture();
+    b[82] = 0xC6;  // last year 1990 (1990 = 0x07C6)
+    b.resize(b.size() - 16);
+    std::FILE* f = std::fopen("pm.pmx", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(v->setPackedFileName(0, "pm.pmx"), 0);
+    EXPECT_EQ(typed([](std::FILE* in) { return pmpunchcmd(nullptr, in); }, "o.add pm 1"), -1);
+    EXPECT_THAT(output(), ::testing::HasSubstr("Error: Invalid year : 1991!\nPmload failed\nProblem loading data.\n"
+                                               "\nError:  in pmpunch command.  Cannot load data.\n"
+                                               "Usage is: pmpunch  <filename> <matname> <decs>]\n"));
+    auto out = readFile("o.add");
+    EXPECT_EQ(std::string(out.begin(), out.end()), "pmatin pm pm.pmx\n1990\n 1 2\n 2 1.5 4 2.0\n 3 1\n 1 -1.0\n");
 }
 
 }  // namespace
