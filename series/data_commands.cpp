@@ -152,19 +152,36 @@ int datacmd(std::FILE* in) {
     return r;
 }
 
-int updatecmd(std::FILE* in) {
-    char name[tokenSize];
+namespace {
+
+// The name an updating command starts with: false when it is missing (`noName` printed) or
+// too long (the statement skipped).
+bool readupdatedname(std::FILE* in, const char* noName, char (&name)[tokenSize]) {
     if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("No name on data command.\n");
-        return -1;
+        printout("%s", noName);
+        return false;
     }
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
-        return -1;
+        return false;
     }
-    std::vector<float> values(seriesArrayLength + 1, MISSING);
+    return true;
+}
+
+// The series as it stands (missing values where it has none); false when it was not found.
+bool fetchupdated(const char* name, std::vector<float>& values, std::FILE* in) {
+    values.assign(seriesArrayLength + 1, MISSING);
     char* text = nullptr;
-    if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
+    return fetchseries(name, values.data(), text, in, 1) == 0;
+}
+
+}  // namespace
+
+int updatecmd(std::FILE* in) {
+    char name[tokenSize];
+    if (!readupdatedname(in, "No name on data command.\n", name)) return -1;
+    std::vector<float> values;
+    if (!fetchupdated(name, values, in)) return -1;
     readdatalines(values.data(), in, name);  // what was read is stored even after an error
     if (storeseries(name, values.data()) < 0) return -1;
     // With the save file open, the updated series is listed there (not on the screen).
@@ -177,18 +194,10 @@ int updatecmd(std::FILE* in) {
 
 int monupcmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("No name on data command\n");
-        return -1;
-    }
-    if (seriesnametoolong(name, in)) {
-        skipstatement(in);
-        return -1;
-    }
+    if (!readupdatedname(in, "No name on data command\n", name)) return -1;
     if (in && in != stdin && addPrint == 0) printout("data %-20s\n", name);
-    std::vector<float> values(seriesArrayLength + 1, MISSING);
-    char* text = nullptr;
-    if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
+    std::vector<float> values;
+    if (!fetchupdated(name, values, in)) return -1;
     Overflow overflow{name};
     const int limit = obslimit();
     char token[tokenSize];
@@ -413,17 +422,9 @@ int matdatacmd(std::FILE* in, char mode) {
 
 int bupdatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("Bad format; see help menu\n");
-        return -1;
-    }
-    if (seriesnametoolong(name, in)) {
-        skipstatement(in);
-        return -1;
-    }
-    std::vector<float> old(seriesArrayLength + 1, MISSING);
-    char* none = nullptr;
-    const bool found = fetchseries(name, old.data(), none, in, 1) == 0;
+    if (!readupdatedname(in, "Bad format; see help menu\n", name)) return -1;
+    std::vector<float> old;
+    const bool found = fetchupdated(name, old, in);
     const std::int16_t seriesFrequency = currentFrequency;
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) != '=') printout("Supplied = sign\n");

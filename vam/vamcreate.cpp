@@ -134,7 +134,7 @@ bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old
     std::uint64_t device = 0, inode = 0;
     if (platform::fileIdentity(old, device, inode)) {
         for (int slot = 0; slot < bankSlotCount; ++slot) {
-            auto* open = dynamic_cast<VamFile*>(bankSlots[slot]);
+            auto* open = vamof(bankSlots[slot]);
             std::uint64_t d = 0, n = 0;
             if (open && open->file() && platform::fileIdentity(open->file(), d, n) && d == device &&
                 n == inode) {
