@@ -71,6 +71,14 @@ bool isworkbookcode(int code) {
     }
 }
 
+// Whether two paths name one file (the same file on its device, or one path for a file that
+// is not there yet).
+bool samefile(const std::string& a, const std::string& b) {
+    struct stat x, y;
+    if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return a == b;
+}
+
 bool endsxls(const std::string& s) {
     return s.size() >= 4 && strcasecmp(s.c_str() + s.size() - 4, ".xls") == 0;
 }
@@ -142,6 +150,12 @@ int Excel::OpenWorkbook(const std::string& fileName) {
         if (!unread.empty())
             printout("Warning:  %s holds %s, which are not read; saving over it keeps the old file as %s.bak.\n",
                      path.c_str(), unread.c_str(), path.c_str());
+        // The workbook is held for writing until xl close; one that another session (or
+        // LibreOffice) holds opens read-only.
+        if (workbook_->lock.take(path, workbook_->lockHolder) == platform::DocumentLock::heldElsewhere)
+            printout("Warning:  %s is open for writing by %s; it is opened here read-only: xl save will not "
+                     "write it (save it under another name).\n",
+                     path.c_str(), workbook_->lockHolder.c_str());
     } catch (const std::exception& e) {
         printout("Error:  %s.\n", e.what());
         printout("\nError:  cannot open Excel server application.\n");
@@ -330,11 +344,37 @@ int Excel::saveAs(const std::string& fileName, const std::string& formatKeyword,
         application_->displayAlerts = true;
         return -1;
     }
+    // Never over a file that another session holds, nor over this workbook's own file when
+    // another program has written it since it was read or last saved here.
+    const bool ownFile = !workbook_->path().empty() && samefile(path, workbook_->path());
+    // A workbook opened read-only is written once its holder has let it go.
+    if (ownFile && !workbook_->lockHolder.empty()) workbook_->lock.take(path, workbook_->lockHolder);
+    const std::string holder = ownFile ? workbook_->lockHolder : platform::DocumentLock::holderOf(path);
+    if (!holder.empty()) {
+        printout("Error:  %s is open for writing by %s; it is not saved over (xl save \"name\" saves the "
+                 "workbook under another name).\n",
+                 path.c_str(), holder.c_str());
+        application_->displayAlerts = true;
+        return -1;
+    }
+    if (ownFile && xlmodel::changedsince(path, workbook_->fileStamp)) {
+        printout("Error:  %s was changed by another program since this session read or saved it (its size, "
+                 "time or content differ); it is not saved over (xl save \"name\" saves the workbook under "
+                 "another name).\n",
+                 path.c_str());
+        application_->displayAlerts = true;
+        return -1;
+    }
     try {
         xlmodel::saveworkbookfile(*workbook_, path, code);
     } catch (const std::exception& e) {
         printout("Error:  %s.\n", e.what());
         return saveFailed();
+    }
+    // Saved under another name: the workbook is that file's now, held for writing.
+    if (!ownFile) {
+        workbook_->lock.release();
+        workbook_->lock.take(path, workbook_->lockHolder);
     }
     if (oldBinary) printout("Warning:  .xls workbooks cannot be written; saved as %s.\n", path.c_str());
     application_->displayAlerts = true;

@@ -131,6 +131,7 @@ int Excel::CloseWorkbook() {
         } catch (const std::exception&) {
             printout("\nError:  in Excel::CloseWorkbook(), cannot close worksheet.\n");
             pausebox("Error:  in Excel::CloseWorkbook().", "Error");
+            workbook_->lock.release();  // closed for this session, if not for the model
             workbook_ = nullptr;
             chart_ = nullptr;
             return -1;

@@ -38,6 +38,13 @@ std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size,
 // file is then as it was. The workbook then names the file and is no longer modified.
 void saveworkbookfile(Workbook& book, const std::string& path, int format);
 
+// How the file at `path` stands now (unknown when it cannot be read): its size and time, and
+// with `bytes` the hash of its bytes.
+Workbook::FileStamp filestamp(const std::string& path, bool bytes = true);
+// Whether the file at `path` is no longer as `stamp` saw it (its size, modification time or
+// bytes differ); a file that is not there any more has lost nothing.
+bool changedsince(const std::string& path, const Workbook::FileStamp& stamp);
+
 // The model's text bytes as UTF-8: valid UTF-8 passes through, any other byte is taken as
 // Latin-1.
 std::string toutf8(const std::string& bytes);

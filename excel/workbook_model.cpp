@@ -470,7 +470,16 @@ Workbook& Application::addWorkbook() {
 }
 
 Workbook& Application::openWorkbook(const std::string& path, std::string& warning) {
+    // The file as it was read: a save finds out whether it changed since. A file that
+    // changed while it was read (its size or time then differ) counts as changed already.
+    const Workbook::FileStamp before = filestamp(path, false);
     std::unique_ptr<Workbook> book = readworkbookfile(path, warning);
+    Workbook::FileStamp stamp = filestamp(path, true);
+    if (!stamp.known || stamp.size != before.size || stamp.modified != before.modified) {
+        stamp = before;
+        stamp.modified -= 1;
+    }
+    book->fileStamp = stamp;
     book->modified = false;
     active_ = book.get();
     workbooks_.push_back(std::move(book));

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace xlmodel {
 
 constexpr int maxRows = 65536;
@@ -297,6 +299,20 @@ public:
     // What opening the file could not read (cells beyond IV65536, charts, pictures,
     // comments): saving over that file first keeps it as <name>.bak.
     std::string unreadContent;
+
+    // The file as this session last read or saved it: a save over it that finds it changed
+    // (another program wrote it since) leaves it alone.
+    struct FileStamp {
+        bool known = false;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;  // nanoseconds
+        std::uint64_t hash = 0;     // XXH3 of its bytes
+    };
+    FileStamp fileStamp;
+    // The lock of the file while this session has it open for writing; `lockHolder` names
+    // who else holds it when it was opened read-only.
+    platform::DocumentLock lock;
+    std::string lockHolder;
 
 private:
     friend class Worksheet;

@@ -114,14 +114,19 @@ int alignment(const char* word, bool vertical) {
     return 0;
 }
 
+// A workbook's first bytes (as many as there are, up to 8): refused unless they begin a zip
+// archive.
+void checkworkbookstart(const std::string& name, const unsigned char* p, std::size_t size) {
+    if (size == 0) refuse(name, "the file is empty");
+    if (size >= 8 && std::memcmp(p, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) == 0)
+        refuse(name, "an old binary .xls workbook, which Jex7 does not read; save it as .xlsx in the spreadsheet program and open that");
+    if (size < 4 || p[0] != 'P' || p[1] != 'K') refuse(name, "not a workbook (not a zip archive)");
+}
+
 class XlsxReader {
 public:
     XlsxReader(const void* data, std::size_t size, const std::string& name) : name_(name) {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        if (size == 0) refuse(name_, "the file is empty");
-        if (size >= 8 && std::memcmp(p, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) == 0)
-            refuse(name_, "an old binary .xls workbook, which Jex7 does not read; save it as .xlsx in the spreadsheet program and open that");
-        if (size < 4 || p[0] != 'P' || p[1] != 'K') refuse(name_, "not a workbook (not a zip archive)");
+        checkworkbookstart(name_, static_cast<const unsigned char*>(data), size);
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -696,6 +701,41 @@ Value typedvalue(const std::string& field, bool quoted) {
     return Value::str(field);
 }
 
+// Reads a text file, checking it as it comes: a NUL byte (in UTF-16 with its byte-order mark,
+// a NUL character) refuses it at once, before the rest is read.
+void readtextchecked(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) refuse(path, "the file cannot be read");
+    std::vector<char> buffer(1 << 16);
+    out.clear();
+    bool utf16 = false, first = true;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        if (first) utf16 = n >= 2 && static_cast<unsigned char>(buffer[0]) == 0xff &&
+                           static_cast<unsigned char>(buffer[1]) == 0xfe;
+        first = false;
+        const std::size_t at = out.size();
+        out.append(buffer.data(), n);
+        if (!utf16) {
+            if (const void* nul = std::memchr(out.data() + at, 0, n)) {
+                std::fclose(f);
+                refuse(path, "not a text file (a NUL byte at offset " +
+                                 std::to_string(static_cast<const char*>(nul) - out.data()) + ")");
+            }
+            continue;
+        }
+        // The characters this piece completed (the byte-order mark aside).
+        for (std::size_t i = at < 2 ? 2 : at - at % 2; i + 1 < out.size(); i += 2)
+            if (out[i] == 0 && out[i + 1] == 0) {
+                std::fclose(f);
+                refuse(path, "not a text file (a NUL character at offset " + std::to_string(i) + ")");
+            }
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) refuse(path, "the file cannot be read");
+}
+
 bool readfile(const std::string& path, std::string& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -719,7 +759,7 @@ std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size, cons
 
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator, std::string& warning) {
     std::string raw;
-    if (!readfile(path, raw)) refuse(path, "the file cannot be read");
+    readtextchecked(path, raw);
     return readtextbytes(raw, path, separator, warning);
 }
 
@@ -809,6 +849,16 @@ std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string&
         book = readtextfile(path, '\t', warning);
         format = 20;
     } else {
+        // Its first bytes are looked at before the rest is read.
+        unsigned char start[8];
+        std::size_t n = 0;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            n = std::fread(start, 1, sizeof start, f);
+            std::fclose(f);
+        } else {
+            refuse(path, "the file cannot be read");
+        }
+        checkworkbookstart(path, start, n);
         std::string bytes;
         if (!readfile(path, bytes)) refuse(path, "the file cannot be read");
         book = readxlsxbytes(bytes.data(), bytes.size(), path, warning);

@@ -1,6 +1,7 @@
 // Writing workbooks: .xlsx through libxlsxwriter, the text formats by our own code, and the
 // save that writes beside the target and renames over it.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -24,6 +25,9 @@
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
 #include "platform/files.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace xlmodel {
 
@@ -673,6 +677,42 @@ std::string privatetemporary() {
 
 }  // namespace
 
+Workbook::FileStamp filestamp(const std::string& path, bool bytes) {
+    Workbook::FileStamp stamp;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return stamp;
+    struct stat st;
+    if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return stamp;
+    }
+    XXH3_state_t state;
+    XXH3_INITSTATE(&state);
+    XXH3_64bits_reset(&state);
+    std::vector<char> buffer(1 << 16);
+    std::size_t n;
+    while (bytes && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        XXH3_64bits_update(&state, buffer.data(), n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return stamp;
+    stamp.known = true;
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.hash = XXH3_64bits_digest(&state);
+    return stamp;
+}
+
+bool changedsince(const std::string& path, const Workbook::FileStamp& stamp) {
+    if (!stamp.known) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (st.st_size != stamp.size || modified != stamp.modified) return true;
+    const Workbook::FileStamp now = filestamp(path);
+    return !now.known || now.hash != stamp.hash;
+}
+
 void saveworkbookfile(Workbook& book, const std::string& path, int format) {
     const TextFormat* text = textformat(format);
     if (!text && format != xl::workbookFormat) throw ServerError("this file format cannot be written");
@@ -685,6 +725,11 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         std::string bytes = textfilebytes(book, *text);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
             throw ServerError("cannot write " + path + ": " + std::strerror(errno));
+    } else if (!file.temporary().empty() && ::access(file.temporary().c_str(), W_OK) == 0) {
+        // libxlsxwriter writes by name: into the temporary itself, which bears the target's
+        // name (a save killed half-way leaves nothing the next save does not remove). A
+        // temporary that took a mode without writing goes the other way.
+        writexlsx(book, file.temporary());
     } else {
         std::string temporary = privatetemporary();
         try {
@@ -707,6 +752,7 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         book.unreadContent.clear();
     }
     if (!file.commit()) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
+    book.fileStamp = filestamp(path);
     book.setFile(path, format);
     book.modified = false;
 }

@@ -64,6 +64,7 @@ int runonce(const char* path) {
     } else {
         replayCursor = 0;
     }
+    const ScriptFileName named(f, path ? path : "");
     int status = commandloop(&f);
     closeaddfile(f);
     return status;
@@ -390,6 +391,7 @@ int simpleadd(std::FILE* in) {
     replayMode = 'n';
     replayList = nullptr;
     ReaderPositionSaver callerPosition;
+    const ScriptFileName named(f, name);
     int status = commandloop(&f);
     closeaddfile(f);
     return status;

@@ -1,9 +1,13 @@
 #include "interp/reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "core/printout.h"
 #include "interp/percent.h"
@@ -92,8 +96,33 @@ std::size_t copyline(const std::string& line, bool cut) {
     return n;
 }
 
+// The names of the add files being read (see ScriptFileName).
+std::vector<std::pair<std::FILE*, std::string>>& scriptnames() {
+    static std::vector<std::pair<std::FILE*, std::string>> names;
+    return names;
+}
+
+// The line of the file `f` that holds the byte before its read position (counted from 1):
+// its line ends before that position counted again from the start (0 when the file cannot
+// be read again, a pipe say).
+long linebefore(std::FILE* f) {
+    const long long end = ftello(f) - 1;
+    if (end < 0) return 0;
+    const int fd = fileno(f);
+    char buffer[1 << 16];
+    long line = 1;
+    for (long long at = 0; at < end;) {
+        const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(std::min<long long>(sizeof buffer, end - at)), at);
+        if (n <= 0) return 0;
+        line += static_cast<long>(std::count(buffer, buffer + n, '\n'));
+        at += n;
+    }
+    return line;
+}
+
 // Refill commandBuffer from the replay list or the add file. Returns 0 when a line is
-// ready, or the value chop must return (-1 end of input, 18 no file).
+// ready, or the value chop must return (-1 end of input, 18 no file, or an add file that
+// is no text).
 int refill(std::FILE* in) {
     if (replayMode == 'y') {
         if (!replayList || replayCursor >= replayList->size()) return -1;
@@ -115,9 +144,22 @@ int refill(std::FILE* in) {
         std::size_t n = 0;
         int c = 0;
         while ((c = std::getc(in)) != EOF) {
+            if (c == 0) {
+                // No text: nothing of this line runs, nor of any after it.
+                std::string name = "the file being read";
+                for (const auto& [f, known] : scriptnames())
+                    if (f == in) name = known;
+                const long line = linebefore(in);
+                printout("\nError:  %s is not a text file: %s holds a NUL byte; it is read no further.\n",
+                         name.c_str(), line > 0 ? ("line " + std::to_string(line)).c_str() : "a line");
+                readylinebuffer(0);
+                std::strcpy(commandBuffer, "\n");
+                readPointer = commandBuffer;
+                return 18;
+            }
             // room for this character, a line end and the NUL
             if (n + 3 > commandbuffercapacity()) growcommandbuffer(n + 3);
-            commandBuffer[n++] = c == 0 ? ' ' : static_cast<char>(c);
+            commandBuffer[n++] = static_cast<char>(c);
             if (c == '\n') break;
         }
         commandBuffer[n] = 0;
@@ -135,6 +177,19 @@ int refill(std::FILE* in) {
 }
 
 }  // namespace
+
+ScriptFileName::ScriptFileName(std::FILE* f, const std::string& name) : f_(f) {
+    if (f_) scriptnames().emplace_back(f_, name);
+}
+
+ScriptFileName::~ScriptFileName() {
+    auto& names = scriptnames();
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (it->first == f_) {
+            names.erase(std::next(it).base());
+            break;
+        }
+}
 
 int chop(std::FILE* in) {
     // 1. A character pushed back with unchop.

@@ -66,6 +66,21 @@ void droprest(std::FILE* in, TokenClass cls);
 // file (modes 'b' and 'a'), stopping before the first `stop` character when stop is not 0.
 int echoline(int from, char mode, char stop);
 
+// The name of an add file open as `f` while it is read, for the reader's messages: an add
+// file is read as text, and a NUL byte in it ends the run before the line that holds it runs
+// ("Error:  <name> is not a text file: line <n> holds a NUL byte; ..."), with the status of an
+// error. For the life of the object.
+class ScriptFileName {
+public:
+    ScriptFileName(std::FILE* f, const std::string& name);
+    ~ScriptFileName();
+    ScriptFileName(const ScriptFileName&) = delete;
+    ScriptFileName& operator=(const ScriptFileName&) = delete;
+
+private:
+    std::FILE* f_;
+};
+
 // Put a typed line into commandBuffer with a trailing newline and reset the reader
 // (read position at the start, no last character, nothing pushed back). A line too long
 // for the buffer is cut with the line-too-long warning. Used by the command box and by

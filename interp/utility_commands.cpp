@@ -327,7 +327,9 @@ int doscmd(std::FILE* in) {
             }
         }
         std::fclose(f);
-        command = "/bin/sh " + batch.path + " " + text;
+        // The script's path is one word for the shell whatever the temporary folder's name
+        // holds (a blank, a quote, a '$').
+        command = "/bin/sh " + platform::shellQuote(batch.path) + " " + text;
     }
 
     if (fpcheckbox() == 27) return 27;

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+#include <string>
+#include <cstdlib>
+#include <ctime>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <utility>
@@ -24,6 +29,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const std::uint8_t* data, std::size
     std::size_t done = 0;
     while (done < n) {
         ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(pos + done));
+        if (w == 0) errno = 0;
         if (w <= 0) return false;
         done += static_cast<std::size_t>(w);
     }
@@ -47,6 +53,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size
         }
         if (m == 0) break;
         ssize_t w = ::pwritev(fd, v, static_cast<int>(m), static_cast<off_t>(pos));
+        if (w == 0) errno = 0;
         if (w <= 0) return false;
         pos += w;
         std::size_t left = static_cast<std::size_t>(w);
@@ -65,6 +72,7 @@ bool readAt(std::FILE* f, std::int64_t pos, std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
+        if (r == 0) errno = 0;  // the file ended: no system error to name
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
     }
@@ -120,7 +128,63 @@ std::FILE* openForUpdate(const std::string& path) {
     return f;
 }
 
+std::FILE* createNew(const std::string& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "r+b");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+    }
+    return f;
+}
+
+std::FILE* duplicateFile(std::FILE* f) {
+    if (!f) return nullptr;
+    const int fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::FILE* g = ::fdopen(fd, "r+b");
+    if (!g) ::close(fd);
+    return g;
+}
+
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second link, then the first name removed (a file
+    // system without links takes the plain rename after a look).
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());  // the file stands under the new name in any case
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+PathKind pathKind(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return PathKind::none;
+    if (S_ISREG(st.st_mode)) return PathKind::file;
+    if (S_ISDIR(st.st_mode)) return PathKind::directory;
+    if (S_ISLNK(st.st_mode)) return PathKind::link;
+    return PathKind::other;
+}
+
+bool namesFile(const std::string& path, std::FILE* f) {
+    struct stat a, b;
+    return f && ::stat(path.c_str(), &a) == 0 && ::fstat(fileno(f), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool truncateFile(std::FILE* f, std::int64_t size) {
     return f && std::fflush(f) == 0 && ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
@@ -145,6 +209,28 @@ bool syncFolderOf(const std::string& path) {
 // ---------------------------------------------------------------------------------------
 // Files rewritten whole
 
+namespace {
+
+// Removes the temporary `path` when it is a plain file that no writer holds (one a killed
+// writer left); false when it is not removed.
+bool removestale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        errno = EEXIST;
+        return false;
+    }
+    struct stat held, named;
+    const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                       ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    errno = EEXIST;
+    return stale;
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
 
 ReplacingFile::~ReplacingFile() { abandon(); }
@@ -160,20 +246,25 @@ std::FILE* ReplacingFile::open(const char* mode) {
         fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     } else {
         inPlace_ = false;
-        static std::minstd_rand next(static_cast<unsigned>(::getpid()) ^
-                                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)));
-        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".tmp%06x", static_cast<unsigned>(next() & 0xFFFFFF));
-            temp_ = target_ + suffix;
-            // O_EXCL: a name already taken (a file, a link, a directory) is never used.
-            fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // The temporary is named after its file, so that one a killed writer left is found
+        // and removed by the next save of the same file. A writer holds a lock on its
+        // temporary until it is renamed or removed: a temporary nobody holds is stale. A
+        // name taken by a live writer (or by anything that is no plain file) is passed by.
+        for (int n = 1; fd < 0 && n <= 100; ++n) {
+            temp_ = target_ + (n == 1 ? std::string(".jex.tmp") : ".jex" + std::to_string(n) + ".tmp");
+            for (int tries = 0; fd < 0 && tries < 3; ++tries) {
+                // O_EXCL: a name already taken (a file, a link, a directory) is never used.
+                fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd >= 0 || errno != EEXIST || !removestale(temp_)) break;
+            }
             if (fd < 0 && errno != EEXIST) break;
         }
         if (fd < 0) {
             temp_.clear();
             return nullptr;
         }
+        lockFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX | LOCK_NB);
         if (exists) {
             // The new file takes the old one's owner (where allowed) and permissions.
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -218,6 +309,8 @@ void ReplacingFile::abandon() {
     file_ = nullptr;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -276,6 +369,171 @@ void FileLock::release() {
     if (--it->second.users > 0) return;
     ::close(it->second.fd);  // closing the last descriptor of the lock releases it
     locks.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------
+// Document locks
+
+namespace {
+
+// The fields of a lock file's text (up to its ';'), escapes undone.
+std::vector<std::string> lockfields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            fields.back() += text[++i];
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == ';') {
+            break;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string lockescape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ',' || c == ';' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string readlockfile(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    std::int64_t at = 0;
+    while (text.size() < 4096 && (n = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+// "alice on host1 since 12.12.2026 18:40 (Jex7)" from a lock file's text.
+std::string lockholder(const std::string& text) {
+    const std::vector<std::string> f = lockfields(text);
+    auto field = [&](std::size_t k) { return k < f.size() ? f[k] : std::string(); };
+    std::string who = !field(0).empty() ? field(0) : !field(1).empty() ? field(1) : std::string("someone");
+    if (!field(2).empty()) who += " on " + field(2);
+    if (!field(3).empty()) who += " since " + field(3);
+    who += field(4).rfind("Jex7", 0) == 0 ? " (Jex7)" : " (LibreOffice or another program)";
+    return who;
+}
+
+bool ourlockfile(const std::string& text) {
+    const std::vector<std::string> f = lockfields(text);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return f.size() >= 5 && f[4].rfind("Jex7", 0) == 0 && f[2] == host;
+}
+
+std::string ourlocktext() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const char* login = std::getenv("LOGNAME");
+    if (!login || !*login) login = std::getenv("USER");
+    std::string user = login && *login ? login : std::to_string(::getuid());
+    char when[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
+    return "," + lockescape(user) + "," + lockescape(host) + "," + when + "," +
+           lockescape("Jex7 " + std::to_string(::getpid())) + ";";
+}
+
+}  // namespace
+
+std::string DocumentLock::pathFor(const std::string& document) {
+    const std::size_t slash = document.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? document : document.substr(slash + 1);
+    return folder + ".~lock." + name + "#";
+}
+
+DocumentLock::Result DocumentLock::take(const std::string& document, std::string& holder) {
+    release();
+    const std::string path = pathFor(document);
+    holder.clear();
+    for (int tries = 0; tries < 5; ++tries) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            const std::string text = ourlocktext();
+            if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+                ::close(fd);
+                ::unlink(path.c_str());
+                return failed;
+            }
+            fd_ = fd;
+            path_ = path;
+            return held;
+        }
+        if (errno != EEXIST) return failed;
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;  // removed meanwhile: try again
+            holder = "someone (" + path + " stands there)";
+            return heldElsewhere;
+        }
+        const std::string text = readlockfile(fd);
+        // A lock this program's sessions hold is held on the file; one left by a session that
+        // ended without removing it is held by nobody and is taken over.
+        if (ourlockfile(text) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat got, named;
+            if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &named) != 0 || got.st_dev != named.st_dev ||
+                got.st_ino != named.st_ino) {
+                ::close(fd);
+                continue;  // replaced meanwhile: try again
+            }
+            const std::string ours = ourlocktext();
+            if (::ftruncate(fd, 0) != 0 ||
+                ::pwrite(fd, ours.data(), ours.size(), 0) != static_cast<ssize_t>(ours.size())) {
+                ::close(fd);
+                return failed;
+            }
+            fd_ = fd;
+            path_ = path;
+            return held;
+        }
+        ::close(fd);
+        holder = lockholder(text);
+        return heldElsewhere;
+    }
+    return failed;
+}
+
+std::string DocumentLock::holderOf(const std::string& document) {
+    const std::string path = pathFor(document);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? std::string() : "someone (" + path + " stands there)";
+    const std::string text = readlockfile(fd);
+    // This program's own lock (held by this process) is no other's; a stale one is nobody's.
+    std::string holder;
+    const std::vector<std::string> f = lockfields(text);
+    const bool mine = ourlockfile(text) && f[4] == "Jex7 " + std::to_string(::getpid());
+    if (!mine && !(ourlockfile(text) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)) holder = lockholder(text);
+    ::close(fd);
+    return holder;
+}
+
+void DocumentLock::release() {
+    if (fd_ < 0) return;
+    struct stat got, named;
+    // Only the lock file this object holds is removed (not one put there since).
+    if (::fstat(fd_, &got) == 0 && ::lstat(path_.c_str(), &named) == 0 && got.st_dev == named.st_dev &&
+        got.st_ino == named.st_ino)
+        ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 }  // namespace platform

@@ -29,7 +29,7 @@ bool writeAt(std::FILE* f, std::int64_t pos, const WritePiece* pieces, std::size
              bool toDevice);
 
 // Reads n bytes at a position of the file, whatever the stream's position; false when fewer
-// could be read.
+// could be read (errno then tells why, 0 when the file ended first).
 bool readAt(std::FILE* f, std::int64_t pos, std::uint8_t* out, std::size_t n);
 
 // The file's size in bytes, -1 when it cannot be told.
@@ -57,8 +57,27 @@ std::string resolveLinks(const std::string& path);
 // exist; null on failure. The descriptor is not inherited by child processes.
 std::FILE* openForUpdate(const std::string& path);
 
+// Creates a new file for reading and writing: false (errno tells why) when anything stands
+// under the name already, a symbolic link included. Not inherited by child processes.
+std::FILE* createNew(const std::string& path, unsigned mode = 0666);
+
+// A second stream on the file open as `f` (its own descriptor, the same open file), for
+// reading and writing; null on failure.
+std::FILE* duplicateFile(std::FILE* f);
+
 // Removes a file (never a directory); false when there was none or it could not be removed.
 bool removeFile(const std::string& path);
+
+// Renames `from` to `to` only when nothing stands under `to`; false (errno EEXIST when the
+// name is taken) otherwise.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+// What stands under a path, its links not followed.
+enum class PathKind { none, file, directory, link, other };
+PathKind pathKind(const std::string& path);
+
+// Whether `path` still names the file open as `f` (the same device and file number).
+bool namesFile(const std::string& path, std::FILE* f);
 
 // Cuts the file to `size` bytes; false when that fails.
 bool truncateFile(std::FILE* f, std::int64_t size);
@@ -72,7 +91,9 @@ bool syncFolderOf(const std::string& path);
 
 // A file rewritten whole, so that an interrupted or failed writer never leaves half a file
 // under the name. The path's symbolic links are followed and a regular file (or none) is
-// written beside its target under a fresh temporary name and renamed over it on commit,
+// written beside its target under a temporary name made from it (<target>.jex.tmp; a
+// temporary of that name that no writer holds, left by a killed one, is removed first; one a
+// live writer holds is passed by for <target>.jex2.tmp and on) and renamed over it on commit,
 // taking the old file's permissions (and owner and group where that is allowed). A target
 // that exists and is not a regular file (a device, a pipe) is written in place and never
 // replaced. Only the temporary this object created is ever removed, and only with unlink,
@@ -95,11 +116,15 @@ public:
     void abandon();
     // The file finally written: the path with its links followed.
     const std::string& target() const { return target_; }
+    // The temporary being written, once open (empty when the target is written in place): a
+    // writer that must write by name (a library) writes it there.
+    const std::string& temporary() const { return temp_; }
 
 private:
     std::string target_;
     std::string temp_;      // empty when writing in place
     std::FILE* file_ = nullptr;
+    int lockFd_ = -1;       // holds the temporary's lock until it is renamed or removed
     bool inPlace_ = false;
 };
 
@@ -124,6 +149,40 @@ public:
 private:
     std::uint64_t device_ = 0, number_ = 0;
     bool held_ = false;
+};
+
+// The lock of a document in LibreOffice's manner: a file ".~lock.<name>#" beside it that
+// says who has the document open for writing: ",<user name>,<login>,<host>,<DD.MM.YYYY
+// HH:MM>,<program>;" (fields with ',', ';' or '\\' escaped by a '\\'). LibreOffice writes and
+// honours such a file; this program does the same, and holds an advisory lock (flock) on its
+// own while the document is open, so that one its session left behind when it was killed
+// (nobody holds it) is told from a live one and taken over. A lock file of another program
+// (LibreOffice's, or one on another host) is always honoured.
+class DocumentLock {
+public:
+    enum Result {
+        held,           // this program holds the lock now
+        heldElsewhere,  // another session or program holds it: `holder` says who
+        failed,         // no lock file could be made (a folder that may not be written)
+    };
+    DocumentLock() = default;
+    ~DocumentLock() { release(); }
+    DocumentLock(const DocumentLock&) = delete;
+    DocumentLock& operator=(const DocumentLock&) = delete;
+
+    // Takes the lock of `document`, or tells who holds it.
+    Result take(const std::string& document, std::string& holder);
+    // Who holds the lock of `document` when another session or program does ("" when none).
+    static std::string holderOf(const std::string& document);
+    // Removes the lock file (when it is still this program's) and drops the lock.
+    void release();
+    bool isHeld() const { return fd_ >= 0; }
+    // The lock file's name beside a document.
+    static std::string pathFor(const std::string& document);
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 }  // namespace platform

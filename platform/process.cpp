@@ -93,6 +93,15 @@ ShellResult runShell(const std::string& command, ShellStreams streams) {
     return result;
 }
 
+std::string shellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
 std::string makeTempFile(const std::string& suffix) {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/jexXXXXXX" + suffix;

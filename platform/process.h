@@ -26,6 +26,10 @@ enum class ShellStreams {
 // lines is kept.
 ShellResult runShell(const std::string& command, ShellStreams streams);
 
+// A word for /bin/sh that stands for `text` exactly (blanks, quotes and the shell's other
+// characters taken literally): the text in single quotes, each single quote as '\''.
+std::string shellQuote(const std::string& text);
+
 // Creates a new empty file with a unique name in the temporary directory and returns its
 // path (its name ends in `suffix`); empty when no file could be made.
 std::string makeTempFile(const std::string& suffix);

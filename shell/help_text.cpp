@@ -1,8 +1,11 @@
 #include "shell/help_text.h"
 
-#include <pugixml.hpp>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <pugixml.hpp>
 
 namespace helptext {
 
@@ -237,13 +240,55 @@ struct Renderer {
     }
 };
 
+// The largest help page read: the pages are some hundreds of kilobytes.
+constexpr long long largestPage = 16LL << 20;
+
+// Reads a page, checking it as it comes: a file larger than a page can be, or one holding a
+// NUL byte (no text), is refused before it is read whole.
+bool readpage(const std::string& file, std::string& text, Rendered& r) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        r.error = "cannot be read";
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        r.error = "cannot be read";
+        return false;
+    }
+    if (st.st_size > largestPage) {
+        std::fclose(f);
+        r.error = "is too large for a help page (" + std::to_string(st.st_size) + " bytes)";
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t n;
+    text.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (const void* nul = std::memchr(buffer, 0, n)) {
+            std::fclose(f);
+            r.error = "is not a text file (a NUL byte at offset " +
+                      std::to_string(text.size() + static_cast<std::size_t>(static_cast<const char*>(nul) - buffer)) + ")";
+            return false;
+        }
+        text.append(buffer, n);
+        if (static_cast<long long>(text.size()) > largestPage) break;  // grown while read
+    }
+    const bool failed = std::ferror(f) != 0 || static_cast<long long>(text.size()) > largestPage;
+    std::fclose(f);
+    if (failed) r.error = "cannot be read";
+    return !failed;
+}
+
 bool load(const std::string& file, pugi::xml_document& doc, Rendered& r) {
-    const pugi::xml_parse_result parsed = doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    std::string text;
+    if (!readpage(file, text, r)) return false;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (!parsed) {
-        r.error = parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error
-                      ? std::string("cannot be read")
-                      : std::string("is not a well-formed page (") + parsed.description() + " at byte " +
-                            std::to_string(parsed.offset) + ")";
+        r.error = std::string("is not a well-formed page (") + parsed.description() + " at byte " +
+                  std::to_string(parsed.offset) + ")";
         return false;
     }
     return true;

@@ -206,6 +206,14 @@ void ProfileFile::writeBool(const std::string& s, const std::string& key, bool v
     writeString(s, key, value ? "1" : "0");
 }
 
+void ProfileFile::keepOthers(const ProfileFile& other) {
+    for (const Section& s : other.sections_)
+        for (const auto& [key, value] : s.keys) {
+            std::string present;
+            if (!find(s.name, key, present)) writeString(s.name, key, value);
+        }
+}
+
 std::string ProfileFile::text() const {
     std::string out;
     for (const Section& s : sections_) {

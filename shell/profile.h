@@ -31,6 +31,9 @@ public:
     void writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInteger(const std::string& section, const std::string& key, long long value);
     void writeBool(const std::string& section, const std::string& key, bool value);
+    // Adds the keys of `other` this file does not have, each to its section (a section this
+    // file does not have goes after its own), in the order they stand there.
+    void keepOthers(const ProfileFile& other);
     // The file's text.
     std::string text() const;
     // Writes the file whole beside the old one and renames it over it; false on failure.

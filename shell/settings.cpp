@@ -232,6 +232,11 @@ ProfileFile collectsettings() {
 
 void savesettings() {
     const std::string path = settingsFilePath();
+    // What the file holds that this version does not know (another version's keys, a user's
+    // sections) stays, after this version's keys.
     ProfileFile ini = collectsettings();
+    ProfileFile old;
+    old.load(path);
+    ini.keepOthers(old);
     if (!platform::makeProgramHome() || !ini.save(path)) printout("\nWarning:  Cannot write %s.\n", path.c_str());
 }

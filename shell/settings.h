@@ -15,7 +15,8 @@ std::string settingsFilePath();
 void loadsettings();
 // The same from a parsed file (the reader of loadsettings).
 void applysettings(const ProfileFile& ini);
-// Writes every key, in the table's order, from the main window and the globals. Prints
+// Writes every key, in the table's order, from the main window and the globals; the sections
+// and keys of the file as it stood that this version does not know follow, kept. Prints
 // "\nWarning:  Cannot write %s.\n" when the file cannot be written.
 void savesettings();
 // The file's content as savesettings writes it.

@@ -2,6 +2,7 @@
 // header and tables.
 #include "vam/vamfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,25 @@ namespace {
 
 // Bytes before the data: 104 + 32P + 73N + S.
 long long tablesSize(long long n, long long p, long long s) { return 104 + 32 * p + 73 * n + s; }
+
+// The places of a bank where its journal may put a stamp: the last 16 bytes of a row- or
+// column-title file name whose text ends before them, holding zeros or a stamp. Column
+// titles first (a vector has none: its field is all zeros), from the last element.
+std::vector<std::int64_t> stampplaces(const std::vector<std::uint8_t>& tables, int n) {
+    std::vector<std::int64_t> places;
+    const std::int64_t size = static_cast<std::int64_t>(tables.size());
+    const std::int64_t rowsAt = size - 2LL * vamStubNameSize * n, columnsAt = size - 1LL * vamStubNameSize * n;
+    constexpr std::int64_t textRoom = vamStubNameSize - static_cast<std::int64_t>(vamStampSize);
+    for (std::int64_t first : {columnsAt, rowsAt})
+        for (int i = n - 1; i >= 0; --i) {
+            const std::uint8_t* field = tables.data() + first + 1LL * vamStubNameSize * i;
+            const std::uint8_t* tail = field + textRoom;
+            if (std::memchr(field, 0, textRoom) != nullptr &&
+                (std::all_of(tail, tail + vamStampSize, [](std::uint8_t b) { return b == 0; }) || isvamstamp(tail)))
+                places.push_back(first + 1LL * vamStubNameSize * i + textRoom);
+        }
+    return places;
+}
 
 bool quietdate(float x, JexDate& d) {
     if (!std::isfinite(x) || std::fabs(x) > 1.0e6f) return false;
@@ -200,65 +220,101 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) { refuse(""); return; }
     if (!std::filesystem::is_regular_file(path, ec)) { damaged("it is not a file"); return; }
-    dataFile_ = std::fopen(path.c_str(), "r+b");
-    if (!dataFile_) {
-        damaged(std::string("it cannot be opened to read and write (") + std::strerror(errno) + ")");
-        return;
-    }
     className_ = "VamFile";
     title_ = " ";
     kind_ = 'v';
     directory_ = vamdirectory(path);
 
-    // Any program that has the bank open may write it: one program at a time.
-    if (lock_.acquire(dataFile_, path) == platform::FileLock::InUse) {
-        refuse("Error:  the Vam bank " + path + " is in use by another program.\n");
-        return;
-    }
-    // A store cut short by a killed program is put back before anything is read.
-    journal_ = VamJournal::of(dataFile_, path);
-    if (journal_) {
-        std::string why;
-        switch (journal_->recover(why)) {
-        case VamJournal::Recovery::Failed:
-            damaged("a store cut short could not be undone from " + journal_->path() + " (" + why + ")");
+    // Any program that has the bank open may write it: one program at a time. The lock is
+    // taken on the file the path names once it is held: a bank made anew under the name
+    // (vamcreate renames a new file over it) between the opening and the lock is opened again.
+    for (int tries = 0;; ++tries) {
+        dataFile_ = std::fopen(path.c_str(), "r+b");
+        if (!dataFile_) {
+            damaged(std::string("it cannot be opened to read and write (") + std::strerror(errno) + ")");
             return;
-        case VamJournal::Recovery::RolledBack:
-            printout("Warning:  a store into %s was cut short; what it had written is put back.\n",
-                     path.c_str());
-            break;
-        case VamJournal::Recovery::None:
-            break;
+        }
+        const platform::FileLock::Result locked = lock_.acquire(dataFile_, path);
+        if (locked == platform::FileLock::InUse) {
+            refuse("Error:  the Vam bank " + path + " is in use by another program.\n");
+            return;
+        }
+        // Locked (or, on a file system without locks, not lockable) and still the file the
+        // path names: opened.
+        if (platform::namesFile(path, dataFile_)) break;
+        lock_.release();
+        std::fclose(dataFile_);
+        dataFile_ = nullptr;
+        if (tries == 20) {
+            damaged("the file changes under its name while it is opened");
+            return;
         }
     }
 
-    const long long length = platform::fileSize(dataFile_);
-    std::uint8_t fixed[22];
-    if (length < vamHeaderSize || !platform::readAt(dataFile_, 0, fixed, sizeof fixed)) {
-        damaged(length == 0 ? "the file is empty"
-                            : "the file ends inside its header (" + std::to_string(length) +
-                                  " of 102 bytes)");
-        return;
+    // The element tables, checked; the bytes a store cut short left in the records are put
+    // back from the journal before anything else reads them.
+    std::vector<std::uint8_t> tables;
+    auto readtables = [&]() {
+        const long long length = platform::fileSize(dataFile_);
+        std::uint8_t fixed[22];
+        if (length < vamHeaderSize || !platform::readAt(dataFile_, 0, fixed, sizeof fixed)) {
+            damaged(length == 0 ? "the file is empty"
+                                : "the file ends inside its header (" + std::to_string(length) +
+                                      " of 102 bytes)");
+            return false;
+        }
+        const long long n = bytes::getI16(fixed + 16);
+        const long long s = bytes::getU16(fixed + 18);
+        long long p = bytes::getI16(fixed + 20);
+        if (p < 0) p = 0;
+        if (n < 0 || n > vamMaxElements) {
+            damaged("the header counts " + std::to_string(n) + " elements (from 0 to 999 are possible)");
+            return false;
+        }
+        if (tablesSize(n, p, s) > length) {
+            damaged("the file ends inside its element tables");
+            return false;
+        }
+        tables.resize(static_cast<std::size_t>(tablesSize(n, p, s)));
+        if (!platform::readAt(dataFile_, 0, tables.data(), tables.size())) {
+            damaged("its element tables cannot be read");
+            return false;
+        }
+        std::string why;
+        layout_ = VamLayout{};
+        if (!decodevamtables(tables.data(), tables.size(), length, layout_, &why)) {
+            damaged(why);
+            return false;
+        }
+        return true;
+    };
+    if (!readtables()) return;
+    const std::vector<std::int64_t> places = stampplaces(tables, elementCount());
+    journal_ = VamJournal::of(dataFile_, path, {places, packedFilePaths(), dataOffset()});
+    if (journal_) {
+        const VamRecovery found = journal_->recover();
+        if (found.outcome == VamRecovery::Outcome::failed) {
+            damaged("a store cut short could not be undone from " + journal_->path() + " (" + found.why + ")");
+            return;
+        }
+        reportRecovery(found);
+        if (found.outcome != VamRecovery::Outcome::none && !readtables()) return;
+        // A stamp still in the bank is another journal's: one beside another name of this
+        // file, or moved away from it.
+        std::vector<std::int64_t> foreign;
+        for (std::int64_t at : places) {
+            std::uint8_t there[vamStampSize];
+            if (platform::readAt(dataFile_, at, there, sizeof there) && isvamstamp(there)) foreign.push_back(at);
+        }
+        // (Not said again after a journal kept aside: that warning named the bank already.)
+        if (!foreign.empty() && found.outcome != VamRecovery::Outcome::keptAside)
+            printout("Warning:  %s holds the stamp of a store that was cut short, but no journal of it "
+                     "lies beside it as %s (the store was made through another name of the file, or "
+                     "its journal was moved away): an element of %s may be incomplete.\n",
+                     path.c_str(), journal_->path().c_str(), path.c_str());
+        if (!foreign.empty()) journal_->foreignStamps(std::move(foreign));
     }
-    const long long n = bytes::getI16(fixed + 16);
-    const long long s = bytes::getU16(fixed + 18);
-    long long p = bytes::getI16(fixed + 20);
-    if (p < 0) p = 0;
-    if (n < 0 || n > vamMaxElements) {
-        damaged("the header counts " + std::to_string(n) + " elements (from 0 to 999 are possible)");
-        return;
-    }
-    if (tablesSize(n, p, s) > length) { damaged("the file ends inside its element tables"); return; }
-    std::vector<std::uint8_t> tables(static_cast<std::size_t>(tablesSize(n, p, s)));
-    if (!platform::readAt(dataFile_, 0, tables.data(), tables.size())) {
-        damaged("its element tables cannot be read");
-        return;
-    }
-    std::string why;
-    if (!decodevamtables(tables.data(), tables.size(), length, layout_, &why)) {
-        damaged(why);
-        return;
-    }
+
     status_ = 1;
     index_.reserve(layout_.t.names.size());
     for (int i = 0; i < elementCount(); ++i) index_.try_emplace(layout_.t.names[i], i);
@@ -282,6 +338,101 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     frequency_ = layout_.first.frequency;
 }
 
+std::string VamFile::packedPathOf(const std::string& name) const {
+    const std::string given = vampath(name.c_str());
+    std::error_code ec;
+    const std::string inDirectory =
+        directory_.empty() ? given : (std::filesystem::path(directory_) / given).string();
+    const std::string path = !pmModeAdvanced && std::filesystem::is_regular_file(given, ec) ? given : inDirectory;
+    return std::filesystem::absolute(platform::resolveLinks(path), ec).lexically_normal().string();
+}
+
+std::vector<std::string> VamFile::packedFilePaths() const {
+    std::vector<std::string> paths;
+    for (const std::string& name : layout_.t.packedNames)
+        if (!name.empty() && name != " ") paths.push_back(packedPathOf(name));
+    return paths;
+}
+
+std::string VamFile::elementsTouched(const std::vector<VamRecovery::Range>& ranges) const {
+    std::vector<bool> touched(static_cast<std::size_t>(elementCount()), false);
+    bool tables = false;
+    std::vector<std::string> others;
+    const long long F = floatsPerPeriod(), start = dataOffset();
+    auto mark = [&](long long from, long long to) {  // floats [from, to) of a period record
+        for (int i = 0; i < elementCount(); ++i)
+            if (typeOf(i) != 'p' && offsetOf(i) < to && offsetOf(i) + sizeOf(i) > from) touched[i] = true;
+    };
+    const std::string folder = std::filesystem::path(
+        std::filesystem::absolute(platform::resolveLinks(dataPath_))).lexically_normal().parent_path().string();
+    for (const VamRecovery::Range& r : ranges) {
+        if (!r.file.empty()) {
+            const std::string path = (std::filesystem::path(folder) / r.file).lexically_normal().string();
+            bool named = false;
+            for (int i = 0; i < elementCount(); ++i) {
+                const char* name = typeOf(i) == 'p' ? packedFileName(lagsOf(i)) : nullptr;
+                if (name && *name && std::string(name) != " " && packedPathOf(name) == path) {
+                    touched[i] = true;
+                    named = true;
+                }
+            }
+            if (!named && std::find(others.begin(), others.end(), r.file) == others.end()) others.push_back(r.file);
+            continue;
+        }
+        if (r.pos < start) tables = true;
+        if (F <= 0 || r.pos + r.n <= start) continue;
+        const long long from = std::max<long long>(r.pos, start) - start;
+        const long long to = r.pos + r.n - start;
+        if (to - from >= 4 * F) {
+            mark(0, F);
+            continue;
+        }
+        const long long a = (from / 4) % F, b = a + (to - from + 3) / 4;
+        mark(a, std::min(b, F));
+        if (b > F) mark(0, b - F);
+    }
+    std::string list;
+    for (int i = 0; i < elementCount(); ++i)
+        if (touched[i]) list += (list.empty() ? "" : ", ") + std::string(nameOf(i));
+    if (tables) list += (list.empty() ? "" : ", ") + std::string("its element tables");
+    for (const std::string& o : others) list += (list.empty() ? "" : ", ") + o;
+    return list;
+}
+
+void VamFile::reportRecovery(const VamRecovery& found) {
+    const char* path = dataPath_.c_str();
+    const std::string journal = journal_->path();
+    switch (found.outcome) {
+    case VamRecovery::Outcome::none:
+        return;
+    case VamRecovery::Outcome::putBack:
+        printout("Warning:  a store into %s was cut short; what it had written is put back.\n", path);
+        return;
+    case VamRecovery::Outcome::folder:
+        printout("Warning:  %s stands where the journal of %s goes and is no file; it is left as it is.\n",
+                 journal.c_str(), path);
+        return;
+    case VamRecovery::Outcome::failed:
+        return;
+    case VamRecovery::Outcome::keptAside:
+        break;
+    }
+    printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
+    if (!found.keptAs.empty())
+        printout("It is kept as %s; nothing is put back.\n", found.keptAs.c_str());
+    else
+        printout("It stays where it is (it cannot be renamed: %s); nothing is put back, and stores into "
+                 "%s are not protected while it is there.\n",
+                 found.movedWhy.c_str(), path);
+    const std::string touched = elementsTouched(found.ranges);
+    if (touched.empty())
+        printout("Warning:  an element of %s may be incomplete: a store into it was cut short.\n", path);
+    else
+        printout("Warning:  %s%s of %s may be incomplete: a store into %s was cut short.\n", touched.c_str(),
+                 found.moreUnread ? " (and perhaps others)" : "", path,
+                 touched.find(", ") == std::string::npos ? "it" : "them");
+}
+
 void (*vamBankClosingHook)(const DataBank* bank) = nullptr;
 
 VamFile::~VamFile() {
@@ -298,6 +449,22 @@ VamFile::~VamFile() {
     lock_.release();
 }
 
+bool VamFile::noteCause(const std::string& what) {
+    // The first cause of a store stays: what failed later follows from it.
+    if (cause_.empty()) {
+        if (!what.empty())
+            cause_ = what + ": " + (errno ? std::strerror(errno) : "the file ends before the bytes asked for");
+        else if (journal_)
+            cause_ = journal_->failure();
+    }
+    return false;
+}
+
+void VamFile::sayCause() {
+    if (!cause_.empty()) printout("Error:  %s.\n", cause_.c_str());
+    cause_.clear();
+}
+
 bool VamFile::writeRecords(long long pos, const float* values, long n) {
     return writeOther(dataFile_, dataPath_, pos, values, n);
 }
@@ -305,10 +472,15 @@ bool VamFile::writeRecords(long long pos, const float* values, long n) {
 bool VamFile::writeOther(std::FILE* f, const std::string& path, long long pos,
                          const float* values, long n) {
     if (n <= 0) return true;
-    if (!journal_) return writefloatsat(f, pos, values, n);
+    if (!journal_) return writefloatsat(f, pos, values, n) || noteCause("cannot write " + path);
     VamChange change(journal_);  // joins the change of the store or command under way
-    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}}) ||
-        !writefloatsat(f, pos, values, n)) {
+    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}})) {
+        cause_ = cause_.empty() ? journal_->failure() : cause_;
+        change.fail();
+        return false;
+    }
+    if (!writefloatsat(f, pos, values, n)) {
+        noteCause("cannot write " + path);
         change.fail();
         return false;
     }

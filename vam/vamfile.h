@@ -209,6 +209,18 @@ public:
     int readTitleFile(const char* name, std::vector<std::string>& list, int count) const;
 
 private:
+    // The bank's packed-matrix files as their names lead (absolute; they may not exist).
+    std::vector<std::string> packedFilePaths() const;
+    std::string packedPathOf(const std::string& name) const;
+    // What the opening found beside the bank, said; the elements of the ranges a store cut
+    // short had written (by name, "" when none can be told).
+    void reportRecovery(const VamRecovery& found);
+    std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
+    // The cause of a failed store, kept where it happened and said after the store's error:
+    // `what` and the system's message (errno), or (what empty) the journal's failure. False.
+    bool noteCause(const std::string& what);
+    void sayCause();
+    std::string cause_;
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();

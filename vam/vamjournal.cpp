@@ -1,5 +1,8 @@
 #include "vam/vamjournal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,40 +23,65 @@
 namespace {
 
 constexpr char journalMagic[4] = {'J', 'X', 'V', 'J'};
-constexpr std::size_t headerSize = 24;  // magic, flags, salt, check
-constexpr std::uint32_t flagBytesChecked = 1;
-constexpr std::size_t recordHead = 5;   // kind, body length
+constexpr std::uint32_t journalVersion = 2;
+constexpr std::size_t headerFixed = 34;  // magic, version, stamp, its position, name length
+constexpr std::size_t recordHead = 9;    // kind, body length, head check
 constexpr std::size_t recordCheck = 8;
+constexpr std::uint8_t kindNone = 0;
 constexpr std::uint8_t kindFile = 1;
 constexpr std::uint8_t kindSaved = 2;
-constexpr std::size_t fileBodyFixed = 1 + 8 + 8 + 8;  // number, device, inode, size
-constexpr std::size_t savedBodyFixed = 1 + 8;         // number, position
+constexpr std::uint8_t kindBegin = 3;
+constexpr std::size_t fileBodyFixed = 1 + 8 + 8;  // number, size, stamp position
+constexpr std::size_t savedBodyFixed = 1 + 8;     // number, position
+constexpr std::size_t beginBody = 8;              // the salt
+constexpr std::size_t maxNameLength = 4096;
 constexpr int maxTargets = 255;
+constexpr std::uint64_t stampSeed = 0x504d415453565a4aull;
 // Saved bytes from this many up are written from the caller's memory rather than copied.
 constexpr std::size_t outsideAtLeast = std::size_t{16} << 10;
-// A journal longer than this after a change is cut back to nothing rather than kept.
-constexpr std::int64_t keptJournal = std::int64_t{4} << 20;
+// The room of the save buffer is not kept beyond this.
+constexpr std::size_t keptRoom = std::size_t{4} << 20;
+// Bytes read or put back at a time.
+constexpr std::size_t chunk = std::size_t{1} << 20;
 
-// The check of the journal's header and records: XXH3 of the bytes, seeded with the change's
-// salt.
-std::uint64_t journalhash(std::uint64_t seed, const std::uint8_t* p, std::size_t n) {
+// The earlier layout: "JXVJ", u32 flags (1: the checks cover the saved bytes), u64 salt,
+// u64 check of the 16 bytes before it; records of u8 kind, u32 body length, body, u64 check
+// (of the kind, the length and the body; of a kind-2 record without its saved bytes unless
+// flag 1), seeded with the salt; kind 1: u8 number, u64 device, u64 inode, i64 size, the
+// absolute path; kind 2: u8 number, i64 position, the saved bytes. Records of an earlier
+// change may follow the last whole one: the first that fails ends them.
+namespace earlier {
+constexpr std::size_t headerSize = 24;
+constexpr std::size_t recordHead = 5;
+constexpr std::size_t fileBodyFixed = 1 + 8 + 8 + 8;
+}  // namespace earlier
+
+std::uint64_t hashof(std::uint64_t seed, const std::uint8_t* p, std::size_t n) {
     return XXH3_64bits_withSeed(p, n, seed);
 }
 
-// How much of a record its check covers: everything with `bytesChecked`, else all but the
-// saved bytes of a kind-2 record. A record is written in one write after the records before
-// it; a killed program leaves a write cut at some point, the bytes before it written and the
-// ones after it as they were. So a record whose check (its last bytes) is the one its salt
-// and head give was written whole, saved bytes included. A system crash may leave any
-// block unwritten: under JexBank::syncWrites every byte is checked.
-std::size_t checked(std::uint8_t kind, std::size_t body, bool bytesChecked) {
-    return recordHead + (kind == kindSaved && !bytesChecked ? savedBodyFixed : body);
+// A hash state on the stack, started with a seed. XXH3 compares the seed with the one the state
+// held before and keeps its secret when they agree: a state never started must be cleared
+// first, or stale bytes of the stack that happen to hold the same seed give another hash.
+void startstate(XXH3_state_t& state, std::uint64_t seed) {
+    XXH3_INITSTATE(&state);
+    XXH3_64bits_reset_withSeed(&state, seed);
 }
 
+std::uint32_t headcheck(const std::uint8_t* head, std::uint64_t seed) {
+    return static_cast<std::uint32_t>(hashof(seed, head, 5));
+}
+
+// Salts and stamps: from a generator seeded afresh in each process (a forked child must not
+// draw what its parent draws).
 std::uint64_t nextsalt() {
-    static std::mt19937_64 next(std::random_device{}() ^
-                                static_cast<std::uint64_t>(
-                                    std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937_64 next;
+    static pid_t seededIn = 0;
+    if (seededIn != ::getpid()) {
+        seededIn = ::getpid();
+        next.seed(std::random_device{}() ^ (static_cast<std::uint64_t>(seededIn) << 32) ^
+                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
     return next();
 }
 
@@ -63,178 +91,478 @@ std::string absolutepath(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
+std::string filename(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string folderof(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+std::string systemerror() { return errno ? std::strerror(errno) : "the file ends before the bytes asked for"; }
+
 std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>>& journals() {
     static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<VamJournal>> all;
     return all;
 }
 
-// A journal's records as read back: the files named and the saved ranges, in order.
-struct ReadBack {
-    struct File {
-        bool named = false;
-        std::uint64_t device = 0, inode = 0;
-        std::int64_t size = 0;
-        std::string path;
-    };
-    struct Saved {
-        int number;
-        std::int64_t pos;  // in the file saved
-        std::int64_t at;   // of the saved bytes in the journal
-        std::size_t n;
-    };
-    File files[maxTargets + 1];
-    std::vector<Saved> saved;
-};
+// Reads through a journal's bytes, hashing them in pieces; false when they cannot be read.
+bool hashrange(const VamJournalRead& read, std::int64_t pos, std::size_t n, XXH3_state_t& state,
+               std::vector<std::uint8_t>& buffer) {
+    while (n > 0) {
+        const std::size_t m = std::min(n, chunk);
+        buffer.resize(m);
+        if (!read(pos, buffer.data(), m)) return false;
+        XXH3_64bits_update(&state, buffer.data(), m);
+        pos += static_cast<std::int64_t>(m);
+        n -= m;
+    }
+    return true;
+}
 
-// Reads every whole record of the journal `j` after a valid header; the first record that
-// is cut short or fails its check ends them (its writes never began).
-void readjournal(std::FILE* j, ReadBack& out) {
-    const std::int64_t size = platform::fileSize(j);
-    std::uint8_t header[headerSize];
-    if (size < static_cast<std::int64_t>(headerSize) || !platform::readAt(j, 0, header, headerSize))
-        return;
+using State = VamJournalContents::State;
+
+VamJournalContents& damage(VamJournalContents& c, std::string why) {
+    c.state = State::damaged;
+    c.why = std::move(why);
+    return c;
+}
+
+// The earlier layout's journal (its header read): every whole record up to the first that
+// is cut short or fails its check.
+VamJournalContents& readearlier(VamJournalContents& c, const VamJournalRead& read, std::int64_t size,
+                                const std::uint8_t* header) {
+    if (size < static_cast<std::int64_t>(earlier::headerSize)) return c;  // cut short: nothing
     const std::uint32_t flags = bytes::getU32(header + 4);
-    if (std::memcmp(header, journalMagic, 4) != 0 || (flags & ~flagBytesChecked) != 0 ||
-        bytes::getU64(header + 16) != journalhash(0, header, 16))
-        return;
-    const bool bytesChecked = (flags & flagBytesChecked) != 0;
+    if (bytes::getU64(header + 16) != hashof(0, header, 16))
+        return damage(c, "its header fails its check");
+    const bool bytesChecked = (flags & 1) != 0;
     const std::uint64_t salt = bytes::getU64(header + 8);
-    std::int64_t pos = headerSize;
-    std::vector<std::uint8_t> record;
-    while (size - pos >= static_cast<std::int64_t>(recordHead + recordCheck)) {
-        std::uint8_t head[recordHead];
-        if (!platform::readAt(j, pos, head, recordHead)) return;
+    std::int64_t pos = earlier::headerSize;
+    std::vector<std::uint8_t> record, buffer;
+    while (size - pos >= static_cast<std::int64_t>(earlier::recordHead + recordCheck)) {
+        std::uint8_t head[earlier::recordHead];
+        if (!read(pos, head, sizeof head)) break;
         const std::uint8_t kind = head[0];
         const std::uint32_t n = bytes::getU32(head + 1);
-        if (kind == kindFile ? n <= fileBodyFixed : kind == kindSaved ? n <= savedBodyFixed : true)
-            return;
-        if (static_cast<std::int64_t>(n) > size - pos - static_cast<std::int64_t>(recordHead + recordCheck))
-            return;
-        const std::size_t covered = checked(kind, n, bytesChecked);
-        record.resize(covered);
+        if (kind == kindFile ? n <= earlier::fileBodyFixed || n > earlier::fileBodyFixed + maxNameLength
+                             : kind == kindSaved ? n <= savedBodyFixed : true)
+            break;
+        if (static_cast<std::int64_t>(n) > size - pos - static_cast<std::int64_t>(earlier::recordHead + recordCheck))
+            break;
+        const std::size_t fixed = kind == kindFile ? n : savedBodyFixed;
+        record.resize(earlier::recordHead + fixed);
         std::uint8_t check[recordCheck];
-        if (!platform::readAt(j, pos, record.data(), covered) ||
-            !platform::readAt(j, pos + recordHead + n, check, recordCheck) ||
-            bytes::getU64(check) != journalhash(salt, record.data(), covered))
-            return;
-        const std::uint8_t* body = record.data() + recordHead;
+        if (!read(pos, record.data(), record.size()) ||
+            !read(pos + static_cast<std::int64_t>(earlier::recordHead + n), check, recordCheck))
+            break;
+        XXH3_state_t state;
+        startstate(state, salt);
+        XXH3_64bits_update(&state, record.data(), record.size());
+        if (kind == kindSaved && bytesChecked &&
+            !hashrange(read, pos + static_cast<std::int64_t>(record.size()), n - savedBodyFixed, state, buffer))
+            break;
+        if (bytes::getU64(check) != XXH3_64bits_digest(&state)) break;
+        const std::uint8_t* body = record.data() + earlier::recordHead;
         if (kind == kindFile) {
-            ReadBack::File& f = out.files[body[0]];
+            VamJournalContents::File& f = c.files[body[0]];
             f.named = true;
             f.device = bytes::getU64(body + 1);
             f.inode = bytes::getU64(body + 9);
             f.size = static_cast<std::int64_t>(bytes::getU64(body + 17));
-            f.path.assign(reinterpret_cast<const char*>(body) + fileBodyFixed, n - fileBodyFixed);
-        } else {
-            out.saved.push_back({body[0], static_cast<std::int64_t>(bytes::getU64(body + 1)),
-                                 pos + static_cast<std::int64_t>(recordHead + savedBodyFixed),
-                                 n - savedBodyFixed});
+            f.name.assign(reinterpret_cast<const char*>(body) + earlier::fileBodyFixed, n - earlier::fileBodyFixed);
+        } else if (const VamJournalContents::File& f = c.files[body[0]]; f.named) {
+            // A range outside its file as the journal found it is left out, as that layout did.
+            const auto at = static_cast<std::int64_t>(bytes::getU64(body + 1));
+            if (at >= 0 && at <= f.size && static_cast<std::int64_t>(n - savedBodyFixed) <= f.size - at)
+                c.saved.push_back({body[0], at, pos + static_cast<std::int64_t>(earlier::recordHead + savedBodyFixed),
+                                   n - savedBodyFixed});
         }
-        pos += static_cast<std::int64_t>(recordHead + n + recordCheck);
+        pos += static_cast<std::int64_t>(earlier::recordHead + n + recordCheck);
     }
-}
-
-// Puts back the saved ranges of the journal `j`, newest first. A file that is not the one
-// the journal names (another device, inode or size: made anew since) is left alone. False
-// with `why` when a file named could not be written back; `any` tells whether something was.
-bool rollback(std::FILE* j, std::string& why, bool& any) {
-    ReadBack r;
-    readjournal(j, r);
-    any = false;
-    std::map<int, std::FILE*> open;
-    bool ok = true;
-    std::vector<std::uint8_t> old;
-    for (auto it = r.saved.rbegin(); it != r.saved.rend(); ++it) {
-        const ReadBack::File& f = r.files[it->number];
-        if (!f.named) continue;
-        auto found = open.find(it->number);
-        if (found == open.end()) {
-            std::FILE* target = std::fopen(f.path.c_str(), "r+b");
-            std::uint64_t device = 0, inode = 0;
-            if (target && (!platform::fileIdentity(target, device, inode) || device != f.device ||
-                           inode != f.inode || platform::fileSize(target) != f.size)) {
-                std::fclose(target);
-                target = nullptr;  // made anew since: not this journal's file
-            } else if (!target && std::filesystem::exists(f.path)) {
-                why = "cannot write " + f.path;
-                ok = false;
-            }
-            found = open.emplace(it->number, target).first;
-        }
-        if (!found->second) continue;
-        // A range must lie inside the file as the journal found it (and as it still is).
-        if (it->pos < 0 || it->pos > f.size || static_cast<std::int64_t>(it->n) > f.size - it->pos)
-            continue;
-        old.resize(it->n);
-        if (!platform::readAt(j, it->at, old.data(), it->n) ||
-            !platform::writeAt(found->second, it->pos, old.data(), it->n, false)) {
-            why = "cannot put back " + std::to_string(it->n) + " bytes of " + f.path;
-            ok = false;
-            continue;
-        }
-        any = true;
-    }
-    for (auto& [number, f] : open) {
-        if (!f) continue;
-        if (JexBank::syncWrites && !platform::flushFile(f, true)) ok = false;
-        std::fclose(f);
-    }
-    return ok;
+    if (!c.saved.empty()) c.state = State::earlier;
+    return c;
 }
 
 }  // namespace
+
+bool isvamstamp(const std::uint8_t* bytes) {
+    return bytes::getU64(bytes + 8) == hashof(stampSeed, bytes, 8);
+}
+
+VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size) {
+    VamJournalContents c;
+    if (size <= 0) return c;
+    std::uint8_t start[earlier::headerSize] = {};
+    const std::size_t first = static_cast<std::size_t>(std::min<std::int64_t>(size, sizeof start));
+    if (!read(0, start, first)) return damage(c, "it cannot be read");
+    if (std::memcmp(start, journalMagic, std::min<std::size_t>(first, 4)) != 0) {
+        // The earlier layout's journal holding no change begins with its header cleared.
+        if (first == earlier::headerSize &&
+            std::all_of(start, start + earlier::headerSize, [](std::uint8_t b) { return b == 0; }))
+            return c;
+        c.state = State::notJournal;
+        c.why = "it does not begin as a journal does";
+        return c;
+    }
+    if (first < 8) return c;  // its header cut short: nothing after it was written
+    const std::uint32_t version = bytes::getU32(start + 4);
+    if (version == 0 || version == 1) return readearlier(c, read, size, start);
+    if (version != journalVersion) {
+        c.state = State::notJournal;
+        c.why = "it is a journal of an unknown version (" + std::to_string(version) + ")";
+        return c;
+    }
+    if (size < static_cast<std::int64_t>(headerFixed)) return c;
+    std::vector<std::uint8_t> header(headerFixed);
+    if (!read(0, header.data(), headerFixed)) return damage(c, "its header cannot be read");
+    const std::size_t nameLength = bytes::getU16(header.data() + 32);
+    if (nameLength == 0 || nameLength > maxNameLength) return damage(c, "its header names no bank");
+    const std::int64_t headerSize = static_cast<std::int64_t>(headerFixed + nameLength + recordCheck);
+    if (size < headerSize) return c;
+    header.resize(static_cast<std::size_t>(headerSize));
+    if (!read(0, header.data(), header.size())) return damage(c, "its header cannot be read");
+    const std::uint64_t headerCheck = bytes::getU64(header.data() + headerFixed + nameLength);
+    if (headerCheck != hashof(0, header.data(), headerFixed + nameLength))
+        return damage(c, "its header fails its check");
+    std::memcpy(c.stamp, header.data() + 8, vamStampSize);
+    c.bankStampAt = static_cast<std::int64_t>(bytes::getU64(header.data() + 24));
+    c.bankName.assign(reinterpret_cast<const char*>(header.data()) + headerFixed, nameLength);
+    c.headerSize = headerSize;
+    if (!isvamstamp(c.stamp) || c.bankStampAt < 0 || c.bankName.find('/') != std::string::npos ||
+        c.bankName.find('\0') != std::string::npos || c.bankName == "." || c.bankName == "..")
+        return damage(c, "its header holds what no journal holds");
+
+    std::int64_t pos = headerSize;
+    std::uint64_t salt = 0;
+    bool begun = false;
+    std::vector<std::uint8_t> body, buffer;
+    while (pos < size) {
+        if (size - pos < static_cast<std::int64_t>(recordHead)) {
+            c.cutShort = true;
+            break;
+        }
+        std::uint8_t head[recordHead];
+        if (!read(pos, head, recordHead)) return damage(c, "a record cannot be read");
+        const std::uint8_t kind = head[0];
+        if (!begun && kind == kindNone) break;  // the change was ended without cutting back
+        const std::uint64_t seed = begun ? salt : headerCheck;
+        const std::string where = "the record at byte " + std::to_string(pos);
+        if (bytes::getU32(head + 5) != headcheck(head, seed)) return damage(c, where + " fails its check");
+        const std::uint32_t n = bytes::getU32(head + 1);
+        const bool fits = !begun ? kind == kindBegin && n == beginBody
+                                 : kind == kindFile   ? n > fileBodyFixed && n <= fileBodyFixed + maxNameLength
+                                 : kind == kindSaved  ? n > savedBodyFixed
+                                                      : false;
+        if (!fits) return damage(c, where + " is of no kind a journal holds there");
+        if (static_cast<std::int64_t>(n) > size - pos - static_cast<std::int64_t>(recordHead + recordCheck)) {
+            c.cutShort = true;
+            break;
+        }
+        const std::size_t kept = kind == kindSaved ? savedBodyFixed : n;
+        body.resize(kept);
+        std::uint8_t check[recordCheck];
+        if (!read(pos + static_cast<std::int64_t>(recordHead), body.data(), kept) ||
+            !read(pos + static_cast<std::int64_t>(recordHead + n), check, recordCheck))
+            return damage(c, where + " cannot be read");
+        XXH3_state_t state;
+        startstate(state, seed);
+        XXH3_64bits_update(&state, head, recordHead);
+        XXH3_64bits_update(&state, body.data(), kept);
+        if (n > kept && !hashrange(read, pos + static_cast<std::int64_t>(recordHead + kept), n - kept, state, buffer))
+            return damage(c, where + " cannot be read");
+        if (bytes::getU64(check) != XXH3_64bits_digest(&state)) return damage(c, where + " fails its check");
+        if (kind == kindBegin) {
+            salt = bytes::getU64(body.data());
+            begun = true;
+        } else if (kind == kindFile) {
+            VamJournalContents::File& f = c.files[body[0]];
+            if (f.named) return damage(c, where + " names a file a second time");
+            f.named = true;
+            f.size = static_cast<std::int64_t>(bytes::getU64(body.data() + 1));
+            f.stampAt = static_cast<std::int64_t>(bytes::getU64(body.data() + 9));
+            f.name.assign(reinterpret_cast<const char*>(body.data()) + fileBodyFixed, n - fileBodyFixed);
+            if (f.size < 0 || f.stampAt < 0 || f.name.find('\0') != std::string::npos ||
+                (body[0] == 0) != (f.name == c.bankName && f.name.find('/') == std::string::npos))
+                return damage(c, where + " names a file no journal names");
+        } else {
+            const int number = body[0];
+            const auto at = static_cast<std::int64_t>(bytes::getU64(body.data() + 1));
+            if (!c.files[number].named) return damage(c, where + " saves bytes of a file no record named");
+            if (at < 0 || at > c.files[number].size ||
+                static_cast<std::int64_t>(n - savedBodyFixed) > c.files[number].size - at)
+                return damage(c, where + " saves bytes outside its file");
+            c.saved.push_back({number, at, pos + static_cast<std::int64_t>(recordHead + savedBodyFixed),
+                               n - savedBodyFixed});
+        }
+        pos += static_cast<std::int64_t>(recordHead + n + recordCheck);
+    }
+    if (!c.saved.empty()) c.state = State::whole;
+    return c;
+}
+
+// ---- the journal of a bank ----
 
 std::string VamJournal::pathFor(const std::string& bankPath) {
     return platform::resolveLinks(bankPath) + "-journal";
 }
 
-std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const std::string& bankPath) {
+std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const std::string& bankPath, Bank places) {
     std::uint64_t device = 0, inode = 0;
     if (!platform::fileIdentity(bank, device, inode)) return nullptr;
     auto& all = journals();
     const auto key = std::make_pair(device, inode);
     if (auto it = all.find(key); it != all.end())
         if (auto shared = it->second.lock()) return shared;
-    std::shared_ptr<VamJournal> made(
-        new VamJournal(pathFor(bankPath), absolutepath(bankPath), device, inode));
+    std::FILE* own = platform::duplicateFile(bank);
+    if (!own) return nullptr;
+    std::shared_ptr<VamJournal> made(new VamJournal(pathFor(bankPath), absolutepath(bankPath), own,
+                                                    device, inode, std::move(places)));
     all[key] = made;
     return made;
 }
 
-VamJournal::VamJournal(std::string path, std::string bankPath, std::uint64_t device,
-                       std::uint64_t inode)
-    : path_(std::move(path)), bankPath_(std::move(bankPath)), device_(device), inode_(inode) {}
+VamJournal::VamJournal(std::string path, std::string bankPath, std::FILE* bank, std::uint64_t device,
+                       std::uint64_t inode, Bank places)
+    : path_(std::move(path)),
+      bankPath_(std::move(bankPath)),
+      bankName_(filename(bankPath_)),
+      folder_(folderof(absolutepath(path_))),
+      bank_(bank),
+      device_(device),
+      inode_(inode),
+      places_(std::move(places)) {}
 
 VamJournal::~VamJournal() {
     auto& all = journals();
     if (auto it = all.find(std::make_pair(device_, inode_)); it != all.end() && it->second.expired())
         all.erase(it);
-    if (!file_) return;
-    std::fclose(file_);
-    // A journal still holding a change (one that could not be ended) stays for the next
-    // opening to put back.
-    if (length_ == 0) platform::removeFile(path_);
+    if (file_) {
+        std::fclose(file_);
+        // A journal still holding a change (one that could not be ended) stays for the next
+        // opening to put back.
+        if (length_ == 0 && !changeStarted_) {
+            platform::removeFile(path_);
+            if (JexBank::syncWrites) platform::syncFolderOf(path_);
+        }
+    }
+    if (bank_) std::fclose(bank_);
 }
 
-VamJournal::Recovery VamJournal::recover(std::string& why) {
-    if (active()) return Recovery::None;  // this program is writing the bank: nothing was left
-    std::FILE* j = std::fopen(path_.c_str(), "rb");
-    if (!j) return Recovery::None;
-    bool any = false;
-    const bool ok = rollback(j, why, any);
-    std::fclose(j);
-    if (!ok) return Recovery::Failed;
-    if (file_) {
-        // This program keeps the file open (another bank on the same file): it holds no
-        // change now, and the next one writes its own header.
-        std::uint8_t none[headerSize] = {};
-        platform::writeAt(file_, 0, none, headerSize, JexBank::syncWrites);
-    } else {
+void VamJournal::noteFailure(const std::string& what) { failure_ = what + ": " + systemerror(); }
+
+// ---- the opening ----
+
+namespace {
+
+// Clears the stamp `stamp` where a file holds it; false when it is there and stays.
+bool clearstamp(std::FILE* f, std::int64_t at, const std::uint8_t* stamp) {
+    std::uint8_t there[vamStampSize];
+    if (!f || at <= 0 || !platform::readAt(f, at, there, sizeof there) ||
+        std::memcmp(there, stamp, vamStampSize) != 0)
+        return true;
+    const std::uint8_t zeros[vamStampSize] = {};
+    return platform::writeAt(f, at, zeros, sizeof zeros, JexBank::syncWrites);
+}
+
+bool clearstampof(const std::string& path, std::int64_t at, const std::uint8_t* stamp) {
+    if (platform::pathKind(path) != platform::PathKind::file) return true;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    const bool ok = clearstamp(f, at, stamp);
+    if (f) std::fclose(f);
+    return ok;
+}
+
+bool holdsstamp(std::FILE* f, std::int64_t at, const std::uint8_t* stamp) {
+    std::uint8_t there[vamStampSize];
+    return platform::readAt(f, at, there, sizeof there) && std::memcmp(there, stamp, vamStampSize) == 0;
+}
+
+}  // namespace
+
+VamRecovery VamJournal::recover() {
+    VamRecovery r;
+    if (active() || file_) return r;  // this program is writing the bank: nothing was left
+    switch (platform::pathKind(path_)) {
+    case platform::PathKind::none: return r;
+    case platform::PathKind::file: break;
+    default:
+        r.outcome = VamRecovery::Outcome::folder;
+        return r;
+    }
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    std::FILE* j = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!j) {
+        if (fd >= 0) ::close(fd);
+        r.outcome = VamRecovery::Outcome::failed;
+        r.why = "it cannot be read (" + systemerror() + ")";
+        return r;
+    }
+    const VamJournalRead read = [j](std::int64_t pos, std::uint8_t* out, std::size_t n) {
+        return platform::readAt(j, pos, out, n);
+    };
+    const VamJournalContents c = readvamjournal(read, platform::fileSize(j));
+    auto isbank = [&](int number) {
+        const VamJournalContents::File& f = c.files[number];
+        return c.state == State::earlier ? f.device == device_ && f.inode == inode_ : number == 0;
+    };
+    // (A file of the earlier layout named by this bank's path counts as the bank in what is
+    // said, whatever file stands there now.)
+    for (const VamJournalContents::Saved& s : c.saved) {
+        const VamJournalContents::File& f = c.files[s.number];
+        const bool bank = isbank(s.number) || (c.state == State::earlier && f.name == bankPath_);
+        r.ranges.push_back({bank ? std::string() : f.name, s.pos, static_cast<std::int64_t>(s.n)});
+    }
+    // The stamps of a journal whose header was read: of the bank, of the packed files its
+    // change named and of the bank's other packed files (a change stamps a packed file before
+    // a record names it).
+    auto clearstamps = [&] {
+        if (c.headerSize == 0) return;
+        if (c.bankName == bankName_) clearstamp(bank_, c.bankStampAt, c.stamp);
+        for (int k = 1; k <= maxTargets; ++k)
+            if (c.files[k].named && c.files[k].stampAt > 0)
+                clearstampof((std::filesystem::path(folder_) / c.files[k].name).string(), c.files[k].stampAt, c.stamp);
+        for (const std::string& p : places_.packedFiles) clearstampof(p, packedStampAt, c.stamp);
+    };
+    auto keepaside = [&](const char* suffix, std::string why) {
+        std::fclose(j);
+        clearstamps();
+        r.outcome = VamRecovery::Outcome::keptAside;
+        r.why = std::move(why);
+        r.moreUnread = c.state == State::damaged || c.state == State::notJournal;
+        for (int n = 1; n <= 99; ++n) {
+            const std::string name = path_ + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
+            if (platform::renameNoReplace(path_, name)) {
+                r.keptAs = name;
+                if (JexBank::syncWrites) platform::syncFolderOf(path_);
+                return r;
+            }
+            if (errno != EEXIST) break;
+        }
+        r.movedWhy = systemerror();
+        return r;
+    };
+    if (c.state == State::notJournal) return keepaside(".damaged", c.why);
+    // No store writes the bank's element tables through the journal.
+    for (const VamJournalContents::Saved& s : c.saved)
+        if (isbank(s.number) && s.pos < places_.recordsAt)
+            return keepaside(".damaged", "it saves bytes of the bank's element tables");
+    if (c.state == State::damaged) return keepaside(".damaged", c.why);
+    if (c.state == State::empty) {
+        std::fclose(j);
+        clearstamps();
         platform::removeFile(path_);
         if (JexBank::syncWrites) platform::syncFolderOf(path_);
+        return r;
     }
-    return any ? Recovery::RolledBack : Recovery::None;
+
+    // The files the change wrote, each checked to be the one the journal names.
+    std::vector<std::FILE*> files(maxTargets + 1, nullptr);
+    auto closeall = [&] {
+        for (std::FILE*& f : files) {
+            if (f && f != bank_) std::fclose(f);
+            f = nullptr;
+        }
+    };
+    std::string mismatch;
+    if (c.state == State::whole && c.bankName != bankName_)
+        mismatch = "it was written for " + c.bankName + ", not for " + bankName_;
+    for (int k = 0; k <= maxTargets && mismatch.empty(); ++k) {
+        const VamJournalContents::File& f = c.files[k];
+        if (!f.named) continue;
+        if (c.state == State::earlier) {
+            // By absolute path and identity, as the earlier layout names its files; the bank
+            // always through this opening's own stream.
+            if (isbank(k)) {
+                files[k] = bank_;
+            } else if (platform::pathKind(f.name) == platform::PathKind::file) {
+                files[k] = std::fopen(f.name.c_str(), "r+b");
+                std::uint64_t d = 0, i = 0;
+                if (files[k] && (!platform::fileIdentity(files[k], d, i) || d != f.device || i != f.inode)) {
+                    std::fclose(files[k]);
+                    files[k] = nullptr;
+                }
+            }
+            if (!files[k] || platform::fileSize(files[k]) != f.size)
+                mismatch = "it was written by an earlier version for " + f.name + " as it was then";
+            continue;
+        }
+        if (k == 0) {
+            files[k] = bank_;
+        } else {
+            const std::string path = (std::filesystem::path(folder_) / f.name).lexically_normal().string();
+            if (platform::pathKind(path) == platform::PathKind::file) files[k] = std::fopen(path.c_str(), "r+b");
+        }
+        if (!files[k]) {
+            mismatch = "the file " + f.name + " it names is not there";
+        } else if (platform::fileSize(files[k]) != f.size) {
+            mismatch = f.name + " is not of the size it had";
+        } else if (f.stampAt > 0 && !holdsstamp(files[k], f.stampAt, c.stamp)) {
+            mismatch = f.name + " does not carry its stamp (another session has written it since, or it is another file)";
+        }
+    }
+    if (!mismatch.empty()) {
+        closeall();
+        return keepaside(".not-this-bank", mismatch);
+    }
+    std::string why;
+    bool ok = putBack(c, j, files, why);
+    if (ok && JexBank::syncWrites)
+        for (std::FILE* f : files)
+            if (f && !platform::flushFile(f, true)) ok = false;
+    closeall();
+    if (!ok) {
+        std::fclose(j);
+        r.outcome = VamRecovery::Outcome::failed;
+        r.why = why;
+        return r;
+    }
+    // Put back: the journal now holds nothing (cut back to its header first, so that a kill
+    // before the stamps are cleared leaves a journal of no change), then it goes.
+    if (c.headerSize > 0) platform::truncateFile(j, c.headerSize);
+    std::fclose(j);
+    clearstamps();
+    platform::removeFile(path_);
+    if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    r.outcome = VamRecovery::Outcome::putBack;
+    return r;
 }
+
+// Puts back the saved ranges, newest first, into the files by number (checked to be the
+// journal's own): every record of the journal was checked before. Bytes that stand as saved
+// are not written again (a write the failure stopped before it began needs nothing); a range
+// that cannot be put back does not stop the others.
+bool VamJournal::putBack(const VamJournalContents& c, std::FILE* journal, const std::vector<std::FILE*>& files,
+                         std::string& why) {
+    bool ok = true;
+    std::vector<std::uint8_t> old, now;
+    for (auto it = c.saved.rbegin(); it != c.saved.rend(); ++it) {
+        std::FILE* f = files[static_cast<std::size_t>(it->number)];
+        const std::string& name = c.files[it->number].name;
+        if (!f) {
+            why = "cannot write " + name;
+            ok = false;
+            continue;
+        }
+        for (std::size_t done = 0; done < it->n;) {
+            const std::size_t m = std::min(it->n - done, chunk);
+            const std::int64_t at = it->pos + static_cast<std::int64_t>(done);
+            old.resize(m);
+            now.resize(m);
+            if (!platform::readAt(journal, it->at + static_cast<std::int64_t>(done), old.data(), m) ||
+                !((platform::readAt(f, at, now.data(), m) && now == old) ||
+                  platform::writeAt(f, at, old.data(), m, false))) {
+                why = "cannot put back " + std::to_string(it->n) + " bytes of " + name + " (" + systemerror() + ")";
+                ok = false;
+            }
+            done += m;
+        }
+    }
+    return ok;
+}
+
+// ---- changes ----
 
 void VamJournal::begin() {
     if (depth_++ == 0) {
@@ -249,22 +577,46 @@ bool VamJournal::end(bool failed) {
     failed_ = failed_ || failed;
     if (--depth_ > 0) return true;
     bool ok = true;
-    if (length_ > 0) {
-        if (failed_) {
+    if (changeStarted_) {
+        if (length_ > 0 && failed_) {
+            const VamJournalRead read = [this](std::int64_t pos, std::uint8_t* out, std::size_t n) {
+                return platform::readAt(file_, pos, out, n);
+            };
+            const VamJournalContents c = readvamjournal(read, headerSize_ + length_);
+            std::vector<std::FILE*> files(maxTargets + 1, nullptr);
+            files[0] = bank_;
+            for (std::size_t k = 1; k < targets_.size(); ++k)
+                files[k] = std::fopen(targets_[k].path.c_str(), "r+b");
             std::string why;
-            bool any = false;
-            ok = rollback(file_, why, any);
-        } else if (JexBank::syncWrites) {
+            ok = c.state == State::whole && putBack(c, file_, files, why);
+            for (std::size_t k = 1; k < files.size(); ++k)
+                if (files[k]) std::fclose(files[k]);
+            if (!ok) failure_ = why.empty() ? "the journal " + path_ + " cannot be read back" : why;
+        } else if (length_ > 0 && JexBank::syncWrites) {
             ok = syncTargets();
         }
-        // Its header cleared, the journal holds nothing to put back: the change stands (or
-        // was undone). A long journal is cut back instead.
-        std::uint8_t none[headerSize] = {};
-        if (ok && (length_ > keptJournal ? platform::truncateFile(file_, 0)
-                                         : platform::writeAt(file_, 0, none, headerSize, false)))
+        // Cut back to its header, the journal holds nothing to put back: the change stands
+        // (or was undone). Where it cannot be cut, a kind-0 byte after the header says the
+        // same, and the next change cuts it first.
+        if (ok) {
+            if (platform::truncateFile(file_, headerSize_)) {
+                mustCut_ = false;
+            } else {
+                const std::uint8_t none = kindNone;
+                ok = platform::writeAt(file_, headerSize_, &none, 1, JexBank::syncWrites);
+                mustCut_ = true;
+            }
+            if (!ok) noteFailure("cannot empty " + path_);
+        }
+        if (ok) {
             length_ = 0;
-        else
-            ok = false;
+            changeStarted_ = false;
+            endStamps();
+        } else {
+            // The journal keeps the change (and the files their stamps) for the next opening
+            // to put back; this program writes nothing more into the bank.
+            stuck_ = true;
+        }
     }
     targets_.clear();
     saved_.clear();
@@ -272,45 +624,106 @@ bool VamJournal::end(bool failed) {
     return ok;
 }
 
+void VamJournal::endStamps() {
+    if (stampAt_ > 0) clearstamp(bank_, stampAt_, stamp_);
+    for (std::size_t k = 1; k < targets_.size(); ++k)
+        if (targets_[k].stampAt > 0) clearstampof(targets_[k].path, targets_[k].stampAt, stamp_);
+}
+
 bool VamJournal::syncTargets() {
-    bool ok = true;
-    for (const Target& t : targets_) {
-        std::FILE* f = std::fopen(t.path.c_str(), "rb");
+    bool ok = platform::flushFile(bank_, true);
+    for (std::size_t k = 1; k < targets_.size(); ++k) {
+        std::FILE* f = std::fopen(targets_[k].path.c_str(), "rb");
         if (!f || !platform::flushFile(f, true)) ok = false;
         if (f) std::fclose(f);
     }
     return ok;
 }
 
-bool VamJournal::startFile(JournalBuffer& out) {
-    if (!file_) {
-        file_ = platform::openForUpdate(path_);
-        if (!file_) return false;
-        // The journal holds the bank's values: it takes the bank's permissions.
-        if (std::FILE* bank = std::fopen(bankPath_.c_str(), "rb")) {
-            platform::copyPermissions(bank, file_);
-            std::fclose(bank);
-        }
-        if (JexBank::syncWrites) platform::syncFolderOf(path_);
+bool VamJournal::makeFile() {
+    file_ = platform::createNew(path_, 0666);
+    if (!file_) return false;
+    // The journal holds the bank's values: it takes the bank's permissions.
+    platform::copyPermissions(bank_, file_);
+    std::mt19937_64 next(nextsalt());
+    bytes::putU64(stamp_, next());
+    bytes::putU64(stamp_ + 8, hashof(stampSeed, stamp_, 8));
+    stampAt_ = places_.stampPlaces.empty() ? 0 : places_.stampPlaces.front();
+    std::vector<std::uint8_t> header(headerFixed);
+    std::memcpy(header.data(), journalMagic, 4);
+    bytes::putU32(header.data() + 4, journalVersion);
+    std::memcpy(header.data() + 8, stamp_, vamStampSize);
+    bytes::putU64(header.data() + 24, static_cast<std::uint64_t>(stampAt_));
+    bytes::putU16(header.data() + 32, static_cast<std::uint16_t>(bankName_.size()));
+    header.insert(header.end(), bankName_.begin(), bankName_.end());
+    headerCheck_ = hashof(0, header.data(), header.size());
+    header.resize(header.size() + recordCheck);
+    bytes::putU64(header.data() + header.size() - recordCheck, headerCheck_);
+    headerSize_ = static_cast<std::int64_t>(header.size());
+    if (!platform::writeAt(file_, 0, header.data(), header.size(), JexBank::syncWrites)) {
+        const int saved = errno;
+        std::fclose(file_);
+        file_ = nullptr;
+        platform::removeFile(path_);
+        errno = saved;
+        return false;
     }
-    // The records of an earlier change may follow: a new salt makes every one of them fail
-    // its check.
-    salt_ = nextsalt();
-    bytesChecked_ = JexBank::syncWrites;
-    out.resize(headerSize);
-    std::memcpy(out.data(), journalMagic, 4);
-    bytes::putU32(out.data() + 4, bytesChecked_ ? flagBytesChecked : 0);
-    bytes::putU64(out.data() + 8, salt_);
-    bytes::putU64(out.data() + 16, journalhash(0, out.data(), 16));
+    if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    length_ = 0;
+    mustCut_ = false;
     return true;
 }
 
-// Appends a record to `out`: its kind, the length of its body, the body (`fixed`, then `n`
-// bytes from `data`, or read from `f` at `pos` when data is null), and its check. False
-// when the bytes could not be read.
-bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
-                        const std::uint8_t* fixed, std::size_t fixedSize, const std::uint8_t* data,
-                        std::size_t n, std::FILE* f, std::int64_t pos) {
+// The start of a change, at its first save: another journal's stamps cleared, the bank
+// stamped, then the first records in `out` (the change's salt, the bank named).
+bool VamJournal::startChange(JournalBuffer& out) {
+    if (mustCut_) {
+        if (!platform::truncateFile(file_, headerSize_)) {
+            noteFailure("cannot empty " + path_);
+            return false;
+        }
+        mustCut_ = false;
+    }
+    changeStarted_ = true;
+    const std::uint8_t zeros[vamStampSize] = {};
+    for (std::int64_t at : foreign_) {
+        std::uint8_t there[vamStampSize];
+        if (platform::readAt(bank_, at, there, sizeof there) && isvamstamp(there) &&
+            !platform::writeAt(bank_, at, zeros, sizeof zeros, JexBank::syncWrites)) {
+            noteFailure("cannot write " + bankPath_);
+            return false;
+        }
+    }
+    foreign_.clear();
+    if (stampAt_ > 0 && !platform::writeAt(bank_, stampAt_, stamp_, vamStampSize, JexBank::syncWrites)) {
+        noteFailure("cannot write " + bankPath_);
+        return false;
+    }
+    // A fresh salt seeds the checks of this change's records.
+    salt_ = nextsalt();
+    out.resize(recordHead + beginBody + recordCheck);
+    std::uint8_t* at = out.data();
+    at[0] = kindBegin;
+    bytes::putU32(at + 1, static_cast<std::uint32_t>(beginBody));
+    bytes::putU32(at + 5, headcheck(at, headerCheck_));
+    bytes::putU64(at + recordHead, salt_);
+    bytes::putU64(at + recordHead + beginBody, hashof(headerCheck_, at, recordHead + beginBody));
+    std::uint8_t fixed[fileBodyFixed];
+    fixed[0] = 0;
+    bytes::putU64(fixed + 1, static_cast<std::uint64_t>(platform::fileSize(bank_)));
+    bytes::putU64(fixed + 9, static_cast<std::uint64_t>(stampAt_));
+    append(out, kindFile, fixed, fileBodyFixed, reinterpret_cast<const std::uint8_t*>(bankName_.data()),
+           bankName_.size());
+    targets_.assign(1, Target{device_, inode_, bankPath_, stampAt_});
+    return true;
+}
+
+// Appends a record to `out`: its kind, the length of its body, its head check, the body
+// (`fixed`, then `n` bytes from `data`, or read from `f` at `pos` when data is null), and its
+// check over all of them. False when the bytes could not be read.
+bool VamJournal::append(JournalBuffer& out, std::uint8_t kind, const std::uint8_t* fixed,
+                        std::size_t fixedSize, const std::uint8_t* data, std::size_t n, std::FILE* f,
+                        std::int64_t pos) {
     const std::size_t start = out.size();
     const std::size_t body = fixedSize + n;
     // The record's head and fixed part in `out`, with room for `inlineBytes` of the saved
@@ -322,6 +735,7 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
         std::uint8_t* at = out.data() + start;
         at[0] = kind;
         bytes::putU32(at + 1, static_cast<std::uint32_t>(body));
+        bytes::putU32(at + 5, headcheck(at, salt_));
         if (fixedSize) std::memcpy(at + recordHead, fixed, fixedSize);
         return at;
     };
@@ -330,18 +744,11 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
     // puts the saved bytes between them.
     if (data && n >= outsideAtLeast) {
         std::uint8_t* at = head(0);
-        const std::size_t covered = checked(kind, body, bytesChecked_);
-        std::uint64_t check = 0;
-        if (covered <= recordHead + fixedSize) {
-            check = journalhash(salt_, at, covered);
-        } else {
-            XXH3_state_t state;
-            XXH3_64bits_reset_withSeed(&state, salt_);
-            XXH3_64bits_update(&state, at, recordHead + fixedSize);
-            XXH3_64bits_update(&state, data, covered - recordHead - fixedSize);
-            check = XXH3_64bits_digest(&state);
-        }
-        bytes::putU64(at + recordHead + fixedSize, check);
+        XXH3_state_t state;
+        startstate(state, salt_);
+        XXH3_64bits_update(&state, at, recordHead + fixedSize);
+        XXH3_64bits_update(&state, data, n);
+        bytes::putU64(at + recordHead + fixedSize, XXH3_64bits_digest(&state));
         outside_.push_back({start + recordHead + fixedSize, data, n});
         return true;
     }
@@ -353,8 +760,7 @@ bool VamJournal::append(JournalBuffer& out, std::uint8_t kind,
         out.resize(start);
         return false;
     }
-    bytes::putU64(at + recordHead + body,
-                  journalhash(salt_, at, checked(kind, body, bytesChecked_)));
+    bytes::putU64(at + recordHead + body, hashof(salt_, at, recordHead + body));
     return true;
 }
 
@@ -363,32 +769,47 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
     if (!platform::fileIdentity(f, device, inode)) return -1;
     for (std::size_t k = 0; k < targets_.size(); ++k)
         if (targets_[k].device == device && targets_[k].inode == inode) return static_cast<int>(k);
-    if (static_cast<int>(targets_.size()) >= maxTargets) return -1;
+    if (static_cast<int>(targets_.size()) > maxTargets) return -1;
+    // A packed-matrix file: stamped (where its matrix name leaves the room free) before a
+    // record names it, by its path from the journal's folder.
+    const std::string where = absolutepath(path);
+    std::int64_t stampAt = 0;
+    std::uint8_t name[72];
+    if (platform::fileSize(f) >= 119 && platform::readAt(f, 0, name, sizeof name) &&
+        std::memchr(name, 0, packedStampAt) != nullptr &&
+        (std::all_of(name + packedStampAt, name + 72, [](std::uint8_t b) { return b == 0; }) ||
+         isvamstamp(name + packedStampAt))) {
+        if (!platform::writeAt(f, packedStampAt, stamp_, vamStampSize, JexBank::syncWrites)) {
+            noteFailure("cannot write " + path);
+            return -1;
+        }
+        stampAt = packedStampAt;
+    }
     const int number = static_cast<int>(targets_.size());
-    const std::string where = device == device_ && inode == inode_ ? bankPath_ : absolutepath(path);
+    targets_.push_back({device, inode, where, stampAt});
+    const std::string relative = std::filesystem::path(where).lexically_relative(folder_).string();
     std::uint8_t fixed[fileBodyFixed];
     fixed[0] = static_cast<std::uint8_t>(number);
-    bytes::putU64(fixed + 1, device);
-    bytes::putU64(fixed + 9, inode);
-    bytes::putU64(fixed + 17, static_cast<std::uint64_t>(platform::fileSize(f)));
-    append(out, kindFile, fixed, fileBodyFixed, reinterpret_cast<const std::uint8_t*>(where.data()),
-           where.size());
-    targets_.push_back({device, inode, where});
+    bytes::putU64(fixed + 1, static_cast<std::uint64_t>(platform::fileSize(f)));
+    bytes::putU64(fixed + 9, static_cast<std::uint64_t>(stampAt));
+    append(out, kindFile, fixed, fileBodyFixed, reinterpret_cast<const std::uint8_t*>(relative.data()),
+           relative.size());
     return number;
 }
 
 bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
     if (!active() || !f) return false;
+    if (stuck_) {
+        failure_ = "the journal " + path_ + " holds a change that could not be put back";
+        return false;
+    }
     JournalBuffer& out = out_;
     out.clear();  // keeps its room
     outside_.clear();
-    const bool first = length_ == 0;
+    const bool first = !changeStarted_;
     if (first) {
-        // The header goes first; the salt it holds checks every record after it.
-        targets_.clear();
         if (!file_ && cannotMake_) return true;
-        if (!startFile(out)) {
-            if (file_) return false;
+        if (!file_ && !makeFile()) {
             // No journal can be made beside the bank (a folder that may not be written, say):
             // its stores go on as before, unprotected, rather than fail.
             cannotMake_ = true;
@@ -397,10 +818,17 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
                      path_.c_str(), std::strerror(errno), bankPath_.c_str());
             return true;
         }
+        if (!startChange(out)) return false;
     }
     const std::size_t knownTargets = targets_.size();
     auto failed = [&] {
-        targets_.resize(knownTargets);  // a file named only in what was not written
+        // A file named only in what was not written is named again by the next save; its
+        // stamp (if it got one) is cleared when the change ends.
+        if (targets_.size() > knownTargets) {
+            for (std::size_t k = knownTargets; k < targets_.size(); ++k)
+                if (targets_[k].stampAt > 0) clearstampof(targets_[k].path, targets_[k].stampAt, stamp_);
+            targets_.resize(knownTargets);
+        }
         return false;
     };
     const int number = targetFor(f, path, out);
@@ -414,14 +842,18 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
         auto key = std::make_tuple(number, r.pos, r.n);
         if (saved_.count(key)) continue;
         bytes::putU64(fixed + 1, static_cast<std::uint64_t>(r.pos));
-        if (!append(out, kindSaved, fixed, savedBodyFixed, r.old, r.n, f, r.pos)) return failed();
+        if (!append(out, kindSaved, fixed, savedBodyFixed, r.old, r.n, f, r.pos)) {
+            noteFailure("cannot read " + path);
+            return failed();
+        }
         keys.push_back(key);
     }
-    if (keys.empty()) {
+    if (keys.empty() && !first) {
         targets_.resize(knownTargets);
         return true;
     }
-    // The records in order, the saved bytes held outside `out` in their places: one write.
+    // The records in order, the saved bytes held outside `out` in their places: one write,
+    // at the end of the journal.
     std::vector<platform::WritePiece> pieces;
     pieces.reserve(2 * outside_.size() + 1);
     std::size_t from = 0, total = out.size();
@@ -432,13 +864,15 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
         total += o.n;
     }
     pieces.push_back({out.data() + from, out.size() - from});
-    // Whatever part of a failed write reached the file fails its check, or is written over.
-    if (!platform::writeAt(file_, first ? 0 : length_, pieces.data(), pieces.size(), JexBank::syncWrites))
+    // Whatever part of a failed write reached the file is cut away when the change ends.
+    if (!platform::writeAt(file_, headerSize_ + length_, pieces.data(), pieces.size(), JexBank::syncWrites)) {
+        noteFailure("cannot write " + path_);
         return failed();
-    length_ = (first ? 0 : length_) + static_cast<std::int64_t>(total);
+    }
+    length_ += static_cast<std::int64_t>(total);
     saved_.insert(keys.begin(), keys.end());
     // The room of a very large change is not kept for the next.
-    if (out.capacity() > static_cast<std::size_t>(keptJournal)) JournalBuffer().swap(out);
+    if (out.capacity() > keptRoom) JournalBuffer().swap(out);
     return true;
 }
 

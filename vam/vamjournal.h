@@ -2,29 +2,62 @@
 // file the bank's links lead to) that holds, while a store or a command writes into the
 // bank's period records (or into a packed-matrix file of the bank), the bytes those writes
 // replace. A write goes to the file only after the bytes it replaces are in the journal, and
-// the journal is cleared when the last write of the store or command is done. A program
-// killed at any moment thus leaves either a journal that holds no change, or one whose
-// records put back every byte written since the store began; the next opening of the bank
-// puts them back, newest first, so the element reads wholly as it was before the store or
-// wholly as after.
+// the journal is cut back to its header when the last write of the store or command is done.
+// A program killed at any moment thus leaves either a journal that holds no change, or one
+// whose records put back every byte written since the store began; the next opening of the
+// bank puts them back, newest first, so the element reads wholly as it was before the store
+// or wholly as after.
+//
+// A journal belongs to the bank beside which it lies, and to no other file. It names the bank
+// by its file name (its folder is the journal's own) and a packed-matrix file by its path
+// from that folder, so a folder copied, moved or renamed with the journal in it recovers its
+// own bank. And it carries a stamp (8 random bytes, then XXH3 of them seeded with
+// 0x504d415453565a4a, little-endian) that each file it
+// names carries too while a change writes into it: the bank in the last 16 bytes of one of
+// its row- or column-title file names, a packed-matrix file in the last 16 bytes of its
+// matrix name. Those bytes follow the text's terminating NUL inside a fixed-width text field,
+// so no reader of the layout takes them for part of anything; they are zero in a bank made
+// by vamcreate and in a packed file made by pmatin, a stamp is written there only where they
+// are zero, and it is cleared again when the change ends. Title file names are written only
+// when a bank is made, never rewritten in place, so no command writes over the stamp. A bank
+// whose every title file name is too long (14 characters and more in all of them) has no room
+// for a stamp: its journal then checks the bank's name and size only.
+//
+// The opening of a bank puts back only a journal whose records are all whole and whose files
+// are those it names: the bank it lies beside (the same file name, its stamp in place, the
+// same size) and the packed files at their paths (their stamps, their sizes). A journal that
+// is not the bank's (copied beside another bank, left beside a bank made anew, or whose bank
+// or packed file was written by another session since), or that is damaged, is never
+// removed: it is kept aside under a name that says so (<journal>.not-this-bank,
+// <journal>.damaged) and nothing is put back.
 //
 // Layout (little-endian):
-//   header   "JXVJ", u32 flags (1: the checks cover the saved bytes), u64 salt, u64 check of
-//            the 16 bytes before it
-//   records, each: u8 kind, u32 body length, body, u64 check of the kind, the length and
-//            the body (of a kind-2 record without its saved bytes unless flag 1), seeded
-//            with the salt
-//     kind 1 (a file):  u8 file number, u64 device, u64 inode, i64 size, the path (no NUL)
+//   header   "JXVJ", u32 version 2, u8[16] stamp, i64 position of the stamp in the bank (0:
+//            the bank carries none), u16 n, the bank's file name (n bytes), u64 check (XXH3 of
+//            the bytes before it, seed 0)
+//   records, each: u8 kind, u32 body length, u32 head check (the low half of XXH3 of the
+//            kind and the length), body, u64 check (XXH3 of the kind, the length, the head
+//            check and the body). The checks of the first record are seeded with the header's
+//            check, those of the others with the change's salt.
+//     kind 3 (a change begins): u64 salt, fresh for each change; always the first record
+//     kind 1 (a file):  u8 file number (0: the bank), i64 size, i64 position of its stamp (0:
+//                       none), its name (no NUL): the bank's file name, or a packed file's
+//                       path from the journal's folder
 //     kind 2 (saved):   u8 file number, i64 position, the saved bytes
-// A change writes the header and its first records over the start of the file in one write,
-// each later save's records after them; ending it clears the header (a journal grown long
-// is cut back instead). A record whose check fails, and everything after it, was not
-// written whole (or belongs to an earlier change, whose salt was another): the writes it
-// would have covered never began. A record is written in one write, which a killed program
-// leaves cut at some point with the bytes before it written, so its check, at its end,
-// vouches for its saved bytes; under JexBank::syncWrites, where a crash of the system may
-// leave any block unwritten, the check covers them too. A file whose device, inode or size
-// differ from its record (a bank made anew, a packed file written anew) is left alone.
+//   A kind 0 byte where the first record would start: no change (the journal could not be
+//   cut back).
+// The header is written once, when the journal is made. A change writes its records after
+// it, each save's records in one write, and ends by cutting the journal back to its header:
+// nothing of an earlier change ever follows the records of the current one, so a record that
+// runs past the end of the file is one a kill cut short (its writes never began: the records
+// before it are put back), while a record wholly in the file whose checks fail, or a file
+// number no record named, is damage: nothing is put back, as any of the change's writes may
+// have been made. A record of another change (another salt) fails its checks like damage.
+// The checks always cover every byte of a record, the saved bytes and their positions too.
+//
+// A journal of the earlier layout (version 0 or 1, its files named by absolute path, device
+// and inode) is put back as before when every file it names is this bank or one at that
+// path with that identity and size; otherwise it is kept aside.
 //
 // One journal serves every VamFile object of one program that opens the same bank: within a
 // program the bank's lock is shared, so its writers take turns on one journal.
@@ -32,6 +65,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,31 +89,108 @@ struct UninitAllocator : std::allocator<T> {
 };
 using JournalBuffer = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
+// A stamp: 8 random bytes and XXH3 of them under a fixed seed, so that 16 bytes tell whether
+// they are one (zeros never are).
+constexpr std::size_t vamStampSize = 16;
+bool isvamstamp(const std::uint8_t* bytes);
+// Where a packed-matrix file may carry a stamp: the last 16 bytes of its 72-byte matrix name.
+constexpr std::int64_t packedStampAt = 56;
+
+// What a journal file holds, read and checked without writing anything: the reader of the
+// opening, of a change put back by this program, and of the fuzz target.
+struct VamJournalContents {
+    enum class State {
+        empty,       // no change: nothing to put back (no file, no header yet, or cut back)
+        notJournal,  // not a journal of this program
+        earlier,     // a change in the earlier layout
+        damaged,     // a header or a whole record that fails its check
+        whole,       // a change whose records are all whole (the last may be cut short)
+    };
+    State state = State::empty;
+    std::string why;  // notJournal, damaged: what is wrong
+    std::uint8_t stamp[vamStampSize] = {};
+    std::int64_t bankStampAt = 0;
+    std::string bankName;
+    std::int64_t headerSize = 0;
+    bool cutShort = false;  // the last record was cut short
+    struct File {
+        bool named = false;
+        std::int64_t size = 0;
+        std::int64_t stampAt = 0;
+        std::string name;
+        std::uint64_t device = 0, inode = 0;  // the earlier layout's identity
+    };
+    std::vector<File> files = std::vector<File>(256);  // by number
+    struct Saved {
+        int number;
+        std::int64_t pos;  // in the file saved
+        std::int64_t at;   // of the saved bytes in the journal
+        std::size_t n;
+    };
+    std::vector<Saved> saved;  // in the order written (of a damaged journal: before the damage)
+};
+// Reads a journal of `size` bytes through `read` (n bytes at a position; false when they
+// cannot be read).
+using VamJournalRead = std::function<bool(std::int64_t pos, std::uint8_t* out, std::size_t n)>;
+VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size);
+
+// What the opening of a bank found beside it, and did.
+struct VamRecovery {
+    enum class Outcome {
+        none,       // no journal, or one that held no change (removed)
+        putBack,    // a change cut short was put back (the journal removed)
+        keptAside,  // a journal not this bank's, or damaged: kept, nothing put back
+        failed,     // the change could not be put back (the journal stays where it is)
+        folder,     // something that is no file stands where the journal goes
+    };
+    Outcome outcome = Outcome::none;
+    std::string why;     // keptAside, failed: why
+    std::string keptAs;  // keptAside: the name it is kept under; empty when it could not be
+                         // moved (why it could not: movedWhy)
+    std::string movedWhy;
+    // What the change wrote: ranges of the bank (file empty) or of a packed file (its path).
+    struct Range {
+        std::string file;
+        std::int64_t pos;
+        std::int64_t n;
+    };
+    std::vector<Range> ranges;
+    bool moreUnread = false;  // damage hides what the rest of the journal held
+};
+
 class VamJournal {
 public:
+    // Where the bank may carry its journal's stamp and what it holds besides.
+    struct Bank {
+        std::vector<std::int64_t> stampPlaces;  // 16-byte places, the first preferred
+        std::vector<std::string> packedFiles;   // the bank's packed-matrix files
+        std::int64_t recordsAt = 0;             // where its period records begin
+    };
     // The journal of the bank file `bankPath` (the .vam, open as `bank`), shared within this
     // program by every bank on the same file; null when the file's identity cannot be told.
-    static std::shared_ptr<VamJournal> of(std::FILE* bank, const std::string& bankPath);
+    static std::shared_ptr<VamJournal> of(std::FILE* bank, const std::string& bankPath, Bank places);
     // The journal's path beside a bank file: the file its links lead to, then "-journal".
     static std::string pathFor(const std::string& bankPath);
     ~VamJournal();  // removes the journal file when no change is left in it
     VamJournal(const VamJournal&) = delete;
     VamJournal& operator=(const VamJournal&) = delete;
 
-    // What the opening of a bank found beside it.
-    enum class Recovery { None, RolledBack, Failed };
     // Puts back the bytes of a journal left by a writer that did not finish, newest first,
-    // then removes it. Called when the bank is opened and locked, before its tables are
-    // read. With Failed, `why` says what could not be done; the journal is then kept.
-    Recovery recover(std::string& why);
+    // then removes it; keeps a journal aside that is not this bank's or is damaged. Called
+    // when the bank is opened and locked, before it is used; does nothing when this program
+    // has the journal in use.
+    VamRecovery recover();
+    // Stamps at these places of the bank are another journal's (one not beside this name of
+    // the bank): the first change clears them, so that journal is never put back over it.
+    void foreignStamps(std::vector<std::int64_t> places) { foreign_ = std::move(places); }
 
     // The writes between begin and the matching end form one change, which a kill leaves
     // wholly undone. A begin inside a change joins it.
     void begin();
-    // Ends a change: when it is the outermost, the journal is cleared (the files written
+    // Ends a change: when it is the outermost, the journal is cut back (the files written
     // are forced to the device first under JexBank::syncWrites), or, when this or a joined
     // change failed, every write of the change is put back first. False when the journal
-    // could not be cleared or the writes not put back.
+    // could not be cut back or the writes not put back.
     bool end(bool failed);
     bool active() const { return depth_ > 0; }
 
@@ -98,28 +209,47 @@ public:
     bool save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges);
 
     const std::string& path() const { return path_; }
+    // The system's reason of the last failure to save, put back or cut back ("" when none).
+    const std::string& failure() const { return failure_; }
 
 private:
-    VamJournal(std::string path, std::string bankPath, std::uint64_t device, std::uint64_t inode);
-    bool startFile(JournalBuffer& out);
+    VamJournal(std::string path, std::string bankPath, std::FILE* bank, std::uint64_t device,
+               std::uint64_t inode, Bank places);
+    bool makeFile();
+    bool startChange(JournalBuffer& out);
+    void endStamps();
     int targetFor(std::FILE* f, const std::string& path, JournalBuffer& out);
     bool append(JournalBuffer& out, std::uint8_t kind, const std::uint8_t* fixed,
                 std::size_t fixedSize, const std::uint8_t* data, std::size_t n,
                 std::FILE* f = nullptr, std::int64_t pos = 0);
     bool syncTargets();
+    bool putBack(const VamJournalContents& c, std::FILE* journal, const std::vector<std::FILE*>& files,
+                 std::string& why);
+    void noteFailure(const std::string& what);
 
-    std::string path_, bankPath_;
+    std::string path_, bankPath_, bankName_, folder_;
+    std::FILE* bank_ = nullptr;  // the bank, a stream of the journal's own
     std::uint64_t device_, inode_;
+    Bank places_;
+    std::vector<std::int64_t> foreign_;
     std::FILE* file_ = nullptr;  // the journal, once made
-    std::int64_t length_ = 0;    // bytes of the journal written in this change
+    std::uint8_t stamp_[vamStampSize] = {};
+    std::int64_t stampAt_ = 0;   // where the bank carries the stamp (0: nowhere)
+    std::int64_t headerSize_ = 0;
+    std::uint64_t headerCheck_ = 0;
+    std::int64_t length_ = 0;    // bytes of the change after the header
     std::uint64_t salt_ = 0;
-    bool bytesChecked_ = false;  // the records' checks cover the saved bytes too
     bool cannotMake_ = false;    // the journal file could not be made: writes go unprotected
+    bool mustCut_ = false;       // bytes of an earlier change may follow the header
+    bool changeStarted_ = false; // the change under way has written its first records (or tried)
+    bool stuck_ = false;         // a change could not be ended: nothing more is written
     int depth_ = 0;
     bool failed_ = false;
+    std::string failure_;
     struct Target {
         std::uint64_t device = 0, inode = 0;
-        std::string path;
+        std::string path;        // absolute
+        std::int64_t stampAt = 0;  // where this change stamped it (0: not stamped)
     };
     std::vector<Target> targets_;  // the files of this change, by number
     std::set<std::tuple<int, std::int64_t, std::size_t>> saved_;

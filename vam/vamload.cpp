@@ -240,7 +240,7 @@ bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, i
         if (column) {
             if (addPrint == 1 && (n + 1) % 5 == 0) printout(".");
             span.resize(4 * static_cast<std::size_t>(r.floats));
-            if (!platform::readAt(dataFile_, r.pos, span.data(), span.size())) return false;
+            if (!platform::readAt(dataFile_, r.pos, span.data(), span.size())) return noteCause("cannot read " + dataPath_);
             bool any = false;
             for (int row = 0; row < R; ++row) {
                 const std::uint8_t* cell = span.data() + 4LL * row * C;
@@ -260,7 +260,7 @@ bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, i
         } else {
             const std::size_t bytesOf = 4 * static_cast<std::size_t>(r.floats);
             std::uint8_t* old = scratch_.data() + used;
-            if (!platform::readAt(dataFile_, r.pos, old, bytesOf)) return false;
+            if (!platform::readAt(dataFile_, r.pos, old, bytesOf)) return noteCause("cannot read " + dataPath_);
             if (samefloats(r.values, old, r.floats)) continue;
             saved.push_back({r.pos, bytesOf, old});
             changed.push_back(n);
@@ -269,6 +269,7 @@ bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, i
     }
     if (column && addPrint == 1) printout("\n");
     bool ok = saved.empty() || !journal_ || journal_->save(dataFile_, dataPath_, saved);
+    if (!ok) cause_ = journal_->failure();
     for (std::size_t n = 0; ok && n < changed.size(); ++n) {
         const Run& r = runs[changed[n]];
         if (column) {
@@ -279,6 +280,7 @@ bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, i
         } else {
             ok = writefloatsat(dataFile_, r.pos, r.values, r.floats);
         }
+        if (!ok) noteCause("cannot write " + dataPath_);
     }
     // The buffer of a very large store is not kept.
     if (scratch_.capacity() > keptRoom) platform::TableVector<std::uint8_t>().swap(scratch_);
@@ -297,12 +299,13 @@ std::int16_t VamFile::storePeriod(int i, float line, const float* values, const 
         VamChange change(journal_);  // one change, as storecmd's
         ok = writeRuns(runs, false, R, C);
         if (!ok) change.fail();
-        if (!change.finish()) ok = false;
+        if (!change.finish()) ok = noteCause("");
     }
     if (ok) return 0;
     // As storecmd leaves a store that failed: the element loaded and modified.
     adoptPeriod(i, line, values);
     printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(), dataPath());
+    sayCause();
     modifiedFlag_ = 'y';
     return -1;
 }
@@ -340,10 +343,11 @@ std::int16_t VamFile::storecmd() {
         ok = storeRuns(whole);
     }
     if (!ok) change.fail();
-    if (!change.finish()) ok = false;
+    if (!change.finish()) ok = noteCause("");
     if (!ok) {
         printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(),
                  dataPath());
+        sayCause();
         modifiedFlag_ = 'y';
         return -1;
     }

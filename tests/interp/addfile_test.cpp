@@ -348,11 +348,13 @@ TEST_F(AddFileTest, AFileThatAddsItselfEndsWithAnErrorInsteadOfACrash) {
     EXPECT_EQ(printed(), "still here\n");
 }
 
-TEST_F(AddFileTest, BinaryFileEndsAtItsFirstUnknownWord) {
-    std::string bytes("\x7f" "ELF\x02\x01\x01\0\0\0text\xff\xfe\r\n\0\0\x01 more\n", 27);
+TEST_F(AddFileTest, ABinaryFileEndsAtItsFirstNulByte) {
+    std::string bytes("text first\n\x7f" "ELF\x02\x01\x01\0\0\0text\xff\xfe\r\n\0\0\x01 more\n", 38);
     write("bin.add", bytes);
     EXPECT_EQ(typed("add bin.add"), statusError);
-    EXPECT_EQ(printed(), std::string("Not a Jex command.\n") + addUsage);
+    EXPECT_EQ(printed(), std::string("first\n\nError:  bin.add is not a text file: line 2 holds a NUL byte; it is "
+                                     "read no further.\n") +
+                             addUsage);
 }
 
 TEST_F(AddFileTest, CarriageReturnLineEndsAndAMissingLastLineEnd) {

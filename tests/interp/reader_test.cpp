@@ -146,12 +146,17 @@ TEST_F(ReaderTest, NoAddFileWhereOneIsNeededIsReported) {
     EXPECT_EQ(gettoken(buf, nullptr, 0, 78), -1);
 }
 
-TEST_F(ReaderTest, BinaryBytesInAFileAreReadWithoutHarm) {
-    std::string content("ab\0cd\xff\x01\n\0\0\0\n", 12);
+// Bytes beyond ASCII are read as they are; a NUL byte, which no text holds, ends the reading
+// of the file with an error before any of its line is delivered.
+TEST_F(ReaderTest, ANulByteEndsTheReadingOfAFile) {
+    std::string content("cd\xff\x01\nab\0cd\n\0\0\n", 13);
     std::FILE* f = script(content);
-    EXPECT_EQ(tokens(f), (Tokens{"a:ab", "a:cd", "c:\xff", "c:\x01", "f:\n"}));
-    EXPECT_EQ(tokens(f), (Tokens{"f:\n"}));
-    EXPECT_EQ(tokens(f), (Tokens{"e:"}));
+    EXPECT_EQ(tokens(f), (Tokens{"a:cd", "c:\xff", "c:\x01", "f:\n"}));
+    EXPECT_EQ(tokens(f), (Tokens{"abort:"}));
+    EXPECT_NE(results().find("Error:  the file being read is not a text file: line 2 holds a NUL byte; it is read "
+                             "no further."),
+              std::string::npos)
+        << results();
 }
 
 TEST_F(ReaderTest, ReplayListLinesIncludingEmptyOnes) {

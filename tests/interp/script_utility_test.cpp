@@ -2,6 +2,8 @@
 // step (with the step dialog) and seed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -191,6 +193,23 @@ TEST_F(UtilityTest, DosBlockRunsItsLinesAsAScript) {
     EXPECT_EQ(script("dos { echo x\n"), -1);
     EXPECT_NE(output().find("Error:  in dos command, when reading contents of batch file."),
               std::string::npos);
+}
+
+// The block's script runs from a temporary folder whose name holds a blank, quotes and a
+// '$': its path reaches the shell as one word, none of it read as the shell's own.
+TEST_F(UtilityTest, DosBlockRunsFromATemporaryFolderOfAnyName) {
+    const std::string folder = std::filesystem::current_path().string() + "/tmp dir 'q' \"d\" $HOME;x";
+    std::filesystem::create_directory(folder);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+    const int status = script("dos {\necho ran here }\n");
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(status, 0) << output();
+    EXPECT_NE(output().find("\nran here\n"), std::string::npos) << output();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));  // the script is gone
+    EXPECT_FALSE(std::filesystem::exists("x"));
 }
 
 TEST_F(UtilityTest, ColonBlockSkipsItsLines) {

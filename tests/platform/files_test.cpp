@@ -113,6 +113,52 @@ TEST_F(ReplacingFileTest, AnAbandonedFileLeavesTheOldOne) {
     EXPECT_EQ(entries(), 1);
 }
 
+// The temporary is named after its file: one that a writer killed before it renamed it left
+// behind is removed by the next save of that file, while one a live writer holds, and
+// anything else under such a name (a folder, a link), is passed by and left alone.
+TEST_F(ReplacingFileTest, AStaleTemporaryGoesWithTheNextSave) {
+    write(path("w.xlsx"), "old");
+    write(path("w.xlsx.jex.tmp"), "left by a killed save");
+    ASSERT_TRUE(replace(path("w.xlsx"), "new"));
+    EXPECT_EQ(read(path("w.xlsx")), "new");
+    EXPECT_EQ(entries(), 1);
+
+    // A save under way in another process holds its temporary: the next one takes another.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        platform::ReplacingFile out(path("w.xlsx"));
+        std::FILE* f = out.open("wb");
+        char c = 'r';
+        if (!f || ::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(2);
+        std::fputs("first", f);
+        _exit(out.commit() ? 0 : 3);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_TRUE(fs::exists(path("w.xlsx.jex.tmp")));
+    ASSERT_TRUE(replace(path("w.xlsx"), "second"));
+    EXPECT_EQ(read(path("w.xlsx")), "second");
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(path("w.xlsx")), "first");
+    EXPECT_EQ(entries(), 1);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+
+    fs::create_directory(path("w.xlsx.jex.tmp"));
+    fs::create_symlink(path("w.xlsx"), path("w.xlsx.jex2.tmp"));
+    ASSERT_TRUE(replace(path("w.xlsx"), "third"));
+    EXPECT_EQ(read(path("w.xlsx")), "third");
+    EXPECT_TRUE(fs::is_directory(path("w.xlsx.jex.tmp")));
+    EXPECT_TRUE(fs::is_symlink(path("w.xlsx.jex2.tmp")));
+    EXPECT_EQ(entries(), 3);
+}
+
 TEST_F(ReplacingFileTest, DevicesAreWrittenInPlace) {
     EXPECT_TRUE(replace("/dev/null", "text"));
     EXPECT_FALSE(replace("/dev/full", "text"));  // the write fails: reported, not hidden

@@ -13,6 +13,7 @@
 
 #include "../series/series_fixture.h"
 #include "interp/percent_functions.h"
+#include "interp/switches.h"
 #include "regress/constraints.h"
 #include "regress/regression.h"
 
@@ -104,6 +105,7 @@ protected:
     void TearDown() override {
         clearcons();
         regressionResults.clear();
+        secondMode = 'n';  // the settings dialog's second switch: the f command's road
         SeriesFixture::TearDown();
     }
 

@@ -5,11 +5,13 @@
 // opening). The journal beside the bank puts back what a cut-short change wrote; one left
 // by another file, or cut short itself, changes nothing.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -54,14 +56,45 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     bool exists(const std::string& name) { return std::filesystem::exists(name); }
-    // Whether the journal holds a change under way (its header is there).
+    // Whether the journal holds a change under way (records after its header).
     static bool changing() {
-        char magic[4] = {};
+        std::uint8_t head[34] = {};
         std::FILE* j = std::fopen("hist.vam-journal", "rb");
         if (!j) return false;
-        const bool whole = std::fread(magic, 1, 4, j) == 4;
+        const bool whole = std::fread(head, 1, sizeof head, j) == sizeof head;
+        std::fseek(j, 0, SEEK_END);
+        const long size = std::ftell(j);
         std::fclose(j);
-        return whole && std::memcmp(magic, "JXVJ", 4) == 0;
+        return whole && std::memcmp(head, "JXVJ", 4) == 0 && size > 42 + bytes::getU16(head + 32);
+    }
+    // A store cut short in the bank `stem`: ten sevens into x over its first `periods`
+    // periods, each a save of the journal and a write, the change not ended (as if the writer
+    // were killed); `sync` under JexBank::syncWrites.
+    void cutstore(const std::string& stem, int periods, bool sync = false) {
+        inchild([&] {
+            JexBank::syncWrites = sync;
+            VamFile b(stem.c_str());
+            if (!b.isOpen()) _exit(3);
+            VamChange change(b.journal());
+            const std::vector<float> sevens(10, 7.0f);
+            for (int k = 0; k < periods; ++k)
+                if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
+            _exit(0);
+        });
+    }
+    // The bytes of the journal of a store cut short after three periods of hist; the bank is
+    // left as the writer left it (`after`).
+    std::vector<std::uint8_t> cutshortjournal(bool sync, std::vector<std::uint8_t>& after) {
+        cutstore("hist", 3, sync);
+        after = readFile("hist.vam");
+        return readFile("hist.vam-journal");
+    }
+    // What the opening of `bank` says of a journal kept aside under `suffix`, nothing of it put
+    // back, `element` named as perhaps incomplete.
+    void expectkeptaside(const std::string& bank, const char* suffix, const std::string& element) {
+        EXPECT_THAT(output(), Not(HasSubstr(undoneText)));
+        EXPECT_THAT(output(), HasSubstr("It is kept as " + bank + "-journal" + suffix + "; nothing is put back."));
+        EXPECT_THAT(output(), HasSubstr("Warning:  " + element + " of " + bank + " may be incomplete"));
     }
     // Starts the program on `script`; once `begun` is in its results window, waits for a
     // change under way in the journal (half a second at most) and kills the program up to
@@ -341,19 +374,20 @@ TEST_F(VamJournal, MatrixCommandsKilledHalfWayAreUndoneWholeOnEitherRoad) {
     EXPECT_GT(undone, 0) << "seed " << seed;
 }
 
-// A change cut short after some of its writes: the next opening puts them back, whatever the
-// record after the last whole one holds; the journal is gone afterwards.
+// A change cut short after some of its writes: the next opening puts them back, whatever
+// the kill cut short after the last whole record (a record's head, or its saved bytes: the
+// journal then ends inside it); the journal is gone afterwards, and the bank carries no stamp.
 TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     create(modelConfig);
     const auto before = readFile("hist.vam");
     struct Case {
         const char* what;
         std::string tail;  // bytes after the last whole record of the journal
+        bool cutLast;      // a last record (saved, its writes not begun) cut inside its bytes
     } cases[] = {
-        {"ended after a whole record", ""},
-        {"a record cut inside its head", std::string("\x02\x30\x00", 3)},
-        {"a record cut inside its bytes", std::string("\x02\x30\x00\x00\x00", 5) + std::string(20, '\x11')},
-        {"a record whose check fails", std::string("\x02\x0a\x00\x00\x00", 5) + std::string(18, '\x55')},
+        {"ended after a whole record", "", false},
+        {"a record cut inside its head", std::string("\x02\x30\x00", 3), false},
+        {"a record cut inside its bytes", "", true},
     };
     for (const Case& c : cases) {
         writeFile("hist.vam", before);
@@ -364,15 +398,16 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
             const std::vector<float> sevens(10, 7.0f);
             for (int k = 0; k < 3; ++k)
                 if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
-            if (!c.tail.empty()) {
-                std::FILE* j = std::fopen("hist.vam-journal", "ab");
-                std::fwrite(c.tail.data(), 1, c.tail.size(), j);
-                std::fclose(j);
-            }
+            if (c.cutLast && !b.journal()->save(b.file(), "hist.vam", {{b.elementPos(0, 3), 40, nullptr}}))
+                _exit(5);
             _exit(0);  // no end of the change, no close: as if killed here
         });
         EXPECT_NE(readFile("hist.vam"), before) << c.what;  // the writes reached the file
         ASSERT_TRUE(exists("hist.vam-journal")) << c.what;
+        auto journal = readFile("hist.vam-journal");
+        if (c.cutLast) journal.resize(journal.size() - 10);
+        journal.insert(journal.end(), c.tail.begin(), c.tail.end());
+        writeFile("hist.vam-journal", journal);
         clearOutput();
         VamFile* v = open();
         ASSERT_NE(v, nullptr) << c.what;
@@ -384,125 +419,257 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     }
 }
 
-// Under JexBank::syncWrites a crash of the system may leave any block of the journal
-// unwritten, so every saved byte is checked: a record whose bytes are damaged is not put
-// back, nor any after it, while the whole records before it are.
-TEST_F(VamJournal, UnderSyncWritesEverySavedByteIsChecked) {
+// A journal changed anywhere (a byte of its header, of a record's head, of a file record, of
+// a saved position, of the saved bytes, of a check; a record of another change after the
+// last) is damage: nothing is put back, the journal is kept as hist.vam-journal.damaged, and
+// the element its records name is said to be perhaps incomplete. The byte places follow the
+// documented layout: a 50-byte header for hist.vam, the change's first record (25 bytes),
+// the bank's file record (42 bytes), then one saved record of 66 bytes for each period.
+TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
     create(modelConfig);
-    const auto before = readFile("hist.vam");
-    inchild([] {
-        JexBank::syncWrites = true;
-        VamFile b("hist");
-        VamChange change(b.journal());
-        const std::vector<float> sevens(10, 7.0f);
-        for (int k = 0; k < 2; ++k)
-            if (!b.writeRecords(b.elementPos(0, k), sevens.data(), 10)) _exit(4);
-        _exit(0);
-    });
-    auto journal = readFile("hist.vam-journal");
-    ASSERT_GT(journal.size(), 24u + 8 + 40);
-    journal[journal.size() - 8 - 20] ^= 0x01;  // a saved byte of the second record
-    writeFile("hist.vam-journal", journal);
-    VamFile* v = open();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(cell("hist.vam", *v, 0, 0, 3), 0.0f);  // the first record put back
-    EXPECT_EQ(cell("hist.vam", *v, 0, 1, 3), 7.0f);  // the damaged one not
-    auto now = readFile("hist.vam");
-    for (int n = 0; n < 10; ++n) bytes::putF32(now.data() + v->elementPos(0, 1) + 4 * n, 0.0f);
-    EXPECT_EQ(now, before);  // nothing else touched
+    const auto made = readFile("hist.vam");
+    std::vector<std::uint8_t> after;
+    const auto journal = cutshortjournal(false, after);
+    ASSERT_EQ(journal.size(), 50u + 25 + 42 + 3 * 66);
+    // A record of another change: the last record of a journal written with another salt.
+    writeFile("hist.vam", made);
+    std::filesystem::remove("hist.vam-journal");
+    std::vector<std::uint8_t> unused;
+    const auto other = cutshortjournal(false, unused);
+    const std::vector<std::uint8_t> otherRecord(other.end() - 66, other.end());
+    struct Case {
+        const char* what;
+        std::size_t at;  // the byte changed (ignored with `append`)
+        bool named;      // the records before the damage name x
+        bool sync = false;
+        bool append = false;
+    } cases[] = {
+        {"the header's magic", 0, false},
+        {"the header's version", 4, false},
+        {"the stamp", 9, false},
+        {"the stamp's place", 24, false},
+        {"the bank's name", 35, false},
+        {"the header's check", 43, false},
+        {"the change's salt", 50 + 9 + 2, false},
+        {"the kind of the file record", 75, false},
+        {"the length of the file record", 76, false},
+        {"the head check of the file record", 75 + 5, false},
+        {"the size in the file record", 75 + 9 + 2, false},
+        {"the position of a saved record", 117 + 66 + 9 + 1, true},
+        {"a saved byte", 117 + 66 + 18 + 5, true},
+        {"a saved byte under syncWrites", 117 + 66 + 18 + 5, true, true},
+        {"the check of the last record", 50 + 25 + 42 + 3 * 66 - 3, true},
+        {"a record of another change after the last", 0, true, false, true},
+    };
+    for (const Case& c : cases) {
+        writeFile("hist.vam", made);
+        std::vector<std::uint8_t> left;
+        auto bytes = cutshortjournal(c.sync, left);
+        if (c.append)
+            bytes.insert(bytes.end(), otherRecord.begin(), otherRecord.end());
+        else
+            bytes[c.at] ^= 0x04;
+        writeFile("hist.vam-journal", bytes);
+        clearOutput();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr) << c.what;
+        EXPECT_THAT(output(), HasSubstr("Warning:  the journal hist.vam-journal is not put back into hist.vam"))
+            << c.what;
+        EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.damaged; nothing is put back.")) << c.what;
+        EXPECT_THAT(output(), HasSubstr(c.named ? "Warning:  x (and perhaps others) of hist.vam may be incomplete"
+                                                : "Warning:  an element of hist.vam may be incomplete"))
+            << c.what;
+        EXPECT_THAT(output(), Not(HasSubstr(undoneText))) << c.what;
+        // Nothing put back: the sevens stand in all three periods (the stamp's 16 bytes
+        // aside, which the first change of this bank clears when the header cannot be read).
+        auto now = readFile("hist.vam");
+        for (std::size_t k = 239; k < 255; ++k) now[k] = left[k] = 0;
+        EXPECT_EQ(now, left) << c.what;
+        EXPECT_EQ(cell("hist.vam", *v, 0, 2, 9), 7.0f) << c.what;
+        EXPECT_FALSE(exists("hist.vam-journal")) << c.what;
+        EXPECT_EQ(readFile("hist.vam-journal.damaged"), bytes) << c.what;
+        bank.reset();
+        std::filesystem::remove("hist.vam-journal.damaged");
+    }
 }
 
-// The same for stores of whole periods, whose saved bytes (40,000 here) the journal writes
-// from the store's own copy of them rather than its own: the check still covers every byte.
-TEST_F(VamJournal, UnderSyncWritesTheSavedBytesOfLargeStoresAreChecked) {
+// The check covers the saved bytes of large stores too, which the journal writes from the
+// store's own copy of them (40,000 here): a journal whose bytes are whole is put back, one
+// with a damaged byte is kept aside and nothing of it is put back.
+TEST_F(VamJournal, TheSavedBytesOfLargeStoresAreChecked) {
     create(killConfig);
     const auto before = readFile("hist.vam");
-    inchild([] {
-        JexBank::syncWrites = true;
-        VamFile b("hist");
-        VamChange change(b.journal());
-        for (int k = 0; k < 2; ++k) {
-            if (b.loadcmd("y", 'y', static_cast<float>(1990 + k)) != 0) _exit(3);
-            float* t = b.loadedRow(0);
-            for (int n = 0; n < 100 * 100; ++n) t[n] = 7.0f;
-            if (b.storecmd() != 0) _exit(4);
+    for (bool damaged : {false, true}) {
+        writeFile("hist.vam", before);
+        inchild([] {
+            JexBank::syncWrites = true;
+            VamFile b("hist");
+            VamChange change(b.journal());
+            for (int k = 0; k < 2; ++k) {
+                if (b.loadcmd("y", 'y', static_cast<float>(1990 + k)) != 0) _exit(3);
+                float* t = b.loadedRow(0);
+                for (int n = 0; n < 100 * 100; ++n) t[n] = 7.0f;
+                if (b.storecmd() != 0) _exit(4);
+            }
+            _exit(0);
+        });
+        auto journal = readFile("hist.vam-journal");
+        ASSERT_GT(journal.size(), 2u * 40000);
+        if (damaged) journal[journal.size() - 8 - 20000] ^= 0x01;  // a saved byte of the second record
+        writeFile("hist.vam-journal", journal);
+        clearOutput();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr);
+        if (!damaged) {
+            EXPECT_THAT(output(), HasSubstr(undoneText));
+            EXPECT_EQ(readFile("hist.vam"), before);
+        } else {
+            EXPECT_THAT(output(), HasSubstr("Warning:  y (and perhaps others) of hist.vam may be incomplete"));
+            EXPECT_EQ(cell("hist.vam", *v, 3, 0, 5000), 7.0f);  // nothing put back
+            EXPECT_EQ(cell("hist.vam", *v, 3, 1, 5000), 7.0f);
+            EXPECT_TRUE(exists("hist.vam-journal.damaged"));
         }
-        _exit(0);
-    });
-    auto journal = readFile("hist.vam-journal");
-    ASSERT_GT(journal.size(), 24u + 2 * 40000);
-    journal[journal.size() - 8 - 20000] ^= 0x01;  // a saved byte of the second record
-    writeFile("hist.vam-journal", journal);
-    VamFile* v = open();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(cell("hist.vam", *v, 3, 0, 5000), 0.0f);  // the first record put back
-    EXPECT_EQ(cell("hist.vam", *v, 3, 1, 5000), 7.0f);  // the damaged one not
-    auto now = readFile("hist.vam");
-    for (int n = 0; n < 100 * 100; ++n) bytes::putF32(now.data() + v->elementPos(3, 1) + 4 * n, 0.0f);
-    EXPECT_EQ(now, before);  // nothing else touched
+        bank.reset();
+    }
 }
 
 // A journal made byte by byte from its documented layout (the checks computed here with
-// XXH3) is put back; a range reaching past the end of its file, or naming a file no record
-// named, is left out, and the file never grows.
-TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackInsideItsFile) {
-    create(modelConfig);
+// XXH3) is put back into the bank that carries its stamp, newest record first, and the stamp
+// is cleared; the file never grows.
+TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackIntoItsBank) {
+    create(modelConfig);  // x (10) and am (10 x 10): its tables end at byte 255
     const auto before = readFile("hist.vam");
-    struct stat st;
-    ASSERT_EQ(::stat("hist.vam", &st), 0);
-    const std::uint64_t salt = 0x1234567890abcdefull;
-    std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 0, 0, 0, 0};
     auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
         for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
     };
-    u64(j, salt);
-    u64(j, XXH3_64bits_withSeed(j.data(), 16, 0));
-    // kind, body length, body, check of the head and body (of a saved range: without its bytes)
-    auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::size_t covered) {
+    auto u32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    // The stamp: 8 bytes and XXH3 of them under the documented seed. The bank carries it in
+    // the last 16 bytes of am's column-title file name (bytes 239-254).
+    std::vector<std::uint8_t> stamp;
+    u64(stamp, 0x0123456789abcdefull);
+    u64(stamp, XXH3_64bits_withSeed(stamp.data(), 8, 0x504d415453565a4aull));
+    auto bank = before;
+    std::copy(stamp.begin(), stamp.end(), bank.begin() + 239);
+    writeFile("hist.vam", bank);
+    std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 2, 0, 0, 0};
+    j.insert(j.end(), stamp.begin(), stamp.end());
+    u64(j, 239);
+    j.push_back(8);
+    j.push_back(0);
+    for (char c : std::string("hist.vam")) j.push_back(static_cast<std::uint8_t>(c));
+    const std::uint64_t headerCheck = XXH3_64bits_withSeed(j.data(), j.size(), 0);
+    u64(j, headerCheck);
+    // kind, body length, head check, body, check of them all
+    auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::uint64_t seed) {
         std::vector<std::uint8_t> r = {kind};
-        for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+        u32(r, static_cast<std::uint32_t>(body.size()));
+        u32(r, static_cast<std::uint32_t>(XXH3_64bits_withSeed(r.data(), 5, seed)));
         r.insert(r.end(), body.begin(), body.end());
-        u64(r, XXH3_64bits_withSeed(r.data(), 5 + covered, salt));
+        u64(r, XXH3_64bits_withSeed(r.data(), r.size(), seed));
         j.insert(j.end(), r.begin(), r.end());
     };
-    const std::string where = std::filesystem::absolute("hist.vam").string();
+    const std::uint64_t salt = 0x1234567890abcdefull;
+    std::vector<std::uint8_t> begin;
+    u64(begin, salt);
+    record(3, begin, headerCheck);
     std::vector<std::uint8_t> file = {0};
-    u64(file, st.st_dev);
-    u64(file, st.st_ino);
-    u64(file, static_cast<std::uint64_t>(st.st_size));
-    file.insert(file.end(), where.begin(), where.end());
-    record(1, file, file.size());
-    auto saved = [&](int number, std::uint64_t pos, float value) {
-        std::vector<std::uint8_t> body = {static_cast<std::uint8_t>(number)};
+    u64(file, before.size());
+    u64(file, 239);
+    for (char c : std::string("hist.vam")) file.push_back(static_cast<std::uint8_t>(c));
+    record(1, file, salt);
+    auto saved = [&](std::uint64_t pos, float value) {
+        std::vector<std::uint8_t> body = {0};
         u64(body, pos);
         for (int k = 0; k < 4; ++k) {
             std::uint8_t b[4];
             bytes::putF32(b, value);
             body.insert(body.end(), b, b + 4);
         }
-        record(2, body, 9);
+        record(2, body, salt);
     };
-    saved(0, 255, 1.5f);                                       // x1..x4 of 1990
-    saved(0, static_cast<std::uint64_t>(st.st_size) - 16, 2.5f);  // the last four values
-    saved(0, static_cast<std::uint64_t>(st.st_size) - 8, 9);   // past the end
-    saved(3, 255 + 16, 9);                                     // a file not named
+    saved(255, 1.5f);      // x1..x4 of 1990
+    saved(255 + 8, 9.0f);  // x3..x6, saved later: put back first
+    saved(before.size() - 16, 2.5f);  // the last four values
     writeFile("hist.vam-journal", j);
     clearOutput();
-    VamFile* v = open();
-    ASSERT_NE(v, nullptr);
+    ASSERT_NE(open(), nullptr);
     EXPECT_THAT(output(), HasSubstr(undoneText));
     auto expected = before;
     for (int k = 0; k < 4; ++k) {
-        bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+        bytes::putF32(expected.data() + 255 + 8 + 4 * k, 9.0f);
         bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
     }
-    EXPECT_EQ(readFile("hist.vam"), expected);
+    for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+    EXPECT_EQ(readFile("hist.vam"), expected);  // the stamp cleared, nothing grown
     EXPECT_FALSE(exists("hist.vam-journal"));
 }
 
-// Journals that must change nothing: one whose header was cut short (the change had written
-// nothing yet), an empty one, one of other bytes altogether, and one left by the bank that
-// vamcreate has since made anew (another file under the same name).
+// A journal of the earlier layout (its files named by absolute path, device and inode; the
+// checks of a saved record over its head only) left by a program before this one: put back
+// when the file it names is this very bank, kept aside when the bank is another file (here a
+// copy put in its place).
+TEST_F(VamJournal, AJournalOfTheEarlierLayoutIsPutBackOnlyIntoTheFileItNames) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    auto earlierjournal = [&] {
+        struct stat st;
+        EXPECT_EQ(::stat("hist.vam", &st), 0);
+        const std::uint64_t salt = 0x1234567890abcdefull;
+        std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 0, 0, 0, 0};
+        auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
+            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        u64(j, salt);
+        u64(j, XXH3_64bits_withSeed(j.data(), 16, 0));
+        auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::size_t covered) {
+            std::vector<std::uint8_t> r = {kind};
+            for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+            r.insert(r.end(), body.begin(), body.end());
+            u64(r, XXH3_64bits_withSeed(r.data(), 5 + covered, salt));
+            j.insert(j.end(), r.begin(), r.end());
+        };
+        const std::string where = std::filesystem::absolute("hist.vam").string();
+        std::vector<std::uint8_t> file = {0};
+        u64(file, st.st_dev);
+        u64(file, st.st_ino);
+        u64(file, static_cast<std::uint64_t>(st.st_size));
+        file.insert(file.end(), where.begin(), where.end());
+        record(1, file, file.size());
+        std::vector<std::uint8_t> body = {0};
+        u64(body, 255);
+        for (int k = 0; k < 4; ++k) body.insert(body.end(), {0, 0, 0xc0, 0x3f});  // 1.5
+        record(2, body, 9);
+        return j;
+    };
+    auto expected = before;
+    for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+
+    writeFile("hist.vam-journal", earlierjournal());
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_THAT(output(), HasSubstr(undoneText));
+    bank.reset();
+    EXPECT_EQ(readFile("hist.vam"), expected);
+    EXPECT_FALSE(exists("hist.vam-journal"));
+
+    writeFile("hist.vam", before);
+    const auto journal = earlierjournal();
+    std::filesystem::copy_file("hist.vam", "copy.vam");
+    std::filesystem::rename("copy.vam", "hist.vam");  // another file under the name
+    writeFile("hist.vam-journal", journal);
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
+    bank.reset();
+    EXPECT_EQ(readFile("hist.vam"), before);
+}
+
+// Journals that put nothing back: without a change (its header cut short, empty, or one
+// whose change ended) they go without a word; one of other bytes altogether, or left by the
+// bank that vamcreate has since made anew (another file under the same name, without the
+// journal's stamp), is kept aside with a warning that names what may be incomplete.
 TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
     create(modelConfig);
     poke("hist.vam", 256, {1.5f, 2.5f});
@@ -516,25 +683,32 @@ TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
         _exit(0);
     });
     const auto journal = readFile("hist.vam-journal");
-    ASSERT_GT(journal.size(), 24u);
+    ASSERT_GT(journal.size(), 50u);
     writeFile("hist.vam", bank0);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        const char* kept;  // the name it is kept under, or null: removed
     } cases[] = {
-        {"header cut short", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 20)},
-        {"empty", {}},
-        {"other bytes", std::vector<std::uint8_t>(200, 'x')},
-        {"header damaged", patched(journal, 9, {0xAB})},
+        {"header cut short", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 20), nullptr},
+        {"empty", {}, nullptr},
+        {"its header only", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 50), nullptr},
+        {"other bytes", std::vector<std::uint8_t>(200, 'x'), "hist.vam-journal.damaged"},
+        {"header damaged", patched(journal, 9, {0xAB}), "hist.vam-journal.damaged"},
     };
     for (const Case& c : cases) {
         writeFile("hist.vam-journal", c.bytes);
         clearOutput();
         ASSERT_NE(open(), nullptr) << c.what;
         EXPECT_THAT(output(), Not(HasSubstr(undoneText))) << c.what;
+        EXPECT_EQ(output().find("Warning:") != std::string::npos, c.kept != nullptr) << c.what << output();
         EXPECT_EQ(readFile("hist.vam"), bank0) << c.what;
         EXPECT_FALSE(exists("hist.vam-journal")) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(readFile(c.kept), c.bytes) << c.what;
+        }
         bank.reset();
+        std::filesystem::remove("hist.vam-journal.damaged");
     }
     // vamcreate makes the bank anew (and removes the journal beside it); the old bank's
     // journal put back beside the new one is not the new one's.
@@ -543,9 +717,153 @@ TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
     writeFile("hist.vam-journal", journal);
     clearOutput();
     ASSERT_NE(open(), nullptr);
-    EXPECT_THAT(output(), Not(HasSubstr(undoneText)));
+    EXPECT_THAT(output(), HasSubstr("hist.vam does not carry its stamp"));
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
+    EXPECT_THAT(output(), HasSubstr("Warning:  x of hist.vam may be incomplete: a store into it was cut short."));
     EXPECT_EQ(readFile("hist.vam"), made);
     EXPECT_FALSE(exists("hist.vam-journal"));
+    EXPECT_EQ(readFile("hist.vam-journal.not-this-bank"), journal);
+}
+
+// A store cut short in folder p; the folder then copied to q, copied and renamed to t. Each
+// folder's journal names its bank by its file name and carries the stamp its bank carries:
+// p puts back its own store and takes a later one (999999 into x1), and neither q's nor t's
+// journal ever touches p's bank: each puts back its own. The cut-short journal copied beside
+// p's bank afterwards is not p's any more (its stamp is gone from the bank): kept aside, and
+// the later store stays.
+TEST_F(VamJournal, ACopiedOrRenamedFolderRecoversItsOwnBankAndNoOther) {
+    namespace fs = std::filesystem;
+    create(modelConfig);
+    fs::create_directory("p");
+    fs::rename("hist.vam", "p/hist.vam");
+    const auto before = readFile("p/hist.vam");
+    cutstore("p/hist", 6);
+    const auto cutJournal = readFile("p/hist.vam-journal");
+    fs::copy("p", "q", fs::copy_options::recursive);
+    fs::copy("p", "s", fs::copy_options::recursive);
+    fs::rename("s", "t");
+
+    clearOutput();
+    VamFile* v = open("p/hist");
+    ASSERT_NE(v, nullptr);
+    EXPECT_THAT(output(), HasSubstr("Warning:  a store into p/hist.vam " + std::string(undoneText)));
+    ASSERT_EQ(v->loadcmd("x", 'x', 0), 0);
+    for (int k = 0; k < v->loadedRows(); ++k) v->loadedRow(k)[0] = 999999;
+    v->setModified();
+    ASSERT_EQ(v->storecmd(), 0);
+    auto later = before;
+    for (int k = 0; k < 6; ++k) bytes::putF32(later.data() + v->elementPos(0, k), 999999);
+    bank.reset();
+    EXPECT_EQ(readFile("p/hist.vam"), later);
+
+    for (const char* folder : {"q", "t"}) {
+        clearOutput();
+        ASSERT_NE(open(std::string(folder) + "/hist"), nullptr) << folder;
+        EXPECT_THAT(output(), HasSubstr(undoneText)) << folder;
+        bank.reset();
+        EXPECT_EQ(readFile(std::string(folder) + "/hist.vam"), before) << folder;
+        EXPECT_FALSE(exists(std::string(folder) + "/hist.vam-journal")) << folder;
+        EXPECT_EQ(readFile("p/hist.vam"), later) << folder;
+    }
+
+    writeFile("p/hist.vam-journal", cutJournal);
+    clearOutput();
+    ASSERT_NE(open("p/hist"), nullptr);
+    expectkeptaside("p/hist.vam", ".not-this-bank", "x");
+    bank.reset();
+    EXPECT_EQ(readFile("p/hist.vam"), later);
+}
+
+// The bank under a second name (a hard link): its journal lies beside the first name only.
+// Opened under the second name, the bank says that it holds the stamp of a store cut short
+// whose journal is not beside it; a store made then clears that stamp, so the journal beside
+// the first name is never put back over it: it is kept aside and the later store stays.
+TEST_F(VamJournal, ABankUnderAnotherNameIsNeverWrittenOverByTheOtherNamesJournal) {
+    create(modelConfig);
+    cutstore("hist", 6);
+    ASSERT_EQ(::link("hist.vam", "other.vam"), 0);
+    clearOutput();
+    VamFile* v = open("other");
+    ASSERT_NE(v, nullptr);
+    EXPECT_THAT(output(), HasSubstr("Warning:  other.vam holds the stamp of a store that was cut short, but no "
+                                    "journal of it lies beside it as other.vam-journal"));
+    ASSERT_EQ(v->loadcmd("x", 'x', 0), 0);
+    for (int k = 0; k < v->loadedRows(); ++k)
+        for (int n = 0; n < 10; ++n) v->loadedRow(k)[n] = 5;
+    v->setModified();
+    ASSERT_EQ(v->storecmd(), 0);
+    bank.reset();
+    clearOutput();
+    v = open("hist");
+    ASSERT_NE(v, nullptr);
+    EXPECT_THAT(output(), HasSubstr("hist.vam does not carry its stamp"));
+    expectkeptaside("hist.vam", ".not-this-bank", "x");
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(cell("hist.vam", *v, 0, k, 9), 5.0f) << k;
+    EXPECT_TRUE(exists("hist.vam-journal.not-this-bank"));
+}
+
+// A packed-matrix file carries the journal's stamp (in its matrix name's last 16 bytes)
+// while a change writes into it, and the journal names it by its path from the journal's
+// folder: a store into it cut short is put back there and the stamp cleared; a packed file
+// written by another session since (its stamp gone) is not the journal's: kept aside.
+TEST_F(VamJournal, APackedFileIsPutBackOnlyWhileItCarriesTheStamp) {
+    create(packedConfig);
+    writeFile("pm.pmx", packedFixture());
+    {
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->setPackedFileName(0, "pm.pmx"), 0);
+        bank.reset();
+    }
+    const auto bank0 = readFile("hist.vam");
+    const auto packed0 = readFile("pm.pmx");
+    for (bool writtenSince : {false, true}) {
+        writeFile("hist.vam", bank0);
+        writeFile("pm.pmx", packed0);
+        inchild([] {
+            VamFile b("hist");
+            if (!b.isOpen()) _exit(3);
+            VamChange change(b.journal());
+            if (b.loadcmd("pm", 'r', 1) != 0) _exit(4);
+            b.loadedRow(0)[1] = 40;
+            b.loadedRow(1)[1] = 41;
+            b.setModified();
+            if (b.storecmd() != 0) _exit(5);
+            _exit(0);  // the command's change not ended
+        });
+        auto cut = readFile("pm.pmx");
+        ASSERT_NE(cut, packed0);
+        ASSERT_TRUE(isvamstamp(cut.data() + packedStampAt));
+        if (writtenSince) {
+            for (std::size_t k = 0; k < vamStampSize; ++k) cut[packedStampAt + k] = 0;
+            writeFile("pm.pmx", cut);  // as another session's store leaves it
+        }
+        clearOutput();
+        ASSERT_NE(open(), nullptr);
+        if (!writtenSince) {
+            EXPECT_THAT(output(), HasSubstr(undoneText));
+            EXPECT_EQ(readFile("pm.pmx"), packed0);
+        } else {
+            EXPECT_THAT(output(), HasSubstr("pm.pmx does not carry its stamp"));
+            EXPECT_THAT(output(), HasSubstr("Warning:  pm of hist.vam may be incomplete"));
+            EXPECT_EQ(readFile("pm.pmx"), cut);
+        }
+        bank.reset();
+        std::filesystem::remove("hist.vam-journal.not-this-bank");
+    }
+}
+
+// Something that is no file where the journal goes (a folder) is reported when the bank
+// opens, and left as it is.
+TEST_F(VamJournal, AFolderWhereTheJournalGoesIsReported) {
+    create(modelConfig);
+    std::filesystem::create_directory("hist.vam-journal");
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_THAT(output(), HasSubstr("Warning:  hist.vam-journal stands where the journal of hist.vam goes and is "
+                                    "no file; it is left as it is."));
+    bank.reset();
+    EXPECT_TRUE(std::filesystem::is_directory("hist.vam-journal"));
 }
 
 // A store whose write fails half-way puts back what it had written: a packed row stored over
@@ -571,6 +889,32 @@ TEST_F(VamJournal, AStoreThatFailsHalfWayIsPutBack) {
     EXPECT_TRUE(v->isModified());
 }
 
+// A store whose writes fail half-way (the disk full; here a limit on where a file may be
+// written, which the later periods lie beyond) says so, names the system's cause, and leaves
+// the bank as it was.
+TEST_F(VamJournal, AStoreThatCannotBeWrittenNamesTheCause) {
+    create(modelConfig);
+    const auto before = readFile("hist.vam");
+    inchild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};  // periods 1990 and 1991 of x lie before it
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        VamFile b("hist");
+        if (!b.isOpen() || b.loadcmd("x", 'x', 0) != 0) _exit(4);
+        for (int k = 0; k < b.loadedRows(); ++k) b.loadedRow(k)[0] = 12345;
+        b.setModified();
+        const bool failed = b.storecmd() != 0 && b.isLoaded() && b.isModified();
+        writeText("out.txt", (failed ? "failed\n" : "stored\n") + output());
+        _exit(0);
+    });
+    const auto text = readFile("out.txt");
+    const std::string out(text.begin(), text.end());
+    EXPECT_THAT(out, HasSubstr("failed\n"));
+    EXPECT_THAT(out, HasSubstr("Error:  cannot store x in hist.vam; it stays loaded.\n"
+                               "Error:  cannot write hist.vam: File too large.\n"));
+    EXPECT_EQ(readFile("hist.vam"), before);
+}
+
 // Where no journal can be made beside the bank (here a folder stands in its way), stores go
 // on as before, unprotected, after one warning.
 TEST_F(VamJournal, WithoutAJournalStoresGoOnAfterAWarning) {
@@ -594,11 +938,12 @@ TEST_F(VamJournal, WithoutAJournalStoresGoOnAfterAWarning) {
 }
 
 // The journal costs a store nothing when nothing changed, and one journal file per bank
-// otherwise: it stays beside the open bank holding no change, with the bank's permissions,
-// and goes when the bank closes.
+// otherwise: it stays beside the open bank holding its header only, with the bank's
+// permissions, and goes when the bank closes. Between stores the bank carries no stamp.
 TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     create(modelConfig);
     ::chmod("hist.vam", 0600);
+    const auto made = readFile("hist.vam");
     VamFile* v = open();
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->loadcmd("x", 'x', 0), 0);
@@ -612,9 +957,11 @@ TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     EXPECT_EQ(cell("hist.vam", *v, 1, 2, 4 * 10 + 2), 12.5f);
     ASSERT_TRUE(exists("hist.vam-journal"));
     const auto journal = readFile("hist.vam-journal");
-    ASSERT_GE(journal.size(), 24u);
-    EXPECT_EQ(std::vector<std::uint8_t>(journal.begin(), journal.begin() + 24),
-              std::vector<std::uint8_t>(24, 0));  // its header cleared: no change in it
+    ASSERT_EQ(journal.size(), 34u + 8 + 8);  // its header: no change in it
+    EXPECT_EQ(std::string(journal.begin(), journal.begin() + 4), "JXVJ");
+    auto expected = made;
+    bytes::putF32(expected.data() + v->elementPos(1, 2) + 4 * (4 * 10 + 2), 12.5f);
+    EXPECT_EQ(readFile("hist.vam"), expected);  // no stamp left
     struct stat st;
     ASSERT_EQ(::stat("hist.vam-journal", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -7,6 +7,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/graph_settings.h"
+#include "graphs/graph_windows.h"
 #include "interp/switches.h"
 #include "shell/menu_handlers.h"
 #include "tests/banks/command_test_util.h"
@@ -40,6 +41,8 @@ protected:
         clearOutput();
     }
     void TearDown() override {
+        // A pick graphs its series: the graph window goes with the test.
+        if (graphs::GraphForm.visible) graphs::GraphForm.close();
         LookForm2.close();
         LookForm2.lines.clear();
         LookForm2.LastFindText.clear();

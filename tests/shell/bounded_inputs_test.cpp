@@ -1,0 +1,138 @@
+// Inputs that are no text are refused as they are read, not after: a 2 GB file of NUL bytes
+// (sparse: it takes no room on the disk) given as an add file, as a CSV workbook and as a help
+// page is refused at once, naming the file, in bounded time and with no more memory than
+// the same program uses on a small input (64 MiB of slack). Each runs in a process of its
+// own, whose peak memory the system counts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/help_text.h"
+#include "tests/excel/xl_process_fixture.h"
+#include "tests/jex_process.h"
+
+namespace bounded_inputs_test {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long twoGigabytes = 2LL << 30;
+constexpr long slackKb = 64L << 10;
+constexpr double secondsAtMost = 10;
+
+// What a process did: its exit status, its output, its peak memory and its time.
+struct Ran {
+    int status = -1;
+    std::string output;
+    long peakKb = 0;
+    double seconds = 0;
+};
+
+// Runs `work` in a child process (its standard output into `out`), which exits with what
+// work returns.
+template <class Work>
+Ran inchild(const std::string& out, Work work) {
+    Ran r;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || null < 0 || dup2(fd, 1) < 0 || dup2(null, 0) < 0) _exit(120);
+        _exit(work());
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKb = usage.ru_maxrss;
+    std::ifstream f(out, std::ios::binary);
+    r.output.assign(std::istreambuf_iterator<char>(f), {});
+    return r;
+}
+
+class BoundedInputs : public exceltest::XlProcessTest {
+protected:
+    // The jex program on an add file, in the test's folder.
+    Ran jex(const std::string& addFile) {
+        return inchild(dir + "/out.txt", [&] {
+            if (chdir(dir.c_str()) != 0) return 121;
+            execl(binary.c_str(), binary.c_str(), addFile.c_str(), static_cast<char*>(nullptr));
+            return 122;
+        });
+    }
+    // A file of `head` and then NUL bytes up to 2 GB, which take no room on the disk.
+    void sparse(const std::string& name, const std::string& head) {
+        exceltest::writeFile(dir + "/" + name, head);
+        fs::resize_file(dir + "/" + name, twoGigabytes);
+    }
+    void expectbounded(const Ran& big, const Ran& small, const char* what) {
+        EXPECT_LT(big.seconds, secondsAtMost) << what;
+        EXPECT_LT(big.peakKb, small.peakKb + slackKb) << what << ": " << big.peakKb << " KB, on a small input "
+                                                     << small.peakKb << " KB";
+    }
+};
+
+TEST_F(BoundedInputs, AnAddFileOfNulBytesStopsAtItsFirstOne) {
+    exceltest::writeFile(dir + "/small.add", "ic \"before\"\n");
+    sparse("big.add", "ic \"before\"\nic \"second\"\n");
+    const Ran small = jex("small.add");
+    const Ran big = jex("big.add");
+    EXPECT_EQ(small.status, 0) << small.output;
+    EXPECT_EQ(big.status, 1) << big.output;  // an error in a run without a terminal
+    EXPECT_THAT(big.output, HasSubstr("ic \"second\"\n \"second\"\n\n"
+                                      "Error:  big.add is not a text file: line 3 holds a NUL byte; it is read no "
+                                      "further.\n"));
+    expectbounded(big, small, "add file");
+}
+
+TEST_F(BoundedInputs, ACsvWorkbookOfNulBytesIsRefusedBeforeItIsRead) {
+    exceltest::writeFile(dir + "/small.csv", "1,2\n3,4\n");
+    sparse("big.csv", "");
+    exceltest::writeFile(dir + "/small.add", "xl open small.csv\nxl close\n");
+    exceltest::writeFile(dir + "/big.add", "xl open big.csv\nxl close\n");
+    const Ran small = jex("small.add");
+    const Ran big = jex("big.add");
+    EXPECT_THAT(small.output, Not(HasSubstr("Error")));
+    EXPECT_THAT(big.output, HasSubstr("Error:  cannot read " + dir + "/big.csv: not a text file (a NUL byte at "
+                                      "offset 0).\n"));
+    expectbounded(big, small, "CSV workbook");
+}
+
+TEST_F(BoundedInputs, AHelpPageOfNulBytesOrTooLargeIsRefusedBeforeItIsRead) {
+    exceltest::writeFile(dir + "/small.html", "<html><body><p>A page.</p></body></html>\n");
+    sparse("big.html", "");
+    exceltest::writeFile(dir + "/nul.html", std::string("<html><body><p>A\0B</p></body></html>\n", 38));
+    auto page = [&](const std::string& name) {
+        return inchild(dir + "/out.txt", [&] {
+            const helptext::Rendered r = helptext::pagetext(dir + "/" + name);
+            std::printf("%s%s", r.ok ? r.text.c_str() : "", r.error.c_str());
+            std::fflush(stdout);
+            return r.ok ? 0 : 1;
+        });
+    };
+    const Ran small = page("small.html");
+    EXPECT_EQ(small.status, 0);
+    const Ran big = page("big.html");
+    EXPECT_EQ(big.output, "is too large for a help page (2147483648 bytes)");
+    expectbounded(big, small, "help page");
+    EXPECT_EQ(page("nul.html").output, "is not a text file (a NUL byte at offset 16)");
+}
+
+}  // namespace
+
+}  // namespace bounded_inputs_test
