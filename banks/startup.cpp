@@ -23,54 +23,6 @@ namespace {
 
 constexpr int entrySize = 80;
 
-// The reader's whole state, kept while the configuration file is read and put back after,
-// so that a wsreset typed in the middle of a line leaves the rest of that line intact.
-struct ReaderState {
-    std::string buffer;
-    std::ptrdiff_t position;
-    int last, ungot, lastClass;
-    char pushed;
-    std::string token;
-    char keyboard, replay;
-    const std::vector<std::string>* list;
-    std::size_t cursor;
-
-    ReaderState()
-        : buffer(commandBuffer, commandBufferSize), position(readPointer - commandBuffer),
-          last(lastChar), ungot(ungotChar), lastClass(lastTokenClass), pushed(tokenPushedBack),
-          token(lastToken), keyboard(keyboardInput), replay(replayMode), list(replayList),
-          cursor(replayCursor) {}
-    void restore() const {
-        std::memcpy(commandBuffer, buffer.data(), commandBufferSize);
-        readPointer = commandBuffer + position;
-        lastChar = last;
-        ungotChar = ungot;
-        lastTokenClass = lastClass;
-        tokenPushedBack = pushed;
-        std::snprintf(lastToken, commandBufferSize, "%s", token.c_str());
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-        replayCursor = cursor;
-    }
-};
-
-// Switches the tokenizer to a file for the life of the object.
-struct FileSource {
-    char keyboard = keyboardInput, replay = replayMode;
-    const std::vector<std::string>* list = replayList;
-    FileSource() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-    }
-    ~FileSource() {
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-    }
-};
-
 bool isnumbertext(const char* s) {
     if (!s || !*s) return false;
     char* end = nullptr;
@@ -94,7 +46,6 @@ std::string datetext(float date) {
 
 int readcfgentry(char* buf, std::FILE* file) {
     if (!file) return -1;
-    FileSource source;
     char token[78];
     int cls;
     do {
@@ -116,53 +67,48 @@ int readcfgentry(char* buf, std::FILE* file) {
     return -1;
 }
 
-int readstartupcfg(int) {
-    std::FILE* cfg = std::fopen("jex.cfg", "r");
-    if (!cfg) {
-        printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");
-        platform::current().messageBox("There must be a jex.cfg file in the starting directory.",
-                                       "Fatal Error", platform::Buttons::Ok);
-        return -1;
-    }
-    ReaderState saved;
-    lastChar = '\n';  // the next chop reads the file's first line
-    ungotChar = 0;
-    tokenPushedBack = 0;
-    addPrint = 0;
-    int result = 0;
+namespace {
 
-    char value[entrySize] = "";
-    // 1: the workspace stem.
+// What the entries of jex.cfg name, as far as it is kept from one entry to the next.
+struct StartupConfig {
     std::string wsStem = "ws";
-    if (readcfgentry(value, cfg) == 0 && value[0]) wsStem = stemof(value);
-    // 2 (not used), 3: bank a.
-    readcfgentry(value, cfg);
     std::string bankStem;
-    char bankKind = 0;
+    char bankKind = 0;  // bank a's kind; 0: none named
     bool badKind = false;
-    if (readcfgentry(value, cfg) == 0 && value[0]) {
-        bankStem = stemof(value);
-        const char* dot = std::strchr(value, '.');
-        std::string ext = dot ? dot + 1 : "";
-        while (!ext.empty() && (ext.back() == ' ' || ext.back() == '\t')) ext.pop_back();
-        if (ext.empty() || ext == "bnk") bankKind = 'w';
-        else if (ext == "cbk") bankKind = 'c';
-        else if (ext == "hbk") bankKind = 'h';
-        else if (ext == "vam") bankKind = 'v';
-        else if (ext == "dfr") bankKind = 'd';
-        else {
-            printout("Unrecognized bank type %s", ext.c_str());
-            badKind = true;
-            result = -1;
-        }
+    int result = 0;     // -1 once an entry was refused
+};
+
+// Entries 2 (not used) and 3: bank a, its kind by its extension.
+void readbankentry(std::FILE* cfg, StartupConfig& c) {
+    char value[entrySize] = "";
+    readcfgentry(value, cfg);
+    if (readcfgentry(value, cfg) != 0 || !value[0]) return;
+    c.bankStem = stemof(value);
+    const char* dot = std::strchr(value, '.');
+    std::string ext = dot ? dot + 1 : "";
+    while (!ext.empty() && (ext.back() == ' ' || ext.back() == '\t')) ext.pop_back();
+    if (ext.empty() || ext == "bnk") c.bankKind = 'w';
+    else if (ext == "cbk") c.bankKind = 'c';
+    else if (ext == "hbk") c.bankKind = 'h';
+    else if (ext == "vam") c.bankKind = 'v';
+    else if (ext == "dfr") c.bankKind = 'd';
+    else {
+        printout("Unrecognized bank type %s", ext.c_str());
+        c.badKind = true;
+        c.result = -1;
     }
-    // 4, 5, 6: not used.
-    for (int k = 0; k < 3; ++k) readcfgentry(value, cfg);
-    // 7: the default dates.
+}
+
+// Entries 7 and 8: the default dates (first, middle, last) and the base year. Dates out of
+// order are put in order with a message; the print dates (first, last), the regression
+// limits and the graph dates (first, middle, last) and the f dates (first, last) take them.
+// The switches that say the print and graph dates were set by their commands stay as they
+// are.
+void readdefaultdates(std::FILE* cfg) {
+    char value[entrySize] = "";
     float first = fdate1, middle = fdate1 + 20, last = fdate2;
     bool haveDates = false;
     if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
-        FileSource source;
         haveDates = true;
         first = static_cast<float>(std::strtod(value, nullptr));
         char token[entrySize];
@@ -173,10 +119,10 @@ int readstartupcfg(int) {
         if (cls == lineEnd || cls == inputEnd) ungettoken();
     }
     currentFrequency = fdate1Date.frequency;
-    // 8: the base year, and the check of the dates.
     if (readcfgentry(value, cfg) == 0 && isnumbertext(value))
         wsBaseYear = static_cast<std::int16_t>(std::atoi(value));
-    if (haveDates && (wsBaseYear > first || middle < first || last < middle)) {
+    if (!haveDates) return;
+    if (wsBaseYear > first || middle < first || last < middle) {
         printout("\nError:  Illegal dates.\n");
         printout("Dates must be in ascending order.\n");
         printout("Specified dates are:  base year (%d), first (%s),middle (%s), last (%s).\n",
@@ -190,26 +136,25 @@ int readstartupcfg(int) {
                  datetext(last).c_str());
         pausebox("Error:  Illegal dates.", "");
     }
-    // The default date ranges: the print dates (first, last), the regression limits and
-    // the graph dates (first, middle, last) and the f dates (first, last). The switches
-    // that say the print and graph dates were set by their commands stay as they are.
-    if (haveDates) {
-        printDates[0] = first;
-        printDates[1] = last;
-        printDateRange[0] = JexDate(first);
-        printDateRange[1] = JexDate(last);
-        fitStart = first;
-        fitEnd = middle;
-        testEnd = last;
-        graphDates[0] = first;
-        graphDates[1] = middle;
-        graphDates[2] = last;
-        fdate1 = first;
-        fdate2 = last;
-        fdate1Date = JexDate(first);
-        fdate2Date = JexDate(last);
-    }
-    // 9: the first month; 10: the maximum number of observations.
+    printDates[0] = first;
+    printDates[1] = last;
+    printDateRange[0] = JexDate(first);
+    printDateRange[1] = JexDate(last);
+    fitStart = first;
+    fitEnd = middle;
+    testEnd = last;
+    graphDates[0] = first;
+    graphDates[1] = middle;
+    graphDates[2] = last;
+    fdate1 = first;
+    fdate2 = last;
+    fdate1Date = JexDate(first);
+    fdate2Date = JexDate(last);
+}
+
+// Entries 9 and 10: the first month and the maximum number of observations.
+void readworkspacesize(std::FILE* cfg) {
+    char value[entrySize] = "";
     if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
         wsFirstMonth = static_cast<std::int16_t>(std::atoi(value));
         cfgFirstMonth = wsFirstMonth;
@@ -225,16 +170,16 @@ int readstartupcfg(int) {
         }
         wsMaxObs = static_cast<std::int16_t>(obs);
     }
-    // The workspace bank, new and empty.
+}
+
+// The workspace bank, new and empty; false when another session writes this folder's
+// workspace (nothing here may touch it then).
+bool makeworkspace(const StartupConfig& c) {
     delete workspaceBank;
-    setWorkspaceBank(new JexBank(wsStem.c_str(), "New", wsBaseYear, wsMaxObs, cfgFirstMonth));
+    setWorkspaceBank(new JexBank(c.wsStem.c_str(), "New", wsBaseYear, wsMaxObs, cfgFirstMonth));
     if (!workspaceBank->isOpen() && workspaceBank->inUse()) {
-        // Another session writes this folder's workspace: nothing here may touch it.
         printout("Error:  the workspace of this folder is in use by another session of Jex7.\n");
-        std::fclose(cfg);
-        saved.restore();
-        addPrint = 1;
-        return startupWorkspaceInUse;
+        return false;
     }
     if (!workspaceBank->isOpen()) {
         printout("Error:  Cannot open workspace bank.\n");
@@ -242,9 +187,12 @@ int readstartupcfg(int) {
     }
     wsSeriesCount = 0;
     wsStartDate = JexDate(wsBaseYear, static_cast<std::uint8_t>(cfgFirstMonth), 1, 13);
+    return true;
+}
 
-    // Bank a: the bank there before is closed first.
-    if (bankKind != 0 || badKind) {
+// Bank a: the bank there before is closed first.
+void openbanka(const StartupConfig& c) {
+    if (c.bankKind != 0 || c.badKind) {
         if (bankSlots[0]) {
             delete bankSlots[0];
             bankSlots[0] = nullptr;
@@ -253,44 +201,79 @@ int readstartupcfg(int) {
         }
         bankTypes[0] = ' ';
     }
-    if (bankKind != 0) {
-        // A directory of forecasts reads its listing from dirfor.dat, as the dfr command does
-        // when no other listing file is named.
-        DataBank* bank = bankkindavailable(bankKind) ? openbank(bankKind, bankStem.c_str(), "dirfor.dat")
-                                                     : nullptr;
-        if (!bank) {
-            const char* word = bankKind == 'c' ? "compressed" : bankKind == 'h' ? "hashed"
-                             : bankKind == 'v' ? "Vam" : "directory-of-forecasts";
-            printout("\nError:  %s banks are not available in this version.\n", word);
-        }
-        if (bank && bank->isOpen()) {
-            bankSlots[0] = bank;
-            bankTypes[0] = bankKind;
-            defaultBankPath = bankStem;
-            ++assignedBankCount;
-            printout("%s\n", bank->title());
-        } else {
-            delete bank;
-            printout("Unable to open %s as assigned bank.  Continuing.\n", bankStem.c_str());
-        }
+    if (c.bankKind == 0) return;
+    // A directory of forecasts reads its listing from dirfor.dat, as the dfr command does
+    // when no other listing file is named.
+    DataBank* bank = bankkindavailable(c.bankKind) ? openbank(c.bankKind, c.bankStem.c_str(), "dirfor.dat")
+                                                   : nullptr;
+    if (!bank) {
+        const char* word = c.bankKind == 'c' ? "compressed" : c.bankKind == 'h' ? "hashed"
+                         : c.bankKind == 'v' ? "Vam" : "directory-of-forecasts";
+        printout("\nError:  %s banks are not available in this version.\n", word);
     }
+    if (bank && bank->isOpen()) {
+        bankSlots[0] = bank;
+        bankTypes[0] = c.bankKind;
+        defaultBankPath = c.bankStem;
+        ++assignedBankCount;
+        printout("%s\n", bank->title());
+    } else {
+        delete bank;
+        printout("Unable to open %s as assigned bank.  Continuing.\n", c.bankStem.c_str());
+    }
+}
 
-    // 11: the add file to run at start.
-    if (readcfgentry(value, cfg) == 0 && value[0]) {
-        if (std::strncmp(value, "ad", 2) == 0) {
-            FileSource source;
-            simpleadd(cfg);
-        } else if (std::strncmp(value, "ed", 2) == 0) {
-            if (startupEditorCommand) startupEditorCommand(cfg);
-        } else {
-            printout("Warning:  Error on last line of jex.cfg.\n");
-            printout("The proper syntax, to run a file called \"init.add,\" is\n");
-            printout("\tadd init.add\n\n");
-        }
+// Entry 11: the add file (or the editor) to run at start.
+void runstartentry(std::FILE* cfg) {
+    char value[entrySize] = "";
+    if (readcfgentry(value, cfg) != 0 || !value[0]) return;
+    if (std::strncmp(value, "ad", 2) == 0) {
+        simpleadd(cfg);
+    } else if (std::strncmp(value, "ed", 2) == 0) {
+        if (startupEditorCommand) startupEditorCommand(cfg);
+    } else {
+        printout("Warning:  Error on last line of jex.cfg.\n");
+        printout("The proper syntax, to run a file called \"init.add,\" is\n");
+        printout("\tadd init.add\n\n");
+    }
+}
+
+// The entries of an open jex.cfg, in their order, each set up as it is read: 0, -1 after
+// an entry was refused, or startupWorkspaceInUse.
+int readcfgfile(std::FILE* cfg) {
+    StartupConfig c;
+    char value[entrySize] = "";
+    if (readcfgentry(value, cfg) == 0 && value[0]) c.wsStem = stemof(value);  // 1
+    readbankentry(cfg, c);                                                    // 2, 3
+    for (int k = 0; k < 3; ++k) readcfgentry(value, cfg);                     // 4 to 6: not used
+    readdefaultdates(cfg);                                                    // 7, 8
+    readworkspacesize(cfg);                                                   // 9, 10
+    if (!makeworkspace(c)) return startupWorkspaceInUse;
+    openbanka(c);
+    runstartentry(cfg);                                                       // 11
+    return c.result;
+}
+
+}  // namespace
+
+int readstartupcfg(int) {
+    std::FILE* cfg = std::fopen("jex.cfg", "r");
+    if (!cfg) {
+        printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");
+        platform::current().messageBox("There must be a jex.cfg file in the starting directory.",
+                                       "Fatal Error", platform::Buttons::Ok);
+        return -1;
+    }
+    int result;
+    {
+        // The file's lines are not echoed, and a wsreset typed in the middle of a line
+        // reads on after it.
+        ReaderFromFile source(LineEcho::none);
+        result = readcfgfile(cfg);
     }
     std::fclose(cfg);
-    saved.restore();
-    addPrint = 1;
+    addPrint = 1;  // the echo of add-file lines is on after start-up and wsreset
+    if (result == startupWorkspaceInUse) return result;
     if (platform::floatingPointFault()) {
         platform::clearFloatingPointStatus();
         pausebox("Error:  in jex.cfg processor.", "");

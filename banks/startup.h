@@ -14,8 +14,8 @@ constexpr int startupWorkspaceInUse = -2;
 // Reads the next entry of a configuration file: skips the tokens up to the next ';' and
 // puts the one token after it into buf (at most 78 characters; an end of line gives an
 // empty value). 0 done, 101 at the end of the file, -1 after "Bad entry in jex.cfg file."
-// for any other token, -1 at once for a null file. The reader is switched to the file
-// meanwhile and put back before it returns.
+// for any other token, -1 at once for a null file. The caller has pointed the reader at the
+// file (a ReaderFromFile scope) and keeps it there from one entry to the next.
 int readcfgentry(char* buf, std::FILE* file);
 // The editor command a start-up configuration's last line ("ed <file>") runs: set by the
 // editor when it is part of the program; null otherwise, and such a line does nothing.

@@ -3,7 +3,6 @@
 // expression at a date, existence tests, the number of series in a bank, and %if.
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,54 +26,6 @@
 #include "series/rhs.h"
 #include "interp/print_settings.h"
 #include "forms/mainform.h"
-
-namespace {
-
-// ---- the reader's whole state, kept while %eval reads its expression ----
-
-class ReaderSnapshot {
-public:
-    ReaderSnapshot()
-        : keyboardInput_(keyboardInput),
-          replayMode_(replayMode),
-          replayList_(replayList),
-          replayCursor_(replayCursor),
-          percentMode_(percentMode),
-          addPrint_(addPrint),
-          saveEcho_(saveEcho),
-          annSaveEcho_(annSaveEcho),
-          textPushBack_(std::move(textPushBack)) {
-        textPushBack.clear();
-    }
-    ~ReaderSnapshot() {
-        keyboardInput = keyboardInput_;
-        replayMode = replayMode_;
-        replayList = replayList_;
-        replayCursor = replayCursor_;
-        percentMode = percentMode_;
-        addPrint = addPrint_;
-        saveEcho = saveEcho_;
-        annSaveEcho = annSaveEcho_;
-        textPushBack = std::move(textPushBack_);
-    }
-    ReaderSnapshot(const ReaderSnapshot&) = delete;
-    ReaderSnapshot& operator=(const ReaderSnapshot&) = delete;
-
-private:
-    ReaderPositionSaver position_;
-    char keyboardInput_;
-    char replayMode_;
-    const std::vector<std::string>* replayList_;
-    std::size_t replayCursor_;
-    int percentMode_;
-    int addPrint_;
-    char saveEcho_;
-    char annSaveEcho_;
-    std::deque<std::pair<std::string, int>> textPushBack_;
-};
-
-
-}  // namespace
 
 // ---- 21. spreadsheet columns ----
 
@@ -218,18 +169,7 @@ int pfeval(PfuncCall& c) {
         // The running input is set aside whole and comes back as it was, whatever the
         // expression does. The expression is typed input, which is never refilled, so it
         // cannot read on into the next line of an add file or a replay list.
-        ReaderSnapshot keep;
-        keyboardInput = 'y';
-        replayMode = 'n';
-        replayList = nullptr;
-        replayCursor = 0;
-        addPrint = 0;
-        saveEcho = 'n';
-        annSaveEcho = 'n';
-        std::string line = expression + ",\n";
-        std::memcpy(commandBuffer, line.c_str(), line.size() + 1);
-        resetreader();
-        fixedTokenWidth = 0;
+        ReaderFromText line(expression + ",", LineEcho::none);
         char* cursor = exprText.data();
         delimiter = rhs(values.data(), nullptr, cursor, exprText.size());
     }

@@ -101,7 +101,7 @@ int readdates(std::FILE* in, const std::string& column, int row) {
 // named by `name` (b.out12).
 int storevam(const std::string& name, std::vector<float>& buffer, const JexDate& first, const JexDate& last) {
     const int slot = name[0] - 'a';
-    VamFile* bank = dynamic_cast<VamFile*>(bankSlots[slot]);
+    VamFile* bank = vamof(bankSlots[slot]);
     if (!bank) {
         printout("\nError:  bank not open in the xl command.\n");
         return -1;

@@ -37,7 +37,7 @@ VamFile* vambank(const std::string& name, std::string& element) {
         if (name[0] < 'a' || name[0] > 'z') return nullptr;
     }
     if (slot < 0 || slot >= bankSlotCount || bankTypes[slot] != 'v') return nullptr;
-    return dynamic_cast<VamFile*>(bankSlots[slot]);
+    return vamof(bankSlots[slot]);
 }
 
 // Period index of a date in the bank (from its first date); -1 for another frequency or

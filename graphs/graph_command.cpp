@@ -168,6 +168,27 @@ struct GraphRun {
         temporaries.push_back(name);
         return 0;
     }
+
+    // The graph's arguments, element by element: series and expressions, the dates, "*"
+    // and an observation range. 0 when read, else the command's status after the message.
+    int readarguments(std::FILE* in, char scatter);
+    // A series by its name, or "(" an expression: one more line of the graph.
+    int readseries(std::FILE* in, int cls, const char* token, char scatter);
+    // The first date in `token`, then the second and third.
+    int readdates(std::FILE* in, const char* token);
+    // "* [n]": the predicted and actual series of regression n (and its base prediction),
+    // over the regression's limits; `reading` ends when the line ended after it.
+    int readprediction(std::FILE* in, bool& reading);
+    // ": first last": observation numbers of the workspace.
+    int readrange(std::FILE* in);
+
+    // The series read have a frequency (and a scatter plot has two); false after the message.
+    bool drawable(char scatter) const;
+    // Draws the graph into the graph's metafile: drawgraph's status.
+    int draw(char separate, char logScale, char scatter);
+
+    bool range = false;
+    double rangeFirst = 0, rangeLast = 0;  // observation numbers of the workspace
 };
 
 // Converts the three graph dates to frequency S (the series'), keeping their years.
@@ -204,6 +225,172 @@ int pauseforgraph() {
     }
 }
 
+int GraphRun::readarguments(std::FILE* in, char scatter) {
+    char token[commandBufferSize];
+    bool reading = true;
+    while (reading) {
+        int cls = gettoken(token, in, 0, 78);
+        if (cls == lineEnd || cls == inputEnd) break;
+        if (cls == abortToken || cls == 27 || cls == 15 || cls == 18) return cls == abortToken ? 27 : cls;
+        if (cls == otherToken) continue;
+        int r = 0;
+        if (cls == '(' || cls == wordToken) {
+            r = readseries(in, cls, token, scatter);
+        } else if (cls == numberToken) {
+            r = readdates(in, token);
+            reading = false;
+        } else if (cls == '*') {
+            r = readprediction(in, reading);
+        } else if (cls == ':') {
+            r = readrange(in);
+            reading = false;
+        } else {
+            printout("Unrecognized element\n");
+            return -1;
+        }
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+int GraphRun::readseries(std::FILE* in, int cls, const char* token, char scatter) {
+    if (++count >= maxGraphSeries) {
+        printout("Too many series in the graph command\n");
+        return -1;
+    }
+    if (scatter == 'y' && count > 1) {
+        printout("\nError:  Cannot have more than two series in scatter plot.\n");
+        return -1;
+    }
+    std::string name, legend;
+    if (cls == '(') {
+        const int r = expression(in, name, legend);
+        if (r != 0) return r;
+    } else {
+        name = legend = token;
+    }
+    return addnamed(name.c_str(), legend.c_str(), in, 1) != 0 ? -1 : 0;
+}
+
+int GraphRun::readdates(std::FILE* in, const char* first) {
+    setgraphdate(0, first);
+    if (graphDateRange[0].wsIndex() < 0) {
+        printout("First date is before beginning of workspace bank.\n");
+        return -1;
+    }
+    if (graphDateRange[0].wsIndex() >= wsMaxObs) {
+        printout("Error:  graph range outside the workspace bank.\n");
+        return -1;
+    }
+    // The second and third dates; without a third the last date is the middle one.
+    char token[commandBufferSize];
+    bool third = false;
+    int cls = gettoken(token, in, 0, 78);
+    if (cls == numberToken) {
+        if (!setgraphdate(1, token)) {
+            printout("Second date too far into the future.\n");
+            return -1;
+        }
+        cls = gettoken(token, in, 0, 78);
+        if (cls == numberToken) {
+            if (!setgraphdate(2, token)) {
+                printout("Third date too far into the future.\n");
+                return -1;
+            }
+            third = true;
+        }
+    }
+    if (!third) {
+        if (cls != lineEnd && cls != inputEnd) ungettoken();
+        graphDateRange[2] = graphDateRange[1];
+        graphDates[2] = graphDateRange[1].toFloat();
+    }
+    return 0;
+}
+
+int GraphRun::readprediction(std::FILE* in, bool& reading) {
+    char token[commandBufferSize];
+    int n = 0;
+    const int cls = gettoken(token, in, 0, 78);
+    if (cls == numberToken) n = std::atoi(token);
+    else if (cls != lineEnd && cls != inputEnd) ungettoken();
+    // The line ended right after "*": it must end the graph's arguments too, or the
+    // next line of an add file would be read as more series.
+    if (cls == lineEnd || cls == inputEnd) reading = false;
+    char names[3][100];
+    namewithnumber(names[0], "predic", n);
+    namewithnumber(names[1], "depvar", n);
+    namewithnumber(names[2], "bpred", n);
+    if (count + 2 >= maxGraphSeries) {
+        printout("Too many series in the graph command\n");
+        return -1;
+    }
+    for (int k = 0; k < 2; ++k) {
+        ++count;
+        if (addnamed(names[k], names[k], in, 1) != 0) return -1;
+    }
+    graphDateRange[0] = JexDate(fitStart);
+    graphDateRange[1] = JexDate(fitEnd);
+    graphDateRange[2] = JexDate(testEnd);
+    g.setLegend("Predicted", 0);
+    g.setLegend("Actual", 1);
+    if (lagDepIndex != 0) {
+        if (g.lastSeries + 1 >= maxGraphSeries) {
+            printout("Too many series in the graph command\n");
+            return -1;
+        }
+        if (addnamed(names[2], "BasePred", in, 1) != 0) return -1;
+    }
+    return 0;
+}
+
+int GraphRun::readrange(std::FILE* in) {
+    // Observation numbers, truncated; checked before they become ints (a number beyond
+    // int, or not a number, lies outside too).
+    const double first = std::trunc(readnumber(in));
+    const double last = std::trunc(readnumber(in));
+    if (!(first >= 0) || !(last < wsMaxObs) || last < first) {
+        printout("Error:  graph range outside the workspace bank.\n");
+        return -1;
+    }
+    // Kept as they are and made ints only when drawn: a conversion the compiler might make
+    // before the test would raise the invalid flag for a number beyond int.
+    rangeFirst = first;
+    rangeLast = last;
+    range = true;
+    return 0;
+}
+
+bool GraphRun::drawable(char scatter) const {
+    if (scatter == 'y' && g.lastSeries < 1) {
+        printout("\nError:  Scatter plot needs two series.\n");
+        return false;
+    }
+    if (seriesStart.frequency == 0) {
+        printout("Cannot graph a series with no specified frequency.\n");
+        printout("Use freq <series_name> <frequency> to set frequency of a series.\n");
+        printout("or use dfreq <frequency> to set a default frequency.\n");
+        return false;
+    }
+    return true;
+}
+
+int GraphRun::draw(char separate, char logScale, char scatter) {
+    convertdates(graphDateRange, seriesStart.frequency);
+    if (range) g.setRange(static_cast<int>(rangeFirst), 0, static_cast<int>(rangeLast));
+    else g.setDates(seriesStart, graphDateRange[0], graphDateRange[1], graphDateRange[2], '4');
+    graphCaption = g.title[0] ? g.title : "Untitled Graph";
+
+    auto picture = std::make_unique<Metafile>();
+    Canvas canvas(picture->width, picture->height);
+    const GraphStyle style{separate == 'y', logScale == 'y', scatter == 'y', forecastMode != 0};
+    const int drawn = drawgraph(g, canvas, style);
+    picture->records = canvas.takeRecords();
+    graphMetafile = std::move(picture);
+    freeOldGraph = 'y';
+    return drawn;
+}
+
 }  // namespace
 
 std::function<void(const Metafile&, const std::string&)> showGraph = showingraphwindow;
@@ -229,150 +416,18 @@ bool savemetafile(const Metafile& m, const std::string& path) {
 
 int graph(std::FILE* in, char separate, char logScale, char scatter) {
     installgraphactions();
-    int status = 0;
-    bool range = false;
-    int rangeFirst = 0, rangeLast = 0;
     for (int i = 0; i < 3; ++i) graphDateRange[i] = JexDate(graphDates[i]);
     GraphRun run;
-    JexGraph& g = run.g;
-    g.clearSeries();
-    g.setTitles(currentTitle, graphSubtitle, vaxTitle, legendMode, vaxLabelSide, legendMode2,
-                verticalRangeCount, horizontalRangeCount, verticalRange, horizontalRange);
-
-    char token[commandBufferSize];
-    bool reading = true;
-    while (reading) {
-        int cls = gettoken(token, in, 0, 78);
-        if (cls == lineEnd || cls == inputEnd) break;
-        if (cls == abortToken || cls == 27 || cls == 15 || cls == 18) return cls == abortToken ? 27 : cls;
-        if (cls == otherToken) continue;
-        std::string legend;
-        if (cls == '(' || cls == wordToken) {
-            if (++run.count >= maxGraphSeries) {
-                printout("Too many series in the graph command\n");
-                return -1;
-            }
-            if (scatter == 'y' && run.count > 1) {
-                printout("\nError:  Cannot have more than two series in scatter plot.\n");
-                return -1;
-            }
-            std::string name;
-            if (cls == '(') {
-                const int r = run.expression(in, name, legend);
-                if (r != 0) return r;
-            } else {
-                name = legend = token;
-            }
-            if (run.addnamed(name.c_str(), legend.c_str(), in, 1) != 0) return -1;
-        } else if (cls == numberToken) {
-            setgraphdate(0, token);
-            if (graphDateRange[0].wsIndex() < 0) {
-                printout("First date is before beginning of workspace bank.\n");
-                return -1;
-            }
-            if (graphDateRange[0].wsIndex() >= wsMaxObs) {
-                printout("Error:  graph range outside the workspace bank.\n");
-                return -1;
-            }
-            // The second and third dates; without a third the last date is the middle one.
-            bool third = false;
-            cls = gettoken(token, in, 0, 78);
-            if (cls == numberToken) {
-                if (!setgraphdate(1, token)) {
-                    printout("Second date too far into the future.\n");
-                    return -1;
-                }
-                cls = gettoken(token, in, 0, 78);
-                if (cls == numberToken) {
-                    if (!setgraphdate(2, token)) {
-                        printout("Third date too far into the future.\n");
-                        return -1;
-                    }
-                    third = true;
-                }
-            }
-            if (!third) {
-                if (cls != lineEnd && cls != inputEnd) ungettoken();
-                graphDateRange[2] = graphDateRange[1];
-                graphDates[2] = graphDateRange[1].toFloat();
-            }
-            reading = false;
-        } else if (cls == '*') {
-            int n = 0;
-            cls = gettoken(token, in, 0, 78);
-            if (cls == numberToken) n = std::atoi(token);
-            else if (cls != lineEnd && cls != inputEnd) ungettoken();
-            // The line ended right after "*": it must end the graph's arguments too, or the
-            // next line of an add file would be read as more series.
-            if (cls == lineEnd || cls == inputEnd) reading = false;
-            char names[3][100];
-            namewithnumber(names[0], "predic", n);
-            namewithnumber(names[1], "depvar", n);
-            namewithnumber(names[2], "bpred", n);
-            if (run.count + 2 >= maxGraphSeries) {
-                printout("Too many series in the graph command\n");
-                return -1;
-            }
-            for (int k = 0; k < 2; ++k) {
-                ++run.count;
-                if (run.addnamed(names[k], names[k], in, 1) != 0) return -1;
-            }
-            graphDateRange[0] = JexDate(fitStart);
-            graphDateRange[1] = JexDate(fitEnd);
-            graphDateRange[2] = JexDate(testEnd);
-            g.setLegend("Predicted", 0);
-            g.setLegend("Actual", 1);
-            if (lagDepIndex != 0) {
-                if (g.lastSeries + 1 >= maxGraphSeries) {
-                    printout("Too many series in the graph command\n");
-                    return -1;
-                }
-                if (run.addnamed(names[2], "BasePred", in, 1) != 0) return -1;
-            }
-        } else if (cls == ':') {
-            // Observation numbers, truncated; checked before they become ints (a number beyond
-            // int, or not a number, lies outside too).
-            const double first = std::trunc(readnumber(in));
-            const double last = std::trunc(readnumber(in));
-            if (!(first >= 0) || !(last < wsMaxObs) || last < first) {
-                printout("Error:  graph range outside the workspace bank.\n");
-                return -1;
-            }
-            rangeFirst = static_cast<int>(first);
-            rangeLast = static_cast<int>(last);
-            range = true;
-            reading = false;
-        } else {
-            printout("Unrecognized element\n");
-            return -1;
-        }
-    }
-
-    if (g.lastSeries < 0) return 0;
-    if (scatter == 'y' && g.lastSeries < 1) {
-        printout("\nError:  Scatter plot needs two series.\n");
-        return -1;
-    }
-    if (run.seriesStart.frequency == 0) {
-        printout("Cannot graph a series with no specified frequency.\n");
-        printout("Use freq <series_name> <frequency> to set frequency of a series.\n");
-        printout("or use dfreq <frequency> to set a default frequency.\n");
-        return -1;
-    }
-    convertdates(graphDateRange, run.seriesStart.frequency);
-    if (range) g.setRange(rangeFirst, 0, rangeLast);
-    else g.setDates(run.seriesStart, graphDateRange[0], graphDateRange[1], graphDateRange[2], '4');
-    graphCaption = g.title[0] ? g.title : "Untitled Graph";
-
-    auto picture = std::make_unique<Metafile>();
-    Canvas canvas(picture->width, picture->height);
-    const GraphStyle style{separate == 'y', logScale == 'y', scatter == 'y', forecastMode != 0};
-    const int drawn = drawgraph(g, canvas, style);
-    picture->records = canvas.takeRecords();
-    graphMetafile = std::move(picture);
-    freeOldGraph = 'y';
+    run.g.clearSeries();
+    run.g.setTitles(currentTitle, graphSubtitle, vaxTitle, legendMode, vaxLabelSide, legendMode2,
+                    verticalRangeCount, horizontalRangeCount, verticalRange, horizontalRange);
+    if (const int r = run.readarguments(in, scatter); r != 0) return r;
+    if (run.g.lastSeries < 0) return 0;
+    if (!run.drawable(scatter)) return -1;
+    const int drawn = run.draw(separate, logScale, scatter);
     if (drawn == -1) return -1;
-    status = drawn;
+    // Shown in the graph window, where an add file waits for the pause box.
+    int status = drawn;
     if (regZip != 'y') {
         showGraph(*graphMetafile, graphCaption);
         status = 0;
@@ -386,7 +441,7 @@ int graph(std::FILE* in, char separate, char logScale, char scatter) {
 int gnamecmd(std::FILE* in) {
     char token[commandBufferSize];
     const int cls = readfilename(token, in, fileNameSize);
-    if (cls == lineEnd || cls == inputEnd || cls == abortToken) {
+    if (endclass(cls)) {
         printout("Usage: gname <name> [<number>]\n");
         return -1;
     }

@@ -22,12 +22,13 @@
 #include "gui/mainwindow.h"
 #include "gui/session.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
 
 namespace gui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 // A colour of the settings: red in the low byte, then green, then blue.
 QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }

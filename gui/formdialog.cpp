@@ -32,6 +32,7 @@
 #include "gui/placement.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
 
@@ -39,7 +40,7 @@ namespace gui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 MainWindow* mainWindow = nullptr;
 std::function<bool()> showDialogs;

@@ -47,6 +47,7 @@
 #include "interp/stepdialog.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
 
 namespace gui {
 
@@ -55,7 +56,7 @@ namespace {
 MainWindow* mainWindow = nullptr;
 std::function<bool()> showDialogs;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 bool personanswers() { return showDialogs && showDialogs() && !platform::current().answerQueued(); }
 

@@ -43,6 +43,7 @@
 #include "platform/screen.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
 #include "views/look_window.h"
 #include "views/series_grid.h"
 #include "views/vam_grid.h"
@@ -52,7 +53,7 @@ namespace gui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 // A colour of the settings: red in the low byte, then green, then blue.
 QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }

@@ -37,6 +37,7 @@
 #include "interp/state.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "platform/qt/qtext.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
 #include "forms/mainform.h"
@@ -50,7 +51,7 @@ namespace gui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 // A colour of the settings: red in the low byte, then green, then blue.
 QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }

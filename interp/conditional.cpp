@@ -62,19 +62,6 @@ ScriptNestingGuard::ScriptNestingGuard() {
     }
 }
 
-ReaderSourceSaver::ReaderSourceSaver()
-    : keyboardInput_(keyboardInput),
-      replayMode_(replayMode),
-      replayList_(replayList),
-      replayCursor_(replayCursor) {}
-
-ReaderSourceSaver::~ReaderSourceSaver() {
-    keyboardInput = keyboardInput_;
-    replayMode = replayMode_;
-    replayList = replayList_;
-    replayCursor = replayCursor_;
-}
-
 int readblock(std::vector<std::string>& list, std::FILE* in) {
     Keep<int> quietEcho(addPrint, 0);
     Keep<int> noExpansion(percentMode, 0);

@@ -47,19 +47,3 @@ public:
 private:
     bool tooDeep_ = false;
 };
-
-// Saves the reader's source switches (keyboardInput, replayMode, replayList, replayCursor)
-// and puts them back when it goes out of scope.
-class ReaderSourceSaver {
-public:
-    ReaderSourceSaver();
-    ~ReaderSourceSaver();
-    ReaderSourceSaver(const ReaderSourceSaver&) = delete;
-    ReaderSourceSaver& operator=(const ReaderSourceSaver&) = delete;
-
-private:
-    char keyboardInput_;
-    char replayMode_;
-    const std::vector<std::string>* replayList_;
-    std::size_t replayCursor_;
-};

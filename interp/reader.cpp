@@ -565,6 +565,60 @@ ReaderPositionSaver::~ReaderPositionSaver() {
     fixedTokenWidth = fixedTokenWidth_;
 }
 
+ReaderSourceSaver::ReaderSourceSaver()
+    : keyboardInput_(keyboardInput),
+      replayMode_(replayMode),
+      replayList_(replayList),
+      replayCursor_(replayCursor) {}
+
+ReaderSourceSaver::~ReaderSourceSaver() {
+    keyboardInput = keyboardInput_;
+    replayMode = replayMode_;
+    replayList = replayList_;
+    replayCursor = replayCursor_;
+}
+
+ReaderSwitch::ReaderSwitch(LineEcho echo)
+    : addPrint_(addPrint),
+      saveEcho_(saveEcho),
+      annSaveEcho_(annSaveEcho),
+      percentMode_(percentMode) {
+    if (!textPushBack.empty()) {
+        textPushBack_ = std::make_unique<std::deque<std::pair<std::string, int>>>();
+        textPushBack_->swap(textPushBack);
+    }
+    if (echo == LineEcho::none) {
+        addPrint = 0;
+        saveEcho = 'n';
+        annSaveEcho = 'n';
+    }
+    replayMode = 'n';
+    replayList = nullptr;
+    replayCursor = 0;
+    ungotChar = 0;
+    tokenPushedBack = 0;
+    fixedTokenWidth = 0;
+}
+
+ReaderSwitch::~ReaderSwitch() {
+    addPrint = addPrint_;
+    saveEcho = saveEcho_;
+    annSaveEcho = annSaveEcho_;
+    percentMode = percentMode_;
+    if (textPushBack_) textPushBack.swap(*textPushBack_);
+    else textPushBack.clear();
+}
+
+ReaderFromFile::ReaderFromFile(LineEcho echo) : ReaderSwitch(echo) {
+    keyboardInput = 'n';
+    lastChar = '\n';  // the next character comes from the file's next line
+}
+
+ReaderFromText::ReaderFromText(const std::string& line, LineEcho echo) : ReaderSwitch(echo) {
+    keyboardInput = 'y';
+    settypedline(line);
+}
+
 // ---- text tokenizer ----
 
 int textgetc(const std::string& text, std::size_t& pos) {

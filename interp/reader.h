@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The class of a token, returned by gettoken and stringtoken: one of the named classes
 // below, or a punctuation character as itself.
@@ -113,6 +117,73 @@ private:
     int lastTokenClass_;
     char tokenPushedBack_;
     int fixedTokenWidth_;
+};
+
+// The reader's source switches (keyboardInput, replayMode, replayList, replayCursor), kept
+// from its start and put back when it goes out of scope.
+class ReaderSourceSaver {
+public:
+    ReaderSourceSaver();
+    ~ReaderSourceSaver();
+    ReaderSourceSaver(const ReaderSourceSaver&) = delete;
+    ReaderSourceSaver& operator=(const ReaderSourceSaver&) = delete;
+
+private:
+    char keyboardInput_;
+    char replayMode_;
+    const std::vector<std::string>* replayList_;
+    std::size_t replayCursor_;
+};
+
+// ---- reading a file or a text of one's own, then giving the reader back ----
+// A command that reads a file with the tokenizer (a configuration, a key, a list of
+// conditions) or runs a line of text as typed points the reader there for the life of a
+// scope. Every such switch keeps and resets the same fields:
+// - kept from the start and put back on every way out (the end, a return, an error, an
+//   exception, Escape): the caller's line, read position, pending character and token,
+//   fixed token width and line limit (ReaderPositionSaver), the source switches
+//   (ReaderSourceSaver), the echo switches (addPrint, saveEcho, annSaveEcho), percentMode,
+//   and the text tokenizer's push-backs (set aside: none are pending inside);
+// - reset at the start: nothing of the caller's line is pending (no last character, no
+//   pushed-back character or token, no fixed width), and the sources name the new input.
+// So the caller reads on exactly where it stood, whatever ended the scope.
+//
+// The lines the scope reads are echoed as the lines of the caller's add file are
+// (`LineEcho::asCaller`: addPrint, saveEcho and annSaveEcho as they stand), or not at all
+// (`LineEcho::none`: all three off inside).
+enum class LineEcho { asCaller, none };
+
+class ReaderSwitch {
+public:
+    ReaderSwitch(const ReaderSwitch&) = delete;
+    ReaderSwitch& operator=(const ReaderSwitch&) = delete;
+
+protected:
+    explicit ReaderSwitch(LineEcho echo);
+    ~ReaderSwitch();
+
+private:
+    ReaderPositionSaver position_;
+    ReaderSourceSaver sources_;
+    int addPrint_;
+    char saveEcho_;
+    char annSaveEcho_;
+    int percentMode_;
+    std::unique_ptr<std::deque<std::pair<std::string, int>>> textPushBack_;
+};
+
+// The tokenizer reads the file handed to gettoken, from its next line: not typed, no
+// replay list.
+class ReaderFromFile : private ReaderSwitch {
+public:
+    explicit ReaderFromFile(LineEcho echo);
+};
+
+// The tokenizer reads one line of text as typed into the command box (settypedline): read
+// to its end and never refilled, so what runs on it cannot read on into the caller's input.
+class ReaderFromText : private ReaderSwitch {
+public:
+    explicit ReaderFromText(const std::string& line, LineEcho echo = LineEcho::asCaller);
 };
 
 // ---- text tokenizer over a string in memory and a position in it ----

@@ -212,27 +212,152 @@ bool mmultrange(float year, const std::vector<VamFile*>& banks, Range& r) {
     return true;
 }
 
-}  // namespace
+// One mmult command, "result = term1 op term2" where a term is a matrix or a number: its
+// line read step by step, then the product or the cell-by-cell operation period by period.
+// Each step returns false after its message.
+class MmultCommand {
+public:
+    MmultCommand(VamFile* bank, std::FILE* in) : bank_(bank), in_(in) {}
 
-int mmultcmd(DataBank* db, std::FILE* in) {
-    VamFile* bank = vamof(db);
-    storefirst(bank);
-    char rname[tokenSize], n1[tokenSize], n2[tokenSize], op[tokenSize], token[tokenSize];
-    int cls = gettoken(rname, in, 0, tokenSize);
-    if (cls != wordToken || !bank) {
-        mmultusage();
-        droprest(in, cls);
-        return -1;
+    // The result's name, "=" (supplied when missing), the two terms and the operator; false
+    // after the messages and the usage.
+    bool readline() {
+        cls_ = gettoken(rname_, in_, 0, tokenSize);
+        if (cls_ != wordToken || !bank_) {
+            mmultusage();
+            droprest(in_, cls_);
+            return false;
+        }
+        char token[tokenSize];
+        cls_ = gettoken(token, in_, 0, tokenSize);
+        if (std::strcmp(token, "=") != 0) {
+            printout("No = in mmult command. One supplied.\r\n");
+            ungettoken();
+        }
+        int errors = 0;
+        readterm(n1_, t1_, "Improper Term1 name in mmult command.\r\n", errors);
+        char op[tokenSize];
+        cls_ = gettoken(op, in_, 0, tokenSize);
+        o_ = op[0];
+        if (op[1] != '\0' || !std::strchr("*'/&<>", o_) || o_ == '\0') {
+            printout("Improper operator %s in mmult command. Should be * ' / & < or >.\r\n", op);
+            ++errors;
+        }
+        cls_ = readterm(n2_, t2_, "Improper Term2 name in mmult command.\r\n", errors);
+        if (errors > 0) {
+            droprest(in_, cls_);
+            mmultusage();
+            return false;
+        }
+        return true;
     }
-    cls = gettoken(token, in, 0, tokenSize);
-    if (std::strcmp(token, "=") != 0) {
-        printout("No = in mmult command. One supplied.\r\n");
-        ungettoken();
+
+    // The result and the terms' matrices in the banks, then the year (else the f dates) and
+    // the periods every bank holds.
+    bool findoperands() {
+        if (!findmatrix(bank_, rname_, res_, "mmult")) {
+            droprest(in_, 0);
+            return false;
+        }
+        for (auto* t : {&t1_, &t2_}) {
+            if (t->number) continue;
+            if (!findmatrix(bank_, t == &t1_ ? n1_ : n2_, t->op, "mmult")) {
+                droprest(in_, 0);
+                return false;
+            }
+            t->rows = t->op.rows;
+            t->cols = t->op.cols;
+        }
+        const float year = readyear(in_, cls_);
+        droprest(in_, cls_);
+        std::vector<VamFile*> banks{res_.bank};
+        for (auto* t : {&t1_, &t2_})
+            if (!t->number) banks.push_back(t->op.bank);
+        return mmultrange(year, banks, range_);
     }
-    int errors = 0;
-    Term t1, t2;
-    auto readterm = [&](char* name, Term& t, const char* text) {
-        const int c = gettoken(name, in, 0, tokenSize);
+
+    // A number term takes the shape the other side needs; the shapes must fit the operator
+    // and the result.
+    bool shapeterms() {
+        if (t1_.number && t2_.number) {
+            printout("Error:  in mmult, at least one of the RHS arguments must be a matrix; both cannot be scalars.\r\n");
+            return false;
+        }
+        const int R = res_.rows, C = res_.cols;
+        if (o_ == '*' || o_ == '\'') {
+            if (t1_.number) {
+                t1_.rows = R;
+                t1_.cols = t2_.rows;
+            }
+            if (t2_.number) {
+                t2_.rows = o_ == '*' ? t1_.cols : t1_.rows;
+                t2_.cols = C;
+            }
+        } else {
+            if (t1_.number) {
+                t1_.rows = t2_.rows;
+                t1_.cols = t2_.cols;
+            }
+            if (t2_.number) {
+                t2_.rows = t1_.rows;
+                t2_.cols = t1_.cols;
+            }
+        }
+        const int r1 = t1_.rows, c1 = t1_.cols, r2 = t2_.rows, c2 = t2_.cols;
+        const char* mismatch = nullptr;
+        const char* small = "The left side matrix must be big enough to hold the result.\r\n";
+        if (o_ == '*') {
+            if (c1 != r2) mismatch = "The two right side matrices must have compatible dimensions.\r\n";
+            else if (r1 > R || c2 > C) mismatch = small;
+        } else if (o_ == '\'') {
+            if (r1 != r2) mismatch = "The two right side matrices must have compatible dimensions.\r\n";
+            else if (c1 > R || c2 > C) mismatch = small;
+        } else if (o_ == '/' || o_ == '&') {
+            if (r1 != r2 || c1 != c2) mismatch = "The two right side matrices must have the same dimensions.\r\n";
+            else if (r1 > R || c2 > C) mismatch = small;
+        } else {
+            if (r1 != r2 || c1 != c2)
+                mismatch = "\nError:  in mmult, the two right side matrices must have the same dimensions.\r\n";
+            else if (r1 > R || c2 > C)
+                mismatch = "\nError:  In mmult, the left side matrix must be big enough to hold the result.\r\n";
+        }
+        if (mismatch) {
+            printout("%s", mismatch);
+            return false;
+        }
+        for (auto* t : {&t1_, &t2_})
+            if (t->number) t->table.assign(static_cast<std::size_t>(t->rows) * t->cols, t->value);
+        return true;
+    }
+
+    // Every period: the terms copied out, the result loaded, computed and stored.
+    bool compute() {
+        if (range_.empty()) return true;
+        for (JexDate d = range_.first; d <= range_.last; d = d + 1) {
+            if ((!t1_.number && !loadcopy(t1_.op, d, " in mmult for term1", t1_.table)) ||
+                (!t2_.number && !loadcopy(t2_.op, d, " in mmult for term2", t2_.table))) {
+                mmultusage();
+                return false;
+            }
+            float* out = loadperiod(res_, d, " in mmult for result matrix");
+            if (!out) {
+                mmultusage();
+                return false;
+            }
+            if (!computeperiod(out)) {
+                printout("\nNot enough space.\n");
+                drop(res_.bank);
+                return false;
+            }
+            if (storeperiod(res_) != 0) return false;
+        }
+        return true;
+    }
+
+private:
+    // A term: a matrix's name, or a number; else its message counts one error.
+    int readterm(char* name, Term& t, const char* text, int& errors) {
+        const int c = gettoken(name, in_, 0, tokenSize);
         if (c == 'n') {
             t.number = true;
             t.value = static_cast<float>(std::atof(name));
@@ -241,130 +366,53 @@ int mmultcmd(DataBank* db, std::FILE* in) {
             ++errors;
         }
         return c;
-    };
-    readterm(n1, t1, "Improper Term1 name in mmult command.\r\n");
-    cls = gettoken(op, in, 0, tokenSize);
-    const char o = op[0];
-    if (op[1] != '\0' || !std::strchr("*'/&<>", o) || o == '\0') {
-        printout("Improper operator %s in mmult command. Should be * ' / & < or >.\r\n", op);
-        ++errors;
     }
-    cls = readterm(n2, t2, "Improper Term2 name in mmult command.\r\n");
-    if (errors > 0) {
-        droprest(in, cls);
-        mmultusage();
-        return -1;
-    }
-    Operand res;
-    if (!findmatrix(bank, rname, res, "mmult")) {
-        droprest(in, 0);
-        return -1;
-    }
-    for (auto* t : {&t1, &t2}) {
-        if (t->number) continue;
-        if (!findmatrix(bank, t == &t1 ? n1 : n2, t->op, "mmult")) {
-            droprest(in, 0);
-            return -1;
-        }
-        t->rows = t->op.rows;
-        t->cols = t->op.cols;
-    }
-    const float year = readyear(in, cls);
-    droprest(in, cls);
-    std::vector<VamFile*> banks{res.bank};
-    for (auto* t : {&t1, &t2})
-        if (!t->number) banks.push_back(t->op.bank);
-    Range r;
-    if (!mmultrange(year, banks, r)) return -1;
-    if (t1.number && t2.number) {
-        printout("Error:  in mmult, at least one of the RHS arguments must be a matrix; both cannot be scalars.\r\n");
-        return -1;
-    }
-    const int R = res.rows, C = res.cols;
-    if (o == '*' || o == '\'') {
-        if (t1.number) {
-            t1.rows = R;
-            t1.cols = t2.rows;
-        }
-        if (t2.number) {
-            t2.rows = o == '*' ? t1.cols : t1.rows;
-            t2.cols = C;
-        }
-    } else {
-        if (t1.number) {
-            t1.rows = t2.rows;
-            t1.cols = t2.cols;
-        }
-        if (t2.number) {
-            t2.rows = t1.rows;
-            t2.cols = t1.cols;
-        }
-    }
-    const int r1 = t1.rows, c1 = t1.cols, r2 = t2.rows, c2 = t2.cols;
-    const char* mismatch = nullptr;
-    const char* small = "The left side matrix must be big enough to hold the result.\r\n";
-    if (o == '*') {
-        if (c1 != r2) mismatch = "The two right side matrices must have compatible dimensions.\r\n";
-        else if (r1 > R || c2 > C) mismatch = small;
-    } else if (o == '\'') {
-        if (r1 != r2) mismatch = "The two right side matrices must have compatible dimensions.\r\n";
-        else if (c1 > R || c2 > C) mismatch = small;
-    } else if (o == '/' || o == '&') {
-        if (r1 != r2 || c1 != c2) mismatch = "The two right side matrices must have the same dimensions.\r\n";
-        else if (r1 > R || c2 > C) mismatch = small;
-    } else {
-        if (r1 != r2 || c1 != c2)
-            mismatch = "\nError:  in mmult, the two right side matrices must have the same dimensions.\r\n";
-        else if (r1 > R || c2 > C)
-            mismatch = "\nError:  In mmult, the left side matrix must be big enough to hold the result.\r\n";
-    }
-    if (mismatch) {
-        printout("%s", mismatch);
-        return -1;
-    }
-    for (auto* t : {&t1, &t2})
-        if (t->number) t->table.assign(static_cast<std::size_t>(t->rows) * t->cols, t->value);
-    if (r.empty()) return 0;
-    for (JexDate d = r.first; d <= r.last; d = d + 1) {
-        if ((!t1.number && !loadcopy(t1.op, d, " in mmult for term1", t1.table)) ||
-            (!t2.number && !loadcopy(t2.op, d, " in mmult for term2", t2.table))) {
-            mmultusage();
-            return -1;
-        }
-        float* out = loadperiod(res, d, " in mmult for result matrix");
-        if (!out) {
-            mmultusage();
-            return -1;
-        }
-        const float* a = t1.table.data();
-        const float* b = t2.table.data();
-        auto cell = [&](int i, int j) -> float& { return out[static_cast<std::size_t>(i) * C + j]; };
-        if (o == '*' || o == '\'') {
+
+    // One period into the loaded result `out`; false when the product found no room.
+    bool computeperiod(float* out) {
+        const int C = res_.cols;
+        const int r1 = t1_.rows, c1 = t1_.cols, c2 = t2_.cols;
+        const float* a = t1_.table.data();
+        const float* b = t2_.table.data();
+        if (o_ == '*' || o_ == '\'') {
             // Each cell's sum runs over k = 1 .. n in order, in double (core/float_product.h).
-            const bool transposed = o == '\'';
-            if (!floatproduct::multiply(a, static_cast<std::size_t>(c1), transposed, b,
-                                        static_cast<std::size_t>(c2), out, static_cast<std::size_t>(C),
-                                        transposed ? c1 : r1, c2, transposed ? r1 : c1)) {
-                printout("\nNot enough space.\n");
-                drop(res.bank);
-                return -1;
-            }
-        } else {
-            for (int i = 0; i < r1; ++i)
-                for (int j = 0; j < c1; ++j) {
-                    const float x = a[static_cast<std::size_t>(i) * c1 + j];
-                    const float y = b[static_cast<std::size_t>(i) * c1 + j];
-                    float v;
-                    switch (o) {
-                    case '&': v = x * y; break;
-                    case '/': v = std::fabs(y) > 1e-7f ? x / y : x; break;
-                    case '<': v = x < y ? x : y; break;
-                    default: v = x > y ? x : y; break;
-                    }
-                    cell(i, j) = v;
-                }
+            const bool transposed = o_ == '\'';
+            return floatproduct::multiply(a, static_cast<std::size_t>(c1), transposed, b,
+                                          static_cast<std::size_t>(c2), out, static_cast<std::size_t>(C),
+                                          transposed ? c1 : r1, c2, transposed ? r1 : c1);
         }
-        if (storeperiod(res) != 0) return -1;
+        for (int i = 0; i < r1; ++i)
+            for (int j = 0; j < c1; ++j) {
+                const float x = a[static_cast<std::size_t>(i) * c1 + j];
+                const float y = b[static_cast<std::size_t>(i) * c1 + j];
+                float v;
+                switch (o_) {
+                case '&': v = x * y; break;
+                case '/': v = std::fabs(y) > 1e-7f ? x / y : x; break;
+                case '<': v = x < y ? x : y; break;
+                default: v = x > y ? x : y; break;
+                }
+                out[static_cast<std::size_t>(i) * C + j] = v;
+            }
+        return true;
     }
-    return 0;
+
+    VamFile* bank_;
+    std::FILE* in_;
+    int cls_ = 0;
+    char rname_[tokenSize], n1_[tokenSize], n2_[tokenSize];
+    char o_ = 0;
+    Term t1_, t2_;
+    Operand res_;
+    Range range_;
+};
+
+}  // namespace
+
+int mmultcmd(DataBank* db, std::FILE* in) {
+    VamFile* bank = vamof(db);
+    storefirst(bank);
+    MmultCommand command(bank, in);
+    if (!command.readline() || !command.findoperands() || !command.shapeterms()) return -1;
+    return command.compute() ? 0 : -1;
 }

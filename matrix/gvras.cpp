@@ -22,8 +22,6 @@ namespace {
 
 constexpr int codeTable = 500;
 
-bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
 void gvrashelp() {
     static const char* const lines[] = {
         "\ngvras command is to balance matrices with uncertain totals.\n",
@@ -338,6 +336,204 @@ int convert(DataBank* db, std::FILE* in, bool expand) {
 int io2expiocmd(DataBank* db, std::FILE* in) { return convert(db, in, true); }
 int expio2iocmd(DataBank* db, std::FILE* in) { return convert(db, in, false); }
 
+namespace {
+
+// One gvras command: its line read step by step (the matrix, the sizes of its parts, the
+// year, the iterations and the precondition file), then the period loaded, checked,
+// balanced and stored. Each step returns false after its message; a refusal of the line
+// drops the rest of it.
+class GvrasCommand {
+public:
+    GvrasCommand(VamFile* bank, std::FILE* in) : bank_(bank), in_(in) {}
+
+    // The matrix: a full matrix of the default Vam bank. An empty line asks for the help.
+    bool readmatrix() {
+        cls_ = gettoken(token_, in_, 0, tokenSize);
+        if (endclass(cls_)) {
+            gvrashelp();
+            return false;
+        }
+        if (cls_ != wordToken) return refuse("Syntax Error 1\n");
+        if (!bank_ || !lookup(bank_, token_, false, mat_) || !mat_.matrix()) {
+            printout("No such matrix as %s.\n", token_);
+            return refuse("");
+        }
+        if (mat_.type == 'p') return refuse("Does not accept packed matrixes\n");
+        return true;
+    }
+
+    // The sectors, value-added, final-demand and weak gross value lines, which must make the
+    // matrix's rows and columns.
+    bool readsizes() {
+        int size[4];
+        static const char* const errors[] = {"Syntax Error 2\n", "Syntax Error 3\n",
+                                             "Syntax Error 4\n", "Syntax Error 5\n"};
+        for (int k = 0; k < 4; ++k) {
+            cls_ = gettoken(token_, in_, 0, tokenSize);
+            if (cls_ != numberToken) return refuse(errors[k]);
+            size[k] = std::atoi(token_);
+        }
+        s_ = size[0], nva_ = size[1], nfd_ = size[2], ngv_ = size[3];
+        n_ = s_ + nva_ + ngv_, m_ = s_ + nfd_ + ngv_;
+        if (s_ < 1 || nva_ < 0 || nfd_ < 0 || ngv_ < 1 || mat_.rows != n_ || mat_.cols != m_) {
+            printout("Check the number of sectors in the A matrix, the number of\n");
+            printout("value added sectors, the number of final demand sectors, and\n");
+            return refuse("the number of sectors of weak gross value\n");
+        }
+        if (n_ >= codeTable || m_ >= codeTable)
+            return refuse("Error:  gvras balances matrices of at most 499 rows and 499 columns.\n");
+        return true;
+    }
+
+    // The year, within the f dates, and the iterations (100 by default).
+    bool readyear() {
+        cls_ = gettoken(token_, in_, 0, tokenSize);
+        if (cls_ != numberToken) return refuse("Syntax Error 6\n");
+        year_ = static_cast<float>(std::atof(token_));
+        if (!yearinfdates(year_)) {
+            yearmessage(static_cast<int>(year_));
+            return refuse("");
+        }
+        date_ = JexDate(year_);
+        cls_ = gettoken(token_, in_, 0, tokenSize);
+        if (cls_ == numberToken) {
+            maxiter_ = std::atoi(token_);
+            if (maxiter_ <= 0) maxiter_ = 100;
+            cls_ = gettoken(token_, in_, 0, tokenSize);
+        }
+        return true;
+    }
+
+    // The table made, then the precondition file's first phase; the line must end there.
+    bool readpreconditionfile() {
+        try {
+            t_.resize(n_, m_);
+        } catch (const std::bad_alloc&) {
+            return refuse("Error:  cannot allocate memory in the rAs function\n");
+        }
+        rowGroup_ = firstentries(n_);
+        colGroup_ = firstentries(m_);
+        if (cls_ == wordToken) {
+            if (!precondition(1, -1, token_)) return refuse("");
+            cls_ = gettoken(token_, in_, 0, tokenSize);
+        }
+        if (!endclass(cls_)) return refuse("Syntax Error 7\n");
+        return true;
+    }
+
+    // The period into the table; false when it could not be loaded.
+    bool load() {
+        const float* table = loadperiod(mat_, date_, " in gvras");
+        if (!table) return false;
+        for (int i = 1; i <= n_; ++i)
+            for (int j = 1; j <= m_; ++j) t_.at(i, j) = table[static_cast<std::size_t>(i - 1) * m_ + (j - 1)];
+        return true;
+    }
+
+    // The table's weak gross values and totals agree; else false after the messages.
+    bool consistent() const {
+        bool consistent = true;
+        for (int g = 1; g <= ngv_; ++g)
+            for (int i = 1; i <= s_; ++i)
+                if (std::fabs(t_.at(s_ + nva_ + g, i) - t_.at(i, s_ + nfd_ + g)) > 1e-5) {
+                    printout("io[%d][%d] should equal io[%d][%d]\n", s_ + nva_ + g, i, i, s_ + nfd_ + g);
+                    consistent = false;
+                }
+        double va = 0, fd = 0;
+        for (int i = s_ + 1; i <= s_ + nva_; ++i) va += t_.at(i, m_);
+        for (int j = s_ + 1; j <= s_ + nfd_; ++j) fd += t_.at(n_, j);
+        if (!(std::fabs((va - fd) / fd) < 1e-5)) {
+            printout("The sum of value added should equal the sum of final demand\n");
+            consistent = false;
+        }
+        return consistent;
+    }
+
+    // Balances the table to its row and column targets (the last row and column), with the
+    // precondition phases around; false when it failed or did not converge, else the
+    // solver's last code goes to `last`.
+    bool balance(BalanceLog& log, int& last) {
+        for (int i = 1; i < n_; ++i) t_.r[static_cast<std::size_t>(i)] = t_.at(i, m_);
+        for (int j = 1; j < m_; ++j) t_.c[static_cast<std::size_t>(j)] = t_.at(n_, j);
+        const int ws = date_.wsIndex();
+        if (removal_ && !precondition(2, ws, "")) return false;
+
+        printout("For the year %d\n", static_cast<int>(year_));
+        printout("Iter  col     scale   row     scale\n");
+        GvrasRun run(t_, s_, nva_, nfd_, ngv_, log.f);
+        bool converged = false;
+        int counter = 1;
+        for (run.iter = 1; run.iter < maxiter_; ++run.iter) {
+            counter = run.iter;
+            if (!run.pass(true) || !run.weak(true)) return false;
+            if (iteration_) {
+                if (!precondition(3, ws, "")) {
+                    printout("Error:  in Phase 3 of the the precondition routine.\n");
+                    return false;
+                }
+                run.last = 0;
+            }
+            if (!run.pass(false) || !run.weak(false)) return false;
+            if (run.iter < 5 || run.iter % 5 == 0) run.tableline(run.iter);
+            if (std::fabs(run.cmax) < 1e-5 && std::fabs(run.rmax) < 1e-5) {
+                converged = true;
+                break;
+            }
+        }
+        if (!converged) counter = run.iter;
+        if (counter > 5 && counter % 5 != 0) run.tableline(counter);
+        if (!converged) {
+            printout("Did not converge.\n");
+            return false;
+        }
+        printout("Converged.\n");
+        if (removal_) {
+            if (!precondition(4, ws, "")) return false;
+            run.last = 0;
+        }
+        last = run.last;
+        return true;
+    }
+
+    // The balanced table into the loaded period, stored.
+    bool store() {
+        float* out = bank_->loadedRow(0);
+        for (int i = 1; i <= n_; ++i)
+            for (int j = 1; j <= m_; ++j)
+                out[static_cast<std::size_t>(i - 1) * m_ + (j - 1)] = static_cast<float>(t_.at(i, j));
+        return storeperiod(mat_) == 0;
+    }
+
+private:
+    bool refuse(const char* message) {
+        printout("%s", message);
+        droprest(in_, cls_);
+        return false;
+    }
+    // A phase of the precondition list: true when it went through.
+    bool precondition(int phase, int ws, const char* file) {
+        return readpreconditions(bank_, t_, rowGroup_, colGroup_, ws, file, removal_, iteration_,
+                                 entries_, phase, date_, fixed_) == 0;
+    }
+
+    VamFile* bank_;
+    std::FILE* in_;
+    int cls_ = 0;
+    char token_[tokenSize];
+    Operand mat_;
+    int s_ = 0, nva_ = 0, nfd_ = 0, ngv_ = 0, n_ = 0, m_ = 0;
+    float year_ = 0;
+    JexDate date_;
+    int maxiter_ = 100;
+    BalanceTable t_;
+    std::vector<std::int16_t> rowGroup_, colGroup_;
+    bool removal_ = false, iteration_ = false;
+    int entries_ = 0;
+    std::vector<FixedCell> fixed_;
+};
+
+}  // namespace
+
 int gvrascmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     BalanceLog log;
@@ -347,147 +543,18 @@ int gvrascmd(DataBank* db, std::FILE* in) {
         return -1;
     storefirst(bank);
     PreconditionScope preconScope;
-
-    char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
-    auto refuse = [&](const char* message) {
-        printout("%s", message);
-        droprest(in, cls);
+    GvrasCommand command(bank, in);
+    if (!command.readmatrix() || !command.readsizes() || !command.readyear() ||
+        !command.readpreconditionfile())
         return -1;
-    };
-    if (isend(cls)) {
-        gvrashelp();
-        return -1;
-    }
-    if (cls != wordToken) return refuse("Syntax Error 1\n");
-    Operand mat;
-    if (!bank || !lookup(bank, token, false, mat) || !mat.matrix()) {
-        printout("No such matrix as %s.\n", token);
-        return refuse("");
-    }
-    if (mat.type == 'p') return refuse("Does not accept packed matrixes\n");
-    int size[4];
-    static const char* const errors[] = {"Syntax Error 2\n", "Syntax Error 3\n",
-                                         "Syntax Error 4\n", "Syntax Error 5\n"};
-    for (int k = 0; k < 4; ++k) {
-        cls = gettoken(token, in, 0, tokenSize);
-        if (cls != numberToken) return refuse(errors[k]);
-        size[k] = std::atoi(token);
-    }
-    const int s = size[0], nva = size[1], nfd = size[2], ngv = size[3];
-    const int n = s + nva + ngv, m = s + nfd + ngv;
-    if (s < 1 || nva < 0 || nfd < 0 || ngv < 1 || mat.rows != n || mat.cols != m) {
-        printout("Check the number of sectors in the A matrix, the number of\n");
-        printout("value added sectors, the number of final demand sectors, and\n");
-        return refuse("the number of sectors of weak gross value\n");
-    }
-    if (n >= codeTable || m >= codeTable)
-        return refuse("Error:  gvras balances matrices of at most 499 rows and 499 columns.\n");
-    cls = gettoken(token, in, 0, tokenSize);
-    if (cls != numberToken) return refuse("Syntax Error 6\n");
-    const float year = static_cast<float>(std::atof(token));
-    if (!yearinfdates(year)) {
-        yearmessage(static_cast<int>(year));
-        return refuse("");
-    }
-    int maxiter = 100;
-    cls = gettoken(token, in, 0, tokenSize);
-    if (cls == numberToken) {
-        maxiter = std::atoi(token);
-        if (maxiter <= 0) maxiter = 100;
-        cls = gettoken(token, in, 0, tokenSize);
-    }
-    BalanceTable t;
-    try {
-        t.resize(n, m);
-    } catch (const std::bad_alloc&) {
-        return refuse("Error:  cannot allocate memory in the rAs function\n");
-    }
-    std::vector<std::int16_t> rowGroup = firstentries(n), colGroup = firstentries(m);
-    bool removal = false, iteration = false;
-    int entries = 0;
-    std::vector<FixedCell> fixed;
-    const JexDate d(year);
-    if (cls == wordToken) {
-        if (readpreconditions(bank, t, rowGroup, colGroup, -1, token, removal, iteration,
-                              entries, 1, d, fixed) != 0)
-            return refuse("");
-        cls = gettoken(token, in, 0, tokenSize);
-    }
-    if (!isend(cls)) return refuse("Syntax Error 7\n");
-
-    const float* table = loadperiod(mat, d, " in gvras");
-    if (!table) return -1;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j) t.at(i, j) = table[static_cast<std::size_t>(i - 1) * m + (j - 1)];
-    auto fail = [&] {
+    // A period that fails after it was loaded is dropped: the bank keeps what it held.
+    int last = 0;
+    if (!command.load()) return -1;
+    if (!command.consistent() || !command.balance(log, last)) {
         drop(bank);
         return -1;
-    };
-    bool consistent = true;
-    for (int g = 1; g <= ngv; ++g)
-        for (int i = 1; i <= s; ++i)
-            if (std::fabs(t.at(s + nva + g, i) - t.at(i, s + nfd + g)) > 1e-5) {
-                printout("io[%d][%d] should equal io[%d][%d]\n", s + nva + g, i, i, s + nfd + g);
-                consistent = false;
-            }
-    double va = 0, fd = 0;
-    for (int i = s + 1; i <= s + nva; ++i) va += t.at(i, m);
-    for (int j = s + 1; j <= s + nfd; ++j) fd += t.at(n, j);
-    if (!(std::fabs((va - fd) / fd) < 1e-5)) {
-        printout("The sum of value added should equal the sum of final demand\n");
-        consistent = false;
     }
-    if (!consistent) return fail();
-
-    for (int i = 1; i < n; ++i) t.r[static_cast<std::size_t>(i)] = t.at(i, m);
-    for (int j = 1; j < m; ++j) t.c[static_cast<std::size_t>(j)] = t.at(n, j);
-    const int ws = d.wsIndex();
-    if (removal && readpreconditions(bank, t, rowGroup, colGroup, ws, "", removal, iteration,
-                                     entries, 2, d, fixed) != 0)
-        return fail();
-
-    printout("For the year %d\n", static_cast<int>(year));
-    printout("Iter  col     scale   row     scale\n");
-    GvrasRun run(t, s, nva, nfd, ngv, log.f);
-    bool converged = false;
-    int counter = 1;
-    for (run.iter = 1; run.iter < maxiter; ++run.iter) {
-        counter = run.iter;
-        if (!run.pass(true) || !run.weak(true)) return fail();
-        if (iteration) {
-            if (readpreconditions(bank, t, rowGroup, colGroup, ws, "", removal, iteration,
-                                  entries, 3, d, fixed) != 0) {
-                printout("Error:  in Phase 3 of the the precondition routine.\n");
-                return fail();
-            }
-            run.last = 0;
-        }
-        if (!run.pass(false) || !run.weak(false)) return fail();
-        if (run.iter < 5 || run.iter % 5 == 0) run.tableline(run.iter);
-        if (std::fabs(run.cmax) < 1e-5 && std::fabs(run.rmax) < 1e-5) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged) counter = run.iter;
-    if (counter > 5 && counter % 5 != 0) run.tableline(counter);
-    if (!converged) {
-        printout("Did not converge.\n");
-        return fail();
-    }
-    printout("Converged.\n");
-    if (removal) {
-        if (readpreconditions(bank, t, rowGroup, colGroup, ws, "", removal, iteration, entries, 4,
-                              d, fixed) != 0)
-            return fail();
-        run.last = 0;
-    }
-    float* out = bank->loadedRow(0);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j)
-            out[static_cast<std::size_t>(i - 1) * m + (j - 1)] = static_cast<float>(t.at(i, j));
-    if (storeperiod(mat) != 0) return -1;
+    if (!command.store()) return -1;
     closepreconditions(true);
-    return run.last;
+    return last;
 }

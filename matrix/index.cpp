@@ -27,8 +27,6 @@ using namespace mframe;
 
 namespace {
 
-bool endtoken(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
 // Observations of the workspace that a series array holds.
 int wslimit() { return std::min<int>(wsMaxObs, seriesArrayLength); }
 
@@ -119,7 +117,7 @@ bool readgroup(std::FILE* in, std::vector<int>& columns, bool& none, int& cls) {
     cls = gettoken(name, in, 0, tokenSize);
     if (cls != numberToken && cls != wordToken) {
         none = true;
-        if (endtoken(cls)) ungettoken();
+        if (endclass(cls)) ungettoken();
         return true;
     }
     const int n = groupHome ? groupHome->groupSize(name) : -1;
@@ -142,7 +140,7 @@ int eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Columns column
     char token[tokenSize];
     while (true) {
         int cls = gettoken(token, in, 0, tokenSize);
-        if (endtoken(cls)) return 0;
+        if (endclass(cls)) return 0;
         int status = 0;
         std::vector<int> cols;
         if (cls == numberToken) {

@@ -8,7 +8,6 @@
 
 #include "core/missing.h"
 #include "core/printout.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -32,23 +31,6 @@ struct Failure {
 bool ingroup(const std::vector<std::int16_t>& group, int k) {
     return std::find(group.begin(), group.end(), static_cast<std::int16_t>(k)) != group.end();
 }
-
-bool isend(int cls) { return cls == lineEnd || cls == inputEnd || cls == abortToken; }
-
-// The tokenizer reads the file: the caller's line, position and input switches are kept and
-// given back on every way out.
-struct FileReading {
-    ReaderPositionSaver position;
-    ReaderSourceSaver source;
-    FileReading() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
-    }
-};
 
 // A row or column parameter: an integer or a parenthesised group. Every member must lie in
 // 1..limit; a single integer must also be in the caller's group.
@@ -155,7 +137,7 @@ PreconditionEntry readcondition(std::FILE* f, const std::string& word, const Bal
     }
     char token[tokenSize];
     const int cls = gettoken(token, f, 0, tokenSize);
-    if (isend(cls)) {
+    if (endclass(cls)) {
         printout(block ? "The sixth parameter, precocommand, must be alphanumeric.\n"
                        : "The fourth parameter, precocommand, must be alphanumeric.\n");
         throw Failure{true};
@@ -346,7 +328,7 @@ int readpreconditions(VamFile* /*bank*/, BalanceTable& t,
             preconditionList.clear();
             removal = iteration = false;
             count = 0;
-            FileReading reading;
+            ReaderFromFile source(LineEcho::asCaller);
             printout("\nRead preconditions\n");
             std::FILE* f = std::fopen(file.c_str(), "r");
             if (!f) {

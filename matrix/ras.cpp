@@ -869,6 +869,41 @@ struct RasCommand {
         char date[JexDate::textSize];
         d.print(date, '4');
         printout("For the period %s\n", date);
+        if (const std::optional<End> end = takecontrols(d, t, io)) return *end;
+        if (!loadtable(d, t, run, io)) return End::failed;
+        const int ws = d.wsIndex();
+        run.fixed.clear();
+        if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
+                                         d, run.fixed) != 0) {
+            printout("Error in the precondition function\n");
+            return End::failed;
+        }
+        printout("Iter  row   scale   col   scale     col       max-disc\n");
+        run.whole = wholeGroups && run.fixed.empty() && !iteration;
+        bool converged = false;
+        if (!iterate(d, t, run, io, converged)) return End::failed;
+        if (converged) {
+            printout("The largest relative difference between the control for\n");
+            printout("any row or column and the sum of its elements %7.7f\n", run.disc);
+        } else {
+            printout("Did not converge. Maximum percentage discrepancy = %8.5f.\n", run.disc);
+            printout("The largest discrepancy is in column %d, period %s.\n", run.discCol, date);
+            printout("The control value is %f while the actual sum is %f\n", run.discC, run.discS);
+            printout("The matrix will be stored\n");
+        }
+        if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 4,
+                                         d, run.fixed) != 0) {
+            printout("Error in the precondition function\n");
+            return End::failed;
+        }
+        storetable(t, io);
+        return converged ? End::stored : End::unconverged;
+    }
+
+    // The period's row and column controls into the table, their sums printed; where the
+    // sums differ, the side that does not govern is scaled to the other's sum. The end of
+    // the period when it ends here, or none to go on.
+    std::optional<End> takecontrols(const JexDate& d, BalanceTable& t, PeriodIO& io) {
         if (!controlof(rc, d, t.r, R, true, io) || !controlof(cc, d, t.c, C, false, io)) return End::failed;
         double sr = 0, sc = 0;
         for (std::int16_t m : rg)
@@ -881,29 +916,34 @@ struct RasCommand {
         const bool differ = (std::fabs(sr) < 0.000001 && std::fabs(sc) > 0.000001) ||
                             (std::fabs(sc) < 0.000001 && std::fabs(sr) > 0.000001) ||
                             (std::fabs(sr) > 1e-7 && std::fabs(sc / sr - 1) > 0.000001);
-        if (differ) {
-            if (governing == 0) {
-                printout("The sum of the row totals does not equal the sum of\n");
-                printout("the column totals.  Use the optional parameter [r|c]\n");
-                printout("to specifiy which controls, or scale the totals before\n");
-                printout("using ras\n");
-                return End::failed;
-            }
-            const bool scaleCols = governing == 'r';
-            double factor = 0;
-            const int code = scaleCols ? scaleline(mode, bank, t.c.data(), C, cg, sr, factor)
-                                       : scaleline(mode, bank, t.r.data(), R, rg, sc, factor);
-            if (failed(code)) {
-                printout(scaleCols ? "\nError in scaling column controls\n"
-                                   : "\nError in scaling row controls\n");
-                scalemessage(code);
-                return End::failed;
-            }
-            if (addPrint == 1)
-                printout(scaleCols ? "The column controls were scaled by %1.5f\n"
-                                   : "The row controls were scaled by %1.5f\n",
-                         factor);
+        if (!differ) return std::nullopt;
+        if (governing == 0) {
+            printout("The sum of the row totals does not equal the sum of\n");
+            printout("the column totals.  Use the optional parameter [r|c]\n");
+            printout("to specifiy which controls, or scale the totals before\n");
+            printout("using ras\n");
+            return End::failed;
         }
+        const bool scaleCols = governing == 'r';
+        double factor = 0;
+        const int code = scaleCols ? scaleline(mode, bank, t.c.data(), C, cg, sr, factor)
+                                   : scaleline(mode, bank, t.r.data(), R, rg, sc, factor);
+        if (failed(code)) {
+            printout(scaleCols ? "\nError in scaling column controls\n"
+                               : "\nError in scaling row controls\n");
+            scalemessage(code);
+            return End::failed;
+        }
+        if (addPrint == 1)
+            printout(scaleCols ? "The column controls were scaled by %1.5f\n"
+                               : "The row controls were scaled by %1.5f\n",
+                     factor);
+        return std::nullopt;
+    }
+
+    // The period's cells into the table (as read by position, or loaded); false after the
+    // message.
+    bool loadtable(const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io) {
         const float* m = nullptr;
         if (io.read) {
             m = io.matrix();
@@ -912,7 +952,7 @@ struct RasCommand {
             if (!m) {
                 printout("Error:  cannot load data (%s) in the precondition function\n",
                          mat.name.c_str());
-                return End::failed;
+                return false;
             }
         }
         // Where the first column pass will be made in one walk (the whole table, no
@@ -931,19 +971,16 @@ struct RasCommand {
         } else {
             rasloadcells(m, t.a.data(), stride, R, C);
         }
-        const int ws = d.wsIndex();
-        run.fixed.clear();
-        if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 2,
-                                         d, run.fixed) != 0) {
-            printout("Error in the precondition function\n");
-            return End::failed;
-        }
-        printout("Iter  row   scale   col   scale     col       max-disc\n");
-        run.whole = wholeGroups && run.fixed.empty() && !iteration;
         run.columnsValid = statsLoaded;
         run.rowsValid = false;
+        return true;
+    }
 
-        bool converged = false;
+    // The passes over columns and rows (with the precondition file's third phase between
+    // them), up to the limit, Escape or a discrepancy within the tolerance; false when a
+    // pass or a phase failed.
+    bool iterate(const JexDate& d, BalanceTable& t, RasRun& run, PeriodIO& io, bool& converged) {
+        const int ws = d.wsIndex();
         int counter = 1;
         for (run.iter = 1; static_cast<unsigned>(run.iter) <= static_cast<unsigned>(limit);
              ++run.iter) {
@@ -956,15 +993,15 @@ struct RasCommand {
                 if (escape) break;
             }
             for (int cycle = 0;; ++cycle) {
-                if (!run.columnsatonce() && !run.pass(true)) return End::failed;
+                if (!run.columnsatonce() && !run.pass(true)) return false;
                 run.logline();
-                if (!run.rowsatonce() && !run.pass(false)) return End::failed;
-                if (rascheck()) return End::failed;
+                if (!run.rowsatonce() && !run.pass(false)) return false;
+                if (rascheck()) return false;
                 if (!iteration) break;
                 if (readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 3, d,
                                       run.fixed) != 0) {
                     printout("Error:  in Phase 3 of the the precondition routine.\n");
-                    return End::failed;
+                    return false;
                 }
                 if (run.fixed.empty() || cycle == 2) break;
             }
@@ -978,21 +1015,12 @@ struct RasCommand {
         }
         if (!converged) counter = run.iter;
         if (counter > 5 && counter < limit && counter % 5 != 0) run.tableline(counter);
+        return true;
+    }
 
-        if (converged) {
-            printout("The largest relative difference between the control for\n");
-            printout("any row or column and the sum of its elements %7.7f\n", run.disc);
-        } else {
-            printout("Did not converge. Maximum percentage discrepancy = %8.5f.\n", run.disc);
-            printout("The largest discrepancy is in column %d, period %s.\n", run.discCol, date);
-            printout("The control value is %f while the actual sum is %f\n", run.discC, run.discS);
-            printout("The matrix will be stored\n");
-        }
-        if (removal && readpreconditions(bank, t, rg, cg, ws, "", removal, iteration, entries, 4,
-                                         d, run.fixed) != 0) {
-            printout("Error in the precondition function\n");
-            return End::failed;
-        }
+    // The balanced table (divided by its column controls under -c) into the loaded matrix,
+    // or the table of io when the period was read by position.
+    void storetable(BalanceTable& t, PeriodIO& io) {
         if (coefficients) {
             for (std::int16_t i : rg)
                 for (std::int16_t j : cg) {
@@ -1008,7 +1036,6 @@ struct RasCommand {
             out = bank->loadedRow(0);
         }
         rasstorecells(t.a.data(), static_cast<std::size_t>(C) + 1, R, C, out);
-        return converged ? End::stored : End::unconverged;
     }
 
     // The end of a period on the program's thread (its table stored as the loaded matrix, or

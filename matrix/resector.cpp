@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "core/printout.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -57,19 +56,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     }
     // The key is read through the command tokenizer: its input state is kept aside and the
     // tokenizer pointed at the file.
-    ReaderPositionSaver position;
-    ReaderSourceSaver sources;
-    struct EchoSaver {
-        int saved = addPrint;
-        ~EchoSaver() { addPrint = saved; }
-    } echo;
-    addPrint = 0;  // key lines are not echoed like the lines of an add file
-    keyboardInput = 'n';
-    replayMode = 'n';
-    replayList = nullptr;
-    lastChar = '\n';
-    ungotChar = 0;
-    tokenPushedBack = 0;
+    ReaderFromFile source(LineEcho::none);  // key lines are not echoed like an add file's
 
     sectorCount = 0;
     columnCount = columns;
@@ -86,10 +73,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     }
     struct Closer {
         std::FILE* f;
-        ~Closer() {
-            std::fclose(f);
-            tokenPushedBack = 0;
-        }
+        ~Closer() { std::fclose(f); }
     } closer{f};
     auto bad = [&]() {
         printout("\nError:  in ReSector routine, got bad value in %s key file.\n", path);

@@ -448,18 +448,16 @@ int routine(const Member& mb, const int scheme[4], Work* w, const JexDate& d) {
     return reSector.CrossAggMatRows(F, T, B, a.m, b.m, c.v);
 }
 
-int datacommand(const Member& mb, std::FILE* in) {
-    char token[tokenSize];
-    if (!reSector.isCreated()) {
-        printout("\nError:  in rs %s, a Resector object first must be formed with the rs create command:\n",
-                 mb.word);
-        printout("%s", createUsage);
-        droprest(in, gettoken(token, in, 0, tokenSize));
-        return -1;
-    }
-    if (defaultVamBank >= 0 && defaultVamBank < workspaceSlot) storefirst(vamof(bankSlots[defaultVamBank]));
-
+// What a data subcommand's line names: its scheme numbers and its operands.
+struct DataArgs {
     int scheme[4] = {0, 0, 0, 0};
+    std::string names[3];
+};
+
+// Reads the scheme numbers and the operand names, and drops the rest of the line; false
+// after the message and the usage.
+bool readdataargs(const Member& mb, std::FILE* in, DataArgs& args) {
+    char token[tokenSize];
     int cls = 0;
     for (int k = 0; k < mb.schemeCount; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
@@ -467,76 +465,73 @@ int datacommand(const Member& mb, std::FILE* in) {
             printout("Error:  in rs %s command, invalid %s argument.\n", mb.word, mb.schemeArg[k]);
             printout("%s", mb.schemeUsage[k]);
             droprest(in, cls);
-            return -1;
+            return false;
         }
         const double v = std::atof(token);
         if (!(v >= 1 && v <= rsDefaultMaxSectors())) {
             printout("Error:  in rs %s command, argument is out of range.\n", mb.word);
             printout("%s", mb.rangeUsage);
             droprest(in, cls);
-            return -1;
+            return false;
         }
-        scheme[k] = static_cast<int>(v);
+        args.scheme[k] = static_cast<int>(v);
     }
-    std::string names[3];
     for (int k = 0; k < mb.operandCount; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
         if (!nametoken(cls)) {
             printout("Error:  in rs %s command, invalid %s argument.\n", mb.word, mb.operandArg[k]);
             printout("%s", mb.operandUsage[k]);
             droprest(in, cls);
-            return -1;
+            return false;
         }
-        names[k] = token;
+        args.names[k] = token;
     }
     droprest(in, cls);
+    return true;
+}
 
-    Work work[3];
-    // the periods' copies when they run side by side
-    std::vector<std::unique_ptr<std::array<Work, 3>>> slots;
-    struct Keeper {
-        Work* work;
-        std::vector<std::unique_ptr<std::array<Work, 3>>>& slots;
-        ~Keeper() {
-            for (int k = 0; k < 3; ++k) keepmatrix(work[k].m);
-            for (auto& s : slots)
-                for (Work& w : *s) keepmatrix(w.m);
-        }
-    } keeper{work, slots};
+// Finds every operand and refuses the combinations the routines do not take; false after
+// the message.
+bool findoperands(const Member& mb, const DataArgs& args, Work work[3]) {
     for (int k = 0; k < mb.operandCount; ++k)
-        if (!resolve(mb, k, names[k].c_str(), work[k])) return -1;
-    const bool matrixMember = mb.kinds[0] != vectorKind;
-    const bool twoMatrices = matrixMember && mb.kinds[1] == anyMatrixKind;
+        if (!resolve(mb, k, args.names[k].c_str(), work[k])) return false;
+    const bool twoMatrices = mb.kinds[0] != vectorKind && mb.kinds[1] == anyMatrixKind;
     if (twoMatrices && work[0].packed() != work[1].packed()) {
         printout("Error:  In rs %s, both matrices either must be full or packed.\n", mb.word);
-        return -1;
+        return false;
     }
     if (&mb == &crossaggmatrowsMember && work[0].packed()) {
         printout("Error:  In rs %s, packed matrices currently not supported.\n", mb.word);
-        return -1;
+        return false;
     }
+    return true;
+}
 
-    Range range = fdaterange();
-    for (int k = 0; k < mb.operandCount; ++k) clip(range, *work[k].bank);
+// One data subcommand's run: its scheme numbers, its operands and their work copies, and
+// the shapes a packed operand must have in every period.
+struct DataRun {
+    const Member& mb;
+    const int* scheme;
+    Work* work;
+    int expectRows[3] = {0, 0, 0}, expectCols[3] = {0, 0, 0};
 
-    const int F = scheme[0], T = scheme[1], B = scheme[2];
-    try {
-        // work operands sized as the routine expects them; a read of an element of other
-        // dimensions fails
+    // Sizes the work operands as the routine expects them (a read of an element of other
+    // dimensions then fails) and declares the packed ones; false when a declaration failed.
+    bool sizeoperands() {
+        const int F = scheme[0], T = scheme[1], B = scheme[2];
         auto sizevector = [](Work& w, int n) { w.v = Vector<float>(n, 1); };
         auto sizeoperand = [](Work& w, int rows, int cols = 0) {
             const int r = rows > 0 ? rows : w.bank->rowsOf(w.index);
             sizematrix(w.m, r, cols > 0 ? cols : w.bank->columnsOf(w.index));
         };
         auto declare = [](Work& w) { return w.p.declare(w.bank, w.name.c_str(), w.packedFile.c_str()); };
-        int expectRows[3] = {0, 0, 0}, expectCols[3] = {0, 0, 0};
         const bool square = &mb == &ctrlmatMember;  // rows and columns are both sectors
-        if (!matrixMember) {
+        if (mb.kinds[0] == vectorKind) {
             const int sizes[3] = {F, T, &mb == &crossaggvectorMember ? B : T};
             for (int k = 0; k < mb.operandCount; ++k) sizevector(work[k], sizes[k]);
         } else if (&mb == &aggmatrowsMember) {
             if (work[0].packed()) {
-                if (declare(work[0]) != 0) return -1;
+                if (declare(work[0]) != 0) return false;
             } else {
                 sizeoperand(work[0], 0);
             }
@@ -555,7 +550,7 @@ int datacommand(const Member& mb, std::FILE* in) {
         } else {  // ctrlmatrows, ctrlmat: D rows and A rows
             for (int k = 0; k < 2; ++k) {
                 if (work[k].packed()) {
-                    if (declare(work[k]) != 0) return -1;
+                    if (declare(work[k]) != 0) return false;
                     expectRows[k] = scheme[k];
                     if (square) expectCols[k] = scheme[k];
                 } else {
@@ -563,43 +558,46 @@ int datacommand(const Member& mb, std::FILE* in) {
                 }
             }
         }
+        return true;
+    }
 
-        // every concordance the routine reads must be formed
+    // Every concordance the routine reads is formed; else false after the message.
+    bool concordancesformed() const {
+        const int F = scheme[0], T = scheme[1], B = scheme[2];
         const char* rowUsage = "ReSector Syntax:  rs formagg <Number Row From> <Number Row To>\n";
         const char* columnUsage =
             "ReSector Syntax:  rs formagg <Number Row From> <Number Row To> <Number Column From> <Number Column To>\n";
-        bool formed = true;
-        if (&mb == &crossaggvectorMember) {
-            formed = mapped("crossagvector", F, B, formaggUsage) && mapped("crossagvector", B, T, formaggUsage) &&
-                     mapped("crossagvector", F, T, formaggUsage) && mapped("crossagvector", B, F, formaggUsage);
-        } else if (&mb == &crossaggmatrowsMember) {
-            formed = mapped(mb.word, F, B, formaggUsage) && mapped(mb.word, B, T, formaggUsage);
-        } else if (&mb == &aggmatrixMember) {
-            formed = mapped(mb.word, scheme[0], scheme[1], rowUsage) &&
-                     mapped(mb.word, scheme[2], scheme[3], columnUsage);
-        } else if (mb.defaultArg == 0 || &mb == &ctrlmatrowsMember || &mb == &ctrlmatMember) {
+        if (&mb == &crossaggvectorMember)
+            return mapped("crossagvector", F, B, formaggUsage) && mapped("crossagvector", B, T, formaggUsage) &&
+                   mapped("crossagvector", F, T, formaggUsage) && mapped("crossagvector", B, F, formaggUsage);
+        if (&mb == &crossaggmatrowsMember)
+            return mapped(mb.word, F, B, formaggUsage) && mapped(mb.word, B, T, formaggUsage);
+        if (&mb == &aggmatrixMember)
+            return mapped(mb.word, scheme[0], scheme[1], rowUsage) &&
+                   mapped(mb.word, scheme[2], scheme[3], columnUsage);
+        if (mb.defaultArg == 0 || &mb == &ctrlmatrowsMember || &mb == &ctrlmatMember)
             // control members: D to A, and A to D that their routines walk
-            formed = mapped(mb.word, F, T, formaggUsage) && mapped(mb.word, T, F, formaggUsage);
-        } else {
-            formed = mapped(mb.word, F, T, formaggUsage);
-        }
-        if (!formed) return -1;
+            return mapped(mb.word, F, T, formaggUsage) && mapped(mb.word, T, F, formaggUsage);
+        return mapped(mb.word, F, T, formaggUsage);
+    }
 
-        if (range.empty()) return 0;
-        // One period, all of it on the program's thread.
-        auto step = [&](const JexDate& d) {
-            if (addPrint == 1) calculating(d);
-            const float date = d.toFloat();
-            for (int k = 0; k < mb.operandCount; ++k)
-                if (readwork(work[k], date, expectRows[k], expectCols[k]) != 0) {
-                    loadingfailure(mb.word, d);
-                    return false;
-                }
-            const int status = routine(mb, scheme, work, d);
-            if (status == -2) loadingfailure(mb.word, d);  // a streamed row could not be read
-            return status == 0 && writework(work[mb.written], date) == 0;
-        };
-        const int n = periodcount(range);
+    // One period, all of it on the program's thread.
+    bool step(const JexDate& d) {
+        if (addPrint == 1) calculating(d);
+        const float date = d.toFloat();
+        for (int k = 0; k < mb.operandCount; ++k)
+            if (readwork(work[k], date, expectRows[k], expectCols[k]) != 0) {
+                loadingfailure(mb.word, d);
+                return false;
+            }
+        const int status = routine(mb, scheme, work, d);
+        if (status == -2) loadingfailure(mb.word, d);  // a streamed row could not be read
+        return status == 0 && writework(work[mb.written], date) == 0;
+    }
+
+    // How the periods are shared out: side by side when the work is worth it and nothing
+    // is packed.
+    workers::Plan plan(int n) const {
         bool packed = false;
         std::size_t bytes = 0;
         for (int k = 0; k < mb.operandCount; ++k) {
@@ -608,22 +606,21 @@ int datacommand(const Member& mb, std::FILE* in) {
                                       : static_cast<std::size_t>(work[k].vector() ? work[k].v.count()
                                                                                  : work[k].m.rows() * work[k].m.cols()));
         }
-        const workers::Plan plan = packed ? workers::Plan{} : workers::plan(n, bytes);
-        if (!plan.parallel()) {
-            for (JexDate d = range.first; d <= range.last; d = d + 1)
-                if (!step(d)) return -1;
-            return 0;
-        }
-        // The periods side by side: each reads its own operands' period (what stood in the
-        // banks before the command: every period writes only itself) and computes in its slot's
-        // copies; the program's thread prints and writes them in their order.
+        return packed ? workers::Plan{} : workers::plan(n, bytes);
+    }
+
+    // The periods side by side: each reads its own operands' period (what stood in the
+    // banks before the command: every period writes only itself) and computes in its slot's
+    // copies; the program's thread prints and writes them in their order.
+    int sidebyside(const Range& range, const workers::Plan& plan,
+                   std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
         for (int k = 0; k < plan.slots; ++k) slots.push_back(std::make_unique<std::array<Work, 3>>());
         std::vector<int> outcome(slots.size());  // 0 computed, 1 a read failed, 2 the routine failed
         for (auto& s : slots)
             for (int k = 0; k < mb.operandCount; ++k) (*s)[k].copyof(work[k]);
         int status = 0;
         workers::ordered(
-            plan, n,
+            plan, periodcount(range),
             [&](int k, int slot) {
                 const JexDate d = range.first + k;
                 Work* w = slots[static_cast<std::size_t>(slot)]->data();
@@ -655,6 +652,52 @@ int datacommand(const Member& mb, std::FILE* in) {
                 return false;
             });
         return status;
+    }
+
+    // Every period of the range: 0, or -1 where the one-after-the-other run stops.
+    int periods(const Range& range, std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
+        if (range.empty()) return 0;
+        const workers::Plan shares = plan(periodcount(range));
+        if (shares.parallel()) return sidebyside(range, shares, slots);
+        for (JexDate d = range.first; d <= range.last; d = d + 1)
+            if (!step(d)) return -1;
+        return 0;
+    }
+};
+
+int datacommand(const Member& mb, std::FILE* in) {
+    if (!reSector.isCreated()) {
+        char token[tokenSize];
+        printout("\nError:  in rs %s, a Resector object first must be formed with the rs create command:\n",
+                 mb.word);
+        printout("%s", createUsage);
+        droprest(in, gettoken(token, in, 0, tokenSize));
+        return -1;
+    }
+    if (defaultVamBank >= 0 && defaultVamBank < workspaceSlot) storefirst(vamof(bankSlots[defaultVamBank]));
+    DataArgs args;
+    if (!readdataargs(mb, in, args)) return -1;
+
+    Work work[3];
+    // the periods' copies when they run side by side
+    std::vector<std::unique_ptr<std::array<Work, 3>>> slots;
+    struct Keeper {
+        Work* work;
+        std::vector<std::unique_ptr<std::array<Work, 3>>>& slots;
+        ~Keeper() {
+            for (int k = 0; k < 3; ++k) keepmatrix(work[k].m);
+            for (auto& s : slots)
+                for (Work& w : *s) keepmatrix(w.m);
+        }
+    } keeper{work, slots};
+    if (!findoperands(mb, args, work)) return -1;
+    Range range = fdaterange();
+    for (int k = 0; k < mb.operandCount; ++k) clip(range, *work[k].bank);
+
+    DataRun run{mb, args.scheme, work};
+    try {
+        if (!run.sizeoperands() || !run.concordancesformed()) return -1;
+        return run.periods(range, slots);
     } catch (const Jex7Errors&) {
     } catch (const std::exception&) {
     }

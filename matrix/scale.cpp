@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "banks/databank.h"
@@ -111,151 +112,177 @@ bool scaleperiods(const VamFile& bank, float year, std::FILE* in, int cls, Range
     return true;
 }
 
-}  // namespace
-
-int scalecmd(DataBank* db, std::FILE* in) {
-    VamFile* bank = vamof(db);
-    storefirst(bank);
-    char token[tokenSize], cname[tokenSize], ename[tokenSize];
-    int cls = gettoken(cname, in, 0, tokenSize);
-    if (cls != wordToken) return scaleusage(in, cls);
-
+// What a scale line names: the control series, the element and the line of it to scale,
+// the group of elements, the periods and the direction.
+struct ScaleArgs {
     std::vector<float> control;
+    int controlFrequency = 0;
+    std::string name;
+    Operand op;
+    char view = 'x';  // 'x' a vector; 'r' or 'c' a row or column of a matrix
+    int line = 0;     // the row or column
+    int n = 0;        // the elements of the vector, row or column
+    std::vector<std::int16_t> group;
+    Range range;
+    bool rd = false;
+};
+
+// The control series, from any bank. Each reading step returns false after its message
+// with the rest of the line dropped; `cls` is the class of the last token read.
+bool readcontrol(std::FILE* in, int& cls, ScaleArgs& a) {
+    char cname[tokenSize];
+    cls = gettoken(cname, in, 0, tokenSize);
+    if (cls != wordToken) return scaleusage(in, cls) == 0;
     try {
-        control.assign(controlLength, 0.0f);
+        a.control.assign(controlLength, 0.0f);
     } catch (const std::bad_alloc&) {
         printout("Out of memory in scale\n");
         droprest(in, cls);
-        return -1;
+        return false;
     }
     char text[exprTextSize];
     char* cursor = text;
     text[0] = '\0';
-    if (fetchseries(cname, control.data(), cursor, in, 0) < 0) {
+    if (fetchseries(cname, a.control.data(), cursor, in, 0) < 0) {
         printout("Cannot find %s from bank\n", cname);
         droprest(in, cls);
-        return -1;
+        return false;
     }
-    const int controlFrequency = lastSupplierBank ? lastSupplierBank->freq() : 0;
+    a.controlFrequency = lastSupplierBank ? lastSupplierBank->freq() : 0;
+    return true;
+}
 
+// The element to scale: in the default Vam bank, of the control's frequency.
+bool readelement(DataBank* db, VamFile* bank, std::FILE* in, int& cls, ScaleArgs& a) {
+    char ename[tokenSize];
     cls = gettoken(ename, in, 0, tokenSize);
-    if (cls != wordToken) return scaleusage(in, cls);
+    if (cls != wordToken) return scaleusage(in, cls) == 0;
     const char* name = ename;
-    int slot = -1;
     if (ename[0] && ename[1] == '.') {
-        slot = ename[0] - 'a';
+        const int slot = ename[0] - 'a';
         name = ename + 2;
         if (slot < 0 || slot >= 26 || !bankSlots[slot]) {
             printout("Error:  No banks loaded in slot %c\r\n", ename[0]);
             droprest(in, cls);
-            return -1;
+            return false;
         }
         if (!bank || bankSlots[slot] != db) {
             printout("Error:  Vector or matrix to be scaled must be stored in the Default Vam "
                      "bank.\r\n");
             droprest(in, cls);
-            return -1;
+            return false;
         }
     }
-    Operand op;
-    if (!bank || !lookup(bank, name, false, op)) {
+    a.name = name;
+    if (!bank || !lookup(bank, name, false, a.op)) {
         printout("Error:  in scale, no such vector as %s.\n", name);
         droprest(in, cls);
-        return -1;
+        return false;
     }
-    if (controlFrequency != bank->firstJexDate().frequency) {
+    if (a.controlFrequency != bank->firstJexDate().frequency) {
         printout("\nError:  frequency of index is not equal to the frequency of the vector or "
                  "matrix.\n");
         droprest(in, cls);
-        return -1;
+        return false;
     }
+    return true;
+}
 
-    char view = 'x';
-    int line = 0, n = 0;
-    if (op.type == 'm') {
-        cls = gettoken(token, in, 0, tokenSize);
-        const char side = cls == wordToken ? token[0] : 0;
-        if (side != 'r' && side != 'R' && side != 'c' && side != 'C') return scaleusage(in, cls);
-        view = (side == 'r' || side == 'R') ? 'r' : 'c';
-        if (token[1]) {
-            // "r2": the number written onto the letter
-            char* end = nullptr;
-            line = static_cast<int>(std::strtol(token + 1, &end, 10));
-            if (*end) return scaleusage(in, cls);
-        } else {
-            cls = gettoken(token, in, 0, tokenSize);
-            if (cls != numberToken) return scaleusage(in, cls);
-            line = std::atoi(token);
-        }
-        if (view == 'r') {
-            if (line < 1 || line > op.rows) {
-                printout("The rows selected (%d) must be less than or equal\n", line);
-                printout("to the number of rows in the vector (%d)\n", op.rows);
-                droprest(in, cls);
-                return -1;
-            }
-            n = op.cols;
-        } else {
-            if (line < 1 || line > op.cols) {
-                printout("The columns selected (%d) must be less than or equal\n", line);
-                printout("to the number of columns in the vector (%d)\n", op.cols);
-                droprest(in, cls);
-                return -1;
-            }
-            n = op.rows;
-        }
-    } else if (op.type == 'p') {
-        printout("Error:  scale currently cannot handle packed matrices like %s.\n", name);
+// Of a matrix, the row or column to scale ("r 2", "c2"); a vector is scaled whole.
+bool readline(std::FILE* in, int& cls, ScaleArgs& a) {
+    const Operand& op = a.op;
+    if (op.type == 'p') {
+        printout("Error:  scale currently cannot handle packed matrices like %s.\n", a.name.c_str());
         droprest(in, cls);
-        return -1;
-    } else if (op.type == 'v' || op.type == 'l') {
-        n = op.rows * op.cols;
+        return false;
+    }
+    if (op.type == 'v' || op.type == 'l') {
+        a.n = op.rows * op.cols;
+        return true;
+    }
+    if (op.type != 'm') {
+        printout("Error:  in scale, no such vector as %s.\n", a.name.c_str());
+        droprest(in, cls);
+        return false;
+    }
+    char token[tokenSize];
+    cls = gettoken(token, in, 0, tokenSize);
+    const char side = cls == wordToken ? token[0] : 0;
+    if (side != 'r' && side != 'R' && side != 'c' && side != 'C') return scaleusage(in, cls) == 0;
+    a.view = (side == 'r' || side == 'R') ? 'r' : 'c';
+    if (token[1]) {
+        // "r2": the number written onto the letter
+        char* end = nullptr;
+        a.line = static_cast<int>(std::strtol(token + 1, &end, 10));
+        if (*end) return scaleusage(in, cls) == 0;
     } else {
-        printout("Error:  in scale, no such vector as %s.\n", name);
-        droprest(in, cls);
-        return -1;
+        cls = gettoken(token, in, 0, tokenSize);
+        if (cls != numberToken) return scaleusage(in, cls) == 0;
+        a.line = std::atoi(token);
     }
+    const bool row = a.view == 'r';
+    const int lines = row ? op.rows : op.cols;
+    if (a.line < 1 || a.line > lines) {
+        printout(row ? "The rows selected (%d) must be less than or equal\n"
+                     : "The columns selected (%d) must be less than or equal\n",
+                 a.line);
+        printout(row ? "to the number of rows in the vector (%d)\n"
+                     : "to the number of columns in the vector (%d)\n",
+                 lines);
+        droprest(in, cls);
+        return false;
+    }
+    a.n = row ? op.cols : op.rows;
+    return true;
+}
 
-    std::vector<std::int16_t> group;
+// The group of elements to scale (all of them by default), the year (else the f dates)
+// and rdscale; the rest of the line is dropped.
+bool readoptions(const VamFile& bank, std::FILE* in, int& cls, ScaleArgs& a) {
+    char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '(') {
         char gtext[exprTextSize];
         char* gcursor = gtext;
-        const int count = parsegroup(in, gcursor, group, groupLimit, sizeof gtext);
-        if (count > n) {
+        const int count = parsegroup(in, gcursor, a.group, groupLimit, sizeof gtext);
+        if (count > a.n) {
             printout("Error:  The number of elements selected (%d) cannot exceed\n", count);
-            printout("the number of elements in the vector (%d)\n", n);
+            printout("the number of elements in the vector (%d)\n", a.n);
             droprest(in, 'f');
-            return -1;
+            return false;
         }
         if (count <= 0) {
             printout("Error:  error int the specification of the group of elements to scale.\n");
             droprest(in, 'f');
-            return -1;
+            return false;
         }
         cls = gettoken(token, in, 0, tokenSize);
     } else {
-        for (int i = 1; i <= n; ++i) group.push_back(static_cast<std::int16_t>(i));
+        for (int i = 1; i <= a.n; ++i) a.group.push_back(static_cast<std::int16_t>(i));
     }
     float year = 0;
     if (cls == numberToken) {
         year = static_cast<float>(std::atof(token));
         cls = gettoken(token, in, 0, tokenSize);
     }
-    Range range;
-    if (!scaleperiods(*bank, year, in, cls, range)) return -1;
-    bool rd = false;
+    if (!scaleperiods(bank, year, in, cls, a.range)) return false;
     if (cls == wordToken && (token[0] == 'r' || token[0] == 'R')) {
-        rd = true;
+        a.rd = true;
         printout("Right direction scaling\n");
     } else if (cls != lineEnd && cls != inputEnd && cls != abortToken) {
         ungettoken();
     }
     droprest(in, cls);
+    return true;
+}
 
-    const short count = static_cast<short>(group.size());
+// Scales the element in every period of the range and stores it: 0, or -1 with the bank as
+// it was for a vector (its loaded table dropped) and the periods stored so far for a matrix.
+int scaleelement(VamFile* bank, ScaleArgs& a) {
+    const short count = static_cast<short>(a.group.size());
+    const int n = a.n;
     std::vector<float> x(static_cast<std::size_t>(n) + 1, 0.0f);
-    if (view == 'x' && bank->loadcmd(op.name.c_str(), 'x', 0) != 0) {
+    if (a.view == 'x' && bank->loadcmd(a.op.name.c_str(), 'x', 0) != 0) {
         loadfailurebox(" in scale");
         return -1;
     }
@@ -264,27 +291,27 @@ int scalecmd(DataBank* db, std::FILE* in) {
         bank->releaseLoaded();
         return -1;
     };
-    if (range.empty()) {
-        if (view == 'x') bank->releaseLoaded();
+    if (a.range.empty()) {
+        if (a.view == 'x') bank->releaseLoaded();
         return 0;
     }
-    for (JexDate d = range.first; d <= range.last; d = d + 1) {
+    for (JexDate d = a.range.first; d <= a.range.last; d = d + 1) {
         const int pos = position(*bank, d);
         if (fpcheck(" in scale, top of loop.", pos + 1) != 0) return fail();
-        if (view != 'x' && bank->loadcmd(op.name.c_str(), view, static_cast<float>(line)) != 0) {
+        if (a.view != 'x' && bank->loadcmd(a.op.name.c_str(), a.view, static_cast<float>(a.line)) != 0) {
             loadfailurebox(" in scale");
             return fail();
         }
         float* values = bank->loadedRow(pos);
         for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = values[i - 1];
         if (fpcheck(" in scale, before if(rd).", pos) != 0) return fail();
-        const float T = control[static_cast<std::size_t>(d.wsIndex())];
+        const float T = a.control[static_cast<std::size_t>(d.wsIndex())];
         float factor = 0;
-        const int code = rd ? rdscale(bank, x.data(), static_cast<short>(n), group.data(), count,
-                                      T, &factor)
-                            : pscale(x.data(), static_cast<short>(n), group.data(), count, T,
-                                     &factor, 0);
-        if (!rd && code == -1 && scalecancelled()) return fail();
+        const int code = a.rd ? rdscale(bank, x.data(), static_cast<short>(n), a.group.data(), count,
+                                        T, &factor)
+                              : pscale(x.data(), static_cast<short>(n), a.group.data(), count, T,
+                                       &factor, 0);
+        if (!a.rd && code == -1 && scalecancelled()) return fail();
         char date[JexDate::textSize];
         d.print(date, '4');
         if (addPrint == 1) {
@@ -301,14 +328,27 @@ int scalecmd(DataBank* db, std::FILE* in) {
                 return fail();
         }
         for (int i = 1; i <= n; ++i) values[i - 1] = x[static_cast<std::size_t>(i)];
-        if (view != 'x') {
+        if (a.view != 'x') {
             bank->setModified();
             if (bank->storecmd() != 0) return fail();
         }
     }
-    if (view == 'x') {
+    if (a.view == 'x') {
         bank->setModified();
         if (bank->storecmd() != 0) return fail();
     }
     return 0;
+}
+
+}  // namespace
+
+int scalecmd(DataBank* db, std::FILE* in) {
+    VamFile* bank = vamof(db);
+    storefirst(bank);
+    ScaleArgs args;
+    int cls = 0;
+    if (!readcontrol(in, cls, args) || !readelement(db, bank, in, cls, args) ||
+        !readline(in, cls, args) || !readoptions(*bank, in, cls, args))
+        return -1;
+    return scaleelement(bank, args);
 }

@@ -2,6 +2,8 @@
 
 #include "banks/startup.h"
 #include "core/printout.h"
+#include "interp/reader.h"
+#include "interp/state.h"
 #include "vam/groups.h"
 
 namespace {
@@ -72,7 +74,7 @@ void TFixFm::activate() {
 
 void TFixFm::readConfig(std::FILE* file) {
     {
-        ConfigSource source;
+        ReaderFromFile source(LineEcho::none);
         char value[80] = "";
         for (const ConfigField& s : kind_.fields) {
             int r = readcfgentry(value, file);
@@ -80,6 +82,7 @@ void TFixFm::readConfig(std::FILE* file) {
             if (r == 0) findField(s.name)->text = cutvalue(value, ".");
         }
     }
+    addPrint = 1;  // these dialogs leave the echo of add-file lines on
     std::fclose(file);
     setSaveEnabled(false);
 }

@@ -115,24 +115,6 @@ std::string cutvalue(const char* value, const char* more) {
     return s.substr(0, s.find_first_of(std::string("\n\r") + more));
 }
 
-ConfigSource::ConfigSource(bool restoreEcho)
-    : keyboard_(keyboardInput), replay_(replayMode), list_(replayList), echo_(restoreEcho ? addPrint : 1) {
-    keyboardInput = 'n';
-    replayMode = 'n';
-    replayList = nullptr;
-    lastChar = '\n';  // the next read takes the file's first line
-    ungotChar = 0;
-    tokenPushedBack = 0;
-    addPrint = 0;
-}
-
-ConfigSource::~ConfigSource() {
-    keyboardInput = keyboard_;
-    replayMode = replay_;
-    replayList = list_;
-    addPrint = echo_;
-}
-
 void addconfigfields(Form& form, const std::vector<ConfigField>& specs, const std::function<void()>& changed) {
     for (const ConfigField& s : specs) {
         std::string name = s.name;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "interp/reader.h"
 #include "forms/form.h"
 
 // The names of the dialogs' configuration files, kept for the whole run; Load and Save put
@@ -61,23 +60,6 @@ std::FILE* openchosen(const std::string& preset, std::string& name);
 // A value as the dialogs show it: cut at its first line feed and carriage return, and at
 // the first of `more` as well.
 std::string cutvalue(const char* value, const char* more = "");
-
-// The tokenizer reads from a configuration file while the object lives, with the echo of
-// add-file lines off; the command line being worked on is put back afterwards and the echo
-// switched on (or, with `restoreEcho`, put back as it was).
-class ConfigSource {
-public:
-    explicit ConfigSource(bool restoreEcho = false);
-    ~ConfigSource();
-    ConfigSource(const ConfigSource&) = delete;
-    ConfigSource& operator=(const ConfigSource&) = delete;
-
-private:
-    ReaderPositionSaver position_;
-    char keyboard_, replay_;
-    const std::vector<std::string>* list_;
-    int echo_;
-};
 
 // An edit box of a configuration dialog: name, label, initial text, maximum length (0: none).
 struct ConfigField {

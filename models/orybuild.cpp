@@ -8,6 +8,7 @@
 #include "banks/startup.h"
 #include "core/printout.h"
 #include "interp/reader.h"
+#include "interp/state.h"
 #include "models/modelfiles.h"
 
 namespace {
@@ -82,7 +83,7 @@ void TOryBldForm::FormClose() {
 
 void TOryBldForm::readBuildConfig(std::FILE* file) {
     {
-        ConfigSource source;
+        ReaderFromFile source(LineEcho::none);
         char value[80] = "";
         auto entry = [&](const char* name) {
             int r = readcfgentry(value, file);
@@ -106,6 +107,7 @@ void TOryBldForm::readBuildConfig(std::FILE* file) {
             }
         }
     }
+    addPrint = 1;  // these dialogs leave the echo of add-file lines on
     std::fclose(file);
     setSaveEnabled(false);
 }

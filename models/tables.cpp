@@ -81,7 +81,7 @@ void TTablesFm::activate() {
 
 void TTablesFm::readConfig(std::FILE* file) {
     {
-        ConfigSource source(true);
+        ReaderFromFile source(LineEcho::none);
         char token[80] = "";
         auto fail = [] { printout("Error in reading configuration file.\n"); };
         int cls = gettoken(token, file, 0, 78);

@@ -17,7 +17,6 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
-#include "interp/conditional.h"
 #include "interp/percent_functions.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -69,11 +68,8 @@ bool continuesline(int c) { return c != 0 && std::strchr("+-*/_;=,", c) != nullp
 class EvaluationScope {
 public:
     EvaluationScope(const std::string& text, const float* params, int n)
-        : mode_(nlParamMode), params_(nlParams), count_(nlParamCount), percent_(percentMode) {
-        keyboardInput = 'y';
-        replayMode = 'n';
+        : line_(text), mode_(nlParamMode), params_(nlParams), count_(nlParamCount) {
         percentMode = 0;  // the text was expanded when it was read
-        settypedline(text);
         nlParamMode = 'y';
         nlParams = params;
         nlParamCount = n;
@@ -82,18 +78,15 @@ public:
         nlParamMode = mode_;
         nlParams = params_;
         nlParamCount = count_;
-        percentMode = percent_;
     }
     EvaluationScope(const EvaluationScope&) = delete;
     EvaluationScope& operator=(const EvaluationScope&) = delete;
 
 private:
-    ReaderPositionSaver position_;
-    ReaderSourceSaver source_;
+    ReaderFromText line_;
     char mode_;
     const float* params_;
     int count_;
-    int percent_;
 };
 
 double failed() {
@@ -641,11 +634,7 @@ int varcov(int n, double objective, const std::string& text, const float* estima
 int nlsave(const float* rcoef, const std::string& text) {
     fpcheck("before nlsave", -1);
     if (!saveFile) return 0;
-    ReaderPositionSaver position;
-    ReaderSourceSaver source;
-    keyboardInput = 'y';
-    replayMode = 'n';
-    settypedline(text);
+    ReaderFromText line(text);
     std::fprintf(saveFile, "r ");
     char token[80];
     for (;;) {

@@ -152,19 +152,36 @@ int datacmd(std::FILE* in) {
     return r;
 }
 
-int updatecmd(std::FILE* in) {
-    char name[tokenSize];
+namespace {
+
+// The name an updating command starts with: false when it is missing (`noName` printed) or
+// too long (the statement skipped).
+bool readupdatedname(std::FILE* in, const char* noName, char (&name)[tokenSize]) {
     if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("No name on data command.\n");
-        return -1;
+        printout("%s", noName);
+        return false;
     }
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
-        return -1;
+        return false;
     }
-    std::vector<float> values(seriesArrayLength + 1, MISSING);
+    return true;
+}
+
+// The series as it stands (missing values where it has none); false when it was not found.
+bool fetchupdated(const char* name, std::vector<float>& values, std::FILE* in) {
+    values.assign(seriesArrayLength + 1, MISSING);
     char* text = nullptr;
-    if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
+    return fetchseries(name, values.data(), text, in, 1) == 0;
+}
+
+}  // namespace
+
+int updatecmd(std::FILE* in) {
+    char name[tokenSize];
+    if (!readupdatedname(in, "No name on data command.\n", name)) return -1;
+    std::vector<float> values;
+    if (!fetchupdated(name, values, in)) return -1;
     readdatalines(values.data(), in, name);  // what was read is stored even after an error
     if (storeseries(name, values.data()) < 0) return -1;
     // With the save file open, the updated series is listed there (not on the screen).
@@ -175,30 +192,48 @@ int updatecmd(std::FILE* in) {
     return 0;
 }
 
-int monupcmd(std::FILE* in) {
-    char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("No name on data command\n");
-        return -1;
-    }
-    if (seriesnametoolong(name, in)) {
-        skipstatement(in);
-        return -1;
-    }
-    if (in && in != stdin && addPrint == 0) printout("data %-20s\n", name);
-    std::vector<float> values(seriesArrayLength + 1, MISSING);
-    char* text = nullptr;
-    if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
-    Overflow overflow{name};
+namespace {
+
+// One line of monthly figures after its date: each three averaged into the quarter at `i` and
+// the ones after it (the quarter after the last one complete marked missing). Gives the class
+// of the token that ended the figures.
+int averagemonths(std::FILE* in, char (&token)[tokenSize], int i, std::vector<float>& values,
+                  long& figures, Overflow& overflow) {
     const int limit = obslimit();
-    char token[tokenSize];
-    long figures = 0;
-    int i = 0;
-    double sum = 0;
-    int result = 0;
     auto mark = [&](int k) {
         if (k >= 0 && k < limit) values[k] = MISSING;
     };
+    mark(i);
+    double sum = 0;
+    bool negative = false;
+    int cls = gettoken(token, in, 0, tokenSize);
+    while (cls == numberToken || cls == '-') {
+        if (cls == '-') {
+            negative = true;
+        } else {
+            double v = std::strtod(token, nullptr);
+            sum += negative ? -v : v;
+            negative = false;
+            ++figures;
+            if (figures % 3 == 0) {
+                if (i < limit) values[i] = static_cast<float>(sum / 3);
+                else overflow.report();
+                ++i;
+                mark(i);
+                sum = 0;
+            }
+        }
+        cls = gettoken(token, in, 0, tokenSize);
+    }
+    return cls;
+}
+
+// The lines of monup's statement, a date and its months each, averaged into `values`: 0, or
+// -1 after the message.
+int readmonthlines(std::FILE* in, std::vector<float>& values, Overflow& overflow) {
+    char token[tokenSize];
+    long figures = 0;
+    int result = 0;
     int cls = gettoken(token, in, 0, tokenSize);
     for (;;) {
         if (figures % 3 != 0) {
@@ -216,34 +251,13 @@ int monupcmd(std::FILE* in) {
             result = -1;
             break;
         }
-        i = dateindex(std::strtod(token, nullptr));
+        const int i = dateindex(std::strtod(token, nullptr));
         if (i < 0) {
             printout("Error in date on data line.\n");
             result = -1;
             break;
         }
-        mark(i);
-        sum = 0;
-        bool negative = false;
-        cls = gettoken(token, in, 0, tokenSize);
-        while (cls == numberToken || cls == '-') {
-            if (cls == '-') {
-                negative = true;
-            } else {
-                double v = std::strtod(token, nullptr);
-                sum += negative ? -v : v;
-                negative = false;
-                ++figures;
-                if (figures % 3 == 0) {
-                    if (i < limit) values[i] = static_cast<float>(sum / 3);
-                    else overflow.report();
-                    ++i;
-                    mark(i);
-                    sum = 0;
-                }
-            }
-            cls = gettoken(token, in, 0, tokenSize);
-        }
+        cls = averagemonths(in, token, i, values, figures, overflow);
         if (cls != lineEnd) break;
     }
     if (result == 0 && figures % 3 != 0) {
@@ -251,6 +265,19 @@ int monupcmd(std::FILE* in) {
         result = -1;
     }
     if (cls != ';') ungettoken();
+    return result;
+}
+
+}  // namespace
+
+int monupcmd(std::FILE* in) {
+    char name[tokenSize];
+    if (!readupdatedname(in, "No name on data command\n", name)) return -1;
+    if (in && in != stdin && addPrint == 0) printout("data %-20s\n", name);
+    std::vector<float> values;
+    if (!fetchupdated(name, values, in)) return -1;
+    Overflow overflow{name};
+    int result = readmonthlines(in, values, overflow);
     if (overflow.reported) result = -1;
     if (result != 0) return result;
     return storeseries(name, values.data()) < 0 ? -1 : 0;
@@ -263,23 +290,28 @@ int matdataformat() {
     return -1;
 }
 
-}  // namespace
-
-int matdataroot(std::FILE* in) {
+// The line of matdata's root form: the root, its group's members and the start date.
+struct MatdataRoot {
     char root[tokenSize];
+    std::vector<std::int16_t> members;
+    int start = 0;
+    std::int16_t frequency = 0;
+};
+
+// Reads the root form's line up to its end: 0, or -1 after the message.
+int readmatdataroot(std::FILE* in, MatdataRoot& head) {
     char token[tokenSize];
-    if (gettoken(root, in, 0, tokenSize) != wordToken || gettoken(token, in, 0, tokenSize) != '(')
+    if (gettoken(head.root, in, 0, tokenSize) != wordToken || gettoken(token, in, 0, tokenSize) != '(')
         return matdataformat();
     char groupText[exprTextSize];
     groupText[0] = '\0';
     char* cursor = groupText;
-    std::vector<std::int16_t> members;
-    if (parsegroup(in, cursor, members, groupLimit, sizeof groupText) < 0) return matdataformat();
+    if (parsegroup(in, cursor, head.members, groupLimit, sizeof groupText) < 0) return matdataformat();
     if (gettoken(token, in, 0, tokenSize) != numberToken) return matdataformat();
     const double date = std::strtod(token, nullptr);
-    int start = dateindex(date);
-    const std::int16_t frequency = currentFrequency;
-    if (start == -1) {
+    head.start = dateindex(date);
+    head.frequency = currentFrequency;
+    if (head.start == -1) {
         printout("\nError:  the data series that you are attempting to read\n"
                  "begins in %f, but the workspace begins in %d.\n",
                  date, wsBaseYear);
@@ -287,83 +319,108 @@ int matdataroot(std::FILE* in) {
         return -1;
     }
     skipline(in);
+    return 0;
+}
 
+// One member's line of values from `start`: a number, '?', or a sign and a number; values
+// before the workspace's first observation (a start date early in the base year) are dropped.
+// Gives 0 at the line's end, 1 when the line ended at something else (the rest skipped), 27
+// at an abort, or -1 after the message.
+int readmemberline(std::FILE* in, int start, std::vector<float>& values, Overflow& overflow) {
     const int limit = obslimit();
+    char token[tokenSize];
+    int i = start;
+    int cls = gettoken(token, in, 0, tokenSize);
+    for (;; cls = gettoken(token, in, 0, tokenSize)) {
+        if (cls == lineEnd) return 0;
+        if (cls == inputEnd) {
+            printout("Insufficient data lines\n");
+            return matdataformat();
+        }
+        if (cls == abortToken) return 27;
+        float sign = 1.0f;
+        if (cls == '+' || cls == '-') {
+            sign = cls == '-' ? -1.0f : 1.0f;
+            cls = gettoken(token, in, 0, tokenSize);
+            if (cls != numberToken) return matdataformat();
+        }
+        if (cls != numberToken && cls != '?') {
+            skipline(in);
+            return 1;
+        }
+        const float v = cls == '?' ? MISSING : sign * static_cast<float>(std::strtod(token, nullptr));
+        if (i >= limit) overflow.report();
+        else if (i >= 0) values[i] = v;
+        ++i;
+    }
+}
+
+}  // namespace
+
+int matdataroot(std::FILE* in) {
+    MatdataRoot head;
+    if (readmatdataroot(in, head) != 0) return -1;
     int result = 0;
     std::vector<float> values(seriesArrayLength + 1);
-    for (const std::int16_t k : members) {
+    for (const std::int16_t k : head.members) {
         if (k <= 0) continue;
         char name[tokenSize + 8];
-        std::snprintf(name, sizeof name, "%s%d", root, k);
+        std::snprintf(name, sizeof name, "%s%d", head.root, k);
         std::fill(values.begin(), values.end(), MISSING);
         Overflow overflow{name};
-        // One line of values: a number, '?', or a sign and a number; values before the
-        // workspace's first observation (a start date early in the base year) are dropped.
-        int i = start;
-        int cls = gettoken(token, in, 0, tokenSize);
-        for (;; cls = gettoken(token, in, 0, tokenSize)) {
-            if (cls == lineEnd) break;
-            if (cls == inputEnd) {
-                printout("Insufficient data lines\n");
-                return matdataformat();
-            }
-            if (cls == abortToken) return 27;
-            float sign = 1.0f;
-            if (cls == '+' || cls == '-') {
-                sign = cls == '-' ? -1.0f : 1.0f;
-                cls = gettoken(token, in, 0, tokenSize);
-                if (cls != numberToken) return matdataformat();
-            }
-            if (cls != numberToken && cls != '?') {
-                skipline(in);
-                break;
-            }
-            const float v = cls == '?' ? MISSING : sign * static_cast<float>(std::strtod(token, nullptr));
-            if (i >= limit) overflow.report();
-            else if (i >= 0) values[i] = v;
-            ++i;
-        }
+        const int line = readmemberline(in, head.start, values, overflow);
+        if (line == 27 || line == -1) return line;
         if (overflow.reported) {
             result = -1;
             continue;
         }
-        currentFrequency = frequency;
+        currentFrequency = head.frequency;
         if (storeseries(name, values.data()) < 0) return -1;
     }
-    currentFrequency = frequency;
+    currentFrequency = head.frequency;
     return result;
 }
 
-int matdatacmd(std::FILE* in, char mode) {
-    char token[tokenSize];
-    int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == wordToken) {
-        // A root name with a group: one line of values for each member (in either mode).
-        ungettoken();
-        return matdataroot(in);
-    }
-    bool consecutive = false;
+namespace {
+
+// The table form of matdata: its names, and the rows of their values read so far.
+struct MatdataTable {
+    bool consecutive = false;  // rows one after another from a start date, with no dates
     int row = 0;
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> columns;
+};
+
+// The start date (or none) after the word and the names on the next line. `cls` is the class
+// of the first token, and is left at the class of the token that ended the names. False after
+// the message.
+bool readmatdatanames(std::FILE* in, int& cls, const char* first, MatdataTable& table) {
     if (cls == numberToken) {
-        consecutive = true;
-        row = dateindex(std::strtod(token, nullptr)) - 1;
+        table.consecutive = true;
+        table.row = dateindex(std::strtod(first, nullptr)) - 1;
         skipline(in);
     } else if (cls != lineEnd) {
         printout("format: matdata <rootname(group)> <start_date>\n");
-        return -1;
+        return false;
     }
-    std::vector<std::string> names;
+    char token[tokenSize];
     for (cls = gettoken(token, in, 0, tokenSize); cls == wordToken; cls = gettoken(token, in, 0, tokenSize)) {
-        if (static_cast<int>(names.size()) == maxMatdataNames) {
+        if (static_cast<int>(table.names.size()) == maxMatdataNames) {
             printout("No more than 20 series allowed on matdat command.\n");
-            return -1;
+            return false;
         }
-        names.emplace_back(token);
+        table.names.emplace_back(token);
     }
+    table.columns.assign(table.names.size(), std::vector<float>(seriesArrayLength + 1, MISSING));
+    return true;
+}
+
+// The rows of values under the names, a date first on each unless they follow one another;
+// `cls` is the class of the token that ended the names. False after the message.
+bool readmatdatarows(std::FILE* in, int cls, MatdataTable& table) {
     const int limit = obslimit();
-    std::vector<std::vector<float>> columns(names.size(),
-                                            std::vector<float>(seriesArrayLength + 1, MISSING));
-    // cls holds the token that ended the names (normally the end of their line).
+    char token[tokenSize];
+    int& row = table.row;
     bool more = cls == lineEnd;
     while (more) {
         cls = gettoken(token, in, 0, tokenSize);
@@ -374,56 +431,70 @@ int matdatacmd(std::FILE* in, char mode) {
             cls = 0;
             break;
         }
-        if (consecutive) {
+        if (table.consecutive) {
             ++row;
             ungettoken();
         } else if (cls == numberToken) {
             row = dateindex(std::strtod(token, nullptr));
         }
-        if (row >= limit || (!consecutive && cls != numberToken)) {
+        if (row >= limit || (!table.consecutive && cls != numberToken)) {
             printout("Observation outside range of workspace bank. %s\n", token);
             skipstatement(in);
-            return -1;
+            return false;
         }
         if (row < 0) {
             printout("Observation outside range of workspace bank. %s\n", token);
             skipline(in);
             continue;
         }
-        for (auto& column : columns) column[row] = static_cast<float>(readnumber(in));
+        for (auto& column : table.columns) column[row] = static_cast<float>(readnumber(in));
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != lineEnd) break;
     }
     if (cls != ';' && cls != 0) ungettoken();
-    for (std::size_t k = 0; k < names.size(); ++k) {
+    return true;
+}
+
+// Stores the table's series; matup ('u') keeps the values of a series where the table has none.
+int storematdata(std::FILE* in, char mode, MatdataTable& table) {
+    const int limit = obslimit();
+    for (std::size_t k = 0; k < table.names.size(); ++k) {
+        std::vector<float>& column = table.columns[k];
         if (mode == 'u') {
-            std::vector<float> old(seriesArrayLength + 1, MISSING);
-            char* text = nullptr;
+            std::vector<float> old;
             const std::int16_t frequency = currentFrequency;
-            if (fetchseries(names[k].c_str(), old.data(), text, in, 1) != 0) return -1;
+            if (!fetchupdated(table.names[k].c_str(), old, in)) return -1;
             currentFrequency = frequency;
             for (int j = 0; j < limit; ++j)
-                if (!ismissing(columns[k][j])) old[j] = columns[k][j];
-            columns[k] = std::move(old);
+                if (!ismissing(column[j])) old[j] = column[j];
+            column = std::move(old);
         }
-        if (storeseries(names[k].c_str(), columns[k].data()) < 0) return -1;
+        if (storeseries(table.names[k].c_str(), column.data()) < 0) return -1;
     }
     return 0;
 }
 
+}  // namespace
+
+int matdatacmd(std::FILE* in, char mode) {
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
+    if (cls == wordToken) {
+        // A root name with a group: one line of values for each member (in either mode).
+        ungettoken();
+        return matdataroot(in);
+    }
+    MatdataTable table;
+    if (!readmatdatanames(in, cls, token, table)) return -1;
+    if (!readmatdatarows(in, cls, table)) return -1;
+    return storematdata(in, mode, table);
+}
+
 int bupdatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != wordToken) {
-        printout("Bad format; see help menu\n");
-        return -1;
-    }
-    if (seriesnametoolong(name, in)) {
-        skipstatement(in);
-        return -1;
-    }
-    std::vector<float> old(seriesArrayLength + 1, MISSING);
-    char* none = nullptr;
-    const bool found = fetchseries(name, old.data(), none, in, 1) == 0;
+    if (!readupdatedname(in, "Bad format; see help menu\n", name)) return -1;
+    std::vector<float> old;
+    const bool found = fetchupdated(name, old, in);
     const std::int16_t seriesFrequency = currentFrequency;
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) != '=') printout("Supplied = sign\n");
@@ -453,6 +524,31 @@ int bupdatecmd(std::FILE* in) {
     return storeseries(name, old.data()) < 0 ? -1 : 0;
 }
 
+namespace {
+
+// The series name del or rename just read (its class `cls`): false after "Bad format" when
+// it is not a word, or with the rest of its line skipped when it is too long.
+bool readdelname(std::FILE* in, int cls, const char* name) {
+    if (cls != wordToken) {
+        printout("Bad format\n");
+        return false;
+    }
+    if (seriesnametoolong(name, in)) {
+        skipline(in);
+        return false;
+    }
+    return true;
+}
+
+// False after "Cannot find" when the workspace has no series `name`.
+bool inworkspace(const char* name) {
+    if (workspaceBank->findser(name) >= 0) return true;
+    printout("Cannot find %s\n", name);
+    return false;
+}
+
+}  // namespace
+
 int delcmd(std::FILE* in, char mode) {
     char name[tokenSize];
     if (!workspaceBank) {
@@ -461,37 +557,17 @@ int delcmd(std::FILE* in, char mode) {
     }
     if (mode == 'd') {
         for (;;) {
-            int cls = gettoken(name, in, 0, tokenSize);
+            const int cls = gettoken(name, in, 0, tokenSize);
             if (cls == lineEnd || cls == inputEnd) return 0;
-            if (cls != wordToken) {
-                printout("Bad format\n");
-                return -1;
-            }
-            if (seriesnametoolong(name, in)) {
-                skipline(in);
-                return -1;
-            }
-            if (workspaceBank->findser(name) < 0) {
-                printout("Cannot find %s\n", name);
+            if (!readdelname(in, cls, name)) return -1;
+            if (!inworkspace(name)) {
                 skipline(in);
                 return -1;
             }
             if (workspaceBank->delser(name) != 0) return -1;
         }
     }
-    int cls = gettoken(name, in, 0, tokenSize);
-    if (cls != wordToken) {
-        printout("Bad format\n");
-        return -1;
-    }
-    if (seriesnametoolong(name, in)) {
-        skipline(in);
-        return -1;
-    }
-    if (workspaceBank->findser(name) < 0) {
-        printout("Cannot find %s\n", name);
-        return -1;
-    }
+    if (!readdelname(in, gettoken(name, in, 0, tokenSize), name) || !inworkspace(name)) return -1;
     char newName[tokenSize];
     if (gettoken(newName, in, 0, tokenSize) != wordToken) {
         printout("Bad format.\n");
@@ -511,9 +587,8 @@ int frequencycmd(std::FILE* in) {
         skipstatement(in);
         return -1;
     }
-    std::vector<float> values(seriesArrayLength + 1, MISSING);
-    char* text = nullptr;
-    if (fetchseries(name, values.data(), text, in, 1) != 0) return -1;
+    std::vector<float> values;
+    if (!fetchupdated(name, values, in)) return -1;
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) == numberToken) {
         currentFrequency = static_cast<std::int16_t>(std::atoi(token));

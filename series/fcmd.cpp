@@ -394,7 +394,7 @@ int intvarcmd(std::FILE* in) {
     for (;;) {
         char token[40];
         int cls = gettoken(token, in, 1, 40);
-        if (cls == lineEnd || cls == inputEnd || cls == abortToken) break;
+        if (endclass(cls)) break;
         if (count == intvarMaxDates) {
             printout("\nError:  intvar takes at most %d dates.\n", intvarMaxDates);
             skipstatement(in);

@@ -32,28 +32,6 @@ const char* const helpText =
     "above the longest span).\n"
     "File to run at Start: must begin with the add command, as in \"add init.add\".";
 
-// The tokenizer reads from the file while the object lives.
-struct FileReading {
-    char keyboard = keyboardInput, replay = replayMode;
-    const std::vector<std::string>* list = replayList;
-    int print = addPrint;
-    FileReading() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        addPrint = 0;
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
-    }
-    ~FileReading() {
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-        addPrint = print;  // the value it had, not always 1
-    }
-};
-
 std::string cutlineends(const char* value) {
     std::string s(value);
     std::string out;
@@ -140,8 +118,7 @@ void Tjexconfig3::loadConfigFile(std::FILE* file) {
     for (int i = 0; i < 12; ++i) values[i] = defaults[i];
     std::string addfile;
     if (file) {
-        ReaderPositionSaver keep;
-        FileReading reading;
+        ReaderFromFile source(LineEcho::none);
         char value[100] = "";
         // Lines 1 to 6: wb, wbi, db, dbi, path and the reserved entry.
         for (int i = 0; i < 6; ++i)

@@ -161,7 +161,7 @@ int lookcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, 78);
     bool found = false;
-    if (cls == inputEnd || cls == abortToken || cls == lineEnd) {
+    if (endclass(cls)) {
         for (int s = 0; s < bankSlotCount; ++s) {
             if (!bankSlots[s]) continue;
             chooselook(s, static_cast<char>('a' + s));

@@ -134,6 +134,31 @@ std::string safeName(const std::string& s) {
     return out;
 }
 
+// A short test name for a case: its file, then the words of its title that fit in
+// `titleWords` characters (the whole title stays in the failure messages and the test's
+// parameter), so that ctest's lines stay short.
+std::string shortName(const std::string& file, const std::string& title) {
+    constexpr std::size_t titleWords = 40;
+    std::string words;
+    std::string word;
+    auto add = [&] {
+        if (word.empty()) return;
+        if (!words.empty() && words.size() + 1 + word.size() > titleWords) return;
+        if (words.empty() && word.size() > titleWords) word.resize(titleWords);
+        words += (words.empty() ? "" : "_") + word;
+    };
+    for (char c : title) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            word.push_back(c);
+        } else {
+            add();
+            word.clear();
+        }
+    }
+    add();
+    return safeName(file) + "_" + words;
+}
+
 // One section: its header words and content lines (escapes removed).
 struct Section {
     std::string kind;
@@ -270,7 +295,7 @@ std::vector<Case> parseTranscript(const fs::path& path) {
         if (!c.haveStdout && c.parseError.empty()) c.parseError = "the case has no stdout section";
         if (c.noConfig && givesFile(c, "jex.cfg") && c.parseError.empty())
             c.parseError = "the case gives a jex.cfg and declares that it has none";
-        std::string base = safeName(c.sourceFile + "_" + c.name);
+        std::string base = shortName(c.sourceFile, c.name);
         int n = ++seen[base];
         c.testName = n == 1 ? base : base + "_" + std::to_string(n);
     }

@@ -126,7 +126,7 @@ std::string periodtext(const VamFile& bank, int k) {
 }
 
 int vdatacmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in data command.\n");
@@ -163,7 +163,7 @@ int vdatacmd(DataBank* b, std::FILE* in) {
 }
 
 int vupdatecmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vupdate command.\n");
@@ -200,7 +200,7 @@ int vupdatecmd(DataBank* b, std::FILE* in) {
 }
 
 int fvreadcmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     auto refuse = [](const char* text) {
         printout("%s", text);
         pausebox("Hit a key to continue", "");
@@ -247,7 +247,7 @@ int fvreadcmd(DataBank* b, std::FILE* in) {
 }
 
 int matincmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     float period = 0;

@@ -30,3 +30,18 @@ bool writefloatsat(std::FILE* f, long long pos, const float* values, long n) {
         return platform::writeAt(f, pos, raw.data(), raw.size(), false);
     }
 }
+
+LeadingRead readleading(std::FILE* f, std::size_t fixedSize,
+                        const std::function<long long(const std::uint8_t* header)>& extent,
+                        std::vector<std::uint8_t>& out, long long& fileSize) {
+    fileSize = platform::fileSize(f);
+    out.assign(fixedSize, 0);
+    if (fileSize < static_cast<long long>(fixedSize) || !platform::readAt(f, 0, out.data(), fixedSize))
+        return LeadingRead::shortHeader;
+    const long long end = extent(out.data());
+    if (end < 0) return LeadingRead::badCounts;
+    if (end > fileSize) return LeadingRead::pastEnd;
+    out.resize(static_cast<std::size_t>(end));
+    if (!platform::readAt(f, 0, out.data(), out.size())) return LeadingRead::unreadable;
+    return LeadingRead::read;
+}

@@ -31,30 +31,6 @@ void gidusage() {
     printout(" eg: gidmake gid.cfg gid.out\r\n");
 }
 
-// The tokenizer's input switches, given back on every way out; the reader then refills
-// from the add file at its next line.
-struct ReaderGuard {
-    char keyboard = keyboardInput, replay = replayMode;
-    const std::vector<std::string>* list = replayList;
-    ReaderGuard() {
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        clearpending();
-    }
-    ~ReaderGuard() {
-        keyboardInput = keyboard;
-        replayMode = replay;
-        replayList = list;
-        clearpending();
-    }
-    static void clearpending() {
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
-    }
-};
-
 struct GuideTable {
     int R = 0, C = 0, period = 0;
     std::vector<float> cells;
@@ -76,20 +52,11 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
         printout("\nError:  in gidmake, column %d is outside 1 to %d.\n", column, table.C);
         return -1;
     }
-    keyboardInput = 'y';
-    settypedline(pairs);
-    struct Back {
-        ~Back() {
-            keyboardInput = 'n';
-            lastChar = '\n';
-            ungotChar = 0;
-            tokenPushedBack = 0;
-        }
-    } back;
+    ReaderFromText line(pairs);
     char token[tokenSize];
     for (;;) {
         int cls = gettoken(token, nullptr, 0, tokenSize);
-        if (cls == lineEnd || cls == inputEnd || cls == abortToken) return 0;
+        if (endclass(cls)) return 0;
         if (cls != '(') continue;
         char buffer[exprTextSize];
         buffer[0] = '\0';
@@ -134,7 +101,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     char infile[fileNameSize], outfile[fileNameSize], token[tokenSize];
     int cls = readfilename(infile, in, fileNameSize);
     if (cls != wordToken || (cls = readfilename(outfile, in, fileNameSize)) != wordToken) {
-        if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
+        if (!endclass(cls)) skipline(in);
         gidusage();
         return -1;
     }
@@ -146,7 +113,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
-    if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
+    if (!endclass(cls)) skipline(in);
     if (w < 1 || w > 30 || d < 0 || d > 15 ) {
         printout("\nError:  in gidmake, width %d with %d decimals cannot be written.\n", w, d);
         gidusage();
@@ -161,7 +128,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     std::string name;
     int status = 0;
     {
-        ReaderGuard guard;
+        ReaderFromFile source(LineEcho::asCaller);  // its lines are echoed as the add file's
         auto incorrect = [&]() {
             printout("Incorrect config file\r\n");
             gidusage();

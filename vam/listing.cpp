@@ -41,7 +41,7 @@ VamFile* letterbank(const char* written, int fallback, std::string& name, const 
         printout("Bank %c not assigned.\n", slot >= 0 && slot < bankSlotCount ? 'a' + slot : '?');
         return nullptr;
     }
-    VamFile* bank = bankTypes[slot] == 'v' ? dynamic_cast<VamFile*>(bankSlots[slot]) : nullptr;
+    VamFile* bank = bankTypes[slot] == 'v' ? vamof(bankSlots[slot]) : nullptr;
     if (!bank) printout("The %s command can be used only with Vam banks.\n", command);
     return bank;
 }
@@ -221,7 +221,7 @@ VamFile* mcopybank(const char* written, std::string& name) {
         name = written + 2;
     }
     if (slot < 0 || slot >= bankSlotCount || !bankSlots[slot] || bankTypes[slot] != 'v') return nullptr;
-    return dynamic_cast<VamFile*>(bankSlots[slot]);
+    return vamof(bankSlots[slot]);
 }
 
 }  // namespace
@@ -376,7 +376,7 @@ int lvcmd(std::FILE* in, int five) {
         printout("or provide the letter for an open vam bank.\n");
         return -1;
     }
-    VamFile* bank = bankTypes[slot] == 'v' ? dynamic_cast<VamFile*>(bankSlots[slot]) : nullptr;
+    VamFile* bank = bankTypes[slot] == 'v' ? vamof(bankSlots[slot]) : nullptr;
     if (!bank) {
         printout("Error:  The lv command can be used only with Vam banks.\n");
         if (!endclass(cls)) skipline(in);

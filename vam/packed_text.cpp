@@ -393,7 +393,7 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
 }
 
 int pmatincmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, true, "Cannot find packed matrix name. \n",
@@ -569,7 +569,7 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
 }
 
 int pmatin1cmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, false, "Cannot find packed matrix name. \r\n",

@@ -131,16 +131,16 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
 }
 
 bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, PackedPattern& out) {
-    const long long size = platform::fileSize(f);
-    std::uint8_t head[packedHeaderSize];
-    if (size < packedHeaderSize || !platform::readAt(f, 0, head, sizeof head)) return false;
-    const long long r = bytes::getU16(head + 86);
-    const long long t = bytes::getI32(head + 98);
-    if (r < 1 || t < 0) return false;
-    const long long patternEnd = packedHeaderSize + 2 * (r + t);
-    if (patternEnd > size) return false;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(patternEnd));
-    if (!platform::readAt(f, 0, data.data(), data.size())) return false;
+    long long size = 0;
+    std::vector<std::uint8_t> data;
+    // The header counts the rows and the cells; their numbers follow it.
+    const auto patternEnd = [](const std::uint8_t* head) -> long long {
+        const long long r = bytes::getU16(head + 86);
+        const long long t = bytes::getI32(head + 98);
+        if (r < 1 || t < 0) return -1;
+        return packedHeaderSize + 2 * (r + t);
+    };
+    if (readleading(f, packedHeaderSize, patternEnd, data, size) != LeadingRead::read) return false;
     if (!decodepackedpattern(data.data(), data.size(), rows, columns, maxPeriods, out))
         return false;
     out.fileSize = size;

@@ -174,8 +174,21 @@ VamFile* punchbank(const char* written, std::string& name, const char* command) 
         printout("No default Vam file has been assigned.\n");
         return nullptr;
     }
-    VamFile* bank = bankTypes[slot] == 'v' ? dynamic_cast<VamFile*>(bankSlots[slot]) : nullptr;
+    VamFile* bank = bankTypes[slot] == 'v' ? vamof(bankSlots[slot]) : nullptr;
     if (!bank) printout("The %s command can be used only with Vam banks.\n", command);
+    return bank;
+}
+
+VamFile* readpunchtarget(std::FILE* in, char* file, char* written, std::string& name,
+                         const char* command, int (*usage)()) {
+    int cls = readfilename(file, in, fileNameSize);
+    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
+        if (!endclass(cls)) skipline(in);
+        usage();
+        return nullptr;
+    }
+    VamFile* bank = punchbank(written, name, command);
+    if (!bank) skipline(in);
     return bank;
 }
 
@@ -185,17 +198,9 @@ int punch5cmd(std::FILE* in) {
         return -1;
     };
     char file[fileNameSize], written[tokenSize];
-    int cls = readfilename(file, in, sizeof file);
-    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
-        if (!endclass(cls)) skipline(in);
-        return usage();
-    }
     std::string name;
-    VamFile* bank = punchbank(written, name, "punch5");
-    if (!bank) {
-        skipline(in);
-        return -1;
-    }
+    VamFile* bank = readpunchtarget(in, file, written, name, "punch5", usage);
+    if (!bank) return -1;
     int numbers[3] = {9, 3, 4};
     readnumbers(in, numbers, 3);
     const Matin5Format f{numbers[0], numbers[1], numbers[2]};
@@ -246,7 +251,7 @@ int punch5cmd(std::FILE* in) {
 }
 
 int matin5cmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != numberToken) {

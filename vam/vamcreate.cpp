@@ -13,7 +13,6 @@
 #include "core/bytes.h"
 #include "core/missing.h"
 #include "core/printout.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -135,7 +134,7 @@ bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old
     std::uint64_t device = 0, inode = 0;
     if (platform::fileIdentity(old, device, inode)) {
         for (int slot = 0; slot < bankSlotCount; ++slot) {
-            auto* open = dynamic_cast<VamFile*>(bankSlots[slot]);
+            auto* open = vamof(bankSlots[slot]);
             std::uint64_t d = 0, n = 0;
             if (open && open->file() && platform::fileIdentity(open->file(), d, n) && d == device &&
                 n == inode) {
@@ -155,98 +154,159 @@ bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old
     return true;
 }
 
-// The creation proper, reading the configuration through gettoken from `cfg`.
-void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& declStem) {
-    char token[tokenSize];
-    auto next = [&] { return gettoken(token, cfg, 0, tokenSize); };
-    int cls;
-    do cls = next(); while (cls == lineEnd);
-    JexDate first, last;
-    bool datesOk = cls == numberToken;
-    if (datesOk) {
-        first = JexDate(static_cast<float>(std::atof(token)));
-        datesOk = next() == 'n';
-        if (datesOk) last = JexDate(static_cast<float>(std::atof(token)));
-    }
-    if (datesOk)
-        datesOk = first.frequency != 0 && first.frequency == last.frequency &&
-                  last - first >= 0 && last - first < 32767;
-    if (!datesOk) {
-        printout("\nError:  invalid dates in vam config file.\n");
-        box("Error:  in vamcreate.");
-        return;
+// The configuration, read through gettoken from `cfg`: the dates, then line by line the
+// directives (@missing, @matonly) and the elements, each element checked as it is read.
+// Every step returns false after its message and box: the bank is then not made.
+class VamConfig {
+public:
+    VamConfig(std::FILE* cfg, const std::string& vamPath) : cfg_(cfg), vamPath_(vamPath) {}
+
+    // The first and the last date, of one frequency and at most 32,767 periods apart.
+    bool readdates() {
+        int cls;
+        do cls = next(); while (cls == lineEnd);
+        bool datesOk = cls == numberToken;
+        if (datesOk) {
+            first_ = JexDate(static_cast<float>(std::atof(token_)));
+            datesOk = next() == 'n';
+            if (datesOk) last_ = JexDate(static_cast<float>(std::atof(token_)));
+        }
+        if (datesOk)
+            datesOk = first_.frequency != 0 && first_.frequency == last_.frequency &&
+                      last_ - first_ >= 0 && last_ - first_ < 32767;
+        if (!datesOk) {
+            printout("\nError:  invalid dates in vam config file.\n");
+            box("Error:  in vamcreate.");
+        }
+        return datesOk;
     }
 
-    std::vector<Element> els;
-    float fill = 0;
-    bool matonly = false;
-    long long pool = 0;
-    long long floats = 0;
-    int packedSlots = 0;
-    bool stop = false;
-    while (!stop) {
-        cls = next();
-        if (cls == inputEnd || cls == abortToken) break;
-        if (cls == lineEnd) continue;
-        if (cls == '@') {
-            cls = next();
-            if (cls == wordToken && std::strcmp(token, "missing") == 0) {
-                cls = next();
-                if (cls != '=') {
-                    printout("\nError:  in vamcreate, \"@missing\" must be followed\n");
-                    printout("by \"=\" and then a number or \"MISSING.\"\n");
-                    return;
-                }
-                cls = next();
-                if (cls == numberToken) fill = static_cast<float>(std::atof(token));
-                else if (cls == wordToken && (token[0] == 'M' || token[0] == 'm')) fill = MISSING;
-                if (cls != lineEnd && cls != inputEnd) skipline(cfg);
-                continue;
+    // The lines up to the end of the file, or up to the limit of names or elements.
+    bool readlines() {
+        for (;;) {
+            int cls = next();
+            if (cls == inputEnd || cls == abortToken) return true;
+            if (cls == lineEnd) continue;
+            if (cls == '@') {
+                const Directive d = readdirective();
+                if (d == Directive::failed) return false;
+                if (d == Directive::read) continue;
+                // any other directive word is dropped; the rest of the line is an element
+            } else {
+                ungettoken();
             }
-            if (cls == wordToken && std::strcmp(token, "matonly") == 0) {
-                cls = next();
-                const char c0 = token[0];
-                if (cls == numberToken || (cls == wordToken && std::strchr("yntf10", c0))) {
-                    matonly = c0 == 'y' || c0 == 't' || c0 == '1';
-                } else {
-                    printout("\nError:  in vamcreate, \"@matonly\" must be followed\n");
-                    printout("by <y|n>, <1|0>, or <true|false>.\"\n");
-                    return;
-                }
-                skipline(cfg);
-                continue;
-            }
-            // any other directive word is dropped; the rest of the line is an element
-        } else {
-            ungettoken();
+            Element e;
+            std::string lagField;
+            const Line line = readelementline(e, lagField);
+            if (line == Line::blank) continue;
+            if (!acceptelement(e, lagField, line == Line::read) || !sizeelement(e)) return false;
+            if (!add(e)) return true;
         }
-        Element e;
-        std::string lagField;
+    }
+
+    // The bank's header and tables for the elements read.
+    VamTables tables() const {
+        VamTables t;
+        t.header.firstDate = first_.toFloat();
+        t.header.endDate = last_.toFloat();
+        t.header.recordFloats = static_cast<std::int32_t>(floats_);
+        t.header.elementTotal = static_cast<std::int16_t>(els_.size());
+        t.header.poolSize = static_cast<std::uint16_t>(pool_);
+        t.header.packedTotal = static_cast<std::int16_t>(packedSlots_);
+        t.header.dataStart = static_cast<std::int32_t>(104 + 32LL * packedSlots_ + 73LL * els_.size() + pool_);
+        t.packedNames.assign(packedSlots_, " ");
+        for (const Element& e : els_) {
+            t.names.push_back(e.name);
+            t.sizes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.rows * e.columns)));
+            t.rows.push_back(static_cast<std::uint16_t>(e.rows));
+            t.columns.push_back(static_cast<std::uint16_t>(e.columns));
+            t.lags.push_back(static_cast<std::int16_t>(e.lags));
+            t.types.push_back(e.type);
+            t.rowStubs.push_back(e.rowStub);
+            t.columnStubs.push_back(e.columnStub);
+        }
+        return t;
+    }
+
+    int periods() const { return static_cast<int>(last_ - first_) + 1; }
+    float fill() const { return fill_; }
+    const std::vector<Element>& elements() const { return els_; }
+
+private:
+    enum class Directive { read, element, failed };
+    enum class Line { blank, read, bad };
+
+    int next() { return gettoken(token_, cfg_, 0, tokenSize); }
+
+    // After "@": "missing = <number or MISSING>" sets the fill value, "matonly <y|n>" makes
+    // vectors matrices of one column; any other word leaves the line to an element.
+    Directive readdirective() {
+        int cls = next();
+        if (cls == wordToken && std::strcmp(token_, "missing") == 0) {
+            cls = next();
+            if (cls != '=') {
+                printout("\nError:  in vamcreate, \"@missing\" must be followed\n");
+                printout("by \"=\" and then a number or \"MISSING.\"\n");
+                return Directive::failed;
+            }
+            cls = next();
+            if (cls == numberToken) fill_ = static_cast<float>(std::atof(token_));
+            else if (cls == wordToken && (token_[0] == 'M' || token_[0] == 'm')) fill_ = MISSING;
+            if (cls != lineEnd && cls != inputEnd) skipline(cfg_);
+            return Directive::read;
+        }
+        if (cls == wordToken && std::strcmp(token_, "matonly") == 0) {
+            cls = next();
+            const char c0 = token_[0];
+            if (cls == numberToken || (cls == wordToken && std::strchr("yntf10", c0))) {
+                matonly_ = c0 == 'y' || c0 == 't' || c0 == '1';
+            } else {
+                printout("\nError:  in vamcreate, \"@matonly\" must be followed\n");
+                printout("by <y|n>, <1|0>, or <true|false>.\"\n");
+                return Directive::failed;
+            }
+            skipline(cfg_);
+            return Directive::read;
+        }
+        return Directive::element;
+    }
+
+    // An element's line: name, rows, columns, lags or "p" (packed), the row stub, and the
+    // column stub of a matrix (or of every element under @matonly).
+    Line readelementline(Element& e, std::string& lagField) {
+        int cls;
         bool good = true;
-        if ((cls = next()) == 'f' || cls == inputEnd) continue;
-        if (nameclass(cls)) e.name = token; else good = false;
-        if (good && (cls = next()) == 'n') e.rows = std::strtol(token, nullptr, 10); else good = false;
-        if (good && (cls = next()) == 'n') e.columns = std::strtol(token, nullptr, 10); else good = false;
+        if ((cls = next()) == 'f' || cls == inputEnd) return Line::blank;
+        if (nameclass(cls)) e.name = token_; else good = false;
+        if (good && (cls = next()) == 'n') e.rows = std::strtol(token_, nullptr, 10); else good = false;
+        if (good && (cls = next()) == 'n') e.columns = std::strtol(token_, nullptr, 10); else good = false;
         if (good) {
             cls = next();
-            lagField = token;
-            if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token, nullptr, 10));
-            else if (cls == wordToken && (token[0] == 'p' || token[0] == 'P')) e.type = 'p';
+            lagField = token_;
+            if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token_, nullptr, 10));
+            else if (cls == wordToken && (token_[0] == 'p' || token_[0] == 'P')) e.type = 'p';
             else good = false;
         }
-        if (good && nameclass(cls = next())) e.rowStub = token; else good = false;
+        if (good && nameclass(cls = next())) e.rowStub = token_; else good = false;
         if (good) {
             cls = next();
-            if (e.columns > 1 || matonly) {
-                if (nameclass(cls)) e.columnStub = token; else good = false;
+            if (e.columns > 1 || matonly_) {
+                if (nameclass(cls)) e.columnStub = token_; else good = false;
                 if (good) {
                     cls = next();
-                    if (cls != lineEnd && cls != inputEnd) skipline(cfg);
+                    if (cls != lineEnd && cls != inputEnd) skipline(cfg_);
                 }
             } else if (cls != lineEnd && cls != inputEnd) {
                 good = false;
             }
         }
+        return good ? Line::read : Line::bad;
+    }
+
+    // The element's sizes within the bank's fields; a line that was not read whole, or an
+    // element out of bounds, is refused with what was read of it. Stub names longer than
+    // their field are cut with a warning.
+    bool acceptelement(Element& e, const std::string& lagField, bool good) {
         // Rows and columns are 16-bit fields of the bank: a larger element is refused with
         // its line and the limit. A packed element takes no room in the period records: its
         // size, rows x columns, may use all 32 bits of its field (up to 65,535 x 65,535).
@@ -257,7 +317,7 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
         if (!good) {
             printout("\nError:  in vam configuration file.\n");
             if (tooLarge) {
-                const int line = fileline(cfg, std::ftell(cfg));
+                const int line = fileline(cfg_, std::ftell(cfg_));
                 if (line > 0) printout("Line %d: ", line);
                 if (e.rows > maxVamDimension || e.columns > maxVamDimension)
                     printout("%s has %ld rows and %ld columns; a vector or matrix has at most %ld of each.\n",
@@ -273,7 +333,7 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
             printout("   row stub    = %s\n", e.rowStub.c_str());
             printout("   column stub = %s\n", e.columnStub.c_str());
             box("Error:  in vamcreate.");
-            return;
+            return false;
         }
         if (e.rowStub.size() >= vamStubNameSize || e.columnStub.size() >= vamStubNameSize) {
             printout("Warning:  file names for titles in vam.cfg must be <30 characters.\n");
@@ -281,71 +341,84 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
             if (e.rowStub.size() > 29) e.rowStub.resize(29);
             if (e.columnStub.size() > 29) e.columnStub.resize(29);
         }
+        return true;
+    }
+
+    // The element's type (a packed element takes the next packed slot as its lags), and
+    // its room in the period record, which must stay within the record's size field.
+    bool sizeelement(Element& e) {
         if (e.type == 'p') {
-            e.lags = packedSlots++;
+            e.lags = packedSlots_++;
         } else if (e.rows == 1 || e.columns == 1) {
-            e.type = e.lags > 0 ? 'l' : matonly ? 'm' : 'v';
+            e.type = e.lags > 0 ? 'l' : matonly_ ? 'm' : 'v';
         } else {
             if (e.lags != 0)
                 printout("Matrix %s illegally has lagged values. Lags set to 0. \n", e.name.c_str());
             e.lags = 0;
             e.type = 'm';
         }
-        if (e.type != 'p') floats += e.rows * e.columns;
-        if (floats > 0x7fffffffLL / 4) {
+        if (e.type != 'p') floats_ += e.rows * e.columns;
+        if (floats_ > 0x7fffffffLL / 4) {
             printout("\nError:  a period record of %s would hold more than %lld values.\n",
-                     vamPath.c_str(), 0x7fffffffLL / 4);
+                     vamPath_.c_str(), 0x7fffffffLL / 4);
             box("Error:  in vamcreate.");
-            return;
+            return false;
         }
-        pool += static_cast<long long>(e.name.size()) + 1;
-        els.push_back(e);
-        if (pool >= poolLimit) {
+        return true;
+    }
+
+    // Adds the element; false when the names' pool or the number of elements is full (the
+    // elements read so far are made; an element whose name cannot stay in the pool is left
+    // out).
+    bool add(const Element& e) {
+        pool_ += static_cast<long long>(e.name.size()) + 1;
+        els_.push_back(e);
+        if (pool_ >= poolLimit) {
             printout("\nError:  problem in vamcreate.  Cumulative length of vector\n");
             printout("and matrix names is too long.\n");
             printout("Last element added was \"%s\"\n", e.name.c_str());
-            if (pool > 65535) {  // the pool size is a 16-bit field: this element cannot stay
-                els.pop_back();
-                pool -= static_cast<long long>(e.name.size()) + 1;
-                if (e.type != 'p') floats -= e.rows * e.columns;
-                if (e.type == 'p') --packedSlots;
+            if (pool_ > 65535) {  // the pool size is a 16-bit field: this element cannot stay
+                els_.pop_back();
+                pool_ -= static_cast<long long>(e.name.size()) + 1;
+                if (e.type != 'p') floats_ -= e.rows * e.columns;
+                if (e.type == 'p') --packedSlots_;
             }
-            stop = true;
-        } else if (static_cast<int>(els.size()) == vamMaxElements) {
+            return false;
+        }
+        if (static_cast<int>(els_.size()) == vamMaxElements) {
             printout("Error:  To many matrices and vectors specified in vam config file.\n");
             printout("Maximum number of vectors and matrices is %d.\n", vamMaxElements);
             printout("Last element added was \"%s\"\n", e.name.c_str());
-            stop = true;
+            return false;
         }
+        return true;
     }
 
-    VamTables t;
-    t.header.firstDate = first.toFloat();
-    t.header.endDate = last.toFloat();
-    t.header.recordFloats = static_cast<std::int32_t>(floats);
-    t.header.elementTotal = static_cast<std::int16_t>(els.size());
-    t.header.poolSize = static_cast<std::uint16_t>(pool);
-    t.header.packedTotal = static_cast<std::int16_t>(packedSlots);
-    t.header.dataStart = static_cast<std::int32_t>(104 + 32LL * packedSlots + 73LL * els.size() + pool);
-    t.packedNames.assign(packedSlots, " ");
-    for (const Element& e : els) {
-        t.names.push_back(e.name);
-        t.sizes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.rows * e.columns)));
-        t.rows.push_back(static_cast<std::uint16_t>(e.rows));
-        t.columns.push_back(static_cast<std::uint16_t>(e.columns));
-        t.lags.push_back(static_cast<std::int16_t>(e.lags));
-        t.types.push_back(e.type);
-        t.rowStubs.push_back(e.rowStub);
-        t.columnStubs.push_back(e.columnStub);
-    }
-    if (!writevam(vamPath, t, static_cast<int>(last - first) + 1, fill)) return;
+    std::FILE* cfg_;
+    const std::string& vamPath_;
+    char token_[tokenSize];
+    JexDate first_, last_;
+    std::vector<Element> els_;
+    float fill_ = 0;
+    bool matonly_ = false;
+    long long pool_ = 0;
+    long long floats_ = 0;
+    int packedSlots_ = 0;
+};
+
+// The creation proper: the configuration read whole, then the bank and its declaration
+// files written.
+void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& declStem) {
+    VamConfig config(cfg, vamPath);
+    if (!config.readdates() || !config.readlines()) return;
+    if (!writevam(vamPath, config.tables(), config.periods(), config.fill())) return;
     const std::string glb = declStem + ".glb";
-    if (!replacefile(glb, glbtext(els))) {
+    if (!replacefile(glb, glbtext(config.elements()))) {
         printout("\nError:  cannot open file %s for writing.\n", glb.c_str());
         return;
     }
     const std::string rsz = declStem + ".rsz";
-    if (!replacefile(rsz, rsztext(els)))
+    if (!replacefile(rsz, rsztext(config.elements())))
         printout("\nError:  cannot open file %s for writing.\n", rsz.c_str());
 }
 
@@ -371,24 +444,13 @@ int vamcrcmd(std::FILE* in) {
         std::filesystem::path(cfgPath).replace_extension().string();
     emptydynamicgroup();
     {
-        ReaderPositionSaver rest;
-        ReaderSourceSaver sources;
-        const int savedAddPrint = addPrint;
-        addPrint = 0;
-        keyboardInput = 'n';
-        replayMode = 'n';
-        replayList = nullptr;
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
+        ReaderFromFile source(LineEcho::none);
         const std::string vamPath = vampath(stem) + ".vam";
         platform::FileLock lock;
         std::FILE* old = nullptr;
         if (bankfree(vamPath, lock, old)) createvam(vamPath, cfg, declStem);
         lock.release();
         if (old) std::fclose(old);
-        addPrint = savedAddPrint;
-        tokenPushedBack = 0;
     }
     std::fclose(cfg);
     return 1;

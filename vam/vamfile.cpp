@@ -255,30 +255,34 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     // back from the journal before anything else reads them.
     std::vector<std::uint8_t> tables;
     auto readtables = [&]() {
-        const long long length = platform::fileSize(dataFile_);
-        std::uint8_t fixed[22];
-        if (length < vamHeaderSize || !platform::readAt(dataFile_, 0, fixed, sizeof fixed)) {
+        long long length = 0;
+        long long n = 0;
+        // The header counts the elements, the name pool's bytes and the packed-matrix files.
+        const auto tablesEnd = [&n](const std::uint8_t* fixed) -> long long {
+            n = bytes::getI16(fixed + 16);
+            const long long s = bytes::getU16(fixed + 18);
+            long long p = bytes::getI16(fixed + 20);
+            if (p < 0) p = 0;
+            if (n < 0 || n > vamMaxElements) return -1;
+            return tablesSize(n, p, s);
+        };
+        switch (readleading(dataFile_, vamHeaderSize, tablesEnd, tables, length)) {
+        case LeadingRead::shortHeader:
             damaged(length == 0 ? "the file is empty"
                                 : "the file ends inside its header (" + std::to_string(length) +
                                       " of 102 bytes)");
             return false;
-        }
-        const long long n = bytes::getI16(fixed + 16);
-        const long long s = bytes::getU16(fixed + 18);
-        long long p = bytes::getI16(fixed + 20);
-        if (p < 0) p = 0;
-        if (n < 0 || n > vamMaxElements) {
+        case LeadingRead::badCounts:
             damaged("the header counts " + std::to_string(n) + " elements (from 0 to 999 are possible)");
             return false;
-        }
-        if (tablesSize(n, p, s) > length) {
+        case LeadingRead::pastEnd:
             damaged("the file ends inside its element tables");
             return false;
-        }
-        tables.resize(static_cast<std::size_t>(tablesSize(n, p, s)));
-        if (!platform::readAt(dataFile_, 0, tables.data(), tables.size())) {
+        case LeadingRead::unreadable:
             damaged("its element tables cannot be read");
             return false;
+        case LeadingRead::read:
+            break;
         }
         std::string why;
         layout_ = VamLayout{};

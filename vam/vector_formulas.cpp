@@ -47,7 +47,7 @@ class VmakeError {};
 
 int vfcmd(DataBank* b, std::FILE* in) {
     FdatesKeeper saved;
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char word[tokenSize], token[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vf command.  Tap.\n");
@@ -183,7 +183,7 @@ VamFile* vmakebank(const char* written, std::string& name) {
         name = written + 2;
     }
     VamFile* bank = slot >= 0 && slot < bankSlotCount && bankTypes[slot] == 'v'
-                        ? dynamic_cast<VamFile*>(bankSlots[slot])
+                        ? vamof(bankSlots[slot])
                         : nullptr;
     if (!bank) {
         printout("\nError:  In vmake, Bank %c is not open.\n", slot >= 0 ? 'a' + slot : '?');
@@ -470,7 +470,7 @@ int vmakerun(VamFile* target, std::FILE* in, int mode) {
 }  // namespace
 
 int vmakecmd(DataBank* b, std::FILE* in, int mode) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     if (!bank) return -1;
     try {
         return vmakerun(bank, in, mode);

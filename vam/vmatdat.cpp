@@ -79,7 +79,7 @@ int headingtoken(char* token, std::FILE* in) {
 }  // namespace
 
 int vmatdatacmd(DataBank* b, std::FILE* in) {
-    VamFile* bank = dynamic_cast<VamFile*>(b);
+    VamFile* bank = vamof(b);
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     auto usage = [&]() {
@@ -235,17 +235,10 @@ int punchveccmd(std::FILE* in) {
         return -1;
     };
     char file[fileNameSize], written[tokenSize], token[tokenSize];
-    int cls = readfilename(file, in, sizeof file);
-    if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
-        if (!endclass(cls)) skipline(in);
-        return usage();
-    }
     std::string name;
-    VamFile* bank = punchbank(written, name, "punch5");
-    if (!bank) {
-        skipline(in);
-        return -1;
-    }
+    VamFile* bank = readpunchtarget(in, file, written, name, "punch5", usage);
+    if (!bank) return -1;
+    int cls = 0;
     float dates[2];
     for (float& d : dates) {
         if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) {

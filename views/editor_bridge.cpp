@@ -9,7 +9,6 @@
 #include "core/printout.h"
 #include "interp/addfile.h"
 #include "interp/commandloop.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "regress/regress_state.h"
@@ -31,11 +30,7 @@ void TEditForm::Run1Click() {
     if (PathName == "Untitled") return;
     const std::size_t caret = Editor.selStart();
     {
-        ReaderPositionSaver position;
-        ReaderSourceSaver source;
-        keyboardInput = 'y';
-        replayMode = 'n';
-        replayList = nullptr;
+        ReaderFromText typed("");  // runcommandboxline puts the line in
         // As typed into the command box: echoed, cached and kept in the history; the name
         // is quoted as the start argument's is, so that a name with a blank runs that file.
         runcommandboxline("add " + addfileword(PathName), false);

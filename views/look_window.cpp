@@ -13,7 +13,6 @@
 #include "core/printout.h"
 #include "graphs/graph_command.h"
 #include "graphs/graph_settings.h"
-#include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -89,14 +88,6 @@ struct LookDatesKeeper {
         graphDatesSet = graphSet;
     }
 };
-
-// Points the reader at one line of text, as typed, for the handler that runs next.
-void readerat(const std::string& text) {
-    keyboardInput = 'y';
-    replayMode = 'n';
-    replayList = nullptr;
-    settypedline(text);
-}
 
 }  // namespace
 
@@ -211,13 +202,14 @@ void TLookForm2::typeSelectedSeries() {
         graphDates[2] = wholeyeardate(graphDates[2], f, 0);
     }
 
-    ReaderPositionSaver position;
-    ReaderSourceSaver source;
-    readerat(input);
-    graphs::userDates = 'y';
-    prcmd(nullptr, 'y');
-    graphs::userDates = 'n';
-    readerat(input);
+    // The print command, then the graph routine, each reading the line as typed.
+    {
+        ReaderFromText line(input);
+        graphs::userDates = 'y';
+        prcmd(nullptr, 'y');
+        graphs::userDates = 'n';
+    }
+    ReaderFromText again(input);
     graphs::userDates = 'y';
     graphs::graph(nullptr, 'n', 'n', 'n');
 }

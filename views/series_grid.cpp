@@ -147,166 +147,223 @@ bool TMattyFm::closing() {
 
 // ---- the command ----
 
-int gridtycmd(std::FILE* in) {
-    JexDate startDate(printDates[0]), endDate(printDates[1]);
-    char token[fileNameSize];
-    int cls = gettoken(token, in, 1, tokenSize);
+namespace {
 
-    // The table file is written beside the file it replaces and put in place only when the
-    // command succeeds: a refused command leaves the old file as it was.
-    std::unique_ptr<platform::ReplacingFile> tableFile;
-    std::FILE* table = nullptr;
-    std::string tableName;
-    if (cls == wordToken && std::strcmp(token, "file") == 0) {
-        cls = readfilename(token, in, sizeof token);
-        tableName = cls == wordToken || cls == quotedToken ? token : "";
-        if (!tableName.empty()) {
-            tableFile = std::make_unique<platform::ReplacingFile>(tableName);
-            table = tableFile->open("w");
-        }
-        if (!table) {
-            printout("Cannot open %s.\n", tableName.c_str());
-            droprest(in, cls);
-            return -1;
-        }
-        cls = gettoken(token, in, 1, tokenSize);
-    }
-    auto fail = [&](int lastClass) {
-        droprest(in, lastClass);
-        if (tableFile) tableFile->abandon();
-        return refused();
-    };
+// One gridty command: its line read step by step, then the table fetched, written and
+// shown. The table file is written beside the file it replaces and put in place only when
+// the command succeeds: a refused command leaves the old file as it was (the uncommitted
+// temporary goes with the run).
+class GridtyRun {
+public:
+    explicit GridtyRun(std::FILE* in) : in_(in) {}
+    GridtyRun(const GridtyRun&) = delete;
+    GridtyRun& operator=(const GridtyRun&) = delete;
 
-    if (cls == numberToken) {
-        startDate = JexDate();
-        startDate.parse(token);
-        cls = gettoken(token, in, 1, tokenSize);
-        if (cls == numberToken) {
-            endDate = JexDate();
-            endDate.parse(token);
-            cls = gettoken(token, in, 0, tokenSize);
+    // "file <name>": the table also goes to that file. False after the message.
+    bool readfile() {
+        cls_ = gettoken(token_, in_, 1, tokenSize);
+        if (cls_ != wordToken || std::strcmp(token_, "file") != 0) return true;
+        cls_ = readfilename(token_, in_, sizeof token_);
+        tableName_ = cls_ == wordToken || cls_ == quotedToken ? token_ : "";
+        if (!tableName_.empty()) {
+            tableFile_ = std::make_unique<platform::ReplacingFile>(tableName_);
+            table_ = tableFile_->open("w");
         }
+        if (!table_) {
+            printout("Cannot open %s.\n", tableName_.c_str());
+            droprest(in_, cls_);
+            return false;
+        }
+        cls_ = gettoken(token_, in_, 1, tokenSize);
+        return true;
     }
 
-    int precision = formatGiven == 1 ? decs : 3;
-    std::vector<std::string> names;
-    std::vector<int> precisions;
-    bool afterName = false;
-    for (;; cls = gettoken(token, in, 0, tokenSize)) {
-        if (cls == lineEnd || cls == inputEnd || cls == ';') break;
-        if (cls == abortToken || platform::escapePressed()) {
-            if (afterName) {
-                if (tableFile) tableFile->abandon();
-                return 0;
+    // The first and the last date, else the print dates.
+    void readdates() {
+        if (cls_ != numberToken) return;
+        startDate_ = JexDate();
+        startDate_.parse(token_);
+        cls_ = gettoken(token_, in_, 1, tokenSize);
+        if (cls_ == numberToken) {
+            endDate_ = JexDate();
+            endDate_.parse(token_);
+            cls_ = gettoken(token_, in_, 0, tokenSize);
+        }
+    }
+
+    // The names, each with the precision that follows it (else the one before), up to the
+    // line's end or ";". The outcome says how the command goes on.
+    enum class Names { read, refused, abandoned, none };
+    Names readnames() {
+        int precision = formatGiven == 1 ? decs : 3;
+        bool afterName = false;
+        for (;; cls_ = gettoken(token_, in_, 0, tokenSize)) {
+            if (cls_ == lineEnd || cls_ == inputEnd || cls_ == ';') break;
+            if (cls_ == abortToken || platform::escapePressed()) {
+                if (afterName) return Names::abandoned;
+                break;
             }
-            break;
-        }
-        if (cls == ',') continue;
-        if (cls == wordToken) {
-            if (static_cast<int>(names.size()) >= gridMaxNames) {
-                printout("doruvud handles a maximum of %d variables.\n", gridMaxNames);
-                return fail(cls);
+            if (cls_ == ',') continue;
+            if (cls_ == wordToken) {
+                if (static_cast<int>(names_.size()) >= gridMaxNames) {
+                    printout("doruvud handles a maximum of %d variables.\n", gridMaxNames);
+                    return Names::refused;
+                }
+                names_.emplace_back(token_, std::min<std::size_t>(std::strlen(token_), gridNameLength));
+                precisions_.push_back(precision);
+                afterName = true;
+            } else if (cls_ == numberToken && afterName) {
+                const int p = std::atoi(token_);
+                if (p < 0 || p > 10) {
+                    printout("Error:  in gridtype, illegal precision specified (%d).\n", p);
+                    return Names::refused;
+                }
+                precision = precisions_.back() = p;
+                afterName = false;
+            } else {
+                printout("Invalid variable name in position %d.\n", static_cast<int>(names_.size()));
+                return Names::refused;
             }
-            names.emplace_back(token, std::min<std::size_t>(std::strlen(token), gridNameLength));
-            precisions.push_back(precision);
-            afterName = true;
-        } else if (cls == numberToken && afterName) {
-            const int p = std::atoi(token);
-            if (p < 0 || p > 10) {
-                printout("Error:  in gridtype, illegal precision specified (%d).\n", p);
-                return fail(cls);
-            }
-            precision = precisions.back() = p;
-            afterName = false;
-        } else {
-            printout("Invalid variable name in position %d.\n", static_cast<int>(names.size()));
-            return fail(cls);
         }
+        if (names_.empty()) {
+            printout("Calling format is:\n");
+            printout("gridty [\"file\" <filename>] [<stdate>] [<enddate>]\n");
+            printout("   series1 series2 series3 ... ;\n");
+            return Names::none;
+        }
+        cls_ = lineEnd;  // the names are read: nothing more of the line is dropped
+        return Names::read;
     }
-    if (names.empty()) {
-        if (tableFile) tableFile->abandon();
-        printout("Calling format is:\n");
-        printout("gridty [\"file\" <filename>] [<stdate>] [<enddate>]\n");
-        printout("   series1 series2 series3 ... ;\n");
-        return 0;
-    }
-    cls = lineEnd;  // the names are read: nothing more of the line is dropped
-
-    std::vector<std::string> formats;
-    for (int p : precisions) formats.push_back(" %10." + std::to_string(p) + "f");
 
     // The rows: the end date must lie within the workspace and not before the start.
-    const int first = dateindex(startDate.toFloat());
-    if (startDate.frequency == 0 || first < 0) {
-        printout("\nError:  in Gridty command, first date before workspace begins.\n");
-        return fail(cls);
-    }
-    const int last = dateindex(endDate.toFloat());
-    if (endDate.frequency == 0 || last < 0 || last >= wsMaxObs || last >= seriesArrayLength) {
-        printout("\nError:  in Gridty command, problem with second date.\n");
-        return fail(cls);
-    }
-    if (startDate.frequency != endDate.frequency) {
-        printout("\nError:  in Gridty command, the dates you provided are of different frequencies.\n");
-        return fail(cls);
-    }
-    if (last < first) {
-        printout("\nError:  in Gridty command, problem with second date.\n");
-        return fail(cls);
-    }
-    const int rows = last - first + 1;
-    const int count = static_cast<int>(names.size());
-
-    // Each series must have the start date's frequency.
-    std::vector<float> values(static_cast<std::size_t>(rows) * count);
-    std::vector<float> series(seriesArrayLength + 1);
-    for (int c = 0; c < count; ++c) {
-        char* none = nullptr;
-        if (fetchseries(names[c].c_str(), series.data(), none, nullptr, 0) != 0) {
-            printout("Failed to find %s.\n", names[c].c_str());
-            return fail(cls);
+    bool checkrows() {
+        first_ = dateindex(startDate_.toFloat());
+        if (startDate_.frequency == 0 || first_ < 0) {
+            printout("\nError:  in Gridty command, first date before workspace begins.\n");
+            return false;
         }
-        if (currentFrequency != 0 && currentFrequency != startDate.frequency) {
-            printout("%s has wrong frequency.\n", names[c].c_str());
-            return fail(cls);
+        const int last = dateindex(endDate_.toFloat());
+        if (endDate_.frequency == 0 || last < 0 || last >= wsMaxObs || last >= seriesArrayLength) {
+            printout("\nError:  in Gridty command, problem with second date.\n");
+            return false;
         }
-        for (int r = 0; r < rows; ++r) values[static_cast<std::size_t>(r) * count + c] = series[first + r];
+        if (startDate_.frequency != endDate_.frequency) {
+            printout("\nError:  in Gridty command, the dates you provided are of different frequencies.\n");
+            return false;
+        }
+        if (last < first_) {
+            printout("\nError:  in Gridty command, problem with second date.\n");
+            return false;
+        }
+        rows_ = last - first_ + 1;
+        return true;
     }
 
-    const bool toSave = saveOn == 'y' && saveFile != nullptr;
-    if (table) {
-        std::fprintf(table, "\n\"  Date\"");
-        for (const std::string& name : names) std::fprintf(table, " \"%8s\"", name.c_str());
-        std::fprintf(table, "\n");
-    } else if (toSave) {
-        std::fprintf(saveFile, "\n   Date   ");
-        for (const std::string& name : names) std::fprintf(saveFile, " %10s", name.c_str());
-        std::fprintf(saveFile, "\n");
-    }
-    for (int r = 0; r < rows; ++r) {
-        const std::string row = tablerow(startDate + r, &values[static_cast<std::size_t>(r) * count], formats);
-        if (table) std::fprintf(table, "%s\n", row.c_str());
-        if (toSave) {
-            if (regZip == 'n') std::fputs(row.c_str(), saveFile);
-            std::fputs("\n", saveFile);
+    // Every series' values over the rows; each must have the start date's frequency.
+    bool fetch() {
+        const int count = static_cast<int>(names_.size());
+        values_.assign(static_cast<std::size_t>(rows_) * count, 0.0f);
+        std::vector<float> series(seriesArrayLength + 1);
+        for (int c = 0; c < count; ++c) {
+            char* none = nullptr;
+            if (fetchseries(names_[c].c_str(), series.data(), none, nullptr, 0) != 0) {
+                printout("Failed to find %s.\n", names_[c].c_str());
+                return false;
+            }
+            if (currentFrequency != 0 && currentFrequency != startDate_.frequency) {
+                printout("%s has wrong frequency.\n", names_[c].c_str());
+                return false;
+            }
+            for (int r = 0; r < rows_; ++r) values_[static_cast<std::size_t>(r) * count + c] = series[first_ + r];
         }
-    }
-    if (tableFile && !tableFile->commit()) {
-        printout("Cannot open %s.\n", tableName.c_str());
-        return -1;
+        return true;
     }
 
-    gridNames = std::move(names);
-    gridFormats = std::move(formats);
-    gridValues = std::move(values);
-    gridCount = count;
-    gridRows = rows;
-    gridStart = startDate;
-    MattyFm.colCount = count + 1;
-    MattyFm.rowCount = rows + 1;
-    MattyFm.selection = GridRect{1, 1, 1, 1};
-    // From an add file the window is modal: the add file waits until it is closed.
-    MattyFm.show(keyboardInput == 'n');
+    // The table to its file and the save file; false when the file could not be put in place.
+    bool write() {
+        const int count = static_cast<int>(names_.size());
+        const bool toSave = saveOn == 'y' && saveFile != nullptr;
+        if (table_) {
+            std::fprintf(table_, "\n\"  Date\"");
+            for (const std::string& name : names_) std::fprintf(table_, " \"%8s\"", name.c_str());
+            std::fprintf(table_, "\n");
+        } else if (toSave) {
+            std::fprintf(saveFile, "\n   Date   ");
+            for (const std::string& name : names_) std::fprintf(saveFile, " %10s", name.c_str());
+            std::fprintf(saveFile, "\n");
+        }
+        for (int r = 0; r < rows_; ++r) {
+            const std::string row = tablerow(startDate_ + r, &values_[static_cast<std::size_t>(r) * count], formats_);
+            if (table_) std::fprintf(table_, "%s\n", row.c_str());
+            if (toSave) {
+                if (regZip == 'n') std::fputs(row.c_str(), saveFile);
+                std::fputs("\n", saveFile);
+            }
+        }
+        if (tableFile_ && !tableFile_->commit()) {
+            printout("Cannot open %s.\n", tableName_.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // The grid's window takes the table; from an add file it is modal: the add file waits
+    // until it is closed.
+    void show() {
+        const int count = static_cast<int>(names_.size());
+        gridNames = std::move(names_);
+        gridFormats = std::move(formats_);
+        gridValues = std::move(values_);
+        gridCount = count;
+        gridRows = rows_;
+        gridStart = startDate_;
+        MattyFm.colCount = count + 1;
+        MattyFm.rowCount = rows_ + 1;
+        MattyFm.selection = GridRect{1, 1, 1, 1};
+        MattyFm.show(keyboardInput == 'n');
+    }
+
+    // The cells' formats from the precisions.
+    void makeformats() {
+        for (int p : precisions_) formats_.push_back(" %10." + std::to_string(p) + "f");
+    }
+
+    // A refusal: the rest of the line dropped, then the calling format.
+    int refuse() {
+        droprest(in_, cls_);
+        return refused();
+    }
+
+private:
+    std::FILE* in_;
+    int cls_ = 0;
+    char token_[fileNameSize];
+    std::unique_ptr<platform::ReplacingFile> tableFile_;
+    std::FILE* table_ = nullptr;
+    std::string tableName_;
+    JexDate startDate_{printDates[0]}, endDate_{printDates[1]};
+    std::vector<std::string> names_, formats_;
+    std::vector<int> precisions_;
+    int first_ = 0, rows_ = 0;
+    std::vector<float> values_;
+};
+
+}  // namespace
+
+int gridtycmd(std::FILE* in) {
+    GridtyRun run(in);
+    if (!run.readfile()) return -1;
+    run.readdates();
+    switch (run.readnames()) {
+    case GridtyRun::Names::refused: return run.refuse();
+    case GridtyRun::Names::abandoned:
+    case GridtyRun::Names::none: return 0;
+    case GridtyRun::Names::read: break;
+    }
+    run.makeformats();
+    if (!run.checkrows() || !run.fetch()) return run.refuse();
+    if (!run.write()) return -1;
+    run.show();
     return 0;
 }
 

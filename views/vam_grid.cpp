@@ -313,7 +313,7 @@ void TShowFm::Save1Click() {
         return;
     }
     auto changed = [letter] { printout("The bank assigned as %c has changed.  Cannot save changes.\n", letter); };
-    auto* bank = bankTypes[BankSlot] == 'v' && bankSlots[BankSlot] == ShownBank ? dynamic_cast<VamFile*>(ShownBank) : nullptr;
+    auto* bank = bankTypes[BankSlot] == 'v' && bankSlots[BankSlot] == ShownBank ? vamof(ShownBank) : nullptr;
     if (!bank || bank->loadcmd(ElementName.c_str(), ViewType, ViewNumber) != 0) {
         changed();
         return;

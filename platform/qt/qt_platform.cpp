@@ -1,4 +1,5 @@
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
 
 #include <strings.h>
 
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace platform {
-
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 void QtPlatform::appendResultsLine(const std::string& line) {
     if (results_) results_->append(line);

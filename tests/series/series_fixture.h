@@ -20,6 +20,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "interp/switches.h"
 #include "platform/scripted_platform.h"
 #include "regress/regress_state.h"
 #include "series/lanes.h"
@@ -59,6 +60,7 @@ protected:
         resetseriesstate();
         resetregressstate();
         resetinterpstate();
+        resetswitches();  // second mode and the like, which a dialog test sets
         clearPendingLine();
         std::filesystem::remove_all(dir);
     }

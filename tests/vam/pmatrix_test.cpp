@@ -18,7 +18,7 @@ protected:
         writeFile("pm.pmx", packedFixture());
         ASSERT_EQ(typed(bankcmd, 'v', "hist b"), 0);
         ASSERT_EQ(typed(dvamcmd, "b"), 0);
-        v = dynamic_cast<VamFile*>(bankSlots[1]);
+        v = vamof(bankSlots[1]);
         ASSERT_NE(v, nullptr);
         settypedline("pm pm.pmx");
         ASSERT_EQ(pmfilegate(v, nullptr), 0);

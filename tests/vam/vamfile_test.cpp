@@ -21,7 +21,7 @@ TEST_F(VamOpen, OpensWithItsTables) {
               "Base year 1990.Max observations per series 6.\nContains 10 series.\n\r\n"
               "This bank assigned as bank: b.\n");
     EXPECT_EQ(bankTypes[1], 'v');
-    auto* v = dynamic_cast<VamFile*>(bankSlots[1]);
+    auto* v = vamof(bankSlots[1]);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->elementCount(), 2);
     EXPECT_EQ(v->findser("am"), 1);
@@ -143,7 +143,7 @@ TEST_F(VamOpen, BackslashPaths) {
     std::filesystem::create_directory("sub");
     create(modelConfig, "sub\\hist");
     ASSERT_EQ(typed(bankcmd, 'v', "sub\\hist c"), 0);
-    auto* v = dynamic_cast<VamFile*>(bankSlots[2]);
+    auto* v = vamof(bankSlots[2]);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->directory(), (std::filesystem::current_path() / "sub").string());
 }

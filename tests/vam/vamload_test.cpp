@@ -31,7 +31,7 @@ protected:
         poke("hist.vam", 255, all);
         ASSERT_EQ(typed(bankcmd, 'v', "hist b"), 0);
         ASSERT_EQ(typed(dvamcmd, "b"), 0);
-        v = dynamic_cast<VamFile*>(bankSlots[1]);
+        v = vamof(bankSlots[1]);
         ASSERT_NE(v, nullptr);
         clearOutput();
     }

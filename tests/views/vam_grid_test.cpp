@@ -36,7 +36,7 @@ protected:
         const auto bytes = readFile("hist.vam");
         poke("hist.vam", bytes.size() - 4 * all.size(), all);
         ASSERT_EQ(typed(bankcmd, 'v', "hist b"), 0);
-        vam = dynamic_cast<VamFile*>(bankSlots[1]);
+        vam = vamof(bankSlots[1]);
         ASSERT_NE(vam, nullptr);
         keyboardInput = 'y';
         showDecimals = 2;
