@@ -26,10 +26,9 @@
 // earlier change from passing for this one's, so a whole record failing its check is damage,
 // never a cut-short write. The order holds for a killed program through the kernel's page
 // cache; for a crash of the system only with JexBank::syncWrites, which forces each journal
-// write and stamp to the device before the write it protects, and the files of a change that
-// succeeded before the cut. (Neither the cut nor a failed change's put-back is forced: a crash
-// just after a cut may leave a journal kept aside for want of its stamp, or a change that had
-// failed partly in place.)
+// write and stamp to the device before the write it protects, the files of a change (its new
+// bytes, or what a failed change put back) before the cut, and the cut before the stamps are
+// cleared.
 //
 // On opening (recover: the lock held, the element tables read, the bank not yet used), every
 // record is read and checked before anything is written. A journal of no change goes. A
