@@ -3,6 +3,7 @@
 #include "vam/vamfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -470,11 +471,13 @@ bool VamFile::writeRecords(long long pos, const float* values, long n) {
 }
 
 bool VamFile::writeOther(std::FILE* f, const std::string& path, long long pos,
-                         const float* values, long n) {
+                         const float* values, long n, const float* old) {
     if (n <= 0) return true;
     if (!journal_) return writefloatsat(f, pos, values, n) || noteCause("cannot write " + path);
+    // The floats as read are the file's bytes only on a little-endian machine.
+    if constexpr (std::endian::native != std::endian::little) old = nullptr;
     VamChange change(journal_);  // joins the change of the store or command under way
-    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}})) {
+    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, reinterpret_cast<const std::uint8_t*>(old)}})) {
         cause_ = cause_.empty() ? journal_->failure() : cause_;
         change.fail();
         return false;
