@@ -139,7 +139,8 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
     if (r < 1 || t < 0) return false;
     const long long patternEnd = packedHeaderSize + 2 * (r + t);
     if (patternEnd > size) return false;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(patternEnd));
+    platform::TableVector<std::uint8_t> data;  // read whole: not filled first
+    data.resize(static_cast<std::size_t>(patternEnd));
     if (!platform::readAt(f, 0, data.data(), data.size())) return false;
     if (!decodepackedpattern(data.data(), data.size(), rows, columns, maxPeriods, out))
         return false;
