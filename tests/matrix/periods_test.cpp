@@ -422,15 +422,13 @@ TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
     EXPECT_THAT(r.text, ::testing::Not(::testing::HasSubstr("For the period 1996")));
 }
 
-// The whole program with one worker thread and with four, and with the kernels' widths forced,
-// from the same files: the same results window, the same boxes (standard error), the same bank
-// and the same log.
-// ras of a packed matrix with its periods on four threads, the command's change cut short
-// once every period is written (the folder copied as a killed program leaves it): the journal
-// holds each period's bytes exactly as the file held them before the command, though the
-// program's thread never read them (the workers' copies of what they read are saved), and
-// the copy's next opening puts them back. Periods of 6 cells (their bytes kept in the
-// journal's record) and of 4,500 (written from the worker's copy where it is).
+// ras of a packed matrix on two, four and eight threads: the bytes of one thread. On four,
+// the command's change cut short once every period is written (the folder copied as a killed
+// program leaves it): the journal holds each period's bytes exactly as the file held them
+// before the command, though the program's thread never read them (the workers' copies of
+// what they read are saved), and the copy's next opening puts them back. Periods of 6 cells
+// (their bytes kept in the journal's record) and of 4,500 (written from the worker's copy
+// where it is).
 class PackedRasJournal : public AssignedVamTest {
 protected:
     void TearDown() override {
@@ -492,11 +490,17 @@ TEST_F(PackedRasJournal, HoldsTheBytesEveryPeriodReplacedAndPutsThemBack) {
             std::fclose(f);
         }
         ASSERT_EQ(pattern.header.cells, n * perRow);
-        // The same ras on one thread, for the bytes it leaves.
+        // The same ras on one thread, for the bytes it leaves, then on two and eight.
         workers::setcount(1);
         ASSERT_EQ(pmras(v, v->findser("pk"), "r", "c", 0, 'c', 100), 0) << output();
         const auto oneThread = readFile("pk.pmx");
         ASSERT_NE(oneThread, made);
+        for (const int threads : {2, 8}) {
+            writeFile("pk.pmx", made);
+            workers::setcount(threads);
+            ASSERT_EQ(pmras(v, v->findser("pk"), "r", "c", 0, 'c', 100), 0) << output();
+            EXPECT_TRUE(readFile("pk.pmx") == oneThread) << threads << " threads and one differ";
+        }
         writeFile("pk.pmx", made);
 
         workers::setcount(4);
@@ -543,6 +547,9 @@ TEST_F(PackedRasJournal, HoldsTheBytesEveryPeriodReplacedAndPutsThemBack) {
     }
 }
 
+// The whole program with one worker thread and with four, and with the kernels' widths forced,
+// from the same files: the same results window, the same boxes (standard error), the same bank
+// and the same log.
 TEST(PeriodsThroughJex, ThreadsAndLaneWidthsGiveTheSameTextBoxesAndFiles) {
     const std::string jex = jextest::jexbinary();
     if (jex.empty()) GTEST_SKIP() << "no jex beside the tests";
