@@ -215,69 +215,71 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
         return 0;
     }
     const std::size_t cellCount = static_cast<std::size_t>(p.header.cells);
-    // One period on the program's thread: read, visited, written back when asked.
-    std::vector<float> values;
-    auto step = [&](const JexDate& d) {
-        values.resize(cellCount);
+    // A period's table holds its values as read, which the file holds until they are written
+    // back (every period writes only itself): the journal saves those instead of reading them
+    // again. After them, the values the visit works on.
+    auto readcells = [&](const JexDate& d, platform::FloatTable& table) {
+        table.reserve(2 * cellCount);
         const int k = d - p.first;
-        const int pos = position(*bank, d);
-        if (pos < 0 || !p.hasPeriod(k) || !readfloatsat(f, p.valuesAt(k), values.data(), p.header.cells)) {
+        if (position(*bank, d) < 0 || !p.hasPeriod(k) || !readfloatsat(f, p.valuesAt(k), table.data(), p.header.cells))
+            return false;
+        if (cellCount) std::memcpy(table.data() + cellCount, table.data(), cellCount * sizeof(float));
+        return true;
+    };
+    auto writecells = [&](const JexDate& d, const platform::FloatTable& table) {
+        const float* old = table.data();
+        if (bank->writeOther(f, path, p.valuesAt(d - p.first), old + cellCount, p.header.cells, old)) return true;
+        printout("Error:  cannot write packed matrix %s\n", file);
+        return false;
+    };
+    // One period on the program's thread (in the table given): read, visited, written back
+    // when asked.
+    auto step = [&](const JexDate& d, platform::FloatTable& table) {
+        if (!readcells(d, table)) {
             printout("Error:  problem reading packed matrix data\n");
             return false;
         }
         bool write = false;
-        if (!visit.period(pos, d, values, write)) return false;
-        if (write && !bank->writeOther(f, path, p.valuesAt(k), values.data(), p.header.cells)) {
-            printout("Error:  cannot write packed matrix %s\n", file);
-            return false;
-        }
-        return true;
+        if (!visit.period(position(*bank, d), d, {table.data() + cellCount, cellCount}, write)) return false;
+        return !write || writecells(d, table);
     };
     const int n = static_cast<int>(range.last - range.first) + 1;
-    const workers::Plan plan = visit.apart() ? workers::plan(n, visit.bytes(cells)) : workers::Plan{};
+    const workers::Plan plan =
+        visit.apart() ? workers::plan(n, visit.bytes(cells) + cellCount * sizeof(float)) : workers::Plan{};
+    SlotTables slots(plan.slots);
+    std::vector<platform::FloatTable>& tables = slots.tables;
     if (!plan.parallel()) {
         for (JexDate d = range.first; d <= range.last; d = d + 1)
-            if (!step(d)) {
+            if (!step(d, tables[0])) {
                 status = -1;
                 break;
             }
         std::fclose(f);
         return status;
     }
-    // Periods side by side: each read from the file (every period writes only itself), visited
-    // on a worker thread, then printed and written back here in their order.
-    std::vector<std::vector<float>> slotValues(static_cast<std::size_t>(plan.slots));
-    std::vector<char> read(slotValues.size()), visited(slotValues.size()), writes(slotValues.size());
+    // Periods side by side: each read from the file, visited on a worker thread, then
+    // printed and written back here in their order (a period done again here uses its slot).
+    std::vector<char> read(tables.size()), visited(tables.size()), writes(tables.size());
     workers::ordered(
         plan, n,
         [&](int q, int slot) {
             const JexDate d = range.first + q;
-            std::vector<float>& v = slotValues[static_cast<std::size_t>(slot)];
-            v.resize(cellCount);
-            const int k = d - p.first;
-            read[slot] = position(*bank, d) >= 0 && p.hasPeriod(k) &&
-                         readfloatsat(f, p.valuesAt(k), v.data(), p.header.cells);
+            platform::FloatTable& table = tables[static_cast<std::size_t>(slot)];
+            read[slot] = readcells(d, table);
             bool write = false;
-            visited[slot] = read[slot] && visit.period(position(*bank, d), d, v, write);
+            visited[slot] = read[slot] && visit.period(position(*bank, d), d, {table.data() + cellCount, cellCount}, write);
             writes[slot] = write;
         },
         [&](int q, int slot, const platform::WorkerRecord& record) {
             const JexDate d = range.first + q;
             if (!read[slot] || record.neededUser) {
-                if (step(d)) return true;
+                if (step(d, tables[static_cast<std::size_t>(slot)])) return true;
                 status = -1;
                 return false;
             }
             replayprinted(record);
             platform::raiseFloatFlags(record);
-            const std::vector<float>& v = slotValues[static_cast<std::size_t>(slot)];
-            if (!visited[slot]) {
-                status = -1;
-                return false;
-            }
-            const int k = d - p.first;
-            if (writes[slot] && !bank->writeOther(f, path, p.valuesAt(k), v.data(), p.header.cells)) {
-                printout("Error:  cannot write packed matrix %s\n", file);
+            if (!visited[slot] || (writes[slot] && !writecells(d, tables[static_cast<std::size_t>(slot)]))) {
                 status = -1;
                 return false;
             }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -202,8 +203,7 @@ struct PackedCells {
 struct PackedVisit {
     virtual ~PackedVisit() = default;
     // false ends the pass with -1
-    virtual bool period(int bankPos, const JexDate& d, std::vector<float>& values,
-                        bool& write) = 0;
+    virtual bool period(int bankPos, const JexDate& d, std::span<float> values, bool& write) = 0;
     // Whether the periods may be visited side by side on worker threads (as eachperiod's
     // compute: reading only what the command holds unchanged, printing into its record),
     // and the storage a period's visit needs beside its values.

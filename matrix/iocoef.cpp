@@ -45,7 +45,7 @@ struct TotalsVisit : PackedVisit {
     const char* periodText;
     TotalsVisit(VamFile* b, int t, char o, PackedCells& c, const char* s, const char* p)
         : bank(b), totals(t), option(o), cells(c), seekText(s), periodText(p) {}
-    bool period(int pos, const JexDate& d, std::vector<float>& values, bool& write) override {
+    bool period(int pos, const JexDate& d, std::span<float> values, bool& write) override {
         char date[JexDate::textSize];
         printout(periodText, d.print(date));
         const int n = bank->rowsOf(totals) * bank->columnsOf(totals);

@@ -10,7 +10,7 @@
 
 using namespace mframe;
 
-PassDiscrepancy pmrascolumns(const PackedCells& cells, std::vector<float>& values,
+PassDiscrepancy pmrascolumns(const PackedCells& cells, std::span<float> values,
                              const std::vector<float>& colControls, std::vector<float>& work) {
     const int C = cells.cols;
     std::vector<double> sums(static_cast<std::size_t>(C), 0.0);
@@ -36,7 +36,7 @@ PassDiscrepancy pmrascolumns(const PackedCells& cells, std::vector<float>& value
     return d;
 }
 
-PassDiscrepancy pmrasrows(const PackedCells& cells, std::vector<float>& values,
+PassDiscrepancy pmrasrows(const PackedCells& cells, std::span<float> values,
                           const std::vector<float>& rowControls) {
     PassDiscrepancy d;
     for (int i = 0; i < cells.rows; ++i) {
@@ -63,7 +63,7 @@ namespace {
 
 constexpr float tolerance = 0.0002f;
 
-float total(const std::vector<float>& v) {
+float total(std::span<const float> v) {
     double s = 0;
     for (float x : v) s += x;
     return static_cast<float>(s);
@@ -87,7 +87,7 @@ struct RasVisit : PackedVisit {
         return sizeof(float) * (c.column.size() + 2 * static_cast<std::size_t>(c.cols) + static_cast<std::size_t>(c.rows));
     }
 
-    bool period(int pos, const JexDate& d, std::vector<float>& values, bool& write) override {
+    bool period(int pos, const JexDate& d, std::span<float> values, bool& write) override {
         char date[JexDate::textSize];
         printout("Processing Period %s\n", d.print(date, '4'));
         const int R = cells.rows, C = cells.cols;

@@ -3,6 +3,7 @@
 // and the result is written back as coefficients, period by period.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "matrix/frame.h"
@@ -25,9 +26,9 @@ struct PassDiscrepancy {
 // One column pass over the stored flows (values in file order): every column multiplied by
 // its control over its sum (a column whose sum is at most 1e-7 in magnitude keeps its cells).
 // work holds C floats.
-PassDiscrepancy pmrascolumns(const mframe::PackedCells& cells, std::vector<float>& values,
+PassDiscrepancy pmrascolumns(const mframe::PackedCells& cells, std::span<float> values,
                              const std::vector<float>& colControls, std::vector<float>& work);
 // One row pass: every row with stored cells and a control above 1e-7 in magnitude multiplied
 // by its control over its sum (a row summing to exactly 0 keeps its cells).
-PassDiscrepancy pmrasrows(const mframe::PackedCells& cells, std::vector<float>& values,
+PassDiscrepancy pmrasrows(const mframe::PackedCells& cells, std::span<float> values,
                           const std::vector<float>& rowControls);

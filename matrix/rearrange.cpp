@@ -22,7 +22,7 @@ struct DiagonalVisit : PackedVisit {
     bool insert;
     PackedCells& cells;
     DiagonalVisit(VamFile* b, bool i, PackedCells& c) : bank(b), insert(i), cells(c) {}
-    bool period(int pos, const JexDate&, std::vector<float>& values, bool& write) override {
+    bool period(int pos, const JexDate&, std::span<float> values, bool& write) override {
         float* v = bank->loadedRow(pos);
         const int n = bank->loadedCount();
         const int base = insert ? cells.firstColumn : cells.firstRow;

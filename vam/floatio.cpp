@@ -33,9 +33,9 @@ bool writefloatsat(std::FILE* f, long long pos, const float* values, long n) {
 
 LeadingRead readleading(std::FILE* f, std::size_t fixedSize,
                         const std::function<long long(const std::uint8_t* header)>& extent,
-                        std::vector<std::uint8_t>& out, long long& fileSize) {
+                        platform::TableVector<std::uint8_t>& out, long long& fileSize) {
     fileSize = platform::fileSize(f);
-    out.assign(fixedSize, 0);
+    out.resize(fixedSize);
     if (fileSize < static_cast<long long>(fixedSize) || !platform::readAt(f, 0, out.data(), fixedSize))
         return LeadingRead::shortHeader;
     const long long end = extent(out.data());

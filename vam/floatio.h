@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/memory.h"
+
 bool readfloatsat(std::FILE* f, long long pos, float* out, long n);
 bool writefloatsat(std::FILE* f, long long pos, const float* values, long n);
 
@@ -17,4 +19,4 @@ bool writefloatsat(std::FILE* f, long long pos, const float* values, long n);
 enum class LeadingRead { read, shortHeader, badCounts, pastEnd, unreadable };
 LeadingRead readleading(std::FILE* f, std::size_t fixedSize,
                         const std::function<long long(const std::uint8_t* header)>& extent,
-                        std::vector<std::uint8_t>& out, long long& fileSize);
+                        platform::TableVector<std::uint8_t>& out, long long& fileSize);

@@ -132,7 +132,7 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
 
 bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, PackedPattern& out) {
     long long size = 0;
-    std::vector<std::uint8_t> data;
+    platform::TableVector<std::uint8_t> data;  // read whole: not filled first
     // The header counts the rows and the cells; their numbers follow it.
     const auto patternEnd = [](const std::uint8_t* head) -> long long {
         const long long r = bytes::getU16(head + 86);

@@ -50,7 +50,7 @@ struct PackedPattern {
     int periods = 0;
     std::vector<std::uint16_t> rowCounts;  // R
     std::vector<std::int32_t> rowStarts;   // R+1: cells before each row
-    std::vector<std::uint16_t> columns;    // T column numbers
+    platform::TableVector<std::uint16_t> columns;  // T column numbers (a resize leaves them unfilled)
     long long fileSize = 0;
     // Byte of the first value of period p.
     long long valuesAt(int p) const {

@@ -3,11 +3,13 @@
 #include "vam/vamfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <span>
 
 #include "banks/jexbank.h"
 #include "banks/slots.h"
@@ -28,7 +30,7 @@ long long tablesSize(long long n, long long p, long long s) { return 104 + 32 * 
 // The places of a bank where its journal may put a stamp: the last 16 bytes of a row- or
 // column-title file name whose text ends before them, holding zeros or a stamp. Column
 // titles first (a vector has none: its field is all zeros), from the last element.
-std::vector<std::int64_t> stampplaces(const std::vector<std::uint8_t>& tables, int n) {
+std::vector<std::int64_t> stampplaces(std::span<const std::uint8_t> tables, int n) {
     std::vector<std::int64_t> places;
     const std::int64_t size = static_cast<std::int64_t>(tables.size());
     const std::int64_t rowsAt = size - 2LL * vamStubNameSize * n, columnsAt = size - 1LL * vamStubNameSize * n;
@@ -253,7 +255,7 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
 
     // The element tables, checked; the bytes a store cut short left in the records are put
     // back from the journal before anything else reads them.
-    std::vector<std::uint8_t> tables;
+    platform::TableVector<std::uint8_t> tables;
     auto readtables = [&]() {
         long long length = 0;
         long long n = 0;
@@ -474,11 +476,13 @@ bool VamFile::writeRecords(long long pos, const float* values, long n) {
 }
 
 bool VamFile::writeOther(std::FILE* f, const std::string& path, long long pos,
-                         const float* values, long n) {
+                         const float* values, long n, const float* old) {
     if (n <= 0) return true;
     if (!journal_) return writefloatsat(f, pos, values, n) || noteCause("cannot write " + path);
+    // The floats as read are the file's bytes only on a little-endian machine.
+    if constexpr (std::endian::native != std::endian::little) old = nullptr;
     VamChange change(journal_);  // joins the change of the store or command under way
-    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, nullptr}})) {
+    if (!journal_->save(f, path, {{pos, static_cast<std::size_t>(n) * 4, reinterpret_cast<const std::uint8_t*>(old)}})) {
         cause_ = cause_.empty() ? journal_->failure() : cause_;
         change.fail();
         return false;

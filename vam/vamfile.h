@@ -153,9 +153,11 @@ public:
     // replace in the journal; false when either failed (the change then is put back whole
     // when it ends).
     bool writeRecords(long long pos, const float* values, long n);
-    // The same for a packed-matrix file of the bank, open as `f` from `path`.
+    // The same for a packed-matrix file of the bank, open as `f` from `path`. `old`, when not
+    // null, holds the n floats the file holds there now, as read from it: the journal saves
+    // them instead of reading them again.
     bool writeOther(std::FILE* f, const std::string& path, long long pos, const float* values,
-                    long n);
+                    long n, const float* old = nullptr);
     // Byte position of element i in period k.
     long long elementPos(int i, long k) const;
     // Period index of a date in this bank (its distance from the first date); false when

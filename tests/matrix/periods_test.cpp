@@ -3,17 +3,20 @@
 // boxes, the same floating-point flags, the same loaded element and the same bytes in the
 // bank, for periods that succeed, fail, ask the user and overflow; and the values of the
 // periods against a computation of the test's own.
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include <sys/wait.h>
 
 #include "core/workers.h"
 #include "matrix/inverse.h"
 #include "matrix/iocoef.h"
+#include "matrix/pmras.h"
 #include "matrix/ras.h"
 #include "matrix/rs_command.h"
 #include "matrix/vc.h"
@@ -21,6 +24,7 @@
 #include "tests/jex_process.h"
 #include "tests/vam/vam_fixture.h"
 #include "vam/packed_text.h"
+#include "vam/vamjournal.h"
 
 namespace periods_test {
 
@@ -416,6 +420,131 @@ TEST_F(Periods, RasStopsWhereTheKeyIsSeenOnEitherRoad) {
     EXPECT_EQ(r.status, -1);
     EXPECT_THAT(r.text, ::testing::HasSubstr("Did not converge"));
     EXPECT_THAT(r.text, ::testing::Not(::testing::HasSubstr("For the period 1996")));
+}
+
+// ras of a packed matrix on two, four and eight threads: the bytes of one thread. On four,
+// the command's change cut short once every period is written (the folder copied as a killed
+// program leaves it): the journal holds each period's bytes exactly as the file held them
+// before the command, though the program's thread never read them (the workers' copies of
+// what they read are saved), and the copy's next opening puts them back. Periods of 6 cells
+// (their bytes kept in the journal's record) and of 4,500 (written from the worker's copy
+// where it is).
+class PackedRasJournal : public AssignedVamTest {
+protected:
+    void TearDown() override {
+        workers::setcount(0);
+        AssignedVamTest::TearDown();
+    }
+};
+
+TEST_F(PackedRasJournal, HoldsTheBytesEveryPeriodReplacedAndPutsThemBack) {
+    namespace fs = std::filesystem;
+    constexpr int periods = 8;
+    for (const int perRow : {2, 50}) {
+        SCOPED_TRACE(perRow);
+        const int n = perRow == 2 ? 3 : 90;
+        fs::remove_all("cut");
+        std::string titles;
+        for (int i = 1; i <= n; ++i) titles += "s" + std::to_string(i) + "\n";
+        writeText("s.txt", titles);
+        create("1995 2002\npk " + std::to_string(n) + " " + std::to_string(n) + " p s.txt s.txt\nr " +
+                   std::to_string(n) + " 1 0 s.txt\nc " + std::to_string(n) + " 1 0 s.txt\n",
+               "big", "big.cfg");
+        VamFile* v = assign("big");
+        ASSERT_NE(v, nullptr) << output();
+        fdate1 = 1995;
+        fdate2 = 2002;
+        // Every period its own cells' values; controls of equal totals.
+        std::mt19937 rng(58);
+        std::uniform_real_distribution<double> value(0.5, 2.0);
+        std::string text = "pmatin pk pk.pmx\n";
+        for (int k = 0; k < periods; ++k) {
+            text += std::to_string(1995 + k) + "\n";
+            for (int i = 0; i < n; ++i) {
+                text += " " + std::to_string(i + 1) + " " + std::to_string(perRow) + "\n";
+                std::vector<int> columns;
+                for (int c = 0; c < perRow; ++c) columns.push_back((i + c) % n + 1);
+                std::sort(columns.begin(), columns.end());
+                for (int col : columns) {
+                    char pair[40];
+                    std::snprintf(pair, sizeof pair, " %d %.3f", col, value(rng));
+                    text += pair;
+                }
+                text += "\n";
+            }
+            std::vector<float> rows(static_cast<std::size_t>(n)), cols(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                rows[i] = static_cast<float>(perRow * (1.0 + 0.1 * (i % 3)));
+                cols[i] = static_cast<float>(perRow * (1.1 - 0.1 * (i % 3)));
+            }
+            poke("big.vam", static_cast<std::size_t>(v->elementPos(v->findser("r"), k)), rows);
+            poke("big.vam", static_cast<std::size_t>(v->elementPos(v->findser("c"), k)), cols);
+        }
+        ASSERT_EQ(runcommand(pmatincmd, text), 0) << output();
+        const auto made = readFile("pk.pmx");
+        const auto bankBefore = readFile("big.vam");
+        PackedPattern pattern;
+        {
+            std::FILE* f = std::fopen("pk.pmx", "rb");
+            ASSERT_TRUE(f && readpackedpattern(f, n, n, periods, pattern));
+            std::fclose(f);
+        }
+        ASSERT_EQ(pattern.header.cells, n * perRow);
+        // The same ras on one thread, for the bytes it leaves, then on two and eight.
+        workers::setcount(1);
+        ASSERT_EQ(pmras(v, v->findser("pk"), "r", "c", 0, 'c', 100), 0) << output();
+        const auto oneThread = readFile("pk.pmx");
+        ASSERT_NE(oneThread, made);
+        for (const int threads : {2, 8}) {
+            writeFile("pk.pmx", made);
+            workers::setcount(threads);
+            ASSERT_EQ(pmras(v, v->findser("pk"), "r", "c", 0, 'c', 100), 0) << output();
+            EXPECT_TRUE(readFile("pk.pmx") == oneThread) << threads << " threads and one differ";
+        }
+        writeFile("pk.pmx", made);
+
+        workers::setcount(4);
+        std::vector<std::uint8_t> journal;
+        {
+            VamChange change(v->journal());
+            ASSERT_EQ(pmras(v, v->findser("pk"), "r", "c", 0, 'c', 100), 0) << output();
+            fs::create_directory("cut");
+            for (const fs::directory_entry& e : fs::directory_iterator("."))
+                if (e.is_regular_file()) fs::copy_file(e.path(), "cut" / e.path().filename());
+            journal = readFile("big.vam-journal");
+            ASSERT_TRUE(change.finish());
+        }
+        EXPECT_TRUE(readFile("pk.pmx") == oneThread) << "four threads and one differ";
+        const VamJournalContents c = readvamjournal(
+            [&](std::int64_t pos, std::uint8_t* out, std::size_t count) {
+                if (pos < 0 || static_cast<std::size_t>(pos) + count > journal.size()) return false;
+                std::memcpy(out, journal.data() + pos, count);
+                return true;
+            },
+            static_cast<std::int64_t>(journal.size()));
+        ASSERT_EQ(c.state, VamJournalContents::State::whole) << c.why;
+        std::vector<int> saved(periods, 0);
+        for (const VamJournalContents::Saved& s : c.saved) {
+            if (c.files[static_cast<std::size_t>(s.number)].name != "pk.pmx") continue;
+            ASSERT_LE(static_cast<std::size_t>(s.pos) + s.n, made.size());
+            EXPECT_TRUE(std::equal(journal.begin() + s.at, journal.begin() + s.at + static_cast<std::ptrdiff_t>(s.n),
+                                   made.begin() + s.pos))
+                << "the bytes saved at " << s.pos << " are not those the file held";
+            for (int k = 0; k < periods; ++k)
+                if (s.pos == pattern.valuesAt(k) && s.n == 4 * static_cast<std::size_t>(pattern.header.cells)) ++saved[k];
+        }
+        EXPECT_EQ(saved, std::vector<int>(periods, 1)) << "each period saved once, whole";
+
+        clearOutput();
+        ASSERT_NE(open("cut/big"), nullptr) << output();
+        EXPECT_THAT(output(), ::testing::HasSubstr("was cut short; what it had written is put back."));
+        bank.reset();
+        EXPECT_TRUE(readFile("cut/pk.pmx") == made) << "the packed file is not put back as it was";
+        EXPECT_TRUE(readFile("cut/big.vam") == bankBefore);
+        bankSlots[1] = nullptr;
+        fs::remove("big.vam");
+        fs::remove("pk.pmx");
+    }
 }
 
 // The whole program with one worker thread and with four, and with the kernels' widths forced,
