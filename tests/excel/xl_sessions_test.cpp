@@ -2,7 +2,8 @@
 // lock file beside it, in LibreOffice's manner) from xl open to xl close; the second opens it
 // read-only with a warning naming the holder and may save it only under another name.
 // LibreOffice's lock file is honoured the same way, a lock left by a killed session is taken
-// over, and a save never writes over a file another program changed since it was read.
+// over, a save never writes over a file another program changed since it was read, and a
+// save killed at any moment leaves a whole workbook and, after the next save, nothing beside it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

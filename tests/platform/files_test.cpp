@@ -1,7 +1,8 @@
 // Files rewritten whole (platform::ReplacingFile) and the advisory write lock
 // (platform::FileLock): links followed, permissions kept, devices written in place, nothing
 // but the writer's own temporary ever removed; the lock shared within the program and seen
-// by another process.
+// by another process; document lock files taken over only when a dead session of this
+// program left them, and never left empty by a kill.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>

@@ -1,7 +1,8 @@
 // Editor windows through their handlers: the table of 100 and a window it refuses, the
 // save question with a cancelled Save As, the reload question after the file's time moved
 // (utimensat, below a second), the letter-case rule of finding an open file, saving a file
-// that may not be written, and the shut-down that an editor cancels.
+// that may not be written, the shut-down that an editor cancels, and a save killed at any
+// moment (one save's text whole, nothing left beside it after the next).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
