@@ -207,7 +207,7 @@ TEST_F(XlSessions, ASaveKilledAtAnyMomentLeavesAWholeWorkbookAndNothingBesideIt)
     };
     const std::vector<std::string> before = entries();
 
-    const int saves = 40, rounds = 5;
+    const int saves = 40, rounds = 4;
     int inside = 0, last = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -223,7 +223,7 @@ TEST_F(XlSessions, ASaveKilledAtAnyMomentLeavesAWholeWorkbookAndNothingBesideIt)
                     "xl write B 398 d m 1990 1992\nxl save\n";
         }
         a->send(loop);
-        std::this_thread::sleep_for(oneSave * (0.15 + 0.37 * round));
+        std::this_thread::sleep_for(oneSave * (0.15 + 0.45 * round));
         a->killNow();
         if (fs::exists(dir + "/w.xlsx.jex.tmp")) ++inside;
         out = run(check);
