@@ -232,7 +232,7 @@ TEST_F(EditorWindows, FileAgeKeepsTheFractionsOfASecond) {
 }
 
 // The editor's Save, in a process killed at moments spread over its saves (SIGKILL, from the
-// start of a save to just after its end, in steps of an eighth of a save): the file is each
+// start of a save to its end, in steps of an eighth of a save): the file is each
 // time one save's text whole (the one before the kill or the one at it), and the next save,
 // here, leaves nothing beside it: the temporary "big.add.jex.tmp" a killed save was writing
 // goes with it.
@@ -288,9 +288,10 @@ TEST_F(EditorWindows, ASaveKilledAtAnyMomentLeavesOneSavesTextAndNothingBesideIt
     void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     auto* progress = new (shared) std::atomic<int>(0);
-    const int saves = 1000, rounds = 9;
+    // Eight kills, and more (up to 24) until two of them came while the temporary stood.
+    const int saves = 1000;
     int inside = 0, last = 0;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < 24 && (round < 8 || inside < 2); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         progress->store(0);
         const pid_t pid = fork();
@@ -305,12 +306,12 @@ TEST_F(EditorWindows, ASaveKilledAtAnyMomentLeavesOneSavesTextAndNothingBesideIt
             _exit(4);
         }
         // The second save begun (the first one made the child's own copy of the text), the
-        // kill comes round/8 of a save later: this process waits without sleeping, which
-        // would let the child stop at the same place every time.
+        // kill comes (round mod 8)/8 of a save later: this process waits without sleeping,
+        // which would let the child stop at the same place every time.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (progress->load() < 3 && std::chrono::steady_clock::now() < deadline) {
         }
-        const auto until = std::chrono::steady_clock::now() + oneSave * round / 8;
+        const auto until = std::chrono::steady_clock::now() + oneSave * (round % 8) / 8;
         while (std::chrono::steady_clock::now() < until) {
         }
         ::kill(pid, SIGKILL);
