@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -168,11 +169,33 @@ std::string retypecells(const std::string& xml, const SheetRetypes& retypes) {
 }
 
 // Retypes the cells of each sheet part of a written workbook (sheet i is
-// xl/worksheets/sheet<i+1>.xml, in the order the sheets were added).
+// xl/worksheets/sheet<i+1>.xml, in the order the sheets were added). The archive is made
+// again in memory and written back over the same file: libzip, left to write a file, would
+// write a temporary of its own beside it (<file>.XXXXXX), which a save killed meanwhile
+// leaves behind where no later save looks for it.
 void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sheets) {
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), 0, &code);
-    if (!zip) throw ServerError("cannot reopen the workbook written to " + path);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in.good() && !in.eof()) throw ServerError("cannot reopen the workbook written to " + path);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* archive = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* zip = archive ? zip_open_from_source(archive, 0, &error) : nullptr;
+    if (!zip) {
+        if (archive) zip_source_free(archive);
+        zip_error_fini(&error);
+        throw ServerError("cannot reopen the workbook written to " + path);
+    }
+    zip_error_fini(&error);
+    // Kept past zip_close, which writes the new archive into it.
+    zip_source_keep(archive);
+    struct Release {
+        zip_source_t* s;
+        ~Release() { zip_source_free(s); }
+    } release{archive};
     // The parts' new texts live until the archive is closed.
     std::vector<std::string> parts;
     parts.reserve(sheets.size());
@@ -209,6 +232,27 @@ void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sh
         zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), stamp, 0);
     }
     if (zip_close(zip) != 0) fail(zip_strerror(zip));
+    // The new archive, read out of the buffer it was written to.
+    std::string made;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(archive, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(archive) != 0)
+        throw ServerError("cannot write the cell types of " + path + ": the new archive cannot be read");
+    made.resize(static_cast<std::size_t>(st.size));
+    const zip_int64_t n = zip_source_read(archive, made.data(), st.size);
+    zip_source_close(archive);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+        throw ServerError("cannot write the cell types of " + path + ": the new archive cannot be read");
+    // Written over the same file (the temporary the save renames into place when complete).
+    errno = 0;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool ok = out && std::fwrite(made.data(), 1, made.size(), out) == made.size();
+    int saved = errno;
+    if (out && std::fclose(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) throw ServerError("cannot write " + path + ": " + std::strerror(saved ? saved : EIO));
 }
 
 class XlsxWriter {

@@ -448,6 +448,43 @@ std::string ourlocktext() {
            lockescape("Jex7 " + std::to_string(::getpid())) + ";";
 }
 
+// Makes the lock file `path` holding `text`, locked by the descriptor returned (-1 with errno
+// EEXIST when a file stands there already, another errno when none can be made). The file
+// is written whole before it bears its name: made unnamed in the folder and linked there, so
+// that a session killed at any moment never leaves an empty lock file, which would be no
+// lock of this program's and honoured for good. A file system without unnamed files gets it
+// created under its name and written at once.
+int makelockfile(const std::string& path, const std::string& text) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const auto written = [&](int fd) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        return ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    };
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (written(fd) && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+        const int saved = errno;
+        ::close(fd);
+        if (saved == EEXIST) {
+            errno = EEXIST;
+            return -1;
+        }
+    }
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (!written(fd)) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved ? saved : EIO;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string DocumentLock::pathFor(const std::string& document) {
@@ -462,15 +499,8 @@ DocumentLock::Result DocumentLock::take(const std::string& document, std::string
     const std::string path = pathFor(document);
     holder.clear();
     for (int tries = 0; tries < 5; ++tries) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = makelockfile(path, ourlocktext());
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            const std::string text = ourlocktext();
-            if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-                ::close(fd);
-                ::unlink(path.c_str());
-                return failed;
-            }
             fd_ = fd;
             path_ = path;
             return held;
@@ -485,23 +515,15 @@ DocumentLock::Result DocumentLock::take(const std::string& document, std::string
         }
         const std::string text = readlockfile(fd);
         // A lock this program's sessions hold is held on the file; one left by a session that
-        // ended without removing it is held by nobody and is taken over.
+        // ended without removing it is held by nobody and is taken over: removed while its
+        // lock is held here (when the name still names it), and a new one made in its place.
         if (ourlockfile(text) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat got, named;
-            if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &named) != 0 || got.st_dev != named.st_dev ||
-                got.st_ino != named.st_ino) {
-                ::close(fd);
-                continue;  // replaced meanwhile: try again
-            }
-            const std::string ours = ourlocktext();
-            if (::ftruncate(fd, 0) != 0 ||
-                ::pwrite(fd, ours.data(), ours.size(), 0) != static_cast<ssize_t>(ours.size())) {
-                ::close(fd);
-                return failed;
-            }
-            fd_ = fd;
-            path_ = path;
-            return held;
+            if (::fstat(fd, &got) == 0 && ::lstat(path.c_str(), &named) == 0 && got.st_dev == named.st_dev &&
+                got.st_ino == named.st_ino)
+                ::unlink(path.c_str());
+            ::close(fd);
+            continue;
         }
         ::close(fd);
         holder = lockholder(text);

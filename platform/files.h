@@ -152,12 +152,14 @@ private:
 };
 
 // The lock of a document in LibreOffice's manner: a file ".~lock.<name>#" beside it that
-// says who has the document open for writing: ",<user name>,<login>,<host>,<DD.MM.YYYY
-// HH:MM>,<program>;" (fields with ',', ';' or '\\' escaped by a '\\'). LibreOffice writes and
-// honours such a file; this program does the same, and holds an advisory lock (flock) on its
-// own while the document is open, so that one its session left behind when it was killed
-// (nobody holds it) is told from a live one and taken over. A lock file of another program
-// (LibreOffice's, or one on another host) is always honoured.
+// says who has the document open for writing: "<user name>,<login>,<host>,<DD.MM.YYYY
+// HH:MM>,<program>;" (fields with ',', ';' or '\\' escaped by a '\\'; this program leaves the
+// user name empty and is "Jex7 <process id>"). LibreOffice writes and honours such a file;
+// this program does the same, and holds an advisory lock (flock) on its own while the
+// document is open, so that one its session left behind when it was killed (nobody holds it)
+// is told from a live one and taken over. A lock file of another program (LibreOffice's, on
+// this host too: nothing in it tells whether its program still runs, or one on another host)
+// is always honoured. A lock file is written whole before it bears its name.
 class DocumentLock {
 public:
     enum Result {

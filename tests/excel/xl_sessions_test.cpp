@@ -2,14 +2,20 @@
 // lock file beside it, in LibreOffice's manner) from xl open to xl close; the second opens it
 // read-only with a warning naming the holder and may save it only under another name.
 // LibreOffice's lock file is honoured the same way, a lock left by a killed session is taken
-// over, and a save never writes over a file another program changed since it was read.
+// over, a save never writes over a file another program changed since it was read, and a
+// save killed at any moment leaves a whole workbook and, after the next save, nothing beside it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/excel/xl_process_fixture.h"
 #include "tests/jex_process.h"
@@ -132,6 +138,106 @@ TEST_F(XlSessions, ASaveNeverWritesOverAFileChangedSinceItWasRead) {
     a->wait();
     run("data c 1990 7 7 7 ;\nxl open w.xlsx\nxl write C 1 d c 1990 1992\nxl save\nxl close\n");
     EXPECT_FALSE(fs::exists(dir + "/w.xlsx.jex.tmp"));
+}
+
+// A session saving a workbook again and again is killed at moments spread over its saves
+// (SIGKILL, a fraction of one save's time apart: inside the write, inside the retyping of a
+// formula's Boolean value, between saves). Each time the workbook on disk is whole, the one
+// saved before the kill or the one saved at it; a second session opens it (taking over the
+// killed one's lock), reads it and saves it; and then nothing stands beside it that was not
+// there before: neither the temporary "w.xlsx.jex.tmp" the killed save was writing nor the
+// lock file.
+TEST_F(XlSessions, ASaveKilledAtAnyMomentLeavesAWholeWorkbookAndNothingBesideIt) {
+    // 400 rows of 16 numbers, a formula with a Boolean value (its type is written into the
+    // archive after the rest), and the save's number in B1:B3 and B398:B400 (0 at first).
+    const int rows = 400, columns = 16;
+    std::string sheet;
+    for (int r = 1; r <= rows; ++r) {
+        sheet += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < columns; ++c) {
+            const bool marker = c == 1 && (r <= 3 || r > rows - 3);
+            sheet += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) + "\"><v>" +
+                     (marker ? std::string("0") : std::to_string(r * 100 + c) + ".25") + "</v></c>";
+        }
+        if (r == 1) sheet += "<c r=\"Q1\" t=\"b\"><f>1&gt;0</f><v>1</v></c>";
+        sheet += "</row>";
+    }
+    {
+        const auto home = fs::current_path();
+        fs::current_path(dir);
+        exceltest::writeFile("w.xlsx", exceltest::makezip(exceltest::minimalparts(sheet, "")));
+        fs::current_path(home);
+    }
+    const std::string check =
+        "xl open w.xlsx\nxl read B 1 d rb 1990 1992\nxl read B 398 d re 1990 1992\nxl read P 400 d rp 1990 1990\n"
+        "xl read Q 1 d rq 1990 1990\ntype rb 1990 1992\ntype re 1990 1992\ntype rp 1990 1990\ntype rq 1990 1990\n"
+        "xl save\nxl close\n";
+    // The numbers `type` shows for a series.
+    auto values = [](const std::string& out, const std::string& name) {
+        std::vector<double> v;
+        const std::string key = "\n" + name + "\n 1990 ";
+        const std::size_t at = out.find(key);
+        if (at == std::string::npos) return v;
+        const std::size_t from = at + key.size();
+        std::istringstream line(out.substr(from, out.find('\n', from) - from));
+        for (double x; line >> x;) v.push_back(x);
+        return v;
+    };
+    // Which save's workbook a session's output shows (-1: not one save's whole).
+    std::vector<double> corner, formula;  // P400 and Q1 as first read
+    auto saveShown = [&](const std::string& out) {
+        const auto b = values(out, "rb"), e = values(out, "re");
+        if (b.size() != 3 || e.size() != 3 || values(out, "rp") != corner || values(out, "rq") != formula) return -1;
+        for (double x : {b[1], b[2], e[0], e[1], e[2]})
+            if (x != b[0]) return -1;
+        return static_cast<int>(b[0]);
+    };
+    std::string out = run(check);
+    corner = values(out, "rp");
+    formula = values(out, "rq");
+    ASSERT_EQ(corner.size(), 1u) << out;
+    EXPECT_NEAR(corner[0], rows * 100 + columns - 1 + 0.25, 0.1);
+    ASSERT_EQ(formula.size(), 1u) << out;
+    ASSERT_EQ(saveShown(out), 0) << out;
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+
+    const int saves = 40, rounds = 4;
+    int inside = 0, last = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto a = session("a", "xl open \"../w.xlsx\"\n");
+        // One save timed, then saves of numbered workbooks one after the other until the kill.
+        const auto started = std::chrono::steady_clock::now();
+        say(*a, "xl save\n");
+        const auto oneSave = std::chrono::steady_clock::now() - started;
+        std::string loop;
+        for (int k = 1; k <= saves; ++k) {
+            const std::string n = std::to_string(round * saves + k);
+            loop += "data m 1990 " + n + " " + n + " " + n + " ;\nxl write B 1 d m 1990 1992\n"
+                    "xl write B 398 d m 1990 1992\nxl save\n";
+        }
+        a->send(loop);
+        std::this_thread::sleep_for(oneSave * (0.15 + 0.45 * round));
+        a->killNow();
+        if (fs::exists(dir + "/w.xlsx.jex.tmp")) ++inside;
+        out = run(check);
+        const int shown = saveShown(out);
+        // The workbook of the last save before the kill, or of a later one.
+        EXPECT_TRUE(shown == last || (shown > round * saves && shown <= (round + 1) * saves))
+            << "shown " << shown << " after " << last << "\n" << out;
+        if (shown > 0) last = shown;
+        EXPECT_THAT(out, Not(HasSubstr("Warning"))) << out;
+        EXPECT_THAT(out, Not(HasSubstr("Error"))) << out;
+        EXPECT_EQ(entries(), before);
+    }
+    // Most kills came inside a save (its temporary stood when the kill came).
+    EXPECT_GE(inside, rounds / 2);
 }
 
 }  // namespace

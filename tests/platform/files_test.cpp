@@ -1,19 +1,26 @@
 // Files rewritten whole (platform::ReplacingFile) and the advisory write lock
 // (platform::FileLock): links followed, permissions kept, devices written in place, nothing
 // but the writer's own temporary ever removed; the lock shared within the program and seen
-// by another process.
+// by another process; document lock files taken over only when a dead session of this
+// program left them, and never left empty by a kill.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +227,131 @@ TEST_F(ReplacingFileTest, AWriteOfPiecesWritesThemJoined) {
     EXPECT_TRUE(platform::writeAt(f, 100, pieces.data(), pieces.size(), false));
     std::fclose(f);
     EXPECT_EQ(read(p), std::string(100, '.') + joined + std::string(5000 - 100 - joined.size(), '.'));
+}
+
+}  // namespace files_test
+
+namespace files_test {
+
+namespace {
+
+std::string hostname() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+}  // namespace
+
+// What take() does with a lock file it finds beside the document: one this program's session
+// left on this host when it ended without removing it is taken over; every other (another
+// host's, LibreOffice's on this host too, which says nothing of whether its program still
+// runs, one that cannot be read as a lock) is honoured and left as it was.
+TEST_F(ReplacingFileTest, ALockFileLeftBehindIsTakenOverOnlyWhenItIsThisProgramsAndHeldByNobody) {
+    const std::string host = hostname();
+    struct Case {
+        const char* what;
+        std::string text;
+        bool takenOver;
+        std::string holder;  // how the holder is named when it is honoured
+    };
+    const Case cases[] = {
+        {"this program's, this host", ",me," + host + ",12.12.2026 10:00,Jex7 1;", true, ""},
+        {"this program's, another host", ",me,elsewhere,12.12.2026 10:00,Jex7 1;", false,
+         "me on elsewhere since 12.12.2026 10:00 (Jex7)"},
+        {"LibreOffice's, this host", "Lib User,lu," + host + ",12.12.2026 10:00,file:///home/lu/.config/lo;", false,
+         "Lib User on " + host + " since 12.12.2026 10:00 (LibreOffice or another program)"},
+        {"LibreOffice's, another host", ",lu,host2,12.12.2026 10:00,file:///home/lu;", false,
+         "lu on host2 since 12.12.2026 10:00 (LibreOffice or another program)"},
+        {"empty", "", false, "someone (LibreOffice or another program)"},
+    };
+    const std::string document = path("w.xlsx");
+    const std::string lockFile = platform::DocumentLock::pathFor(document);
+    EXPECT_EQ(lockFile, path(".~lock.w.xlsx#"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(lockFile, c.text);
+        platform::DocumentLock lock;
+        std::string holder;
+        const auto result = lock.take(document, holder);
+        if (c.takenOver) {
+            EXPECT_EQ(result, platform::DocumentLock::held);
+            EXPECT_NE(read(lockFile).find(",Jex7 " + std::to_string(::getpid()) + ";"), std::string::npos);
+            EXPECT_EQ(platform::DocumentLock::holderOf(document), "");  // this process's own
+            lock.release();
+            EXPECT_FALSE(fs::exists(lockFile));
+        } else {
+            EXPECT_EQ(result, platform::DocumentLock::heldElsewhere);
+            EXPECT_EQ(holder, c.holder);
+            EXPECT_EQ(platform::DocumentLock::holderOf(document), holder);
+            EXPECT_EQ(read(lockFile), c.text);
+        }
+    }
+}
+
+
+// A session killed at any moment while it takes, takes over or lets go of a lock leaves
+// either no lock file or one the next session takes over: never one that cannot be read as
+// this program's (which would be honoured as another program's for good).
+TEST_F(ReplacingFileTest, ASessionKilledWhileItTakesALockLeavesOneTheNextTakesOver) {
+    const std::string document = path("w.xlsx");
+    const std::string lockFile = platform::DocumentLock::pathFor(document);
+    fs::create_directory(path("side"));
+    const std::string left = ",me," + hostname() + ",12.12.2026 10:00,Jex7 1;";
+    std::mt19937 random(56);
+    // The child counts its laps in memory shared with this process; the kill comes once it
+    // has made a chosen number of them and a few microseconds more, wherever it then is (no
+    // signal through a pipe, which would stop it at the same place every time).
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* made = new (shared) std::atomic<int>(0);
+    int found = 0;
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        made->store(0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) {
+                // A lock its session left, put in place whole, is taken over and let go; then
+                // a new one is made and let go.
+                write(path("side/lock"), left);
+                if (std::rename(path("side/lock").c_str(), lockFile.c_str()) != 0) _exit(2);
+                std::string holder;
+                {
+                    platform::DocumentLock lock;
+                    if (lock.take(document, holder) != platform::DocumentLock::held) _exit(3);
+                }
+                {
+                    platform::DocumentLock lock;
+                    if (lock.take(document, holder) != platform::DocumentLock::held) _exit(4);
+                }
+                made->fetch_add(1);
+            }
+        }
+        const int laps = std::uniform_int_distribution<int>(1, 10)(random);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (made->load() < laps && std::chrono::steady_clock::now() < deadline) ::usleep(20);
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(std::uniform_int_distribution<int>(0, 100)(random));
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+        if (!fs::exists(lockFile)) continue;
+        ++found;
+        SCOPED_TRACE("round " + std::to_string(round) + ", the lock file left: \"" + read(lockFile) + "\"");
+        platform::DocumentLock lock;
+        std::string holder;
+        ASSERT_EQ(lock.take(document, holder), platform::DocumentLock::held) << holder;
+        lock.release();
+        EXPECT_FALSE(fs::exists(lockFile));
+    }
+    ::munmap(shared, sizeof(std::atomic<int>));
+    EXPECT_GT(found, 0);  // kills came while a lock file stood
+    EXPECT_EQ(entries(), 1);       // the side folder alone
 }
 
 }  // namespace files_test

@@ -1,16 +1,25 @@
 // Editor windows through their handlers: the table of 100 and a window it refuses, the
 // save question with a cancelled Save As, the reload question after the file's time moved
 // (utimensat, below a second), the letter-case rule of finding an open file, saving a file
-// that may not be written, and the shut-down that an editor cancels.
+// that may not be written, the shut-down that an editor cancels, and a save killed at any
+// moment (one save's text whole, nothing left beside it after the next).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/printout.h"
 #include "interp/commandloop.h"
@@ -220,6 +229,110 @@ TEST_F(EditorWindows, FileAgeKeepsTheFractionsOfASecond) {
     EXPECT_DOUBLE_EQ(FileAge("t.add"), 1700000000.25);
     EXPECT_EQ(FileAge("none.add"), 0);
     EXPECT_EQ(ExpandFileName("a/../b.add"), (dir_ / "b.add").string());
+}
+
+// The editor's Save, in a process killed at moments spread over its saves (SIGKILL, from the
+// start of a save to its end, in steps of an eighth of a save): the file is each
+// time one save's text whole (the one before the kill or the one at it), and the next save,
+// here, leaves nothing beside it: the temporary "big.add.jex.tmp" a killed save was writing
+// goes with it.
+TEST_F(EditorWindows, ASaveKilledAtAnyMomentLeavesOneSavesTextAndNothingBesideIt) {
+    // 2 MB texts that name their save in their first and last lines.
+    const std::string body = [] {
+        std::string line(199, 'x');
+        line += '\n';
+        std::string b;
+        for (int k = 0; k < 10000; ++k) b += line;
+        return b;
+    }();
+    auto number = [](int k) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%08d", k);
+        return std::string(n);
+    };
+    auto text = [&](int k) {
+        const std::string n = "# save " + number(k) + "\n";
+        return n + body + n;
+    };
+    // Which save's text the file holds (-1: none whole).
+    auto saveShown = [&](const std::string& bytes) {
+        if (bytes.rfind("# save ", 0) != 0) return -1;
+        const int k = std::atoi(bytes.c_str() + 7);
+        return bytes == text(k) ? k : -1;
+    };
+    // The window's text made the text of save k, as typing over the numbers would.
+    auto edit = [&](TEditForm* w, int k) {
+        w->Editor.replace(7, 8, number(k));
+        w->Editor.replace(w->Editor.size() - 9, 8, number(k));
+    };
+    write("big.add", text(0));
+    ASSERT_EQ(editor("big.add"), 0);
+    TEditForm* w = EditForm;
+    // The time of a save: the quickest of three.
+    auto oneSave = std::chrono::steady_clock::duration::max();
+    for (int k = 0; k < 3; ++k) {
+        edit(w, 0);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(w->Save1Click());
+        oneSave = std::min(oneSave, std::chrono::steady_clock::now() - started);
+    }
+    const std::vector<std::filesystem::path> before = {dir_ / "big.add"};
+    auto entries = [&] {
+        std::vector<std::filesystem::path> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path());
+        return names;
+    };
+    ASSERT_EQ(entries(), before);
+
+    // The saving process counts in memory shared with this one: odd while a save is under way.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* progress = new (shared) std::atomic<int>(0);
+    // Eight kills, and more (up to 24) until two of them came while the temporary stood.
+    const int saves = 1000;
+    int inside = 0, last = 0;
+    for (int round = 0; round < 24 && (round < 8 || inside < 2); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        progress->store(0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int k = 1; k <= saves; ++k) {
+                edit(w, round * saves + k);
+                progress->fetch_add(1);
+                if (!w->Save1Click()) _exit(3);
+                progress->fetch_add(1);
+            }
+            _exit(4);
+        }
+        // The second save begun (the first one made the child's own copy of the text), the
+        // kill comes (round mod 8)/8 of a save later: this process waits without sleeping,
+        // which would let the child stop at the same place every time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress->load() < 3 && std::chrono::steady_clock::now() < deadline) {
+        }
+        const auto until = std::chrono::steady_clock::now() + oneSave * (round % 8) / 8;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: " << status;
+        if (std::filesystem::exists(dir_ / "big.add.jex.tmp")) ++inside;
+        const int shown = saveShown(read("big.add"));
+        EXPECT_TRUE(shown == last || (shown > round * saves && shown <= (round + 1) * saves))
+            << "shown " << shown << " after " << last;
+        if (shown > 0) last = shown;
+        // The next save, here.
+        edit(w, last);
+        ASSERT_TRUE(w->Save1Click());
+        EXPECT_EQ(saveShown(read("big.add")), last);
+        EXPECT_EQ(entries(), before);
+    }
+    ::munmap(shared, sizeof(std::atomic<int>));
+    // Kills came while the temporary stood (not all: a save begins before it is made and
+    // ends after it is renamed, dropping the old file).
+    EXPECT_GE(inside, 2);
 }
 
 }  // namespace editor_test
