@@ -94,7 +94,7 @@ int readgroup(std::FILE** in, std::vector<std::int16_t>& members) {
 // after its own '(', up to ten in all. The token that ends the list is consumed; whatever
 // follows it on the line is dropped. Returns 0, or -1 after a message.
 int readgroups(std::FILE** in, LoopGroups& groups) {
-    char tok[78];
+    char tok[tokenSize];
     std::vector<std::int16_t> members;
     if (readgroup(in, members) < 1) {
         printout("Group definition invalid.\n");
@@ -380,7 +380,7 @@ int simpleadd(std::FILE* in) {
         }
     }
     std::vector<std::string> args;
-    char tok[78];
+    char tok[tokenSize];
     for (;;) {
         int cls = gettoken(tok, in, 0, sizeof tok);
         if (cls == lineEnd || cls == inputEnd || cls == abortToken) break;
@@ -398,7 +398,7 @@ int simpleadd(std::FILE* in) {
 }
 
 int returncmd(std::FILE* in) {
-    char word[78];
+    char word[tokenSize];
     int cls = gettoken(word, in, 0, sizeof word);
     if (cls == wordToken) {
         if (std::strcmp(word, "ESC") == 0 || std::strcmp(word, "esc") == 0) return 27;

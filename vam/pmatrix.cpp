@@ -554,7 +554,7 @@ void pmfileusage() { printout("\nUsage: pmfile <packed matrix name> [packed matr
 
 int pmfilecmd(VamFile* bank, std::FILE* in) {
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     auto refuse = [&](int lastClass) {
         pmfileusage();
         if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
@@ -584,7 +584,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
             return refuse(0);
         }
         if (bank->setPackedFileName(slot, token) != 0) return refuse(0);
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     } else {
         std::uint8_t field[vamPackedNameSize + 1] = {};
         if (!platform::readAt(bank->file(), vamHeaderSize + 32LL * slot, field, vamPackedNameSize))
