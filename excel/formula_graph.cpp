@@ -102,6 +102,7 @@ std::uint32_t FormulaGraph::install(Worksheet& sheet, int row, int col, std::uni
     s.entries = 0;
     ++live_;
     byCell_[cellkey(sheet.id(), row, col)] = id;
+    if (!s.parsed) unread_.push_back(id);
     listen(id);
     return id;
 }
@@ -170,7 +171,19 @@ void FormulaGraph::dependents(std::uint32_t sheetId, int row, int col, F f) cons
 
 void FormulaGraph::put(Worksheet& sheet, int row, int col, std::unique_ptr<Formula> f) {
     std::uint32_t id = install(sheet, row, col, std::move(f), {}, false, false);
-    recompute({id});
+    std::vector<std::uint32_t> seeds{id};
+    addunread(seeds);
+    recompute(seeds);
+}
+
+void FormulaGraph::addunread(std::vector<std::uint32_t>& seeds) {
+    // A formula that could not be read may read any cell: whatever changes, its cached value
+    // can no longer be trusted. Each is taken once; those taken leave the list.
+    for (std::uint32_t id : unread_) {
+        const Slot& s = slots_[id];
+        if (s.live && !s.parsed && s.frozen && !s.lost) seeds.push_back(id);
+    }
+    unread_.clear();
 }
 
 void FormulaGraph::putread(Worksheet& sheet, int row, int col, std::unique_ptr<Formula> f, const std::string& raw,
@@ -210,22 +223,25 @@ void FormulaGraph::changed(const Worksheet& sheet, const Rect& cells) {
     if (auto it = rangeListeners_.find(sheet.id()); it != rangeListeners_.end())
         for (const RangeEntry& e : it->second)
             if (intersects(e.rect, cells) && valid({e.id, e.serial})) seeds.push_back(e.id);
+    addunread(seeds);
     if (!seeds.empty()) recompute(seeds);
 }
 
 void FormulaGraph::evaluate(Slot& s) {
-    if (!s.parsed) return;
     if (s.frozen) {
-        // A cell it reads changed: the value the other program cached is stale.
-        Value error;
-        std::string what = uncomputed(*s.parsed, error);
+        // A cell it reads changed (any cell, for a formula that could not be read): the value
+        // the other program cached is stale.
+        Value error = Value::error("#NAME?");
+        std::string what = s.parsed ? uncomputed(*s.parsed, error) : "is a formula Jex7 cannot read";
         s.sheet->putresult(s.row, s.col, error);
         if (!s.lost && formulaWarningHook)
-            formulaWarningHook(cellname(*s.sheet, s.row, s.col) + " " + what + "; a cell it reads changed, so its value is " +
-                               error.text + " now.");
+            formulaWarningHook(cellname(*s.sheet, s.row, s.col) + " " + what +
+                               (s.parsed ? "; a cell it reads changed" : "; a cell of the workbook changed") +
+                               ", so its value is " + error.text + " now.");
         s.lost = true;
         return;
     }
+    if (!s.parsed) return;
     ++evaluations_;
     s.sheet->putresult(s.row, s.col, evaluateformula(*s.parsed, *s.sheet, s.row, s.col));
 }
@@ -404,6 +420,7 @@ void FormulaGraph::moved(Worksheet& sheet, bool byRow, int at, int count) {
             byCell_[cellkey(slots_[id].sheet->id(), slots_[id].row, slots_[id].col)] = id;
         }
     rebuildindex();
+    addunread(seeds);
     if (!seeds.empty()) recompute(seeds);
 }
 

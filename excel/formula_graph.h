@@ -100,6 +100,7 @@ private:
     void dependents(std::uint32_t sheetId, int row, int col, F f) const;
     void recompute(const std::vector<std::uint32_t>& seeds);
     void evaluate(Slot& s);
+    void addunread(std::vector<std::uint32_t>& seeds);
 
     static constexpr std::uint32_t npos = 0xffffffffu;
 
@@ -111,6 +112,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<RangeEntry>> rangeListeners_;
     std::size_t liveEntries_ = 0, staleEntries_ = 0;
     std::vector<std::uint32_t> uncached_;
+    std::vector<std::uint32_t> unread_;  // formulas that did not parse, not yet lost
     std::uint32_t stamp_ = 0;
     std::uint64_t evaluations_ = 0;
     std::vector<Precedent> precedents_;  // scratch

@@ -633,12 +633,13 @@ TEST_F(ExcelTest, FormulasReadFromAFileKeepTheirCachedValuesUntilTheirCellsChang
 
 // The formulas of another program's file that are not computed here, with the values it
 // cached: MEDIAN, VLOOKUP (and a formula reading MEDIAN's cell), an unknown name, an array
-// formula; LEN reads no cell; SUM is computed. A1:A3 hold 2, 3, 4.
+// formula, a formula this program cannot read (a table's column); LEN reads no cell; SUM is
+// computed. A1:A3 hold 2, 3, 4.
 const char* const uncomputedSheet =
     "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>MEDIAN(A1:A3)</f><v>3</v></c>"
     "<c r=\"C1\"><f>SUM(A1:A3)</f><v>9</v></c><c r=\"D1\"><f>LEN(\"abc\")</f><v>3</v></c></row>"
     "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f>VLOOKUP(A1,A1:A3,1,FALSE)</f><v>2</v></c>"
-    "<c r=\"C2\"><f>B1*2</f><v>6</v></c></row>"
+    "<c r=\"C2\"><f>B1*2</f><v>6</v></c><c r=\"D2\"><f>SUM(Sales[Amount])</f><v>7</v></c></row>"
     "<row r=\"3\"><c r=\"A3\"><v>4</v></c><c r=\"B3\"><f>rate*A1</f><v>10</v></c>"
     "<c r=\"C3\"><f t=\"array\" ref=\"C3\">SUM(A1:A3*A1:A3)</f><v>29</v></c></row>";
 
@@ -651,6 +652,8 @@ TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
     EXPECT_EQ(s.value(1, 2).number, 3);
     EXPECT_EQ(s.value(2, 2).number, 2);
     EXPECT_EQ(s.value(3, 3).number, 29);
+    EXPECT_EQ(s.value(2, 4).number, 7);
+    EXPECT_EQ(s.formula(2, 4), "=SUM(Sales[Amount])");
     // A1 becomes 10: each stale value becomes an error value, with one warning a cell.
     ASSERT_EQ(x.WriteString("A", 1, "10"), 0);
     std::string warnings = printed();
@@ -661,12 +664,14 @@ TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
                           "Warning:  S!B3 uses the name rate, which Jex7 does not know; a cell it reads changed, so "
                           "its value is #NAME? now.\n",
                           "Warning:  S!C3 is an array formula, which Jex7 does not compute; a cell it reads changed, "
-                          "so its value is #N/A now.\n"})
+                          "so its value is #N/A now.\n",
+                          "Warning:  S!D2 is a formula Jex7 cannot read; a cell of the workbook changed, so its value "
+                          "is #NAME? now.\n"})
         EXPECT_NE(warnings.find(w), std::string::npos) << w << "---\n" << warnings;
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 4) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 5) << warnings;
     struct Expect { int row, col; const char* error; };
     for (const Expect& e : {Expect{1, 2, "#NAME?"}, Expect{2, 2, "#NAME?"}, Expect{2, 3, "#NAME?"},
-                            Expect{3, 2, "#NAME?"}, Expect{3, 3, "#N/A"}}) {
+                            Expect{3, 2, "#NAME?"}, Expect{3, 3, "#N/A"}, Expect{2, 4, "#NAME?"}}) {
         EXPECT_EQ(s.value(e.row, e.col).kind, Kind::error) << e.row << "," << e.col;
         EXPECT_EQ(s.value(e.row, e.col).text, e.error) << e.row << "," << e.col;
     }
@@ -683,7 +688,7 @@ TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
     EXPECT_NE(printed().find("got bad value"), std::string::npos);
     // Saved as text and as a workbook, the error values go out typed.
     ASSERT_EQ(x.saveAs("other.csv", "CSV", 2), 0);
-    EXPECT_EQ(readFile("other.csv"), "10,#NAME?,15,3\r\n1,#NAME?,#NAME?,\r\n4,#NAME?,#N/A,\r\n");
+    EXPECT_EQ(readFile("other.csv"), "10,#NAME?,15,3\r\n1,#NAME?,#NAME?,#NAME?\r\n4,#NAME?,#N/A,\r\n");
     ASSERT_EQ(x.saveAs("again.xlsx", "", 2), 0);
     std::string warning;
     std::unique_ptr<Workbook> back = readworkbookfile(dir + "/again.xlsx", warning);
@@ -691,6 +696,8 @@ TEST_F(ExcelTest, AFormulaWeDoNotComputeBecomesAnErrorOnceACellItReadsChanges) {
     EXPECT_EQ(back->sheet(1).value(1, 2).text, "#NAME?");
     EXPECT_EQ(back->sheet(1).formula(1, 2), "=MEDIAN(A1:A3)");
     EXPECT_EQ(back->sheet(1).value(3, 3).text, "#N/A");
+    EXPECT_EQ(back->sheet(1).formula(2, 4), "=SUM(Sales[Amount])");
+    EXPECT_EQ(back->sheet(1).value(2, 4).text, "#NAME?");
     if (exceltest::haveOpenpyxl()) {
         EXPECT_EQ(python("ws = openpyxl.load_workbook('again.xlsx', data_only=True).active\n"
                          "print([(ws[c].value, ws[c].data_type) for c in ('B1', 'C1', 'B3', 'C3')])\n"),
