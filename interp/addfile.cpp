@@ -328,16 +328,14 @@ int addcmd(std::FILE** in) {
         std::string text = std::string("AddPause stopped before ") + name;
         if (pausebox(text.c_str(), name) == 27) return 27;
     }
-    // A replay list being read is put aside for the run.
-    std::size_t savedCursor = replayCursor;
-    const std::vector<std::string>* savedList = replayList;
-    char savedMode = replayMode;
-    replayMode = 'n';
-    replayList = nullptr;
-    int status = runaddfile(name, in, 0);
-    replayCursor = savedCursor;
-    replayList = savedList;
-    replayMode = savedMode;
+    int status;
+    {
+        // A replay list being read is put aside for the run.
+        ReaderSourceSaver replay;
+        replayMode = 'n';
+        replayList = nullptr;
+        status = runaddfile(name, in, 0);
+    }
     if (status == -1) addusage();
     return status;
 }
