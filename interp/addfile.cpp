@@ -88,6 +88,21 @@ int readgroup(std::FILE** in, std::vector<std::int16_t>& members) {
     return parsegroup(*in, cursor, members, addGroupLimit);
 }
 
+// One group of the list into `groups`, then the token that ended it, read again into `tok`
+// (its class to `cls`). False after `invalid` when the group is not valid.
+bool readlistgroup(std::FILE** in, LoopGroups& groups, const char* invalid, char (&tok)[tokenSize],
+                   int& cls) {
+    std::vector<std::int16_t> members;
+    if (readgroup(in, members) < 1) {
+        printout("%s", invalid);
+        return false;
+    }
+    groups.members.push_back(members);
+    ungettoken();
+    cls = gettoken(tok, *in, 0, sizeof tok);
+    return true;
+}
+
 // Reads the group list that starts after the '(' (or '{') that ended the arguments:
 // one group; then a second when the first ended with ')' and '(' follows; then, after the
 // second group's ')', either a word beginning with m (matched pairs) or more groups, each
@@ -95,24 +110,12 @@ int readgroup(std::FILE** in, std::vector<std::int16_t>& members) {
 // follows it on the line is dropped. Returns 0, or -1 after a message.
 int readgroups(std::FILE** in, LoopGroups& groups) {
     char tok[tokenSize];
-    std::vector<std::int16_t> members;
-    if (readgroup(in, members) < 1) {
-        printout("Group definition invalid.\n");
-        return -1;
-    }
-    groups.members.push_back(members);
-    ungettoken();
-    int cls = gettoken(tok, *in, 0, sizeof tok);
+    int cls = 0;
+    if (!readlistgroup(in, groups, "Group definition invalid.\n", tok, cls)) return -1;
     if (cls == ')') {
         cls = gettoken(tok, *in, 0, sizeof tok);
         if (cls == '(') {
-            if (readgroup(in, members) < 1) {
-                printout("\r\nGroup definition invalid\r\n");
-                return -1;
-            }
-            groups.members.push_back(members);
-            ungettoken();
-            cls = gettoken(tok, *in, 0, sizeof tok);
+            if (!readlistgroup(in, groups, "\r\nGroup definition invalid\r\n", tok, cls)) return -1;
             if (cls == ')') {
                 cls = gettoken(tok, *in, 0, sizeof tok);
                 if (cls == wordToken && tok[0] == 'm') {
@@ -120,14 +123,9 @@ int readgroups(std::FILE** in, LoopGroups& groups) {
                     cls = 0;
                 } else {
                     while (cls == '(' && static_cast<int>(groups.members.size()) < maxLoopGroups) {
-                        if (readgroup(in, members) < 1) {
-                            printout("\r\nGroup definition invalid\r\n");
-                            return -1;
-                        }
-                        groups.members.push_back(members);
                         // A group ended by the line end (not by its ')') ends the list there.
-                        ungettoken();
-                        cls = gettoken(tok, *in, 0, sizeof tok);
+                        if (!readlistgroup(in, groups, "\r\nGroup definition invalid\r\n", tok, cls))
+                            return -1;
                         if (cls != ')') break;
                         if (static_cast<int>(groups.members.size()) == maxLoopGroups) {
                             cls = 0;
