@@ -16,8 +16,8 @@ DataBank::~DataBank() = default;
 std::int16_t DataBank::show(const char*, int, std::FILE*) { return 1; }
 std::int16_t DataBank::loadcmd(const char*, char, float) { return 0; }
 int DataBank::findser(const char*) { return 0; }
-std::int16_t DataBank::rows(int) { return 0; }
-std::int16_t DataBank::cols(int) { return 0; }
+int DataBank::rows(int) { return 0; }
+int DataBank::cols(int) { return 0; }
 char DataBank::eltype(int) { return 0; }
 
 std::int16_t DataBank::listser(std::FILE* out, const char* pattern, std::int16_t columns) {

@@ -42,8 +42,8 @@ public:
     virtual std::int16_t storecmd() { return 0; }
     // Position of the name (meaning by kind), -1 when absent.
     virtual int findser(const char* name);
-    virtual std::int16_t rows(int element);
-    virtual std::int16_t cols(int element);
+    virtual int rows(int element);
+    virtual int cols(int element);
     virtual char eltype(int element);
     // Prints the matching names to the stream (the results window for stdout).
     virtual std::int16_t listser(std::FILE* out, const char* pattern, std::int16_t columns);

@@ -1,4 +1,37 @@
 // The workspace-format bank (.bnk data file and .ind index file).
+//
+// What is written when (the layout of the files is in jexbank.h). The index has no room to
+// append a name, since its offsets come before its names, so it is written whole, and only at
+// these moments: when the bank is made, when a name is renamed, when a writer opens a bank
+// that has a journal (it folds the journal in), when the journal would hold an eighth of the
+// names or 256 deletes, and when a writer closes the bank with entries pending. Each rewrite
+// goes through platform::ReplacingFile: the new index is complete under a temporary name
+// before it is renamed over the old one, so the .ind is always one whole index, the old or
+// the new; only then is the journal removed. Between rewrites a change goes to the journal:
+//   new series   its record first (a record new at the end of the file is written whole, in
+//                one positioned write, missing values after those given, so the file grows
+//                by exactly one record), then its 'a' entry;
+//   replaced     its record alone, in place (through the shared mapping, or one positioned
+//                write): its name is in the index already;
+//   delete       its 'd' entry; for any series but the last, then the last record copied
+//                over the deleted one (its old place beyond the names is left as it is);
+//   rename       the index whole, at once; the title: the 86-byte header, in place.
+// Callers that store many series and then write the index themselves (the cache's
+// write-back into a fresh bank) pass 'n' and write neither entries nor index per series.
+//
+// Why a kill leaves the bank whole. A name reaches the journal or the index only once its
+// record lies complete in the data file, and replay refuses an 'a' entry whose record the
+// file does not hold. An entry cut short, or failing its FNV-1a check, ends the replay: the
+// entries before it stand and the change it held never happened (its record, if written,
+// lies beyond the names, unused). A journal whose header names another index (count and
+// 64-bit digest: the index was rewritten and the journal not yet removed) is ignored whole;
+// that index holds all it said. A reader that opens the bank between a delete's entry and
+// the end of its copy reads the moved series from its old record (movedFrom_), and the next
+// writer redoes the copy before it folds the journal in. Each write reaches the operating
+// system before the command returns, which is what survives a killed program; syncWrites
+// forces each to the device too, for a crash of the system. The one write not made whole by
+// this order is a replaced record: a kill in the middle of it leaves that series part old
+// and part new, every other series and every name as they were.
 #include "banks/jexbank.h"
 
 #include <algorithm>

@@ -1,3 +1,38 @@
+// Fisher chain indexes of an aggregate: @pchain and @qchain from pairs of quantity and price
+// series, @pchwt and @qchwt from pairs of nominal value and quantity series.
+//
+// The chain rules. Quantity and price form (chainkernel): for each period t after the first,
+// four sums over the pairs, added in pair order in double: A = sum p(t-1) q(t),
+// B = sum p(t-1) q(t-1), C = sum p(t) q(t-1), D = sum p(t) q(t). The links are Fisher's,
+// sqrt((A/B)(D/C)) for the quantity and sqrt((C/B)(D/A)) for the price; where A, B or C is 0
+// both are 1, where a product is negative its link is 1 (each with a warning). An index is
+// the running product of its links from 1, rounded to float at every step; the price index is
+// then divided by its value at the base, the quantity index scaled to the sum of the
+// quantities there. A missing value counts as 0.
+// Nominal form (chwtkernel): N(t) is the sum of the values v of period t; for t >= 1,
+// E = sum v(t) q(t-1)/q(t), the Laspeyres sum L = sum v(t-1)/N(t-1) q(t)/q(t-1) and the
+// Paasche sum P = sum (v(t) q(t-1)/q(t))/E q(t)/q(t-1), each without the pairs whose
+// quantity is near 0; Q(t) = Q(t-1) sqrt(L P) from Q(0) = 1 (a gap if N(0) is near 0). Where
+// N(t-1) or E is near 0, or L P is not above 1e-6, the chain breaks: an error, or with the z
+// option a gap or a restart at 1, as chwtkernel spells out. Q is scaled to equal N at the
+// base, and the price index is N / Q. The results are stored too: chwqi, chwpi (and chwni).
+//
+// What the fast paths assume. Each gives the bits and the floating-point flags of the
+// period-by-period rule (the tests compare them with it):
+// - chainlinks runs a vector lane per period, never a lane per part of a sum, so each lane
+//   adds the pairs in pair order; a zero sum or negative product is selected away before its
+//   division or root (1 / 1, the root of 1), so no flag rises that the rule would not raise.
+// - chainplain (up to pairsInRegisters pairs, below 16 lanes) makes no test: it assumes every
+//   period plain. A period that is not gives a link that is not finite, and a running product
+//   that meets one stays so; so when either product ends not finite, the flags are put back
+//   and chainlinks makes the chain again.
+// - chwtkernel sums all periods at once (chwtsums) only when every value is finite, so no
+//   period the rule would not reach can raise a flag; a run of regular periods is a tight
+//   loop, and a break takes the rule's own path.
+// - The scans for missing values read bits (no flag): only a series holding a missing value
+//   or a NaN meets ismissing. A base price of exactly 1 divides nothing.
+// - The fetched series are held between calls (heldseries); nothing that runs while they are
+//   in use calls rhs, so no nested chain function reuses them.
 #include "series/functions_chain.h"
 
 #include <algorithm>

@@ -533,13 +533,12 @@ const char* VamFile::columnStubFile(int i) const {
     return i >= 0 && i < elementCount() ? layout_.t.columnStubs[i].c_str() : nullptr;
 }
 
-std::int16_t VamFile::rows(int i) {
-    if (i < 0 || i >= elementCount()) return -1;
-    return static_cast<std::int16_t>(sizeOf(i) / layout_.t.columns[i]);
+// Rows and columns go up to 65,535: read whole, never through a signed 16-bit number.
+int VamFile::rows(int i) {
+    if (i < 0 || i >= elementCount() || layout_.t.columns[i] <= 0) return -1;
+    return static_cast<int>(sizeOf(i) / layout_.t.columns[i]);
 }
-std::int16_t VamFile::cols(int i) {
-    return i >= 0 && i < elementCount() ? static_cast<std::int16_t>(layout_.t.columns[i]) : -1;
-}
+int VamFile::cols(int i) { return i >= 0 && i < elementCount() ? static_cast<int>(layout_.t.columns[i]) : -1; }
 char VamFile::eltype(int i) { return i >= 0 && i < elementCount() ? layout_.t.types[i] : -1; }
 
 long long VamFile::elementPos(int i, long k) const {

@@ -113,8 +113,8 @@ public:
     // fails (the element then stays loaded and modified).
     std::int16_t storecmd() override;
     int findser(const char* name) override;
-    std::int16_t rows(int i) override;
-    std::int16_t cols(int i) override;
+    int rows(int i) override;
+    int cols(int i) override;
     char eltype(int i) override;
     std::int16_t listser(std::FILE* out, const char* pattern, std::int16_t columns) override;
     std::int16_t collectser(std::vector<std::string>& list, const char* pattern,

@@ -1,3 +1,42 @@
+// The rollback journal of a Vam bank (its layout, and whose journal it is: vamjournal.h).
+//
+// What is written when. A change is the writes of one store, or of one command of the Vam
+// gateway (VamChange, BankChange). In order:
+// 1. Once, when first needed: the journal file, made new (O_EXCL, the bank's permissions), and
+//    its header, never rewritten; between changes the file is that header alone. (Where none
+//    can be made, one warning says so and the bank's writes go on unprotected.)
+// 2. The change's first save (startChange): another journal's stamps cleared from the bank,
+//    this journal's stamp written into the bank, then the records that open the change: a
+//    fresh salt (kind 3) and the bank with its size (kind 1).
+// 3. Each save, before its write: the present bytes of the ranges that change (read here, or
+//    handed over by a caller that read them), a packed-matrix file stamped and then named
+//    (kind 1) at its first save, the records appended in one positioned write; only then
+//    does the caller write the new bytes. A range saved once in a change is not saved again:
+//    its oldest bytes are the ones to put back.
+// 4. The end of the outermost change (end): a failed change put back first; the journal cut
+//    back to its header (where it cannot be cut, a kind-0 byte after the header says the
+//    same); then the stamps cleared. The element tables never go through the journal (vtitle,
+//    setveclag and pmfile rewrite a field in place): a journal saving bytes of them is damage.
+//
+// Why a kill leaves every file whole. At every moment the journal holds no change, or the
+// old bytes of every write the change has begun: a write begins only after the write of its
+// records has returned. A kill in step 3 leaves the last save's records cut short or whole;
+// either way none of its writes began, and its whole records hold bytes that still stand.
+// Checks seeded with the change's salt, and the cut after each change, keep records of an
+// earlier change from passing for this one's, so a whole record failing its check is damage,
+// never a cut-short write. The order holds for a killed program through the kernel's page
+// cache; for a crash of the system only with JexBank::syncWrites, which forces each journal
+// write and stamp to the device before the write it protects, the files of a change (its new
+// bytes, or what a failed change put back) before the cut, and the cut before the stamps are
+// cleared.
+//
+// On opening (recover: the lock held, the element tables read, the bank not yet used), every
+// record is read and checked before anything is written. A journal of no change goes. A
+// change whose files are the ones it names (name, size, stamp) is put back newest first
+// (bytes that stand as saved are not written again, so a kill during the put-back only
+// means it is done again), then cut back, the stamps cleared and the journal removed. One not
+// this bank's, or damaged, is never removed and nothing of it is put back: it is renamed aside
+// (<journal>.not-this-bank, .damaged). One that cannot be put back stays; the bank is refused.
 #include "vam/vamjournal.h"
 
 #include <fcntl.h>
@@ -520,7 +559,8 @@ VamRecovery VamJournal::recover() {
     }
     // Put back: the journal now holds nothing (cut back to its header first, so that a kill
     // before the stamps are cleared leaves a journal of no change), then it goes.
-    if (c.headerSize > 0) platform::truncateFile(j, c.headerSize);
+    if (c.headerSize > 0 && platform::truncateFile(j, c.headerSize) && JexBank::syncWrites)
+        platform::flushFile(j, true);
     std::fclose(j);
     clearstamps();
     platform::removeFile(path_);
@@ -589,6 +629,10 @@ bool VamJournal::end(bool failed) {
                 files[k] = std::fopen(targets_[k].path.c_str(), "r+b");
             std::string why;
             ok = c.state == State::whole && putBack(c, file_, files, why);
+            // What was put back reaches the disk before the journal that holds it is emptied.
+            if (ok && JexBank::syncWrites)
+                for (std::FILE* f : files)
+                    if (f && !platform::flushFile(f, true)) ok = false;
             for (std::size_t k = 1; k < files.size(); ++k)
                 if (files[k]) std::fclose(files[k]);
             if (!ok) failure_ = why.empty() ? "the journal " + path_ + " cannot be read back" : why;
@@ -601,6 +645,9 @@ bool VamJournal::end(bool failed) {
         if (ok) {
             if (platform::truncateFile(file_, headerSize_)) {
                 mustCut_ = false;
+                // Emptied on the disk before the stamps go: a crash between the two leaves an
+                // empty journal, never one whose stamps are gone from the files it names.
+                if (JexBank::syncWrites && !platform::flushFile(file_, true)) ok = false;
             } else {
                 const std::uint8_t none = kindNone;
                 ok = platform::writeAt(file_, headerSize_, &none, 1, JexBank::syncWrites);

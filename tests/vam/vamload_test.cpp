@@ -333,6 +333,33 @@ TEST_F(VamLoad, VectorAndMatrixByPeriod) {
     EXPECT_EQ(notLagged.rows(), 10);
 }
 
+// Elements of more rows than a signed 16-bit number holds (up to 65,535) keep their shape:
+// sizes read whole, a matrix read and written at its last row, a vector's length said whole.
+TEST_F(VamLoad, ElementsBeyond32767RowsKeepTheirShape) {
+    create("2000 2001\nwide 40000 2 0 rows.txt cols.txt\nlong 65535 1 0 rows.txt\n", "big", "big.cfg");
+    VamFile* b = open("big");
+    ASSERT_NE(b, nullptr) << output();
+    struct Shape { const char* name; int rows, cols; };
+    for (const Shape& e : {Shape{"wide", 40000, 2}, Shape{"long", 65535, 1}}) {
+        const int i = b->findser(e.name);
+        ASSERT_GE(i, 0) << e.name;
+        EXPECT_EQ(b->rows(i), e.rows) << e.name;
+        EXPECT_EQ(b->cols(i), e.cols) << e.name;
+    }
+    Matrix<float> wide;
+    ASSERT_EQ(declarematrix(wide, b, "wide"), 0) << output();
+    ASSERT_EQ(wide.rows(), 40000);
+    ASSERT_EQ(readmatrix(wide, b, "wide", 2001), 0) << output();
+    wide(40000, 2) = 7.5f;
+    ASSERT_EQ(writematrix(wide, b, "wide", 2001), 0) << output();
+    EXPECT_EQ(cell("big.vam", *b, b->findser("wide"), 1, 2 * 40000 - 1), 7.5f);
+    // A vector that long is more than a Vector takes: refused, its length said whole.
+    clearOutput();
+    Vector<float> v;
+    EXPECT_EQ(declarevector(v, b, "long"), -1);
+    EXPECT_THAT(output(), HasSubstr("65535 is an illegal number of elements for a vector."));
+}
+
 // A quarterly bank: a date is its own period, not the year's.
 TEST_F(VamLoad, QuarterlyPeriods) {
     create("1990.1 1990.4\nq 2 1 0 r.txt\n", "quarter");
