@@ -694,7 +694,10 @@ TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
         {"empty", {}, nullptr},
         {"its header only", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 50), nullptr},
         {"other bytes", std::vector<std::uint8_t>(200, 'x'), "hist.vam-journal.damaged"},
-        {"header damaged", patched(journal, 9, {0xAB}), "hist.vam-journal.damaged"},
+        // A byte of the stamp, which is drawn anew each run: changed, never set to a value it
+        // may already hold.
+        {"header damaged", patched(journal, 9, {static_cast<std::uint8_t>(journal[9] ^ 0xAB)}),
+         "hist.vam-journal.damaged"},
     };
     for (const Case& c : cases) {
         writeFile("hist.vam-journal", c.bytes);
