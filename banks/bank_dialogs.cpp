@@ -244,7 +244,7 @@ int assigndialogcmd(std::FILE* in) {
     showassign(d);
     char token[80];
     for (;;) {
-        int cls = gettoken(token, in, 0, 78);
+        int cls = gettoken(token, in, 0, tokenSize);
         if (cls == inputEnd || cls == abortToken) {
             d.CancelButtonClick();
             return 27;
@@ -262,17 +262,17 @@ int assigndialogcmd(std::FILE* in) {
             return 0;
         }
         if (word == "find") {
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             d.findModeItem = (cls == wordToken && token[0] == 'a') ? 1 : 0;
         } else if (word == "dvam") {
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             int item = -1;
             if (cls == wordToken && std::strlen(token) == 1) item = TAssignBank2::slotitem(token[0] - 'a');
             d.vamSelection = item < 0 ? 0 : item;
         } else if (word == "vammode") {
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             const int slot = token[0] - 'a';
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             for (TBankOpenItems& row : d.rows)
                 if (row.slot - 'a' == slot && row.vamBoxEnabled) row.vamModeItem = token[0] == 's' ? "Simple" : "Advanced";
         } else if (cls == wordToken && word.size() == 1 && word[0] >= 'a' && word[0] <= 'z' && word[0] != 'w') {
@@ -300,7 +300,7 @@ int banklistcmd(std::FILE* in) {
     f.FormShow();
     for (std::size_t i = 0; i < f.lines.size(); ++i) printout("%zu  %s\n", i + 1, f.lines[i].c_str());
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         f.OKBtnClick(std::atoi(token) - 1);
     } else if (cls == wordToken && std::strcmp(token, "closeall") == 0) {

@@ -157,7 +157,7 @@ std::int16_t fetchseries(const char* name, float* array, char*& text, std::FILE*
 int readsubscript(float* array, char*& text, std::FILE* in) {
     if (!in && keyboardInput == 'n' && replayMode == 'n') return 0;
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     const int m = wsMaxObs < seriesArrayLength ? wsMaxObs : seriesArrayLength;
     const float fill = fillvalue();
     if (cls == '[') {
@@ -178,7 +178,7 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
             for (int j = 0; j < m - k; ++j) array[j] = array[j + k];
             for (int j = m - k; j < m; ++j) array[j] = fill;
         }
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != ']') {
             printout("Missing bracket.\n");
             return outside ? subscriptOutside : 32000;
@@ -188,7 +188,7 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
     }
     if (cls == '{') {
         append(text, "{");
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) {
             printout("Date must be a number.\n");
             return 32000;
@@ -202,7 +202,7 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
             const float v = array[i];
             for (int j = 0; j < m; ++j) array[j] = v;
         }
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != '}') {
             printout("Missing right brace.\n");
             return outside ? subscriptOutside : 32000;

@@ -46,15 +46,15 @@ std::string datetext(float date) {
 
 int readcfgentry(char* buf, std::FILE* file) {
     if (!file) return -1;
-    char token[78];
+    char token[tokenSize];
     int cls;
     do {
-        cls = gettoken(token, file, 0, 78);
+        cls = gettoken(token, file, 0, tokenSize);
         if (cls == inputEnd || cls == abortToken) return 101;
     } while (cls != ';');
-    cls = gettoken(token, file, 0, 78);
+    cls = gettoken(token, file, 0, tokenSize);
     if (cls == wordToken || cls == numberToken) {
-        std::snprintf(buf, 78, "%s", token);
+        std::snprintf(buf, tokenSize, "%s", token);
         return 0;
     }
     if (cls == lineEnd) {
@@ -112,9 +112,9 @@ void readdefaultdates(std::FILE* cfg) {
         haveDates = true;
         first = static_cast<float>(std::strtod(value, nullptr));
         char token[entrySize];
-        int cls = gettoken(token, cfg, 0, 78);
+        int cls = gettoken(token, cfg, 0, tokenSize);
         middle = cls == numberToken ? static_cast<float>(std::strtod(token, nullptr)) : first + 20;
-        if (cls == numberToken) cls = gettoken(token, cfg, 0, 78);
+        if (cls == numberToken) cls = gettoken(token, cfg, 0, tokenSize);
         last = cls == numberToken ? static_cast<float>(std::strtod(token, nullptr)) : middle;
         if (cls == lineEnd || cls == inputEnd) ungettoken();
     }

@@ -77,7 +77,7 @@ int runfile(int (*handler)(DataBank*, std::FILE*), const std::string& path) {
     ungotChar = 0;
     tokenPushedBack = 0;
     char word[80];
-    gettoken(word, in, 0, 78);
+    gettoken(word, in, 0, tokenSize);
     const int status = handler(&bank(), in);
     std::fclose(in);
     keyboardInput = 'y';

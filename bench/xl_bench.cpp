@@ -34,7 +34,7 @@ float value(int t, int k) { return static_cast<float>(t) * 0.5f + static_cast<fl
 // One typed line: the command word, as the command loop reads it, then xlcmd.
 int run(const std::string& line) {
     settypedline(line);
-    char word[78];
+    char word[tokenSize];
     gettoken(word, nullptr, 0, sizeof word);
     return xlcmd(nullptr);
 }

@@ -250,13 +250,13 @@ bool JexFont::isFormatName(const std::string& word) {
 }
 
 int parsergb(std::FILE* in, int& red, int& green, int& blue) {
-    char token[78];
+    char token[tokenSize];
     int* part[3] = {&red, &green, &blue};
-    if (gettoken(token, in, 0, 78) != '(') return -1;
+    if (gettoken(token, in, 0, tokenSize) != '(') return -1;
     for (int i = 0; i < 3; ++i) {
-        if (gettoken(token, in, 0, 78) != numberToken) return -1;
+        if (gettoken(token, in, 0, tokenSize) != numberToken) return -1;
         *part[i] = std::atoi(token);
-        if (gettoken(token, in, 0, 78) != (i < 2 ? ',' : ')')) return -1;
+        if (gettoken(token, in, 0, tokenSize) != (i < 2 ? ',' : ')')) return -1;
     }
     for (int* p : part)
         if (*p < 0 || *p > 255) return -1;
@@ -264,11 +264,11 @@ int parsergb(std::FILE* in, int& red, int& green, int& blue) {
 }
 
 int parseparens(std::FILE* in, std::string& text) {
-    char token[78];
-    if (gettoken(token, in, 0, 78) != '(') return -1;
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    if (gettoken(token, in, 0, tokenSize) != '(') return -1;
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken && cls != quotedToken) return -1;
     text = token;
-    if (gettoken(token, in, 0, 78) != ')') return -1;
+    if (gettoken(token, in, 0, tokenSize) != ')') return -1;
     return 0;
 }

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!in) std::abort();
         char word[80];
         for (int steps = 0; steps < 1000; ++steps) {
-            const int cls = gettoken(word, in, 0, 78);
+            const int cls = gettoken(word, in, 0, tokenSize);
             if (cls == inputEnd || cls == abortToken) break;
             if (cls == lineEnd) continue;
             Handler handler = nullptr;

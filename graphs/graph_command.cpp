@@ -229,7 +229,7 @@ int GraphRun::readarguments(std::FILE* in, char scatter) {
     char token[commandBufferSize];
     bool reading = true;
     while (reading) {
-        int cls = gettoken(token, in, 0, 78);
+        int cls = gettoken(token, in, 0, tokenSize);
         if (cls == lineEnd || cls == inputEnd) break;
         if (cls == abortToken || cls == 27 || cls == 15 || cls == 18) return cls == abortToken ? 27 : cls;
         if (cls == otherToken) continue;
@@ -285,13 +285,13 @@ int GraphRun::readdates(std::FILE* in, const char* first) {
     // The second and third dates; without a third the last date is the middle one.
     char token[commandBufferSize];
     bool third = false;
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         if (!setgraphdate(1, token)) {
             printout("Second date too far into the future.\n");
             return -1;
         }
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls == numberToken) {
             if (!setgraphdate(2, token)) {
                 printout("Third date too far into the future.\n");
@@ -311,7 +311,7 @@ int GraphRun::readdates(std::FILE* in, const char* first) {
 int GraphRun::readprediction(std::FILE* in, bool& reading) {
     char token[commandBufferSize];
     int n = 0;
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) n = std::atoi(token);
     else if (cls != lineEnd && cls != inputEnd) ungettoken();
     // The line ended right after "*": it must end the graph's arguments too, or the
@@ -451,7 +451,7 @@ int gnamecmd(std::FILE* in) {
     }
     graphName = token;
     graphCounter = 0;
-    const int next = gettoken(token, in, 0, 78);
+    const int next = gettoken(token, in, 0, tokenSize);
     if (next == 'n') graphCounter = std::atoi(token);
     else if (next != 'f' && next != 'e') ungettoken();
     return 0;

@@ -116,12 +116,12 @@ int gtitlecmd(std::FILE* in) {
         return gtitleusage();
     }
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) return gtitleusage();
     const long n = std::atol(token);
     if (n < 1 || n > gtfileLineCount - 1) return gtitleusage();
     bool print = false;
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && token[0] == 'p') print = true;
     else if (cls != lineEnd && cls != inputEnd) ungettoken();
     if (gtfile == nullptr) return gtitleusage();
@@ -177,13 +177,13 @@ int subtitlecmd(std::FILE* in) {
 int legendcmd(std::FILE* in) {
     char token[80];
     legendMode = 'y';
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         if (cls != lineEnd && cls != inputEnd) ungettoken();
         return 0;
     }
     legendMode = std::strcmp(token, "off") == 0 ? 'n' : token[0];
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) legendMode2 = token[0];
     else if (cls != lineEnd && cls != inputEnd) ungettoken();
     return 0;
@@ -193,14 +193,14 @@ int rangecmd(std::FILE* in, char which) {
     float* values = which == 'v' ? verticalRange : horizontalRange;
     int& count = which == 'v' ? verticalRangeCount : horizontalRangeCount;
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken || cls == '-') {
         ungettoken();
         int n = 0;
         values[n++] = static_cast<float>(readnumber(in));
         count = n;
         while (n < 10) {
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             if (cls != numberToken && cls != '-') break;
             ungettoken();
             values[n++] = static_cast<float>(readnumber(in));
@@ -218,7 +218,7 @@ int rangecmd(std::FILE* in, char which) {
 
 int tdatescmd(std::FILE* in) {
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) {
         presentprintdates();
         return 0;
@@ -234,7 +234,7 @@ int tdatescmd(std::FILE* in) {
     }
     printDates[0] = static_cast<float>(std::atof(token));
     printDateRange[0] = JexDate(printDates[0]);
-    if (gettoken(token, in, 0, 78) != numberToken) {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\r\nNeed two dates.\r\n");
         return -1;
     }
@@ -247,7 +247,7 @@ int tdatescmd(std::FILE* in) {
 
 int gdatescmd(std::FILE* in) {
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) {
         presentgraphdates();
         return 0;
@@ -263,12 +263,12 @@ int gdatescmd(std::FILE* in) {
     }
     graphDates[0] = static_cast<float>(std::atof(token));
     graphDatesSet = 'y';
-    if (gettoken(token, in, 0, 78) != numberToken) {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\r\nNeed at least two dates.\r\n");
         return -1;
     }
     graphDates[1] = static_cast<float>(std::atof(token));
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         graphDates[2] = static_cast<float>(std::atof(token));
         if (graphDates[2] < graphDates[1]) std::swap(graphDates[1], graphDates[2]);
@@ -282,7 +282,7 @@ int gdatescmd(std::FILE* in) {
 
 int vaxlabcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != wordToken) {
+    if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("Usage: vaxlab <in | out>\r\n");
         return 0;
     }

@@ -112,7 +112,7 @@ std::string linesettings(int number) {
 
 int linecmd(std::FILE* in) {
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) return 0;
     if (cls != numberToken) return usage(in, 0, cls);
     const int number = std::atoi(token);
@@ -122,7 +122,7 @@ int linecmd(std::FILE* in) {
     }
     LineStyle& s = lineStyles[number];
     // The colour: a number or a name; the line may end after it.
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) s.colour = std::atoi(token);
     else if (cls == wordToken) s.colour = colourbyname(token);
     else if (cls == lineEnd || cls == inputEnd) {
@@ -131,7 +131,7 @@ int linecmd(std::FILE* in) {
     } else return usage(in, number, cls);
     // Width, mark, pen style, bar fill, left, right.
     for (int field = 0; field < 6; ++field) {
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls == lineEnd || cls == inputEnd) return 0;
         if (field == 1) {
             if (cls == abortToken) return usage(in, number, cls);

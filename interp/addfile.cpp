@@ -88,31 +88,34 @@ int readgroup(std::FILE** in, std::vector<std::int16_t>& members) {
     return parsegroup(*in, cursor, members, addGroupLimit);
 }
 
+// One group of the list into `groups`, then the token that ended it, read again into `tok`
+// (its class to `cls`). False after `invalid` when the group is not valid.
+bool readlistgroup(std::FILE** in, LoopGroups& groups, const char* invalid, char (&tok)[tokenSize],
+                   int& cls) {
+    std::vector<std::int16_t> members;
+    if (readgroup(in, members) < 1) {
+        printout("%s", invalid);
+        return false;
+    }
+    groups.members.push_back(members);
+    ungettoken();
+    cls = gettoken(tok, *in, 0, sizeof tok);
+    return true;
+}
+
 // Reads the group list that starts after the '(' (or '{') that ended the arguments:
 // one group; then a second when the first ended with ')' and '(' follows; then, after the
 // second group's ')', either a word beginning with m (matched pairs) or more groups, each
 // after its own '(', up to ten in all. The token that ends the list is consumed; whatever
 // follows it on the line is dropped. Returns 0, or -1 after a message.
 int readgroups(std::FILE** in, LoopGroups& groups) {
-    char tok[78];
-    std::vector<std::int16_t> members;
-    if (readgroup(in, members) < 1) {
-        printout("Group definition invalid.\n");
-        return -1;
-    }
-    groups.members.push_back(members);
-    ungettoken();
-    int cls = gettoken(tok, *in, 0, sizeof tok);
+    char tok[tokenSize];
+    int cls = 0;
+    if (!readlistgroup(in, groups, "Group definition invalid.\n", tok, cls)) return -1;
     if (cls == ')') {
         cls = gettoken(tok, *in, 0, sizeof tok);
         if (cls == '(') {
-            if (readgroup(in, members) < 1) {
-                printout("\r\nGroup definition invalid\r\n");
-                return -1;
-            }
-            groups.members.push_back(members);
-            ungettoken();
-            cls = gettoken(tok, *in, 0, sizeof tok);
+            if (!readlistgroup(in, groups, "\r\nGroup definition invalid\r\n", tok, cls)) return -1;
             if (cls == ')') {
                 cls = gettoken(tok, *in, 0, sizeof tok);
                 if (cls == wordToken && tok[0] == 'm') {
@@ -120,14 +123,9 @@ int readgroups(std::FILE** in, LoopGroups& groups) {
                     cls = 0;
                 } else {
                     while (cls == '(' && static_cast<int>(groups.members.size()) < maxLoopGroups) {
-                        if (readgroup(in, members) < 1) {
-                            printout("\r\nGroup definition invalid\r\n");
-                            return -1;
-                        }
-                        groups.members.push_back(members);
                         // A group ended by the line end (not by its ')') ends the list there.
-                        ungettoken();
-                        cls = gettoken(tok, *in, 0, sizeof tok);
+                        if (!readlistgroup(in, groups, "\r\nGroup definition invalid\r\n", tok, cls))
+                            return -1;
                         if (cls != ')') break;
                         if (static_cast<int>(groups.members.size()) == maxLoopGroups) {
                             cls = 0;
@@ -328,16 +326,14 @@ int addcmd(std::FILE** in) {
         std::string text = std::string("AddPause stopped before ") + name;
         if (pausebox(text.c_str(), name) == 27) return 27;
     }
-    // A replay list being read is put aside for the run.
-    std::size_t savedCursor = replayCursor;
-    const std::vector<std::string>* savedList = replayList;
-    char savedMode = replayMode;
-    replayMode = 'n';
-    replayList = nullptr;
-    int status = runaddfile(name, in, 0);
-    replayCursor = savedCursor;
-    replayList = savedList;
-    replayMode = savedMode;
+    int status;
+    {
+        // A replay list being read is put aside for the run.
+        ReaderSourceSaver replay;
+        replayMode = 'n';
+        replayList = nullptr;
+        status = runaddfile(name, in, 0);
+    }
     if (status == -1) addusage();
     return status;
 }
@@ -380,7 +376,7 @@ int simpleadd(std::FILE* in) {
         }
     }
     std::vector<std::string> args;
-    char tok[78];
+    char tok[tokenSize];
     for (;;) {
         int cls = gettoken(tok, in, 0, sizeof tok);
         if (cls == lineEnd || cls == inputEnd || cls == abortToken) break;
@@ -398,7 +394,7 @@ int simpleadd(std::FILE* in) {
 }
 
 int returncmd(std::FILE* in) {
-    char word[78];
+    char word[tokenSize];
     int cls = gettoken(word, in, 0, sizeof word);
     if (cls == wordToken) {
         if (std::strcmp(word, "ESC") == 0 || std::strcmp(word, "esc") == 0) return 27;

@@ -67,7 +67,7 @@ int commandloop(std::FILE** in) {
     stepMode = 0;
     int modeFlag = 0;
     const bool typed = *in == nullptr && replayMode != 'y';
-    char word[78];
+    char word[tokenSize];
     for (;;) {
         // Arithmetic faults left by the previous command.
         if (platform::floatingPointFault()) {

@@ -172,7 +172,7 @@ int skipblock(std::FILE* in) {
 int ifcmd(std::FILE* in) {
     Keep<int> restoreExpansion(percentMode);
     countscriptargs();
-    char buf[78];
+    char buf[tokenSize];
     if (gettoken(buf, in, 0, sizeof buf) != '(') {
         printout("\nError:  the \"if\" command must be followed by a \"(\".\n");
         printout("%s", ifFormat);
@@ -243,7 +243,7 @@ int ifcmd(std::FILE* in) {
 }
 
 int trycmd(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     if (gettoken(buf, in, 0, sizeof buf) != '{') {
         printout("\nError:  the \"try\" command must be followed by a \"{\".\n");
         printout("%s", tryFormat);

@@ -22,7 +22,7 @@ void printUsage() {
 
 int docmd(std::FILE** in) {
     std::FILE* input = in ? *in : nullptr;
-    char buf[78];
+    char buf[tokenSize];
     if (gettoken(buf, input, 0, sizeof buf) != '{') {
         printUsage();
         return -1;

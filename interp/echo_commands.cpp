@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int wordSize = 78;
-
 // Sets percentMode for the life of the object and puts the old value back on every way out.
 class PercentModeGuard {
 public:
@@ -42,8 +40,8 @@ bool parsefilearguments(std::FILE* in, char* name, const char*& mode) {
     int cls = readfilename(name, in, fileNameSize);
     if (cls != wordToken && cls != quotedToken && cls != '-') return false;
     if (cls == '-') {
-        char option[wordSize];
-        if (gettoken(option, in, 0, wordSize) != wordToken) return false;
+        char option[tokenSize];
+        if (gettoken(option, in, 0, tokenSize) != wordToken) return false;
         if (option[0] == 'a') mode = "a";
         else if (option[0] != 'w') return false;
         cls = readfilename(name, in, fileNameSize);
@@ -168,8 +166,8 @@ int savecmd(std::FILE* in) {
     saveFilePath = fullpath(name);
     saveFileName = name;
 
-    char type[wordSize];
-    if (gettoken(type, in, 0, wordSize) == wordToken) {
+    char type[tokenSize];
+    if (gettoken(type, in, 0, tokenSize) == wordToken) {
         if (validsavetype(type)) {
             std::strcpy(saveType, type);
             saveTypeGiven = 'y';
@@ -211,8 +209,8 @@ int annsavecmd(std::FILE* in) { return switchfile(in, annSaveOn, annSaveFile, "a
 int rhosavecmd(std::FILE* in) { return switchfile(in, rhoSaveOn, rhoSaveFile, "rhosave"); }
 
 int addprintcmd(std::FILE* in) {
-    char word[wordSize];
-    int cls = gettoken(word, in, 0, wordSize);
+    char word[tokenSize];
+    int cls = gettoken(word, in, 0, tokenSize);
     if (cls == wordToken) {
         addPrint = (word[0] == 'n' || word[0] == 'N') ? 0 : 1;
         printout("\r\naddprint is %d\r\n", addPrint);
@@ -278,8 +276,8 @@ int cccmd(std::FILE* in) {
 
 int secondcmd(std::FILE* in) {
     secondMode = 'y';
-    char word[wordSize];
-    int cls = gettoken(word, in, 0, wordSize);
+    char word[tokenSize];
+    int cls = gettoken(word, in, 0, tokenSize);
     if (cls == wordToken && std::strcmp(word, "off") == 0) secondMode = 'n';
     return 0;
 }
@@ -297,8 +295,8 @@ int vaxtitlecmd(std::FILE* in) {
 }
 
 int autoprintcmd(std::FILE* in) {
-    char word[wordSize];
-    if (gettoken(word, in, 0, wordSize) == wordToken && (word[0] == 'y' || word[0] == 'n')) {
+    char word[tokenSize];
+    if (gettoken(word, in, 0, tokenSize) == wordToken && (word[0] == 'y' || word[0] == 'n')) {
         autoPrint = word[0];
         return 0;
     }
@@ -307,8 +305,8 @@ int autoprintcmd(std::FILE* in) {
 }
 
 int commandcachecmd(std::FILE* in) {
-    char word[wordSize];
-    if (gettoken(word, in, 0, wordSize) == wordToken) {
+    char word[tokenSize];
+    if (gettoken(word, in, 0, tokenSize) == wordToken) {
         if (std::strcmp(word, "clear") == 0) {
             Main.ClearCache1Click();
             return 0;

@@ -116,8 +116,8 @@ struct GroupReader {
     }
 
     int namedGroup(RangeList<T>& list) {
-        char token[78];
-        int cls = gettoken(token, in, 0, 78);
+        char token[tokenSize];
+        int cls = gettoken(token, in, 0, tokenSize);
         copy(token);
         std::string name;
         std::vector<std::int16_t> members;
@@ -152,10 +152,10 @@ struct GroupReader {
     }
 
     int parse(RangeList<T>& list) {
-        char token[78];
+        char token[tokenSize];
         int prev = 0;
         for (;;) {
-            int cls = gettoken(token, in, 0, 78);
+            int cls = gettoken(token, in, 0, tokenSize);
             copy(token);
             if (cls == lineEnd) {
                 if (prev != ',') return 0;
@@ -187,10 +187,10 @@ struct GroupReader {
             }
 
             // After a value: a range, or the value alone.
-            cls = gettoken(token, in, 0, 78);
+            cls = gettoken(token, in, 0, tokenSize);
             if (cls == '-') {
                 copy(token);
-                cls = gettoken(token, in, 0, 78);
+                cls = gettoken(token, in, 0, tokenSize);
                 copy(token);
                 if (cls == lineEnd) return 0;  // "7 -" at the end of a line: 7 is dropped
                 prev = cls;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/platform.h"
 
@@ -125,13 +126,10 @@ int TContAddFileDB::click(Button b) {
     case PrintBtn: run(printGraph); return 0;
     case ZipBtn1: {
         // The zip command must read no argument from the script.
-        char savedKeyboard = keyboardInput;
-        const std::vector<std::string>* savedList = replayList;
+        ReaderSourceSaver sources;
         keyboardInput = 'n';
         replayList = nullptr;
         run(zip);
-        keyboardInput = savedKeyboard;
-        replayList = savedList;
         return 1;
     }
     }

@@ -190,7 +190,7 @@ int JexString::assign(const std::string& name, std::FILE* in, char op) {
         readPointer += term.size();
         joined += term;
 
-        char buf[78];
+        char buf[tokenSize];
         int t = gettoken(buf, in, 0, sizeof buf);
         if (t != '+') break;
     }
@@ -403,7 +403,7 @@ int JexString::parse(std::FILE* in) {
         if (std::isalpha(c)) {
             unchop(c);
             percentMode = keep.savedMode();
-            char rootBuf[78];
+            char rootBuf[tokenSize];
             if (gettoken(rootBuf, in, 0, sizeof rootBuf) != wordToken) {
                 printout("Error:  No valid string name following \"string parse %s\" command.\n",
                          pattern.c_str());
@@ -549,7 +549,7 @@ int JexString::trim(const std::string& subcommand, std::FILE* in) {
 }
 
 int JexString::storeArgs(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t != 'a' || std::strncmp(buf, "arg", 3) != 0) {
         printout("\nError:  \"str store\" must be followed by \"args\"\n");
@@ -579,7 +579,7 @@ int JexString::storeArgs(std::FILE* in) {
 // ---------------------------------------------------------------- the command
 
 int stringcmd(std::FILE* in) {
-    char word[78];
+    char word[tokenSize];
     int t = gettoken(word, in, 0, sizeof word);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid string command or string name.\n %s", usageText);

@@ -15,7 +15,7 @@ const char* const endOfFileMessage = "\r\nEnd of File on input \n";
 }  // namespace
 
 double readnumber(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int previous = 0;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
@@ -37,7 +37,7 @@ double readnumber(std::FILE* in) {
 }
 
 int readinteger(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int previous = 0;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
@@ -57,7 +57,7 @@ int readinteger(std::FILE* in) {
 }
 
 int readsignedfloat(std::FILE* in, float& out) {
-    char buf[78];
+    char buf[tokenSize];
     float sign = 1;
     int cls = gettoken(buf, in, 0, sizeof buf);
     if (cls == '-') {
@@ -69,7 +69,7 @@ int readsignedfloat(std::FILE* in, float& out) {
 }
 
 int skipstatement(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int previous = 0;
     int tokensOnLine = 0;
     for (;;) {

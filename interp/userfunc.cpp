@@ -64,7 +64,7 @@ int functioncmd(std::FILE* in) {
         printUsage();
         return -1;
     }
-    char tok[78];
+    char tok[tokenSize];
     int t = gettoken(tok, in, 0, sizeof tok);
     if (t == '{') {
         std::vector<std::string> body;

@@ -135,7 +135,7 @@ std::string timestamptext(const std::tm& local) {
 }
 
 int timercmd(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == 'f' || t == 'e') {
         printout("Year:  %d\nMonth:  %d\nDay:  %d\nHour:  %d\nMinute:  %d\nSecond:  %d\nMillisecond:  %d\n",
@@ -228,7 +228,7 @@ int colonblockcmd(std::FILE* in) {
 }
 
 int addpausecmd(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == 'a') addPause = buf[0] == 'y' ? 1 : 0;
     if (t != 'f' && t != 'e' && t != -1) skipline(in);
@@ -263,7 +263,7 @@ int doscmd(std::FILE* in) {
     // command the terminal.
     platform::ShellStreams streams = platform::ShellStreams::capture;
     if (c == '-') {
-        char word[78];
+        char word[tokenSize];
         int t = gettoken(word, in, 0, sizeof word);
         if (t == 'a' && std::strcmp(word, "noprint") == 0) {
             streams = platform::ShellStreams::discard;
@@ -369,7 +369,7 @@ int doscmd(std::FILE* in) {
 int stepcmd(std::FILE* in) {
     bool echo = addPrint == 0;
     if (echo) printout("step ");
-    char buf[78];
+    char buf[tokenSize];
     auto next = [&]() {
         int t = gettoken(buf, in, 0, sizeof buf);
         if (echo && t != 'f' && t != 'e' && t != -1) printout("%s ", buf);
@@ -419,7 +419,7 @@ int stepcmd(std::FILE* in) {
 // ---------------------------------------------------------------- seed
 
 int seedcmd(std::FILE* in) {
-    char buf[78];
+    char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == '(') {
         t = gettoken(buf, in, 0, sizeof buf);

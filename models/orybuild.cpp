@@ -99,8 +99,8 @@ void TOryBldForm::readBuildConfig(std::FILE* file) {
             if (r == 0) findField("rd1Edit")->text = cutvalue(value);
             if (r != 101) {
                 char token[80] = "";
-                if (gettoken(token, file, 0, 78) == numberToken) findField("rd2Edit")->text = cutvalue(token);
-                if (gettoken(token, file, 0, 78) == numberToken) findField("rd3Edit")->text = cutvalue(token);
+                if (gettoken(token, file, 0, tokenSize) == numberToken) findField("rd2Edit")->text = cutvalue(token);
+                if (gettoken(token, file, 0, tokenSize) == numberToken) findField("rd3Edit")->text = cutvalue(token);
                 else findField("rd3Edit")->text = text("rd2Edit");
                 for (const char* name : {"dbyEdit", "MonthEdit", "ObsEdit", "ConvergeEdit", "GlobalEdit"})
                     if (entry(name) == 101) break;

@@ -84,7 +84,7 @@ void TTablesFm::readConfig(std::FILE* file) {
         ReaderFromFile source(LineEcho::none);
         char token[80] = "";
         auto fail = [] { printout("Error in reading configuration file.\n"); };
-        int cls = gettoken(token, file, 0, 78);
+        int cls = gettoken(token, file, 0, tokenSize);
         int count = cls == numberToken ? std::atoi(token) : 0;
         if (cls != numberToken || count < 1 || count > 10) {
             fail();
@@ -97,7 +97,7 @@ void TTablesFm::readConfig(std::FILE* file) {
             bool bad = false;
             for (int row = 1; row <= count && !bad; ++row) {
                 skipline(file);
-                if (!nametoken(gettoken(token, file, 0, 78))) {
+                if (!nametoken(gettoken(token, file, 0, tokenSize))) {
                     bad = true;
                     break;
                 }
@@ -105,7 +105,7 @@ void TTablesFm::readConfig(std::FILE* file) {
                 kinds_[static_cast<std::size_t>(row - 1)]->index =
                     token[0] && k ? static_cast<int>(k - kindLetters) : 0;
                 skipline(file);
-                if (!nametoken(gettoken(token, file, 0, 78))) {
+                if (!nametoken(gettoken(token, file, 0, tokenSize))) {
                     bad = true;
                     break;
                 }
@@ -113,17 +113,17 @@ void TTablesFm::readConfig(std::FILE* file) {
             }
             if (!bad && count > 1) {
                 skipline(file);
-                if (!nametoken(gettoken(token, file, 0, 78))) bad = true;
+                if (!nametoken(gettoken(token, file, 0, tokenSize))) bad = true;
                 else display_->index = token[0] == 'd' ? 1 : token[0] == 'p' ? 2 : 0;
             }
             if (!bad) {
                 skipline(file);
-                if (!nametoken(gettoken(token, file, 0, 78))) bad = true;
+                if (!nametoken(gettoken(token, file, 0, tokenSize))) bad = true;
                 else findField("StubFile")->text = cutvalue(token, ".");
             }
             if (!bad) {
                 skipline(file);
-                if (!nametoken(gettoken(token, file, 0, 78))) bad = true;
+                if (!nametoken(gettoken(token, file, 0, tokenSize))) bad = true;
                 else findField("OutFile")->text = token;
             }
             if (bad) fail();

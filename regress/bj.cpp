@@ -193,11 +193,11 @@ int bjfinish(BjState& s, Regression& r) {
 
 int bjrun(std::FILE* in) {
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     bool negative = false;
     if (cls == '-') {
         negative = true;
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls == numberToken && negative) {
         printout("\nError:  in bj command, the order of the moving average must not be negative.\n");
@@ -330,7 +330,7 @@ int bjcmd(std::FILE* in) { return bjrun(in); }
 
 int accmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != wordToken) {
+    if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("\nThe format is\n ac <series name> order\n");
         return -1;
     }
@@ -339,7 +339,7 @@ int accmd(std::FILE* in) {
     char* none = nullptr;
     if (fetchseries(name.c_str(), x.data(), none, in, 1) != 0) return -1;
     int order = 11;
-    if (gettoken(token, in, 0, 78) == numberToken) order = std::atoi(token);
+    if (gettoken(token, in, 0, tokenSize) == numberToken) order = std::atoi(token);
     const int first = dateindex(fitStart);
     const int last = dateindex(fitEnd);
     if (first == -1 || last == -1 || last < first || last >= wsMaxObs) {

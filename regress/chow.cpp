@@ -12,7 +12,7 @@
 
 int chowcmd(std::FILE* in) {
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     const int count = cls == numberToken ? std::atoi(token) : 0;
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     // A test takes at least two regressions; anything else could never be run.
@@ -73,7 +73,7 @@ int chowtest() {
 
 int normalitycmd(std::FILE* in) {
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && (token[0] == 'y' || token[0] == 'n' || token[0] == 'f')) {
         normalityTest = token[0];
         return 0;

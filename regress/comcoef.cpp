@@ -184,8 +184,8 @@ void comcoefreport(Pool& pool, const std::vector<double>& steps) {
 
 int comcoefcmd(std::FILE* in) {
     char a[80], b[80];
-    const int ca = gettoken(a, in, 0, 78);
-    const int cb = ca == 'n' ? gettoken(b, in, 0, 78) : 0;
+    const int ca = gettoken(a, in, 0, tokenSize);
+    const int cb = ca == 'n' ? gettoken(b, in, 0, tokenSize) : 0;
     const int m = std::atoi(a), n = cb == 'n' ? std::atoi(b) : 0;
     if (ca != 'n' || cb != 'n' || m > n || n < 1) {
         printout("\nFormat is comcoef <m> <n>");

@@ -36,7 +36,7 @@ int hlsearch(std::FILE* in) {
         printout("Need the upper limit of range of rho to be searched.\n");
         return -1;
     }
-    if (gettoken(token, in, 0, 78) != numberToken) {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("Need searching step size.\n");
         return -1;
     }

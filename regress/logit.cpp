@@ -480,9 +480,9 @@ double logitutilities(const LogitRun& run, const double* x, const Vector<double>
 int logitcmd(std::FILE* in) {
     regressionResults.clear();
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if ((cls == wordToken || cls == quotedToken) && std::strcmp(token, "rhoadj") == 0) {
-        const int next = gettoken(token, in, 0, 78);
+        const int next = gettoken(token, in, 0, tokenSize);
         if ((next == 'a' || next == '"') && (token[0] == 'y' || token[0] == 'n')) {
             rhoadjSwitch = token[0] == 'y' ? 1 : 0;
             return 0;

@@ -48,7 +48,7 @@ int readparams(std::vector<float>& out, int count, std::FILE* in) {
     out.clear();
     bool negative = false;
     while (static_cast<int>(out.size()) < count) {
-        const int cls = gettoken(token, in, 0, 78);
+        const int cls = gettoken(token, in, 0, tokenSize);
         if (cls == inputEnd) return -1;
         if (cls == abortToken) return 27;
         if (cls == '-') {
@@ -379,7 +379,7 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
         return -1;
     }
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     s.n = cls == numberToken ? std::atoi(token) : 0;
     if (cls != numberToken || s.n < 1) {
         printout("\nError:  in %s command, number of parameters not read correctly.\n", command);
@@ -448,7 +448,7 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
     int cls;
     int offsets[1] = {0};
     for (;;) {
-        cls = gettoken(token, nullptr, 0, 78);
+        cls = gettoken(token, nullptr, 0, tokenSize);
         // (Escape is left to the search that called, which polls it between its steps.)
         if (cls != wordToken) break;
         int status;
@@ -473,7 +473,7 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
         return failed();
     }
     const bool workspaceDepvar = mode != 's' || (workspaceBank != nullptr && lastSupplierBank == workspaceBank);
-    if (gettoken(token, nullptr, 0, 78) != '=') {
+    if (gettoken(token, nullptr, 0, tokenSize) != '=') {
         printout("= sign expected\n");
         return failed();
     }
@@ -638,7 +638,7 @@ int nlsave(const float* rcoef, const std::string& text) {
     std::fprintf(saveFile, "r ");
     char token[80];
     for (;;) {
-        const int cls = gettoken(token, nullptr, 0, 78);
+        const int cls = gettoken(token, nullptr, 0, tokenSize);
         if (cls == 27 || cls == 18 || cls == abortToken) return cls;
         if (cls == lineEnd || cls == inputEnd || platform::escapePressed()) break;
         const int k = token[0] == 'a' && std::isdigit(static_cast<unsigned char>(token[1]))

@@ -85,7 +85,7 @@ int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
 
     eq.intercept = 1;
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == abortToken) return 27;
     if (cls == '!') {
         eq.intercept = 0;

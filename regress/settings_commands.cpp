@@ -21,10 +21,10 @@ enum class DateRead { set, none, signWithoutNumber };
 // receives the class of the first token read when no date was read.
 DateRead readlimit(std::FILE* in, float& date, int& cls) {
     char token[80];
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
         const int sign = cls;
-        if (gettoken(token, in, 0, 78) != numberToken) return DateRead::signWithoutNumber;
+        if (gettoken(token, in, 0, tokenSize) != numberToken) return DateRead::signWithoutNumber;
         const float step = static_cast<float>(std::atof(token));
         date = sign == '+' ? date + step : date - step;
         return DateRead::set;
@@ -76,7 +76,7 @@ int limitscmd(std::FILE* in) {
 
 int showtcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != wordToken) {
+    if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("Usage: showt <y | n>\n");
         return -1;
     }
@@ -87,7 +87,7 @@ int showtcmd(std::FILE* in) {
 
 int missingcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) != wordToken) {
+    if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("\r\nFormat is \r\n missing <y | n>\r\n");
         return -1;
     }
@@ -98,7 +98,7 @@ int missingcmd(std::FILE* in) {
 
 int modecmd(std::FILE* in) {
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) {
         if (token[0] == 'f') forecastMode = 1;
         else if (token[0] == 't') forecastMode = 0;
@@ -111,7 +111,7 @@ int modecmd(std::FILE* in) {
 
 int stochasticcmd(std::FILE* in) {
     char token[80];
-    if (gettoken(token, in, 0, 78) == wordToken && (token[0] == 'y' || token[0] == 'n')) {
+    if (gettoken(token, in, 0, tokenSize) == wordToken && (token[0] == 'y' || token[0] == 'n')) {
         stochastic = token[0];
         return 0;
     }
@@ -123,7 +123,7 @@ int zipcmd(std::FILE* in) {
     setregzip(true);
     if (!in && keyboardInput == 'n' && replayList == nullptr) return 0;
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && (std::strcmp(token, "off") == 0 || token[0] == 'n')) setregzip(false);
     else if (cls != wordToken && cls != lineEnd && cls != inputEnd && cls != abortToken) ungettoken();
     return 0;

@@ -304,7 +304,7 @@ int blockword(std::FILE* in, char* token) {
     if (!in) printout("\r\n:");
     int cls;
     do {
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     } while (cls != wordToken && cls != quotedToken && cls != inputEnd && cls != abortToken);
     return cls;
 }

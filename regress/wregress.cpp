@@ -342,7 +342,7 @@ int sharefit(std::FILE* in, Share& s) {
     noLogFlag = false;
     char token[80];
     s.intercept = 1;
-    if (gettoken(token, in, 0, 78) == '!') s.intercept = 0;
+    if (gettoken(token, in, 0, tokenSize) == '!') s.intercept = 0;
     else ungettoken();
     std::fill(s.columns[1].begin(), s.columns[1].begin() + N, 1.0f);
     int terms = 0, delimiter = ',';

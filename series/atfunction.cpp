@@ -99,8 +99,8 @@ const AtFunctionEntry* atfunctionchain(int& count) {
 }
 
 int atfunction(float* out, std::FILE* in, char*& text) {
-    char name[78];
-    int cls = gettoken(name, in, 0, 78);
+    char name[tokenSize];
+    int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("@ must be followed by function name");
         return -1;
@@ -138,13 +138,13 @@ int atcum(float* out, std::FILE* in, char*& text) {
 
     WorkArray spill;
 
-    char token[78];
-    char output[78];
-    if (readcopy(token, 78, in, text) != '(') {
+    char token[tokenSize];
+    char output[tokenSize];
+    if (readcopy(token, tokenSize, in, text) != '(') {
         printout("%s", usage);
         return -1;
     }
-    if (readcopy(output, 78, in, text) != 'a' || readcopy(token, 78, in, text) != ',') {
+    if (readcopy(output, tokenSize, in, text) != 'a' || readcopy(token, tokenSize, in, text) != ',') {
         printout("%s", usage);
         return -1;
     }
@@ -194,14 +194,14 @@ int atcsum(float* out, std::FILE* in, char*& text) {
     WorkArray member;
     std::memset(out, 0, sizeof(float) * seriesArrayLength);
 
-    char token[78];
-    char name[78];
-    if (readcopy(token, 78, in, text) != '(' || readcopy(name, 78, in, text) != 'a') {
+    char token[tokenSize];
+    char name[tokenSize];
+    if (readcopy(token, tokenSize, in, text) != '(' || readcopy(name, tokenSize, in, text) != 'a') {
         printout("Syntax error in @csum(name,groupdefn)\n");
         return -1;
     }
     std::vector<int> members;
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == ',') {
         textappend(text, ",\"");
         std::vector<std::int32_t> list;

@@ -57,64 +57,99 @@ void junk() { printout("\nError:  in data command, %s.\n", "Junk on data line\n"
 
 }  // namespace
 
+namespace {
+
+// The start date of values that follow one another (`cls` a number): the index of its
+// observation, the values before the workspace's first read past. False after the message.
+bool readstartdate(std::FILE* in, const char* token, int& i) {
+    const double date = std::strtod(token, nullptr);
+    i = dateindex(date);
+    if (i == -1) {
+        printout("\nError:  the data series that you are attempting to read\n"
+                 "begins in %f, but the workspace begins in %d.\n",
+                 date, wsBaseYear);
+        return false;
+    }
+    for (; i < 0; ++i) readnumber(in);  // values before the workspace's first month
+    return true;
+}
+
+// What the start of a line of dated values came to.
+enum class LineStart { values, nextLine, end, abort, junk };
+
+// The date that starts a line of dated values (`cls` its class): sets `i` and reads on to the
+// line's first value. A date before the workspace skips its statement.
+LineStart readlinedate(std::FILE* in, char (&token)[tokenSize], int& cls, int& i) {
+    if (cls == numberToken) {
+        i = dateindex(std::strtod(token, nullptr));
+        if (i < 0) {
+            printout("Date before beginning of workspace\n");
+            int end = skipstatement(in);
+            if (end == 'e' || end == -1) {
+                cls = inputEnd;
+                return LineStart::end;
+            }
+            cls = gettoken(token, in, 0, tokenSize);
+            return LineStart::nextLine;
+        }
+        cls = gettoken(token, in, 0, tokenSize);
+        return LineStart::values;
+    }
+    if (cls == lineEnd) {
+        cls = gettoken(token, in, 0, tokenSize);
+        return LineStart::nextLine;
+    }
+    if (cls == wordToken || cls == inputEnd || cls == quotedToken || cls == ';') return LineStart::end;
+    if (cls == abortToken) return LineStart::abort;
+    junk();
+    return LineStart::junk;
+}
+
+// A run of values from observation `i` on (`cls` the first one's class): a number, '?' for
+// missing, a '-' before a number; those past the workspace's end reported once. Gives the
+// class of the token after the run.
+int readvaluerun(std::FILE* in, char (&token)[tokenSize], int cls, int& i, float* array,
+                 Overflow& overflow) {
+    const int limit = obslimit();
+    bool negative = false;
+    while (isvalue(cls)) {
+        if (cls == '-') {
+            negative = true;
+        } else {
+            float v = cls == '?' ? MISSING : static_cast<float>(std::strtod(token, nullptr));
+            if (cls == numberToken && negative) v = -v;
+            negative = false;
+            if (i >= 0 && i < limit) array[i] = v;
+            else overflow.report();
+            ++i;
+        }
+        cls = gettoken(token, in, 0, tokenSize);
+    }
+    return cls;
+}
+
+}  // namespace
+
 int readdatalines(float* array, std::FILE* in, const char* name) {
     char token[tokenSize];
     Overflow overflow{name};
-    const int limit = obslimit();
     int i = 0;
     bool continuous = false;
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         continuous = true;
-        const double date = std::strtod(token, nullptr);
-        i = dateindex(date);
-        if (i == -1) {
-            printout("\nError:  the data series that you are attempting to read\n"
-                     "begins in %f, but the workspace begins in %d.\n",
-                     date, wsBaseYear);
-            return -1;
-        }
-        for (; i < 0; ++i) readnumber(in);  // values before the workspace's first month
+        if (!readstartdate(in, token, i)) return -1;
         cls = gettoken(token, in, 0, tokenSize);
     }
     for (;;) {
         if (!continuous) {
-            if (cls == numberToken) {
-                i = dateindex(std::strtod(token, nullptr));
-                if (i < 0) {
-                    printout("Date before beginning of workspace\n");
-                    int end = skipstatement(in);
-                    if (end == 'e' || end == -1) { cls = inputEnd; break; }
-                    cls = gettoken(token, in, 0, tokenSize);
-                    continue;
-                }
-                cls = gettoken(token, in, 0, tokenSize);
-            } else if (cls == lineEnd) {
-                cls = gettoken(token, in, 0, tokenSize);
-                continue;
-            } else if (cls == wordToken || cls == inputEnd || cls == quotedToken || cls == ';') {
-                break;
-            } else if (cls == abortToken) {
-                return 27;
-            } else {
-                junk();
-                return -1;
-            }
+            const LineStart start = readlinedate(in, token, cls, i);
+            if (start == LineStart::nextLine) continue;
+            if (start == LineStart::end) break;
+            if (start == LineStart::abort) return 27;
+            if (start == LineStart::junk) return -1;
         }
-        bool negative = false;
-        while (isvalue(cls)) {
-            if (cls == '-') {
-                negative = true;
-            } else {
-                float v = cls == '?' ? MISSING : static_cast<float>(std::strtod(token, nullptr));
-                if (cls == numberToken && negative) v = -v;
-                negative = false;
-                if (i >= 0 && i < limit) array[i] = v;
-                else overflow.report();
-                ++i;
-            }
-            cls = gettoken(token, in, 0, tokenSize);
-        }
+        cls = readvaluerun(in, token, cls, i, array, overflow);
         if (cls == abortToken) return 27;
         if (cls != ';' && cls != lineEnd && cls != inputEnd) {
             junk();

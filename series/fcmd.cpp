@@ -106,8 +106,8 @@ int fcmd(std::FILE* in) {
     }
     EchoOff echoOff;
 
-    char name[78];
-    if (gettoken(name, in, 0, 78) != wordToken) {
+    char name[tokenSize];
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout(" \r\n no left side variable \r\n");
         printout("\nError:  in f command.\n");
         return -1;
@@ -117,16 +117,16 @@ int fcmd(std::FILE* in) {
         printout("\nError:  in f command.\n");
         return -1;
     }
-    char token[78];
+    char token[tokenSize];
     int cls = gettoken(token, in, 0, 2);
     if (cls == '{') {
         if (readbraces(in) != 0) return -1;
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     }
     char compound = 0;
     if (cls == '+' || cls == '-' || cls == '*' || cls == '/') {
         compound = static_cast<char>(cls);
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != '=') {
         printout("\r\n No = in f command; one supplied.\r\n");
@@ -309,17 +309,17 @@ int fdatescmd(std::FILE* in) {
         return fdatefailure();
     };
 
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
-        char number[78];
-        if (gettoken(number, in, 0, 78) != numberToken) return fdatesyntax();
+        char number[tokenSize];
+        if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
         float shift = static_cast<float>(std::atof(number));
         fdate1 = cls == '+' ? fdate1 + shift : fdate1 - shift;
         fdate1Date = JexDate(fdate1);
     } else {
         ungettoken();
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) {
             if (cls == wordToken && std::strcmp(token, "off") == 0) {
                 fdate1 = -1;
@@ -343,10 +343,10 @@ int fdatescmd(std::FILE* in) {
     }
     if (checkfirst() != 0) return refusefirst();
 
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
-        char number[78];
-        if (gettoken(number, in, 0, 78) != numberToken) return fdatesyntax();
+        char number[tokenSize];
+        if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
         float shift = static_cast<float>(std::atof(number));
         fdate2 = cls == '+' ? fdate2 + shift : fdate2 - shift;
         fdate2Date = JexDate(fdate2);
@@ -355,7 +355,7 @@ int fdatescmd(std::FILE* in) {
         return 0;
     }
     ungettoken();
-    cls = gettoken(token, in, 0, 78);
+    cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) {
         fdate2 = -1;
         fdate2Date = JexDate();
@@ -379,8 +379,8 @@ int intvarusage() {
 }  // namespace
 
 int intvarcmd(std::FILE* in) {
-    char name[78];
-    if (gettoken(name, in, 0, 78) != wordToken) {
+    char name[tokenSize];
+    if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("Need a variable name.\n");
         printout("Usage: intvar <name> <date1> <date2> [date3] ... [dateN]\n");
         pausebox("Hit a key to continue", "");

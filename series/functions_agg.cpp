@@ -62,8 +62,8 @@ int ifkernel(float* out, const float* a, const float* b, const float* t, const f
 
 int atagg(float* out, std::FILE* in, char*& text) {
     const char* label = "@agg";
-    char token[78];
-    char argument[78];
+    char token[tokenSize];
+    char argument[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (atread(argument, in, text) != 'a') return atfail(label);
     if (atread(token, in, text) != ')') return atfail(label);
@@ -127,7 +127,7 @@ int atagg(float* out, std::FILE* in, char*& text) {
 
 int atif(float* out, std::FILE* in, char*& text) {
     const char* label = "@if";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     WorkSeries a;
     WorkSeries b;
@@ -141,7 +141,7 @@ int atif(float* out, std::FILE* in, char*& text) {
     else return atfail(label);
     atback(text);
     if (text != nullptr) textappendchar(text, op[0]);
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '=') {
         op[1] = '=';
         if (text != nullptr) textappendchar(text, '=');

@@ -93,7 +93,7 @@ int atbmk(float* out, std::FILE* in, char*& text) {
         printout("syntax error in @bmk(bench,mover)\r\n");
         return -1;
     };
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return usage();
     WorkSeries bench;
     WorkSeries mover;

@@ -955,7 +955,7 @@ struct ChainList {
 // Reads the list after "(". Returns 0, or -1 after the message.
 int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
     const char* failure = nominal ? "Error in chwt function!\r\n" : "Error in chain function!\r\n";
-    char token[78];
+    char token[tokenSize];
     bool first = true;
     auto separate = [&]() {
         if (!first && text != nullptr) textappend(text, ",");
@@ -966,12 +966,12 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
             printout("Error:  in chain weighting routine, too many series given (more than %d).\n", chainNameLimit / 2);
             return -1;
         }
-        int cls = gettoken(token, in, 0, 78);
+        int cls = gettoken(token, in, 0, tokenSize);
         if (cls == wordToken) {
-            char name[78];
+            char name[tokenSize];
             std::strcpy(name, token);
-            char next[78];
-            int after = gettoken(next, in, 0, 78);
+            char next[tokenSize];
+            int after = gettoken(next, in, 0, tokenSize);
             separate();
             if (after == '(') {
                 if (text != nullptr) {
@@ -1011,16 +1011,16 @@ int readchainlist(std::FILE* in, char*& text, bool nominal, ChainList& list) {
             if (text != nullptr) textappend(text, token);
             list.base = JexDate();
             list.base.parse(token);
-            int next = gettoken(token, in, 0, 78);
+            int next = gettoken(token, in, 0, tokenSize);
             if (nominal && next == ',') {
                 if (text != nullptr) textappend(text, ",");
-                if (gettoken(token, in, 0, 78) != wordToken || token[0] != 'z') {
+                if (gettoken(token, in, 0, tokenSize) != wordToken || token[0] != 'z') {
                     printout("%s", failure);
                     return -1;
                 }
                 if (text != nullptr) textappend(text, token);
                 list.zero = true;
-                next = gettoken(token, in, 0, 78);
+                next = gettoken(token, in, 0, tokenSize);
             }
             if (next != ')') {
                 printout("%s", failure);
@@ -1144,7 +1144,7 @@ int atchain(float* out, std::FILE* in, char*& text, char mode) {
     // The report's lines reach the results window together, when the function ends.
     platform::ResultsHold hold;
     const char* failure = "Error in chain function!\r\n";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') {
         printout("%s", failure);
         return -1;
@@ -1196,7 +1196,7 @@ int atchwt(float* out, std::FILE* in, char*& text, char mode) {
     // The report's lines reach the results window together, when the function ends.
     platform::ResultsHold hold;
     const char* failure = "Error in chwt function!\r\n";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') {
         printout("%s", failure);
         return -1;

@@ -19,7 +19,7 @@ int atfail(const char* label) {
 }
 
 int atread(char* token, std::FILE* in, char*& text) {
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls != lineEnd && cls != inputEnd && cls != abortToken && text != nullptr) textappend(text, token);
     return cls;
 }

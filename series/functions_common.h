@@ -12,6 +12,7 @@
 
 #include "core/floatmath.h"
 #include "core/missing.h"
+#include "interp/reader.h"
 
 // Length of a series work array (indexes 0..1999).
 constexpr int fnArrayLength = 2000;
@@ -43,7 +44,7 @@ inline float safeexp(float x) {
 // Prints "\r\n error in %s function \r\n" with the label; returns -1.
 int atfail(const char* label);
 
-// Reads one token (no date letters, 78 bytes) and copies it to the text; returns its class.
+// Reads one token (no date letters, tokenSize bytes) and copies it to the text; returns its class.
 int atread(char* token, std::FILE* in, char*& text);
 // After an rhs call the cursor stands one past the NUL ending the argument's text: moves
 // it back onto that NUL.

@@ -471,7 +471,7 @@ namespace {
 // from its own value alone) is reported to a plan being recorded.
 int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int),
               bool elementwise = false) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);
@@ -489,7 +489,7 @@ int mapped(float* out, std::FILE* in, char*& text, const char* label) {
 // "(" ")" for the random draws, which have frequency 0. Every observation of out is written:
 // the chain does not clear it first for these.
 int draws(float* out, std::FILE* in, char*& text, const char* label, void (*kernel)(float*, int)) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (atread(token, in, text) != ')') return atfail(label);
     const int n = atobs();
@@ -520,7 +520,7 @@ int atnormal(float* out, std::FILE* in, char*& text) { return draws(out, in, tex
 
 int atround(float* out, std::FILE* in, char*& text) {
     const char* label = "round";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 44) return atfail(label);
     atcomma(text);
@@ -541,7 +541,7 @@ int atround(float* out, std::FILE* in, char*& text) {
 
 int atpow(float* out, std::FILE* in, char*& text) {
     const char* label = "@pow";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 44) return atfail(label);
     atcomma(text);

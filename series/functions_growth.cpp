@@ -100,7 +100,7 @@ void makernel(float* x, int n, int f1, int f2, int count, const float* weights) 
 
 int atpct(float* out, std::FILE* in, char*& text) {
     const char* label = "@pct";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);
@@ -110,7 +110,7 @@ int atpct(float* out, std::FILE* in, char*& text) {
 
 int atyoy(float* out, std::FILE* in, char*& text) {
     const char* label = "@yoy";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);
@@ -123,7 +123,7 @@ int atpcl(float* out, std::FILE* in, char*& text) {
         printout("\r\n@pcl(level, pct) in which pct of 1 means 1%%.\r\n");
         return -1;
     };
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return usage();
     if (rhs(out, in, text) != 44) return usage();
     atcomma(text);
@@ -157,8 +157,8 @@ int atpeak(float* out, std::FILE* in, char*& text) {
         printout("syntax error in @peak(output,input,spill)");
         return -1;
     };
-    char token[78];
-    char name[78];
+    char token[tokenSize];
+    char name[tokenSize];
     if (atread(token, in, text) != '(') return usage();
     if (atread(name, in, text) != 'a') return usage();
     if (atread(token, in, text) != ',') return usage();
@@ -177,7 +177,7 @@ int atpeak(float* out, std::FILE* in, char*& text) {
 
 int atma(float* out, std::FILE* in, char*& text) {
     const char* label = "@ma";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 44) return atfail(label);
     atcomma(text);

@@ -665,7 +665,7 @@ namespace {
 using FloatKernel = int (*)(const float*, int, double, float*);
 
 int hptrend(float* out, std::FILE* in, char*& text, const char* label, FloatKernel kernel, int shortest) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     int r = rhs(out, in, text);
     double lambda = 1600.0;

@@ -524,7 +524,7 @@ void tablekernel(float* x, int n, const float* abscissae, const float* ordinates
 // ---- handlers ----
 
 int interpfrequency(float* out, std::FILE* in, char*& text, char target, char mode) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(' || rhs(out, in, text) != 41) {
         printout("syntax error in interpolation function");
         return -1;
@@ -542,7 +542,7 @@ int inint(float* out, std::FILE* in, char*& text, int ratio) {
         printout("\r\nError in inint.\r\n");
         return -1;
     };
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return fail();
     if (rhs(out, in, text) != 44) return fail();
     atcomma(text);
@@ -588,8 +588,8 @@ int atinterp(float* out, std::FILE* in, char*& text) {
         printout("\r\nError in @interp function.\r\n");
         return -1;
     };
-    char token[78];
-    char name[78];
+    char token[tokenSize];
+    char name[tokenSize];
     if (atread(token, in, text) != '(') return fail();
     if (atread(name, in, text) != 'a') return fail();
     std::FILE* file = std::fopen(name, "r");

@@ -53,7 +53,7 @@ void convertkernel(float* x, int n, int ratio, char method, const char* extreme,
 
 int convertfrequency(float* out, std::FILE* in, char*& text, int ratio, char method, const char* extreme) {
     const float fill = atfillvalue();
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(' || rhs(out, in, text) != 41) {
         printout("syntax error in conversion function");
         return -1;

@@ -252,9 +252,9 @@ namespace {
 // are made from the tokens' text and compared by index (max, min), else from their values
 // and compared as dates. Returns 0 with j and v, or -1 after the messages.
 int readdates(std::FILE* in, char*& text, const char* label, const char* name, bool byText, int& j, int& v) {
-    char first[78];
-    char second[78];
-    char token[78];
+    char first[tokenSize];
+    char second[tokenSize];
+    char token[tokenSize];
     if (atread(first, in, text) != 'n') return atfail(label);
     if (atread(token, in, text) != ',') return atfail(label);
     if (atread(second, in, text) != 'n') return atfail(label);
@@ -291,7 +291,7 @@ int readdates(std::FILE* in, char*& text, const char* label, const char* name, b
 // @mean, @stdev, @ggr: (x, date1, date2).
 int spanstatistic(float* out, std::FILE* in, char*& text, const char* label, const char* name,
                   float (*kernel)(const float*, int, int)) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 44) return atfail(label);
     atcomma(text);
@@ -306,7 +306,7 @@ int spanstatistic(float* out, std::FILE* in, char*& text, const char* label, con
 
 // @max, @min: (x) over the f range or (x, date1, date2).
 int extreme(float* out, std::FILE* in, char*& text, const char* label, const char* name, bool wantMax) {
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     int r = rhs(out, in, text);
     FRange range = frange(atobs());

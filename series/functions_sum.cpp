@@ -13,7 +13,7 @@
 
 int atsum(float* out, std::FILE* in, char*& text) {
     const char* label = "@sum";
-    char token[78];
+    char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
     if (rhs(out, in, text) != 41) return atfail(label);
     atback(text);

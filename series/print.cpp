@@ -69,12 +69,12 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
     const int frequency = currentFrequency;
 
     // Dates after the name replace the print dates.
-    char token[78];
-    if (gettoken(token, in, 0, 78) == numberToken) {
+    char token[tokenSize];
+    if (gettoken(token, in, 0, tokenSize) == numberToken) {
         printDates[0] = static_cast<float>(std::atof(token));
         printDateRange[0] = JexDate(printDates[0]);
         printDatesSet = 'y';
-        if (gettoken(token, in, 0, 78) == numberToken) {
+        if (gettoken(token, in, 0, tokenSize) == numberToken) {
             printDates[1] = static_cast<float>(std::atof(token));
             printDateRange[1] = JexDate(printDates[1]);
         }
@@ -146,8 +146,8 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
 }
 
 int prcmd(std::FILE* in, char mode, int) {
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) return typeseries(token, mode, token, in);
     if (cls != '(') {
         printout("\r\ninvalid name or expression. \r\n ");
@@ -214,8 +214,8 @@ int prcmd(std::FILE* in, char mode, int) {
 }
 
 int decscmd(std::FILE* in) {
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 12) {
@@ -236,8 +236,8 @@ int decscmd(std::FILE* in) {
 }
 
 int widthcmd(std::FILE* in) {
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 40) {
@@ -259,8 +259,8 @@ int widthcmd(std::FILE* in) {
 
 int formatcmd(std::FILE* in) {
     const char* usage = "\r\nUsage: format <width> [<decs>] [<ObsPerLine>] | <\"off\">\r\n";
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) {
         if (std::strcmp(token, "off") == 0) {
             obsPerLineGiven = 0;
@@ -285,7 +285,7 @@ int formatcmd(std::FILE* in) {
     widthGiven = 1;
     formatGiven = 1;
 
-    if (gettoken(token, in, 0, 78) != numberToken) {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
         return 0;
     }
@@ -297,7 +297,7 @@ int formatcmd(std::FILE* in) {
     decs = static_cast<std::int16_t>(d);
     decsGiven = 1;
 
-    if (gettoken(token, in, 0, 78) != numberToken) {
+    if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
         return 0;
     }
@@ -313,8 +313,8 @@ int formatcmd(std::FILE* in) {
 }
 
 int cmtypecmd(std::FILE* in) {
-    char token[78];
-    int cls = gettoken(token, in, 0, 78);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && token[0] == 'y') {
         showRelations = 1;
     } else if (cls == wordToken && token[0] == 'n') {
@@ -322,6 +322,6 @@ int cmtypecmd(std::FILE* in) {
     } else {
         printout("\r\nThe format is \r\n cmtype <yes | no>\r\n");
     }
-    gettoken(token, in, 0, 78);
+    gettoken(token, in, 0, tokenSize);
     return 0;
 }

@@ -77,16 +77,16 @@ int ctrlcmd(std::FILE* in) {
 
     // 1. Options, then the control's name.
     bool force = false;
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     while (cls == '-') {
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != wordToken && token[0] != 'f') {
             printout("\nFormat: ctrl <x> <rootname> <group>\n");
             printout("Unknown option -%s.\n", token);
             return -1;
         }
         force = true;
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != wordToken) {
         ctrlusage();
@@ -110,11 +110,11 @@ int ctrlcmd(std::FILE* in) {
 
     // 3. The root name and the group.
     char root[80];
-    if (gettoken(root, in, 0, 78) != wordToken) {
+    if (gettoken(root, in, 0, tokenSize) != wordToken) {
         printout("\r\nSyntax error in ctrl command.\nPlease supply a valid root name.");
         return -1;
     }
-    if (gettoken(token, in, 0, 78) != '(') ungettoken();
+    if (gettoken(token, in, 0, tokenSize) != '(') ungettoken();
     std::vector<std::int16_t> group;
     int count = parsegroup(in, cursor, group, groupLimit);
     if (count <= 0) {
@@ -223,9 +223,9 @@ int lscmd(std::FILE* in) {
 
     // 1. A flag.
     char flag = 0;
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '-') {
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
         if (cls != wordToken || (token[0] != 'f' && token[0] != 'i' && token[0] != 'a')) {
             printout("Error:  illegal flag given in ls command.\n");
             return -1;
@@ -237,7 +237,7 @@ int lscmd(std::FILE* in) {
 
     // 2, 3. x.
     char xName[80];
-    if (gettoken(xName, in, 0, 78) != wordToken) {
+    if (gettoken(xName, in, 0, tokenSize) != wordToken) {
         lsusage();
         return -1;
     }
@@ -257,7 +257,7 @@ int lscmd(std::FILE* in) {
 
     // 4. y.
     char yName[80];
-    if (gettoken(yName, in, 0, 78) != wordToken) {
+    if (gettoken(yName, in, 0, tokenSize) != wordToken) {
         printout("%s", seeHelp);
         return -1;
     }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int wordSize = 78;
-
 // Sleeps in short steps so that the Escape key cuts a long pause short; the key stays
 // pressed for the command loop, which then aborts the add file.
 void sleepfor(int milliseconds) {
@@ -75,13 +73,13 @@ bool colorbyname(const char* word, int& value) { return JexFont::colorByName(wor
 
 // "(" r "," g "," b ")" with each part 0..255; false on any other form.
 bool readrgb(std::FILE* in, int& value) {
-    char token[wordSize];
+    char token[tokenSize];
     int part[3] = {0, 0, 0};
-    if (gettoken(token, in, 0, wordSize) != '(') return false;
+    if (gettoken(token, in, 0, tokenSize) != '(') return false;
     for (int i = 0; i < 3; ++i) {
-        if (gettoken(token, in, 0, wordSize) != numberToken) return false;
+        if (gettoken(token, in, 0, tokenSize) != numberToken) return false;
         part[i] = std::atoi(token);
-        if (gettoken(token, in, 0, wordSize) != (i < 2 ? ',' : ')')) return false;
+        if (gettoken(token, in, 0, tokenSize) != (i < 2 ? ',' : ')')) return false;
     }
     for (int p : part)
         if (p < 0 || p > 255) return false;
@@ -149,8 +147,8 @@ void reportfont(const FontWord& fw) {
 // value), 1 a bad value, 2 a bad RGB form.
 int setfont(const FontWord& fw, std::FILE* in) {
     WindowFont& font = fw.editor ? editorFont : mainFont;
-    char token[wordSize];
-    int cls = gettoken(token, in, 0, wordSize);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) return 0;
     switch (fw.setting) {
         case FontSetting::name:
@@ -202,8 +200,8 @@ void (*beepSounder)() = consolebeep;
 
 int wsresetinline(const dispatch::Call& call) {
     std::FILE* in = inputof(call);
-    char token[wordSize];
-    int cls = gettoken(token, in, 0, wordSize);
+    char token[tokenSize];
+    int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken || cls == quotedToken) {
         // The directory is read on to the end of the line (or '#') as cd reads it, so that
         // a name holding blanks is taken whole. A path naming the configuration file keeps
@@ -239,8 +237,8 @@ int wsresetinline(const dispatch::Call& call) {
 }
 
 int autocompleteinline(const dispatch::Call& call) {
-    char token[wordSize];
-    int cls = gettoken(token, inputof(call), 0, wordSize);
+    char token[tokenSize];
+    int cls = gettoken(token, inputof(call), 0, tokenSize);
     if (cls == wordToken) {
         if (std::strcmp(token, "on") == 0 || token[0] == 'y') autoComplete = true;
         else if (std::strcmp(token, "off") == 0 || token[0] == 'n') autoComplete = false;
@@ -291,8 +289,8 @@ int beepinline(const dispatch::Call&) {
 int checkinline(const dispatch::Call&) { return 0; }
 
 int pauseinline(const dispatch::Call& call) {
-    char token[wordSize];
-    int cls = gettoken(token, inputof(call), 0, wordSize);
+    char token[tokenSize];
+    int cls = gettoken(token, inputof(call), 0, tokenSize);
     if (cls == wordToken || cls == quotedToken) return pausebox(token, "Pause");
     if (cls == numberToken) {
         double seconds = std::atof(token);

@@ -169,14 +169,12 @@ int TMain::ReplayCachedCommands1Click() {
     // The run reads a copy, so that a cached line that changes the cache cannot pull the
     // list from under the reader.
     const std::vector<std::string> lines = commandCache;
-    const char savedMode = replayMode;
-    const std::vector<std::string>* savedList = replayList;
-    const std::size_t savedCursor = replayCursor;
-    replayList = &lines;
-    replayCursor = 0;
-    tokenPushedBack = 0;
     int status = 0;
     {
+        ReaderSourceSaver sources;
+        replayList = &lines;
+        replayCursor = 0;
+        tokenPushedBack = 0;
         // The run takes no arguments: it reads them from an empty line of its own, not from
         // whatever the last command left in the buffer (a menu item has no line), and the
         // caller reads on where it stood.
@@ -185,9 +183,6 @@ int TMain::ReplayCachedCommands1Click() {
         std::FILE* none = nullptr;
         status = runaddfile(nullptr, &none, 0);
     }
-    replayList = savedList;
-    replayCursor = savedCursor;
-    replayMode = savedMode;
     replaying = false;
     return status;
 }

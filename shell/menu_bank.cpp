@@ -159,7 +159,7 @@ void CloseAllBanks1Click() {
 
 int lookcmd(std::FILE* in) {
     char token[80];
-    const int cls = gettoken(token, in, 0, 78);
+    const int cls = gettoken(token, in, 0, tokenSize);
     bool found = false;
     if (endclass(cls)) {
         for (int s = 0; s < bankSlotCount; ++s) {

@@ -32,6 +32,27 @@ struct FileCloser {
     }
 };
 
+void spare(bytes::ByteWriter& w) { w.i16(0); }
+void spare(bytes::ByteReader& r) { r.skip(2); }
+
+// The header's fields from the period details to the bytes a period, in their order: the
+// one list its writer and its reader go through.
+template <class Stream, class Header>
+void packeddimensions(Stream& s, Header& h) {
+    s.raw(h.details, 6);
+    s.i16(h.firstYear);
+    s.i16(h.lastYear);
+    spare(s);
+    s.u16(h.rows);
+    s.u16(h.columns);
+    s.u16(h.firstRow);
+    s.u16(h.firstColumn);
+    s.u16(h.lastRow);
+    s.u16(h.lastColumn);
+    s.i32(h.cells);
+    s.i32(h.bytesPerPeriod);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodepackedheader(const PackedHeader& h) {
@@ -44,18 +65,7 @@ std::vector<std::uint8_t> encodepackedheader(const PackedHeader& h) {
         w.u8(0);
         w.u8(0);
     }
-    w.raw(h.details, 6);
-    w.i16(h.firstYear);
-    w.i16(h.lastYear);
-    w.i16(0);
-    w.u16(h.rows);
-    w.u16(h.columns);
-    w.u16(h.firstRow);
-    w.u16(h.firstColumn);
-    w.u16(h.lastRow);
-    w.u16(h.lastColumn);
-    w.i32(h.cells);
-    w.i32(h.bytesPerPeriod);
+    packeddimensions(w, h);
     w.u8('n');
     w.i32(0);
     w.i32(0);
@@ -71,18 +81,7 @@ bool decodepackedpattern(const std::uint8_t* data, std::size_t size, int rows, i
     std::uint8_t marker[2];
     r.fixedText(h.name, 72);
     r.raw(marker, 2);
-    r.raw(h.details, 6);
-    r.i16(h.firstYear);
-    r.i16(h.lastYear);
-    r.skip(2);
-    r.u16(h.rows);
-    r.u16(h.columns);
-    r.u16(h.firstRow);
-    r.u16(h.firstColumn);
-    r.u16(h.lastRow);
-    r.u16(h.lastColumn);
-    r.i32(h.cells);
-    r.i32(h.bytesPerPeriod);
+    packeddimensions(r, h);
     h.dated = marker[0] == 'n' && marker[1] == 0;
     if (!h.dated) {
         const std::uint8_t annual[6] = {1, 0, 1, 1, 0, 1};
@@ -554,7 +553,7 @@ void pmfileusage() { printout("\nUsage: pmfile <packed matrix name> [packed matr
 
 int pmfilecmd(VamFile* bank, std::FILE* in) {
     char token[80];
-    int cls = gettoken(token, in, 0, 78);
+    int cls = gettoken(token, in, 0, tokenSize);
     auto refuse = [&](int lastClass) {
         pmfileusage();
         if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
@@ -584,7 +583,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
             return refuse(0);
         }
         if (bank->setPackedFileName(slot, token) != 0) return refuse(0);
-        cls = gettoken(token, in, 0, 78);
+        cls = gettoken(token, in, 0, tokenSize);
     } else {
         std::uint8_t field[vamPackedNameSize + 1] = {};
         if (!platform::readAt(bank->file(), vamHeaderSize + 32LL * slot, field, vamPackedNameSize))

@@ -52,18 +52,25 @@ bool quietdate(float x, JexDate& d) {
     return d.frequency != 0;
 }
 
+// The header's dates and counts, in their order: the one list its writer and its reader go
+// through.
+template <class Stream, class Header>
+void vamcounts(Stream& s, Header& h) {
+    s.f32(h.firstDate);
+    s.f32(h.endDate);
+    s.i32(h.recordFloats);
+    s.i32(h.dataStart);
+    s.i16(h.elementTotal);
+    s.u16(h.poolSize);
+    s.i16(h.packedTotal);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodevamtables(const VamTables& t) {
     bytes::ByteWriter w;
     const VamHeader& h = t.header;
-    w.f32(h.firstDate);
-    w.f32(h.endDate);
-    w.i32(h.recordFloats);
-    w.i32(h.dataStart);
-    w.i16(h.elementTotal);
-    w.u16(h.poolSize);
-    w.i16(h.packedTotal);
+    vamcounts(w, h);
     w.fixedText(h.title, vamTitleSize);
     for (const std::string& s : t.packedNames) w.fixedText(s.c_str(), vamPackedNameSize);
     std::uint16_t offset = 0;
@@ -93,9 +100,8 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
     bytes::ByteReader r(data, size);
     VamTables& t = out.t;
     VamHeader& h = t.header;
-    if (!r.f32(h.firstDate) || !r.f32(h.endDate) || !r.i32(h.recordFloats) ||
-        !r.i32(h.dataStart) || !r.i16(h.elementTotal) || !r.u16(h.poolSize) ||
-        !r.i16(h.packedTotal) || !r.raw(h.title, vamTitleSize))
+    vamcounts(r, h);
+    if (!r.raw(h.title, vamTitleSize))
         return bad(size == 0 ? "the file is empty"
                              : "the file ends inside its header (" + num(static_cast<long long>(size)) +
                                    " of 102 bytes)");

@@ -40,7 +40,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         readTitleFile(rowStubFile(i), rowTitles, static_cast<int>(sizeOf(i)));
     } else {
         char token[80];
-        int cls = gettoken(token, in, 0, 78);
+        int cls = gettoken(token, in, 0, tokenSize);
         lastClass = cls;
         if (cls == wordToken && (token[0] == 'y' || token[0] == 'r' || token[0] == 'c' || token[0] == 'x'))
             view = token[0];
@@ -49,7 +49,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             droprest(in, cls);
             return -1;
         }
-        cls = gettoken(token, in, 1, 78);
+        cls = gettoken(token, in, 1, tokenSize);
         lastClass = cls;
         if (cls == numberToken) line = static_cast<float>(std::atof(token));
         if (view == 'x' || std::floor(line) == 0) {
@@ -89,7 +89,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
     int numbers = 0;
     int firstRow = 1, firstColumn = 1;
     char token[80];
-    int cls = lastClass == numberToken || lastClass == wordToken || lastClass == quotedToken ? gettoken(token, in, 1, 78)
+    int cls = lastClass == numberToken || lastClass == wordToken || lastClass == quotedToken ? gettoken(token, in, 1, tokenSize)
                                                                         : lastClass;
     while (cls == numberToken || cls == '-') {
         if (cls == numberToken) {
@@ -116,7 +116,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             ++numbers;
         } else {
             char option[80], file[80];
-            if (gettoken(option, in, 0, 78) != wordToken || !((cls = gettoken(file, in, 0, 78)) == wordToken || cls == quotedToken))
+            if (gettoken(option, in, 0, tokenSize) != wordToken || !((cls = gettoken(file, in, 0, tokenSize)) == wordToken || cls == quotedToken))
                 break;
             const std::string o = option;
             if (o.rfind("rowt", 0) == 0 || o == "rt")
@@ -124,7 +124,7 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             else if ((o.rfind("colt", 0) == 0 || o == "ct") && !columnTitles.empty())
                 readTitleFile(file, columnTitles, static_cast<int>(columnTitles.size()));
         }
-        cls = gettoken(token, in, 1, 78);
+        cls = gettoken(token, in, 1, tokenSize);
     }
     droprest(in, cls);
 

@@ -69,7 +69,7 @@ protected:
     // The next token left in the script (what the command loop would read next).
     std::string nexttoken() {
         char token[80];
-        int cls = gettoken(token, script_, 0, 78);
+        int cls = gettoken(token, script_, 0, tokenSize);
         return cls == 'e' ? std::string("<end>") : cls == 'f' ? std::string("<eol>") : token;
     }
     // A workspace series (the whole array), or an empty vector when it is absent.

@@ -67,7 +67,7 @@ TEST_F(StartupCfg, BuildsTheWorkspaceAndBankA) {
     EXPECT_EQ(addPrint, 1);
     // The typed line the reader stood in is intact.
     char token[80];
-    EXPECT_EQ(gettoken(token, nullptr, 0, 78), 'a');
+    EXPECT_EQ(gettoken(token, nullptr, 0, tokenSize), 'a');
     EXPECT_STREQ(token, "wsreset");
 }
 

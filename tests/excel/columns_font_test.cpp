@@ -217,10 +217,10 @@ protected:
         settypedline(line);
     }
     std::string rest() {
-        char token[78];
+        char token[tokenSize];
         std::string out;
-        for (int cls = gettoken(token, nullptr, 0, 78); cls != 'f' && cls != 'e' && cls != -1;
-             cls = gettoken(token, nullptr, 0, 78))
+        for (int cls = gettoken(token, nullptr, 0, tokenSize); cls != 'f' && cls != 'e' && cls != -1;
+             cls = gettoken(token, nullptr, 0, tokenSize))
             out += token;
         return out;
     }

@@ -130,7 +130,7 @@ class XlReaderTest : public ExcelTest {
 protected:
     void line(const std::string& text) { settypedline(text); }
     std::string next() {
-        char token[78];
+        char token[tokenSize];
         gettoken(token, nullptr, 0, sizeof token);
         return token;
     }

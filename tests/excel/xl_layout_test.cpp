@@ -425,7 +425,7 @@ TEST_F(ExcelTest, PrintingSendsThePrintAreaOrTheUsedRangeAsText) {
 // A typed line run as the command loop runs it: the command word, then xlcmd.
 int typed(const std::string& line) {
     settypedline(line);
-    char word[78];
+    char word[tokenSize];
     gettoken(word, nullptr, 0, sizeof word);
     return xlcmd(nullptr);
 }

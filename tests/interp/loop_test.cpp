@@ -210,7 +210,7 @@ TEST_F(LoopTest, EveryEndingOfADoBodyLeavesTheCallersReaderAfterTheDoLine) {
             std::FILE* f = nullptr;
             startscript(f, std::string(line) + "text next\n");
             addPrint = 0;
-            char word[78];
+            char word[tokenSize];
             ASSERT_EQ(gettoken(word, f, 0, sizeof word), 'a') << line;
             ASSERT_STREQ(word, "do");
             int status = docmd(&f);

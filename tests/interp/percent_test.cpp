@@ -189,14 +189,14 @@ TEST_F(PercentTest, UnknownFunctionNamesAreRefusedAsInvalidKeywords) {
 TEST_F(PercentTest, ReaderStopsAtAFailedExpansion) {
     setArgs({"x"});
     typed("one %7 two");
-    char buf[78];
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
+    char buf[tokenSize];
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
     // OK in the missing-argument box: the reader gives end of input.
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'e');
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'e');
     typed("one %7 two");
     answers().push_back("cancel");
-    gettoken(buf, nullptr, 0, 78);
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), -1);
+    gettoken(buf, nullptr, 0, tokenSize);
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), -1);
 }
 
 TEST_F(PercentTest, SelfExpandingTextStopsWithAnErrorInsteadOfNestingForever) {

@@ -107,7 +107,7 @@ TEST_F(PfuncState, EvalGivesTheReaderBackWhole) {
     // An add file whose first line is being read; the expression is evaluated in the middle
     // of it and must neither disturb that line nor read the next one.
     startscript(file_, "first %eval(\"gdp+\",1991) line\nsecond line\n");
-    char token[78];
+    char token[tokenSize];
     ASSERT_EQ(gettoken(token, file_, 0, sizeof token), 'a');
     ASSERT_STREQ(token, "first");
     ungettoken();

@@ -74,7 +74,7 @@ protected:
     }
 
     // All tokens up to and including the first 'f', 'e' or -1, as "class:text" pairs.
-    std::vector<std::string> tokens(std::FILE* in, int dateLetters = 0, int bufSize = 78) {
+    std::vector<std::string> tokens(std::FILE* in, int dateLetters = 0, int bufSize = tokenSize) {
         std::vector<std::string> out;
         std::vector<char> buf(bufSize);
         for (int guard = 0; guard < 1000; ++guard) {

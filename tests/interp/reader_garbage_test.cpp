@@ -46,7 +46,7 @@ protected:
 
     // Reads tokens until the end of input or an abort; false when it never ended.
     bool readtoend(std::FILE* in) {
-        char buf[78];
+        char buf[tokenSize];
         for (int guard = 0; guard < 200000; ++guard) {
             // Every third token is read as a file name is.
             int cls = guard % 3 == 2 ? readfilename(buf, in, sizeof buf) : gettoken(buf, in, guard % 2, sizeof buf);
@@ -86,7 +86,7 @@ TEST_F(ReaderGarbage, RandomTypedLinesNeverReadPastTheirEnd) {
         randomargs(rng);
         percentMode = mode(rng);
         typed(randomtext(rng, round % 50 == 0 ? 5000 : 200));
-        char buf[78];
+        char buf[tokenSize];
         int cls = 0;
         int guard = 0;
         while (cls != 'f' && cls != 'e' && cls != -1 && ++guard < 10000)

@@ -69,9 +69,9 @@ protected:
         else if (kind == 'f') script(first + second);
         else replay({first, second});
         std::FILE* in = kind == 'f' ? callerFile() : nullptr;
-        char buf[78];
-        ASSERT_EQ(gettoken(buf, in, 0, 78), wordToken);
-        ASSERT_EQ(gettoken(buf, in, 0, 78), wordToken);
+        char buf[tokenSize];
+        ASSERT_EQ(gettoken(buf, in, 0, tokenSize), wordToken);
+        ASSERT_EQ(gettoken(buf, in, 0, tokenSize), wordToken);
         ungettoken();
         pushtoken("kept", wordToken);
         callerIn_ = in;
@@ -105,11 +105,11 @@ protected:
     // Reads the inner file under a switch, ending as asked; returns the tokens read inside.
     Tokens readinner(std::FILE* f, Ending ending, LineEcho echo) {
         Tokens got;
-        char buf[78];
+        char buf[tokenSize];
         ReaderFromFile source(echo);
         // Nothing of the caller's line is pending inside: its pushed-back "a" is not read.
         for (;;) {
-            const int cls = gettoken(buf, f, 0, 78);
+            const int cls = gettoken(buf, f, 0, tokenSize);
             got.push_back(classname(cls) + ":" + buf);
             if (cls == inputEnd || cls == abortToken) return got;
             if (ending == Ending::errorMidLine && got.size() == 2) return got;
@@ -119,7 +119,7 @@ protected:
                 Tokens text = tokens(nullptr);
                 got.insert(got.end(), text.begin(), text.end());
                 // A typed text is never refilled: past it there is no more input.
-                got.push_back(classname(gettoken(buf, f, 0, 78)));
+                got.push_back(classname(gettoken(buf, f, 0, tokenSize)));
             }
         }
     }
@@ -195,9 +195,9 @@ TEST_F(ReaderSwitchTest, TextIsReadAsTypedAndNeverReadsOnIntoTheCallersInput) {
             EXPECT_EQ(addPrint, 0);
             EXPECT_TRUE(textPushBack.empty());
             EXPECT_EQ(tokens(callerIn()), (Tokens{"a:x", "=:=", "n:1", "f:\n"}));
-            char buf[78];
-            EXPECT_EQ(gettoken(buf, callerIn(), 0, 78), inputEnd);
-            EXPECT_EQ(gettoken(buf, callerIn(), 0, 78), inputEnd);
+            char buf[tokenSize];
+            EXPECT_EQ(gettoken(buf, callerIn(), 0, tokenSize), inputEnd);
+            EXPECT_EQ(gettoken(buf, callerIn(), 0, tokenSize), inputEnd);
         }
         EXPECT_TRUE(ReaderFields::now() == before);
         EXPECT_EQ(readon(kind), expectedreadon(kind));

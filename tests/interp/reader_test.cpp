@@ -16,8 +16,8 @@ TEST_F(ReaderTest, TypedLineGivesItsTokensThenEndOfLineAndNeverReadsPastIt) {
     typed("f x = 1");
     EXPECT_EQ(tokens(nullptr), (Tokens{"a:f", "a:x", "=:=", "n:1", "f:\n"}));
     // Past the newline of a typed line there is no more input, however often one asks.
-    char buf[78];
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'e');
+    char buf[tokenSize];
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'e');
     EXPECT_EQ(chop(nullptr), -1);
     EXPECT_EQ(chop(nullptr), -1);
     EXPECT_EQ(readPointer, commandBuffer + std::strlen("f x = 1\n"));
@@ -68,21 +68,21 @@ TEST_F(ReaderTest, QuotedTextOfExactlyBufferSizeMinusOneArrivesWhole) {
 
 TEST_F(ReaderTest, PushedBackTokenComesBackAndChopDeliversItsCharacters) {
     typed("alpha beta");
-    char buf[78];
-    ASSERT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
+    char buf[tokenSize];
+    ASSERT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
     ungettoken();
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
     EXPECT_STREQ(buf, "alpha");
     ungettoken();
     // The blank that ended the word was pushed back with unchop: it comes first.
     std::string chars;
     for (int i = 0; i < 6; ++i) chars.push_back(static_cast<char>(chop(nullptr)));
     EXPECT_EQ(chars, " alpha");
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
     EXPECT_STREQ(buf, "beta");
     // A character pushed back with unchop comes before the pushed-back token's characters.
     typed("xy");
-    ASSERT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
+    ASSERT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
     ungettoken();
     unchop('!');
     EXPECT_EQ(chop(nullptr), '!');
@@ -142,8 +142,8 @@ TEST_F(ReaderTest, NoAddFileWhereOneIsNeededIsReported) {
     lastChar = '\n';
     EXPECT_EQ(chop(nullptr), 18);
     EXPECT_NE(results().find("Error:  file is not open for reading in chop()."), std::string::npos);
-    char buf[78];
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), -1);
+    char buf[tokenSize];
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), -1);
 }
 
 // Bytes beyond ASCII are read as they are; a NUL byte, which no text holds, ends the reading
@@ -187,10 +187,10 @@ TEST_F(ReaderTest, OverlongTypedLineIsCutWithTheWarning) {
     EXPECT_EQ(std::strlen(commandBuffer), 2999u);  // 2998 characters and the newline
     EXPECT_NE(results().find("Warning:  line length exceeds maximum length for reading."),
               std::string::npos);
-    char buf[78];
+    char buf[tokenSize];
     int words = 0;
     int cls;
-    while ((cls = gettoken(buf, nullptr, 0, 78)) == 'a') ++words;
+    while ((cls = gettoken(buf, nullptr, 0, tokenSize)) == 'a') ++words;
     EXPECT_EQ(cls, 'f');
     EXPECT_EQ(words, 39);  // 2998 letters in words of at most 77
 }
@@ -232,9 +232,9 @@ TEST_F(ReaderTest, EchoGoesToTheSaveFileWhenAsked) {
 TEST_F(ReaderTest, ExpansionThatWouldOverflowTheLineStopsWithAnError) {
     setArgs({std::string(2000, 'w')});
     typed("text %1 %1");
-    char buf[78];
+    char buf[tokenSize];
     int cls;
-    while ((cls = gettoken(buf, nullptr, 0, 78)) == 'a') {
+    while ((cls = gettoken(buf, nullptr, 0, tokenSize)) == 'a') {
     }
     EXPECT_EQ(cls, -1);
     EXPECT_NE(results().find("\nError:  line too long after %-expansion"), std::string::npos);
@@ -242,9 +242,9 @@ TEST_F(ReaderTest, ExpansionThatWouldOverflowTheLineStopsWithAnError) {
 
 TEST_F(ReaderTest, UnclosedBraceStopsWithAnErrorButStaysTextInQuietMode) {
     typed("x %{1+2");
-    char buf[78];
-    ASSERT_EQ(gettoken(buf, nullptr, 0, 78), 'a');
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), -1);
+    char buf[tokenSize];
+    ASSERT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), -1);
     EXPECT_NE(results().find("Error:  \"%{\" without its closing brace \"}\"."), std::string::npos);
 
     percentMode = 2;
@@ -378,7 +378,7 @@ TEST_P(FileNameTest, ReadsTheNameAndLeavesTheRest) {
     std::FILE* in = nullptr;
     if (c.script) in = script(text);
     else typed(text);
-    char word[78];
+    char word[tokenSize];
     ASSERT_EQ(gettoken(word, in, 0, sizeof word), 'a');
     std::vector<char> name(static_cast<std::size_t>(c.bufSize));
     const int cls = readfilename(name.data(), in, c.bufSize);

@@ -34,7 +34,7 @@ protected:
         double v = ifcondition(nullptr, s);
         if (stop) *stop = s;
         if (rest) {
-            char buf[78];
+            char buf[tokenSize];
             int c = gettoken(buf, nullptr, 0, sizeof buf);
             *rest = c == 'f' ? std::string("<eol>") : std::string(buf);
         }

@@ -63,7 +63,7 @@ protected:
         std::string p = write("run.add", text);
         settypedline("add \"" + p + "\"" + (args.empty() ? "" : " " + args));
         std::FILE* none = nullptr;
-        char word[78];
+        char word[tokenSize];
         gettoken(word, none, 0, sizeof word);  // the word add
         return addcmd(&none);
     }

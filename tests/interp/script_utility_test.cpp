@@ -320,7 +320,7 @@ TEST(StepDialogModel, ButtonsAndBuffer) {
     TJex7ScriptControl d;
     EXPECT_EQ(d.result, 0);
     settypedline("f x = y + z");
-    char w[78];
+    char w[tokenSize];
     gettoken(w, nullptr, 0, sizeof w);
     d.viewBufferClick();
     EXPECT_TRUE(d.bufferVisible);
@@ -331,7 +331,7 @@ TEST(StepDialogModel, ButtonsAndBuffer) {
     EXPECT_TRUE(d.saveEnabled);
     d.saveClick();
     EXPECT_FALSE(d.saveEnabled);
-    char tok[78];
+    char tok[tokenSize];
     EXPECT_EQ(gettoken(tok, nullptr, 0, sizeof tok), 'a');
     EXPECT_STREQ(tok, "x");
     EXPECT_EQ(gettoken(tok, nullptr, 0, sizeof tok), '=');

@@ -52,18 +52,18 @@ TEST_F(TokensTest, ReadSignedFloat) {
 TEST_F(TokensTest, SkipStatementFollowsContinuationLinesOnlyInScripts) {
     std::FILE* f = script("a = b +\nc + d\nnext\n");
     EXPECT_EQ(skipstatement(f), 'f');
-    char buf[78];
-    EXPECT_EQ(gettoken(buf, f, 0, 78), 'a');
+    char buf[tokenSize];
+    EXPECT_EQ(gettoken(buf, f, 0, tokenSize), 'a');
     EXPECT_STREQ(buf, "next");
 
     f = script("a = b ,\nc ,\nd\nnext\n");
     EXPECT_EQ(skipstatement(f), 'f');
-    EXPECT_EQ(gettoken(buf, f, 0, 78), 'a');
+    EXPECT_EQ(gettoken(buf, f, 0, tokenSize), 'a');
     EXPECT_STREQ(buf, "next");
 
     typed("a = b +");
     EXPECT_EQ(skipstatement(nullptr), 'f');
-    EXPECT_EQ(gettoken(buf, nullptr, 0, 78), 'e');
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'e');
 }
 
 TEST_F(TokensTest, SkipLineReadsWithoutExpansion) {
@@ -71,8 +71,8 @@ TEST_F(TokensTest, SkipLineReadsWithoutExpansion) {
     EXPECT_EQ(skipline(f), 0);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(percentMode, 1);
-    char buf[78];
-    EXPECT_EQ(gettoken(buf, f, 0, 78), 'a');
+    char buf[tokenSize];
+    EXPECT_EQ(gettoken(buf, f, 0, tokenSize), 'a');
     EXPECT_STREQ(buf, "next");
     EXPECT_EQ(skipline(f), 0);
     EXPECT_EQ(skipline(f), -1);

@@ -378,7 +378,7 @@ TEST_F(Periods, PackedRasBalancesEveryPeriodOnEitherRoad) {
     }
     std::FILE* in = openscript(text);
     char word[80];
-    gettoken(word, in, 0, 78);
+    gettoken(word, in, 0, tokenSize);
     ASSERT_EQ(pmatincmd(bank.get(), in), 0) << output();
     const auto made = readFile("pm.pmx");
     std::vector<std::uint8_t> files[2];

@@ -86,7 +86,7 @@ protected:
         const int status = handler(nullptr);
         if (rest) {
             char token[80];
-            while (gettoken(token, nullptr, 0, 78) == 'f') {
+            while (gettoken(token, nullptr, 0, tokenSize) == 'f') {
             }
             *rest = token;
         }

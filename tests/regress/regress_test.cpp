@@ -77,7 +77,7 @@ TEST_F(RegressFixture, APlusAtTheEndOfALineContinuesTheTerms) {
     {
         seriestest::ReplayInput lines({"con 100 1 = a2 +", "a3"});
         char word[80];
-        ASSERT_EQ(gettoken(word, nullptr, 0, 78), 'a');
+        ASSERT_EQ(gettoken(word, nullptr, 0, tokenSize), 'a');
         ASSERT_EQ(concmd(nullptr, offsets), 0);
     }
     EXPECT_EQ(softConstraints.rows[0][2], 1.0f);

@@ -169,8 +169,8 @@ TEST_F(FCommand, BadInputStoresNothing) {
     EXPECT_EQ(fdate1Date.frequency, 0);
     // The rest of a refused line is not left for the command loop.
     typed(fcmd, "t = a 5");
-    char token[78];
-    EXPECT_NE(gettoken(token, nullptr, 0, 78), 'n');
+    char token[tokenSize];
+    EXPECT_NE(gettoken(token, nullptr, 0, tokenSize), 'n');
 }
 
 TEST_F(FCommand, FdatesFromTheConfigurationNeverPassTheWorkspace) {
@@ -291,8 +291,8 @@ TEST_F(FCommand, SaveFileGetsTheStatementWithItsContinuationLines) {
         EXPECT_EQ(fcmd(nullptr), 0);
         // The echo ends with the statement: the next line is not copied.
         EXPECT_EQ(saveEcho, 'n');
-        char token[78];
-        EXPECT_EQ(gettoken(token, nullptr, 0, 78), 'a');
+        char token[tokenSize];
+        EXPECT_EQ(gettoken(token, nullptr, 0, tokenSize), 'a');
         std::fclose(saveFile);
         saveFile = nullptr;
         saveOn = 'n';

@@ -123,8 +123,8 @@ TEST_F(Rhs, DelimitersEndTheExpression) {
         seriestest::ReplayInput input({"a 5"});
         Result r = evalhere();
         EXPECT_EQ(r.code, 0);
-        char token[78];
-        EXPECT_EQ(gettoken(token, nullptr, 0, 78), 'n');
+        char token[tokenSize];
+        EXPECT_EQ(gettoken(token, nullptr, 0, tokenSize), 'n');
         EXPECT_STREQ(token, "5");
     }
 }

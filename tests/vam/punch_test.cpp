@@ -260,7 +260,7 @@ TEST_F(Punch, Matin5ReadsFixedColumnsAndRefuses) {
     clearOutput();
     std::FILE* in = openscript("matin5 pm 1990\npm      1   2    1.000\n;\n");
     char word[80];
-    gettoken(word, in, 0, 78);
+    gettoken(word, in, 0, tokenSize);
     EXPECT_EQ(matin5cmd(pk.get(), in), -1);
     EXPECT_THAT(output(), testing::HasSubstr("packed matrix"));
     EXPECT_EQ(readFile("pk.vam"), pkBefore);

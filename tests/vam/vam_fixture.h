@@ -104,7 +104,7 @@ protected:
     int runcommand(int (*handler)(DataBank*, std::FILE*), const std::string& text) {
         std::FILE* in = openscript(text);
         char word[80];
-        gettoken(word, in, 0, 78);
+        gettoken(word, in, 0, tokenSize);
         return handler(bank.get(), in);
     }
 };

@@ -66,7 +66,7 @@ protected:
     int editor(const std::string& args) {
         settypedline("editor " + args);
         std::FILE* none = nullptr;
-        char word[78];
+        char word[tokenSize];
         gettoken(word, none, 0, sizeof word);
         return editorcmd(none);
     }
