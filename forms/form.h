@@ -36,6 +36,8 @@ public:
         std::vector<std::string> items;  // a drop-down list's or list box's items
         bool inConsole = true;           // false: only the window shows it
         int chars = 0;                   // a window's box about this many characters wide (0: the usual)
+        int colour = -1;                 // a label's text colour (red + 256 green + 65536 blue; -1: the usual);
+                                         // the console ignores it
     };
     struct Check {
         std::string name, caption;

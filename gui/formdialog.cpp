@@ -485,7 +485,7 @@ struct FormDialog::Placer {
 };
 
 FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
-    : QDialog(parent), form_(&form), modeless_(modeless) {
+    : QDialog(parent, platform::dialogFrame), form_(&form), modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
     // The controls in a scrolled area (used only when they do not fit the work area), the
@@ -562,6 +562,11 @@ void FormDialog::makeField(std::size_t i, QWidget* parent) {
         case Kind::label: {
             auto* text = new QLabel(qs(f.text), parent);
             text->setWordWrap(f.text.size() > 60);
+            if (f.colour >= 0) {
+                QPalette p = text->palette();
+                p.setColor(QPalette::WindowText, qcolour(f.colour));
+                text->setPalette(p);
+            }
             widget = text;
             break;
         }

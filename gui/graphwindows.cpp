@@ -534,6 +534,7 @@ const PauseButton pauseButtons[TContAddFileDB::buttonCount] = {
 class PauseBox : public QDialog {
 public:
     explicit PauseBox(TContAddFileDB& model)
+        // (A dialog's frame with its caption alone: no close box.)
         : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
           model_(model) {
         setObjectName("ContAddFileDB");
@@ -604,6 +605,8 @@ int showpausebox(TContAddFileDB& model) {
     // Its caption shown whole.
     box.setMinimumWidth(captionwidth(box.windowTitle(), box.font()));
     box.adjustSize();
+    // A dialog's border: its size is fixed (nothing to maximise).
+    box.setFixedSize(box.size());
     // Its outer frame where it was left, wholly inside the work area.
     const QMargins m = framemargins(&box);
     const QRect frame(model.left, model.top, box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom());

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/printout.h"
 #include "interp/commandloop.h"
@@ -274,6 +275,23 @@ void MainWindow::runAction(const std::function<void()>& action) {
     QApplication::restoreOverrideCursor();
     busy_ = false;
     finishCommand();
+    // The keys typed meanwhile go where the keyboard is when the caller has put it back.
+    if (!typedAhead_.empty()) QTimer::singleShot(0, this, [this] { replayTypedAhead(); });
+}
+
+void MainWindow::replayTypedAhead() {
+    if (busy_ || typedAhead_.empty()) return;
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(typedAhead_);
+    // Not when the command ended the run, or left another window of the program in front
+    // (a dialog, a window brought forward): those keys were typed for this one.
+    if (ended_ || closePending_ || quitRequested || !isVisible()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) return;
+    QWidget* target = focusWidget();
+    if (!target) return;
+    // A line ended by Enter runs at once; the keys after it wait for that command as well.
+    for (auto& key : keys) QCoreApplication::postEvent(target, key.release());
 }
 
 void MainWindow::runMenuAction(const std::function<void()>& action) {
@@ -670,6 +688,17 @@ QMdiSubWindow* MainWindow::addWindow(QWidget* content, const QString& caption) {
     return sub;
 }
 
+namespace {
+
+// Whether a key event goes to the window (to its native window first, then to its widget
+// that has the keyboard).
+bool typedhere(QObject* receiver, QWidget* window) {
+    if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == window;
+    return receiver && receiver == static_cast<QObject*>(window->windowHandle());
+}
+
+}  // namespace
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport() && event->type() == QEvent::Resize)
         results_->setGeometry(area_->viewport()->rect());
@@ -678,12 +707,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // so do the windows it opened.
     for (QObject* o = watched; waitingWindow_ && o; o = o->parent())
         if (o == waitingWindow_ || alsoWaiting_.contains(o)) return QMainWindow::eventFilter(watched, event);
-    // While a command runs the window takes no input but Escape.
+    // While a command runs the windows take no input: Escape stops the command (and drops
+    // what was typed ahead); other keys typed into this window wait for the command's end,
+    // unless a window the command waits for is up (then the others take no keys at all).
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) platform::pressEscape();
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress) platform::pressEscape();
+                typedAhead_.clear();
+            } else if (!waitingWindow_ && typedhere(watched, this)) {
+                typedAhead_.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                                  key->text(), key->isAutoRepeat(),
+                                                                  static_cast<quint16>(key->count())));
+            }
             return true;
-        case QEvent::KeyRelease:
+        }
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

@@ -1,19 +1,22 @@
 // The main window of jexw: the tool bar, the command box (an editable combo box whose
 // drop-down is the history), the results window in the window area, and the menu bar drawn
 // from the same menu tree that "::" lines reach. A command runs inside the event handler that
-// started it; while it runs the window takes no input but Escape, which the Escape poll sees,
+// started it; while it runs the window takes no input but Escape, which the Escape poll sees
+// (keys typed meanwhile wait for the command's end, as a desktop program's queue keeps them),
 // and the results window shows its lines as they come.
 #pragma once
 
 #include <QMainWindow>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 
 #include <cfenv>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,9 @@ private:
     // The keyboard to the command box after a typed command (`typed`) or a menu item, as
     // runLine and runMainAction say; `before` had it when the command began.
     void returnFocus(bool typed, QWidget* before);
+    // The keys typed into this window while a command ran, given to the keyboard's place in it
+    // once the command has ended (as a desktop program reads its queue of keys then).
+    void replayTypedAhead();
 
     QMdiArea* area_ = nullptr;
     QVBoxLayout* column_ = nullptr;
@@ -145,6 +151,7 @@ private:
     QWidget* waitingWindow_ = nullptr;
     QList<QPointer<QWidget>> alsoWaiting_;
     QPointer<QWidget> keyboardKept_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     // The processor's floating-point flags as the commands left them: the window's own work
     // between commands (painting, layout, the window system's events) does not touch them.
     std::fexcept_t commandFlags_{};

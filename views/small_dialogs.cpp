@@ -23,7 +23,7 @@ int TSaveQuFm::ask() {
 }
 
 TSorryFm::TSorryFm() : Form("Sorry, Not Found") {
-    label("Label1", "     Not Found");
+    label("Label1", "     Not Found").colour = 0x0000ff;  // red
     Button& ok = button("OKSorry", "OK");
     ok.isDefault = true;
     ok.onClick = [this] { OKSorryClick(); };

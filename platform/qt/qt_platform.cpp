@@ -69,6 +69,7 @@ Answer QtPlatform::messageBox(const std::string& text, const std::string& captio
     }
     if (!showDialogs_) return defaultAnswer(buttons);
     QMessageBox box(parent_);
+    box.setWindowFlags(dialogFrame);
     box.setWindowTitle(qs(caption));
     box.setText(qs(text));
     box.setIcon(buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question);
@@ -114,7 +115,7 @@ int QtPlatform::choose(const std::string& text, const std::string& caption, cons
     }
     if (!showDialogs_) return defaultChoice;
     // A dialog of one button a choice; closing it takes the default.
-    QDialog dialog(parent_);
+    QDialog dialog(parent_, dialogFrame);
     dialog.setWindowTitle(qs(caption));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(qs(text), &dialog));
@@ -152,7 +153,7 @@ bool QtPlatform::consoleFormDialog(const std::string& text, std::string& answer)
     const FloatingPointGuard keep;
     // The form as the console shows it, with a line for the answer; Cancel (or closing the
     // dialog) gives no answer, so the form takes its default.
-    QDialog dialog(parent_);
+    QDialog dialog(parent_, dialogFrame);
     const std::size_t end = text.find('\n');
     std::string title = text.substr(0, end);
     if (title.size() >= 2 && title.front() == '[' && title.back() == ']') title = title.substr(1, title.size() - 2);

@@ -7,6 +7,8 @@
 // does without a terminal.
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@
 class QWidget;
 
 namespace platform {
+
+// A dialog box's frame: its caption and its close box (no buttons to minimise or maximise it).
+constexpr Qt::WindowFlags dialogFrame =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 // The processor's floating-point flags are part of a command's result (an operation that
 // overflowed or divided by zero says so after the command). The window system's own code

@@ -491,13 +491,18 @@ private slots:
         QCOMPARE(w->form().Editor.selStart(), std::size_t(18));
         QCOMPARE(std::min(w->text()->anchor(), w->text()->caret()), std::size_t(18));
         QString sorry;
+        QColor notFoundColour;
         QVERIFY(whendialog(
             [&](QWidget* d) {
                 sorry = d->windowTitle();
+                // Its notice in red.
+                if (auto* label = d->findChild<QLabel*>("Label1"))
+                    notFoundColour = label->palette().color(QPalette::WindowText);
                 click(d, "OKSorry");
             },
             [&] { QTest::keyClick(w->text(), Qt::Key_F3); }));
         QCOMPARE(sorry, QString("Sorry, Not Found"));
+        QCOMPARE(notFoundColour, QColor(Qt::red));
         QCOMPARE(w->form().Editor.selStart(), std::size_t(18));
         focus(w);
         // Undo takes back the Replace All in one step.

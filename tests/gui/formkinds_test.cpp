@@ -339,6 +339,12 @@ private slots:
                          QVERIFY(d->width() + frameWidth <= area.width() && d->height() + frameHeight <= area.height());
                          // No narrower than its caption.
                          QVERIFY(d->width() >= gui::captionwidth(d->windowTitle(), d->font()));
+                         // A dialog's frame: its caption and the close box, no buttons to
+                         // minimise or maximise it.
+                         const Qt::WindowFlags flags = d->windowFlags();
+                         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+                         QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+                         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
                          // At its size when it fits: no scroll bar.
                          auto* scroll = d->findChild<QScrollArea*>();
                          QVERIFY(scroll);

@@ -277,6 +277,9 @@ private slots:
         QVERIFY(escaped);
         QVERIFY(!MattyFm.visible());
         QVERIFY(window_->results()->toPlainText().contains("\nafter the grid"));
+        // What was typed into the command box while the grid was up is gone.
+        QTest::qWait(20);
+        QCOMPARE(window_->commandBox()->lineEdit()->text(), QString());
     }
 
     void vamGridEditIsStoredInTheBank_data() {

@@ -358,6 +358,42 @@ private slots:
         platform::setScreen(1024, 768, {0, 0, 1024, 768});
     }
 
+    // Keys typed while a command runs are not lost: they reach the command box when it ends,
+    // a line with its Enter runs then, whole. Escape stops the command and drops them.
+    void keysTypedWhileACommandRunsWaitForItsEnd() {
+        QApplication::setActiveWindow(window_);
+        window_->commandBox()->setFocus();
+        QLineEdit* box = window_->commandBox()->lineEdit();
+        const QString loop = "do { do { text loop%1 } (1-1000) } (1-1000)";
+        bool typedWhileBusy = false, heldWhileBusy = false;
+        QTimer::singleShot(20, window_, [&] {
+            typedWhileBusy = window_->busy();
+            typehere("text typed ahead");
+            QTest::keyClicks(QApplication::focusWidget(), "text still");
+            heldWhileBusy = box->text().isEmpty();
+            // The loop ends (as the Escape key would end it, without dropping the keys).
+            platform::pressEscape();
+        });
+        typeline(*window_, loop);
+        QVERIFY(typedWhileBusy);
+        QVERIFY(heldWhileBusy);
+        QVERIFY(!results().contains("typed ahead"));
+        QTRY_VERIFY(results().endsWith("\ntyped ahead"));
+        QTRY_COMPARE(box->text(), QString("text still"));
+        QVERIFY(inCommandBox());
+        box->clear();
+
+        QTimer::singleShot(20, window_, [&] {
+            typehere("text dropped");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        typeline(*window_, loop);
+        QTest::qWait(50);
+        QVERIFY(!results().contains("dropped"));
+        QCOMPARE(box->text(), QString());
+        QVERIFY(inCommandBox());
+    }
+
     // A "::" line of an add file opens a comment block in jexw as in jex.
     void commentBlocksOfAnAddFileAsJexReadsThem() {
         writetext(path("blocks.add"), "text before\n::\ntext inside\n::\ntext after\n");

@@ -76,8 +76,10 @@ frameof() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
-# The first visible window whose name begins so.
+# The first visible window whose name begins so; whether there is one (a condition to wait
+# for: waitfor runs it again each time, where a "$(...)" in its arguments is read only once).
 windowcalled() { xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1; }
+windowshown() { [ -n "$(windowcalled "$1")" ]; }
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # A line typed where the keyboard is, then Enter.
 typeline() {
@@ -129,14 +131,14 @@ for session in 1 2 3; do
   JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
   jexw_pid=$!
   waitfor 30 test -f started || fail "session $session: the start-up add file did not run"
+  waitfor 10 windowshown "Jex 7.415" || fail "session $session: no main window"
   main=$(windowcalled "Jex 7.415")
-  [ -n "$main" ] || fail "session $session: no main window"
   waitfor 10 framedat "$main" "$main_place" ||
     fail "session $session: main window's frame $(frameof "$main"), not $main_place"
   waitfor 10 focused "$main" || fail "session $session: the keyboard is not in the main window after start-up"
 
   typeline "graph a 1990 1994"
-  waitfor 10 test -n "$(windowcalled "Placed graph")" || fail "session $session: no graph window"
+  waitfor 10 windowshown "Placed graph" || fail "session $session: no graph window"
   graph=$(windowcalled "Placed graph")
   waitfor 10 framedat "$graph" "$graph_place" ||
     fail "session $session: graph window's frame $(frameof "$graph"), not $graph_place"
@@ -165,10 +167,11 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
   jexw_pid=$!
   waitfor 30 test -f started || fail "picture session: the start-up add file did not run"
+  waitfor 10 windowshown "Jex 7.415" || fail "picture session: no main window"
   main=$(windowcalled "Jex 7.415")
   waitfor 10 focused "$main" || fail "picture session: the keyboard is not in the main window"
   typeline "graph gdp cons 1990 2000"
-  waitfor 10 test -n "$(windowcalled "Output and consumption")" || fail "picture session: no graph window"
+  waitfor 10 windowshown "Output and consumption" || fail "picture session: no graph window"
   waitfor 10 focused "$main" || fail "picture session: the keyboard left the command box"
   mkdir -p "$JEXW_SNAPSHOTS"
   "$picture" "$JEXW_SNAPSHOTS/jexw-desktop.png" || fail "picture session: no picture of the screen"
