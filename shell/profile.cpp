@@ -122,7 +122,7 @@ void ProfileFile::parse(const std::string& text) {
     head_.clear();
     std::size_t current = 0;
     bool inSection = false;
-    std::string kept;  // the other lines read since the last key or section line
+    std::string kept;  // the comment lines read since the last key or section line
     auto keep = [&](std::string& where) {
         where += kept;
         kept.clear();
@@ -146,8 +146,8 @@ void ProfileFile::parse(const std::string& text) {
         const std::size_t eq = line[0] == '[' ? std::string_view::npos : line.find('=');
         const std::string key = eq == std::string_view::npos ? std::string() : std::string(trimmed(line.substr(0, eq)));
         if (!inSection || key.empty()) {
-            // not a key of a section (a comment, a '[' line without ']'): kept as it stands
-            kept.append(line).append("\n");
+            // not a key of a section: a comment line is kept as it stands, any other skipped
+            if (line[0] == ';' || line[0] == '#') kept.append(line).append("\n");
             continue;
         }
         Section& s = sections_[current];
