@@ -108,13 +108,8 @@ protected:
             command += "setpriv --reuid=" + std::to_string(unprivileged) + " --regid=" + std::to_string(unprivileged) +
                        " --clear-groups ";
         command += "'" + binary + "' < typed.txt 2>/dev/null";
-        std::FILE* p = popen(command.c_str(), "r");
-        if (!p) return "popen failed";
-        std::string out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        const int raw = pclose(p);
+        int raw = -1;
+        const std::string out = jextest::commandoutput(command, raw);
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         fs::remove_all(dir + "/.owner");
         return out;
