@@ -42,22 +42,8 @@ import subprocess
 import sys
 import tempfile
 
-OBS = 1999
-BASE = 1980
-LAST = BASE + OBS - 1
-
-JEX_CFG = f"""Name of workspace; ws.bnk
-Name of workspace index; ws.ind
-Name of default bank; 
-Name of default bank index; 
-Path to help files; x
-Reserved for future use; x
-Default regression limits; {BASE} {LAST} {LAST}
-Default base year of workspace file; {BASE}
-First month covered; 1
-Default maximum number of observations per series in workspace; {OBS}
-Add file to run at startup; 
-"""
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sur_program_bench import BASE, JEX_CFG, LAST, OBS, cputime, gretl_setup, write  # noqa: E402
 
 
 def data():
@@ -93,27 +79,6 @@ def jex_setup(x, choice):
 
 def jex_block():
     return ["logit", "r y3", "r y1 = x", "r y2 = x", "do"]
-
-
-def gretl_setup():
-    return ["set messages off", "set echo off", "open data.csv --quiet"]
-
-
-def write(path, lines):
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
-def cputime(argv, cwd, cpu):
-    """Runs argv in cwd pinned to one core, output discarded; the child's user + system seconds."""
-    if cpu is not None:
-        argv = ["taskset", "-c", str(cpu)] + argv
-    with open(os.devnull, "rb") as devnull_in, open(os.devnull, "wb") as devnull_out:
-        p = subprocess.Popen(argv, cwd=cwd, stdin=devnull_in, stdout=devnull_out, stderr=devnull_out)
-        _, status, usage = os.wait4(p.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"{' '.join(argv)} in {cwd}: exit status {os.waitstatus_to_exitcode(status)}")
-    return usage.ru_utime + usage.ru_stime
 
 
 def output(argv, cwd, error):

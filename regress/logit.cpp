@@ -179,6 +179,10 @@ void layout(LogitRun& run) {
     run.p.assign(J + 1, 0.0f);
 }
 
+// Two doubles in one register (the processor's plain vector operations round each lane as
+// the scalar ones do).
+using Pair = double __attribute__((vector_size(16)));
+
 // The utilities of every fit observation at beta into run.U, a column of observations per
 // alternative: each the sum of its regressors times their coefficients in the order of the
 // coefficients, as logitutilities adds them; run.M the largest of 0 and them.
@@ -190,18 +194,42 @@ void allutilities(LogitRun& run, const double* b) {
         return;
     run.Ubeta.assign(b, b + run.K);
     double* m = run.M.data();
-    std::fill(m, m + n, 0.0);
     for (int e = 2; e <= run.J; ++e) {
         double* u = run.U.data() + static_cast<std::size_t>(e - 2) * n;
-        std::fill(u, u + n, 0.0);
+        // The sums start at 0 (0 + a product, not the product, so that a sum of a negative
+        // zero is 0 as before).
+        bool started = false;
         for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) {
             const double* x = run.XT.data() + static_cast<std::size_t>(k) * n;
             const double bk = b[k];
-            for (int t = 0; t < n; ++t) u[t] += x[t] * bk;
+            const Pair base = {0.0, 0.0};
+            int t = 0;
+            for (; t + 2 <= n; t += 2) {  // two observations at a time, each as alone
+                Pair ut = base, xt;
+                if (started) std::memcpy(&ut, u + t, sizeof ut);
+                std::memcpy(&xt, x + t, sizeof xt);
+                ut += xt * bk;
+                std::memcpy(u + t, &ut, sizeof ut);
+            }
+            for (; t < n; ++t) u[t] = (started ? u[t] : 0.0) + x[t] * bk;
+            started = true;
         }
-        for (int t = 0; t < n; ++t)
-            if (u[t] > m[t]) m[t] = u[t];
+        if (!started) std::fill(u, u + n, 0.0);
+        // The largest of 0 and the utilities so far.
+        int t = 0;
+        for (; t + 2 <= n; t += 2) {
+            Pair ut, mt = {0.0, 0.0};
+            std::memcpy(&ut, u + t, sizeof ut);
+            if (e > 2) std::memcpy(&mt, m + t, sizeof mt);
+            mt = ut > mt ? ut : mt;
+            std::memcpy(m + t, &mt, sizeof mt);
+        }
+        for (; t < n; ++t) {
+            const double before = e > 2 ? m[t] : 0.0;
+            m[t] = u[t] > before ? u[t] : before;
+        }
     }
+    if (run.J < 2) std::fill(m, m + n, 0.0);
 }
 
 // The utilities of fit observation t from run.U into u[1 .. J]; returns the largest of 0 and
