@@ -400,15 +400,19 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("stays");
-        QTest::newRow("Yes saves and closes") << "YesBtn" << QByteArray("new old\n") << false;
-        QTest::newRow("No closes without saving") << "NoBtn" << QByteArray("old\n") << false;
-        QTest::newRow("Cancel keeps the window and the text") << "CancelBtn" << QByteArray("old\n") << true;
+        QTest::addColumn<bool>("ctrlW");
+        QTest::newRow("Yes saves and closes") << "YesBtn" << QByteArray("new old\n") << false << false;
+        QTest::newRow("No closes without saving") << "NoBtn" << QByteArray("old\n") << false << false;
+        QTest::newRow("Cancel keeps the window and the text") << "CancelBtn" << QByteArray("old\n") << true << false;
+        QTest::newRow("Ctrl+W asks the same, Yes saves") << "YesBtn" << QByteArray("new old\n") << false << true;
+        QTest::newRow("Ctrl+W asks the same, Cancel keeps") << "CancelBtn" << QByteArray("old\n") << true << true;
     }
 
     void saveQuestionOnClose() {
         QFETCH(QString, button);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, stays);
+        QFETCH(bool, ctrlW);
         writefile(path("q.add"), "old\n");
         gui::EditorWindow* w = openeditor("q.add");
         QVERIFY(w);
@@ -416,14 +420,17 @@ private slots:
         QTest::keyClicks(w->text(), "new ");
         QPointer<gui::EditorWindow> sub = w;
         QString caption, question;
-        // The window's close button asks.
+        // The window's close button asks, and so does its Ctrl+W (Close).
         QVERIFY(whendialog(
             [&](QWidget* d) {
                 caption = d->windowTitle();
                 if (auto* label = d->findChild<QLabel*>("Label1")) question = label->text();
                 click(d, button.toLatin1().constData());
             },
-            [&] { sub->close(); }));
+            [&] {
+                if (ctrlW) QTest::keyClick(sub->text(), Qt::Key_W, Qt::ControlModifier);
+                else sub->close();
+            }));
         QCOMPARE(caption, QString("Save Query"));
         QCOMPARE(question, QString("Save the current contents of the editor?"));
         QCOMPARE(filebytes(path("q.add")), bytes);
