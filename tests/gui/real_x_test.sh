@@ -89,6 +89,15 @@ typeline() {
   xdotool type --delay 8 "$1"
   xdotool key Return
 }
+# quit typed into the command box; jexw ends, with status 0.
+quitjexw() {
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "$1: quit did not end jexw"
+  wait "$jexw_pid"
+  local status=$?
+  jexw_pid=""
+  [ $status -eq 0 ] || fail "$1: jexw ended with status $status"
+}
 # The four values of a placement section of the settings file: left top width height.
 placement() {
   awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
@@ -150,12 +159,7 @@ for session in 1 2 3; do
   typeline "dos touch typed"
   waitfor 10 test -f typed || fail "session $session: the command typed after the graph did not run"
 
-  typeline "quit"
-  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "session $session: quit did not end jexw"
-  wait "$jexw_pid"
-  status=$?
-  jexw_pid=""
-  [ $status -eq 0 ] || fail "session $session: jexw ended with status $status"
+  quitjexw "session $session"
   [ "$(placement Placement)" = "$main_place" ] ||
     fail "session $session: main window saved as $(placement Placement), not $main_place"
   [ "$(placement "Graph Placement")" = "$graph_place" ] ||
@@ -232,12 +236,7 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   mkdir -p "$JEXW_SNAPSHOTS"
   "$picture" "$JEXW_SNAPSHOTS/jexw-graph-stretched.png"
 fi
-typeline "quit"
-waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "editor session: quit did not end jexw"
-wait "$jexw_pid"
-status=$?
-jexw_pid=""
-[ $status -eq 0 ] || fail "editor session: jexw ended with status $status"
+quitjexw "editor session"
 echo "editor session: an editor beside the main window, F9, Find and Ctrl+W there; a graph over its whole window"
 
 if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
