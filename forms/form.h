@@ -141,6 +141,9 @@ public:
     bool keptOnTop = false;
     bool commandBoxAfterClose = false;
     bool anyInputCloses = false;
+    // Where its window stands on the screen (the corner of its frame) each time it is shown;
+    // negative: where the window system puts it. The console ignores it.
+    int windowLeft = -1, windowTop = -1;
     // Runs whenever the form closes (a button, the close box, Escape, the program).
     std::function<void()> onClose;
     // A form whose console text is its own (consoleText overridden) is still drawn from its

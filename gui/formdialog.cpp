@@ -86,7 +86,11 @@ public:
             bringforward(d);
             return;
         }
-        auto* d = new FormDialog(form, true, mainWindow);
+        // It belongs to the window it was opened from (an editor's find dialog to the editor),
+        // and stays in front of it.
+        QWidget* owner = QApplication::activeWindow();
+        if (!owner || owner->parentWidget() || !owner->isVisible()) owner = mainWindow;
+        auto* d = new FormDialog(form, true, owner);
         if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
         windows_[&form] = d;
         // Shown by a command that waits for a window (a grid of an add file): it takes input
@@ -102,12 +106,17 @@ public:
         windows_.erase(it);
         if (!d) return;
         const platform::FloatingPointGuard keep;
+        const bool active = d->isActiveWindow();
+        QWidget* owner = d->parentWidget();
         d->detach();
         d->hide();
         d->deleteLater();
         if (form.commandBoxAfterClose && mainWindow) {
             mainWindow->activateWindow();
             mainWindow->commandBox()->setFocus();
+        } else if (active && owner && owner != mainWindow && owner->isVisible()) {
+            // The keyboard back to the window it was opened from (an editor).
+            owner->activateWindow();
         }
     }
     void syncall() {
@@ -126,12 +135,20 @@ public:
     }
 
 private:
+    // Shown in front, where its form says, its first field taking the keyboard.
     static void bringforward(FormDialog* d) {
         const platform::FloatingPointGuard keep;
         if (d->isMinimized()) d->showNormal();
+        if (Form* f = d->form(); f && f->windowLeft >= 0 && f->windowTop >= 0) {
+            const QMargins m = framemargins(d);
+            const QRect frame(f->windowLeft, f->windowTop, d->width() + m.left() + m.right(),
+                              d->height() + m.top() + m.bottom());
+            placeframe(d, frame);
+        }
         d->show();
         d->raise();
         d->activateWindow();
+        d->focusFirstField();
     }
 
     std::map<const Form*, QPointer<FormDialog>> windows_;
@@ -780,6 +797,16 @@ void FormDialog::fitWorkArea() {
     layout()->activate();
     resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
     setMaximumSize(area.width() - frameWidth, area.height() - frameHeight);
+}
+
+void FormDialog::focusFirstField() {
+    for (QWidget* w : fieldWidgets_) {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit || !edit->isVisibleTo(this) || !edit->isEnabled()) continue;
+        edit->setFocus(Qt::ActiveWindowFocusReason);
+        edit->selectAll();
+        return;
+    }
 }
 
 bool FormDialog::formClosed() const { return !form_ || !form_->isOpen(); }

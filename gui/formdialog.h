@@ -52,6 +52,9 @@ public:
     // The size the controls want, without scrolling (and the dialog's own margins and
     // buttons); the dialog is shown at that size when it fits the work area.
     QSize naturalSize() const { return natural_; }
+    // The keyboard in the first edit field that takes text (its text selected); nothing
+    // when there is none.
+    void focusFirstField();
 
 protected:
     void reject() override;

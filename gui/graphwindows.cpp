@@ -184,8 +184,12 @@ public:
         window_->setWindowTitle(qs(model_.caption));
         if (!window_->isVisible()) {
             // Shown without taking the keyboard (for a moment a window system that activates
-            // a new window anyway is overruled).
-            if (!forward) quiet_.start();
+            // a new window anyway is overruled: the window that had it, an editor or the main
+            // window, takes it back).
+            if (!forward) {
+                quiet_.start();
+                before_ = QApplication::activeWindow();
+            }
             // Placed, then shown in its state.
             if (model_.state() == WindowState::maximized) {
                 place();
@@ -263,8 +267,13 @@ protected:
             // keyboard stays with the command box.
             if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
                 !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
-                QTimer::singleShot(0, mainWindow, [] {
-                    if (mainWindow) mainWindow->focusCommandBox();
+                QTimer::singleShot(0, mainWindow, [before = before_] {
+                    if (before && before.data() != mainWindow && before->isVisible() && !before->isMinimized()) {
+                        before->raise();
+                        before->activateWindow();
+                    } else if (mainWindow) {
+                        mainWindow->focusCommandBox();
+                    }
                 });
             quiet_.invalidate();
             break;
@@ -314,7 +323,8 @@ private:
     QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
-    QElapsedTimer quiet_;  // since the window was shown without taking the keyboard
+    QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
+    QPointer<QWidget> before_;   // the window that had the keyboard then
 };
 
 std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;
@@ -703,9 +713,13 @@ bool writegraphfile(const graphs::Metafile& m, const std::string& path, QSize cl
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (ext == "png") {
-        QImage image(size, QImage::Format_RGB32);
+        // The graph's own shape, as large as it fits the client area (the SVG copy's size).
+        int shapeWidth = size.width(), shapeHeight = size.height();
+        graphs::svgsize(m, shapeWidth, shapeHeight);
+        const QSize shape = QSize(shapeWidth, shapeHeight).expandedTo(QSize(1, 1));
+        QImage image(shape, QImage::Format_RGB32);
         QPainter painter(&image);
-        paintpicture(painter, m, size, recordcolour(static_cast<std::uint32_t>(graphs::GraphForm.colour)));
+        paintpicture(painter, m, shape, recordcolour(static_cast<std::uint32_t>(graphs::GraphForm.colour)));
         painter.end();
         if (!image.save(&buffer, "PNG")) return false;
     } else {

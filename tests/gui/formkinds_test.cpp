@@ -496,7 +496,7 @@ private slots:
         gui::formwindow(editor->findDialog())->close();
         QVERIFY(!editor->FindDialogOpen);
         editor->Editor.setModified(false);
-        window_->area()->closeAllSubWindows();
+        editor->FormClose();
     }
 
     void thePauseBoxShowsItsCaptionWhole() {
