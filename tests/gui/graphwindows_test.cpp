@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -504,20 +504,25 @@ private slots:
         sub->showNormal();
         sub->resize(900, 680);
         QWidget* view = gui::graphview(graphs::GraphForm);
+        // The processor time of this thread, where the painting runs: what other processes
+        // of a loaded machine take does not count against the bound.
+        auto threadms = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
         std::vector<double> ms;
         for (int i = 0; i < 11; ++i) {
-            QElapsedTimer clock;
-            clock.start();
+            const double started = threadms();
             graphs::GraphForm.paint();
             view->repaint();
-            ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            ms.push_back(threadms() - started);
         }
         std::sort(ms.begin(), ms.end());
         // The same picture through its SVG twin and Qt's SVG renderer, for comparison.
         std::vector<double> svgms;
         for (int i = 0; i < 5; ++i) {
-            QElapsedTimer clock;
-            clock.start();
+            const double started = threadms();
             QImage image(view->size(), QImage::Format_RGB32);
             image.fill(Qt::white);
             QSvgRenderer svg(QByteArray::fromStdString(
@@ -525,7 +530,7 @@ private slots:
             QPainter painter(&image);
             svg.render(&painter, gui::picturebox(graphs::graphMetafile->width, graphs::graphMetafile->height, view->size()));
             painter.end();
-            svgms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            svgms.push_back(threadms() - started);
         }
         std::sort(svgms.begin(), svgms.end());
         qInfo("a graph of 4 series of 1999 observations (%zu records) painted in %.1f ms at %dx%d (median of 11); "
