@@ -170,7 +170,8 @@ if [ -n "${JEX_BINARY:-}" ]; then
   mkdir -p "$work/home"
   echo q | JEX_HOME="$work/home" "$JEX_BINARY" >"$work/jex.out" 2>&1 || fail "console run: jex ended with status $?"
   grep -q "Placement" "$work/home/JexReg.ini" && fail "console run: jex wrote a placement: $(grep -A4 Placement "$work/home/JexReg.ini")"
-  read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+  # (The work area of the first desktop: one is listed per desktop.)
+  read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
   first_place="$ax $ay $((aw / 2)) $ah"
   printf 'dos touch started\n' >start.add
   JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
