@@ -571,24 +571,25 @@ private slots:
         const std::shared_ptr<void> back(nullptr, [this, before](void*) { window_->setGeometry(before); });
         window_->setGeometry(0, 0, 400, 700);
         const QPoint middle = gui::dialogworkarea().center();
+        // The outer frame of the dialog that `show` shows, closed with Escape.
+        auto frameof = [](const std::function<void()>& show) {
+            QRect frame;
+            [&] {
+                QVERIFY(whenformdialog(
+                    [&](gui::FormDialog* d) {
+                        frame = d->frameGeometry();
+                        QTest::keyClick(d, Qt::Key_Escape);
+                    },
+                    show));
+            }();
+            return frame;
+        };
         for (const auto& show : std::vector<std::function<void()>>{[] { SaveQuFm.ask(); }, [] { ShowCopy.ask(); }}) {
-            QPoint centre;
-            QVERIFY(whenformdialog(
-                [&](gui::FormDialog* d) {
-                    centre = d->frameGeometry().center();
-                    QTest::keyClick(d, Qt::Key_Escape);
-                },
-                show));
+            const QPoint centre = frameof(show).center();
             QVERIFY2((centre - middle).manhattanLength() <= 4,
                      qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
         }
-        QPoint corner;
-        QVERIFY(whenformdialog(
-            [&](gui::FormDialog* d) {
-                corner = d->frameGeometry().topLeft();
-                QTest::keyClick(d, Qt::Key_Escape);
-            },
-            ChangeDirClick));
+        const QPoint corner = frameof(ChangeDirClick).topLeft();
         QCOMPARE(corner, QPoint(0, 1024 * 200 / 800));
         // The copy options' letters: the radio items have theirs too.
         QVERIFY(whenformdialog(
