@@ -188,7 +188,6 @@ int Excel::OpenSheet(const std::string& text) {
         if (end == s || *end != '\0') index = -1;
     } else if (sheetCount_ > 0) {
         worksheet_ = &workbook_->sheet(1);
-        lastText_ = worksheet_->name();
     }
     if (index == -1) {
         xlmodel::Worksheet* found = nullptr;
