@@ -29,8 +29,9 @@ Form& TEditForm::findDialog() {
         findDialog_ = std::make_unique<Form>("Find");
         Form& d = *findDialog_;
         // At (100, 110) of the screen.
-        d.windowLeft = 100;
-        d.windowTop = 110;
+        d.place = Form::Place::corner;
+        d.left = 100;
+        d.top = 110;
         d.field("FindText", "Find what", "");
         findCase_ = &d.check("MatchCase", "Match &case", false);
         findWord_ = &d.check("WholeWord", "Match &whole word only", false);
@@ -53,8 +54,9 @@ Form& TEditForm::replaceDialog() {
         replaceDialog_ = std::make_unique<Form>("Replace");
         Form& d = *replaceDialog_;
         // At (20, 110) of the screen.
-        d.windowLeft = 20;
-        d.windowTop = 110;
+        d.place = Form::Place::corner;
+        d.left = 20;
+        d.top = 110;
         d.field("FindText", "Find what", "");
         d.field("ReplaceText", "Replace with", "");
         replaceCase_ = &d.check("MatchCase", "Match &case", false);

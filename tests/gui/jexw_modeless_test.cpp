@@ -23,7 +23,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <functional>
@@ -79,7 +79,7 @@ void setfield(QWidget* d, const char* name, const QString& text) {
 
 // Pressed where a person presses a tool button.
 void press(QWidget* box, const char* name) {
-    auto* b = box->findChild<QToolButton*>(name);
+    auto* b = box->findChild<QAbstractButton*>(name);
     QVERIFY2(b, name);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }
@@ -420,7 +420,7 @@ private slots:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box || !box->isVisible() || box->objectName() != "ContAddFileDB" || shown >= 3) return;
+            if (!box || !box->isVisible() || box->windowTitle() != "Continue Add File?" || shown >= 3) return;
             if (box->property("seen").toBool()) return;
             box->setProperty("seen", true);
             at[shown] = box->pos();

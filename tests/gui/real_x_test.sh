@@ -11,6 +11,9 @@
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
 #
+# With JEX_BINARY set (the console program), a console run on a fresh home comes first, and
+# jexw after it opens on the default place of this screen under its caption "Jex 7.415".
+#
 # Usage: real_x_test.sh JEXW_BINARY [SCREEN_PICTURE_BINARY]
 # Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed (a failure when
 # JEXW_REAL_X_REQUIRED is set). Every wait is for a condition, bounded in time.
@@ -239,6 +242,34 @@ fi
 quitjexw "editor session"
 echo "editor session: an editor beside the main window, F9, Find and Ctrl+W there; a graph over its whole window"
 
+# The console program first (JEX_BINARY), on a home without a settings file: it has no
+# windows and writes no placement, so jexw then opens on the defaults of this screen, the left
+# half of the work area at its full height, under its own caption and no other.
+if [ -n "${JEX_BINARY:-}" ]; then
+  rm -rf "$work/home" started
+  mkdir -p "$work/home"
+  echo q | JEX_HOME="$work/home" "$JEX_BINARY" >"$work/jex.out" 2>&1 || fail "console run: jex ended with status $?"
+  grep -q "Placement" "$work/home/JexReg.ini" && fail "console run: jex wrote a placement: $(grep -A4 Placement "$work/home/JexReg.ini")"
+  # (The work area of the first desktop: one is listed per desktop.)
+  read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+  first_place="$ax $ay $((aw / 2)) $ah"
+  printf 'dos touch started\n' >start.add
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "after the console run: the start-up add file did not run"
+  waitfor 10 windowshown "Jex 7.415" || fail "after the console run: no main window"
+  main=$(windowcalled "Jex 7.415")
+  [ "$(xdotool getwindowname "$main")" = "Jex 7.415" ] || fail "main window's caption: \"$(xdotool getwindowname "$main")\""
+  waitfor 10 framedat "$main" "$first_place" ||
+    fail "after the console run: main window's frame $(frameof "$main"), not $first_place"
+  waitfor 10 focused "$main" || fail "after the console run: the keyboard is not in the main window"
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "after the console run: quit did not end jexw"
+  jexw_pid=""
+  [ "$(placement Placement)" = "$first_place" ] ||
+    fail "after the console run: main window saved as $(placement Placement), not $first_place"
+  echo "after a console run: main window \"Jex 7.415\" at $first_place, the left half of the work area"
+fi
 if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   rm -f "$work/home/JexReg.ini" started
   printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
