@@ -1,4 +1,4 @@
-// The look window: a bank's stub file as a list, one line per series.
+// The look window: a bank's stub file as a list.
 #include "gui/gridwindows_internal.h"
 
 namespace gui {
