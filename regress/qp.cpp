@@ -117,6 +117,11 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
         return -1;
     }
     if (fpfailed("after QP") || vectorIndexError) return -1;
+    Moments inverse;
+    if (!stacked) {
+        inverse = m;
+        if (softConstraints.count > 0) addsoftcons(nfit, k, inverse, r.eq.intercept);
+    }
     std::vector<double> b(k + 1, 0.0);
     for (int i = 1; i <= k; ++i) {
         b[i] = x[i] - x[k + i];
@@ -143,29 +148,16 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
         return fpcheck("in qp (SUR) before returning.", -1) == 27 ? 27 : 0;
     }
 
-    // The inverse of the regressors' moment matrix, for the report's variances.
+    // The report's variances come from the inverse of the regressors' moment matrix (the soft
+    // constraints' pseudo-observations included) that the unconstrained regression would
+    // leave: the sweep of a copy of xpx's matrix, taken before the coefficients were written
+    // into it. Inverting the matrix with its intercept border as it stands would give a
+    // wrong intercept entry and slope block, and so wrong t-values even when no constraint
+    // binds.
     const auto& col = r.eq.columns;
-    Matrix<double> X(k, k);
-    const bool intercept = r.eq.intercept == 1;
+    if (sweepregressors(inverse, k, r.eq.intercept, nullptr) != 0) return -1;
     for (int i = 1; i <= k; ++i)
-        for (int j = 1; j <= k; ++j) {
-            double s = 0.0;
-            if (intercept && (i == 1 || j == 1)) continue;
-            const double mi = intercept ? r.means[i] : 0.0, mj = intercept ? r.means[j] : 0.0;
-            for (int t = 0; t < nfit; ++t) s += (col[i][t] - mi) * (col[j][t] - mj);
-            X(i, j) = s;
-        }
-    if (intercept) {
-        for (int j = 1; j <= k; ++j) {
-            X(1, j) = r.means[j];
-            X(j, 1) = -r.means[j];
-        }
-        X(1, 1) = 1.0 / nfit;
-    }
-    Vector<double> pivots(k, 1);
-    X.gaussJordan(1, k, pivots);
-    for (int i = 1; i <= k; ++i)
-        for (int j = 1; j <= k; ++j) m(i, j) = X(i, j);
+        for (int j = 1; j <= k; ++j) m(i, j) = inverse(i, j);
 
     double ssr = 0.0;
     for (int t = 0; t < nfit; ++t) {

@@ -238,15 +238,10 @@ int xpx(Regression& r) {
     return 0;
 }
 
-int regsweep(Regression& r) {
-    const int k = r.eq.k;
-    const int flag = r.eq.intercept;
-    Moments& m = r.m;
-    r.ssrSteps.assign(k + 1, 0.0);
-    if (flag >= 0) r.ssrSteps[flag] = m(0, 0);
-    else r.ssrSteps[0] = m(0, 0);
-    // Without regressors there is nothing to sweep (the dependent variable stays).
-    const int start = flag + 1 > 1 ? flag + 1 : 1;
+int sweepregressors(Moments& m, int k, int intercept, std::vector<double>* steps) {
+    // Without regressors there is nothing to sweep (the dependent variable stays). With an
+    // intercept the matrix is already swept on it (xpx's row and column 1).
+    const int start = intercept + 1 > 1 ? intercept + 1 : 1;
     // A pivot that falls to a tiny fraction of its diagonal before the sweep is what is left
     // of a variable nearly explained by the ones swept before it: the division by it
     // magnifies rounding, so the coefficients may be far from least squares. Said once.
@@ -275,8 +270,19 @@ int regsweep(Regression& r) {
             row[p] = 0.0;
             for (int j = 0; j <= k; ++j) row[j] -= t * rowp[j];
         }
-        r.ssrSteps[p] = m(0, 0);
+        if (steps) (*steps)[p] = m(0, 0);
     }
+    return 0;
+}
+
+int regsweep(Regression& r) {
+    const int k = r.eq.k;
+    const int flag = r.eq.intercept;
+    Moments& m = r.m;
+    r.ssrSteps.assign(k + 1, 0.0);
+    if (flag >= 0) r.ssrSteps[flag] = m(0, 0);
+    else r.ssrSteps[0] = m(0, 0);
+    if (sweepregressors(m, k, flag, &r.ssrSteps) != 0) return -1;
     if (sweepPredicts != 'y') return 0;
     return predictreg(r, k, 0, 1, 1, k, 0);
 }

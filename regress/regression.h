@@ -78,6 +78,12 @@ int xpx(Regression& r);
 // The Gauss-Jordan sweep of the regressors. -1 when a variable is a combination of earlier
 // ones; otherwise predictreg's result (0 when predictions are off).
 int regsweep(Regression& r);
+// The sweep itself, on the moment matrix as xpx leaves it (intercept 1: already swept on
+// column 1): afterwards the block 1 .. k holds the inverse of the regressors' moment matrix,
+// intercept included, row and column 0 the coefficients and entry (0, 0) the residual sum of
+// squares. steps, when given, receives entry (0, 0) after each pivot. -1 (said) when a
+// variable is a combination of earlier ones.
+int sweepregressors(Moments& m, int k, int intercept, std::vector<double>* steps);
 
 // Prediction, fit statistics and the series a regression leaves. k the equation's
 // coefficients, D its dependent column, R the row of its first coefficient, E the equation

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "regress/regress_state.h"
 #include "regress_fixture.h"
@@ -101,6 +102,94 @@ TEST_F(HardConstraints, ASingleFreeCoefficientIsSolved) {
     std::vector<Column> X1;
     for (const Column& row : X) X1.push_back({row[1]});
     EXPECT_GT(leastsquares(X1, y)[0], 1.5);
+}
+
+// The t-values under hard constraints: each coefficient over the root of s2 times its diagonal
+// entry of the inverse of the regressors' moment matrix (X'X, intercept included), s2 the
+// constrained fit's residual sum of squares over the degrees of freedom. An inactive bound
+// gives the free fit's t-values; an active one the constrained coefficients over the same
+// inverse; the same without an intercept.
+class HardConstraintTValues : public HardConstraints {
+protected:
+    void SetUp() override {
+        HardConstraints::SetUp();
+        showT = 1;
+    }
+    void TearDown() override {
+        showT = 0;
+        HardConstraints::TearDown();
+    }
+    // The t-value column of the printed report, in coefficient order.
+    static std::vector<double> tvalues(const std::string& report, int k) {
+        std::vector<double> t;
+        std::istringstream lines(report);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string x; words >> x;) w.push_back(x);
+            if (w.size() < 7 || w[0] != std::to_string(t.size() + 1)) continue;
+            // The first row has no Beta and no F-Stat: its t-value ends the line.
+            t.push_back(std::stod(t.empty() ? w.back() : w[w.size() - 2]));
+            if (static_cast<int>(t.size()) == k) break;
+        }
+        return t;
+    }
+    // The expected t-values of coefficients b on the rows X (y the dependent).
+    static std::vector<double> expected(const std::vector<Column>& X, const Column& y,
+                                        const std::vector<double>& b) {
+        const std::vector<Column> inv = inversemoments(X);
+        double ssr = 0.0;
+        for (std::size_t t = 0; t < X.size(); ++t) {
+            double e = y[t];
+            for (std::size_t i = 0; i < b.size(); ++i) e -= b[i] * X[t][i];
+            ssr += e * e;
+        }
+        const double s2 = ssr / static_cast<double>(X.size() - b.size());
+        std::vector<double> tv;
+        for (std::size_t i = 0; i < b.size(); ++i) tv.push_back(b[i] / std::sqrt(s2 * inv[i][i]));
+        return tv;
+    }
+    void check(const std::string& equation, const std::vector<Column>& X, const Column& y,
+               const std::vector<double>& b) {
+        output();
+        ASSERT_EQ(r(equation), 0) << output();
+        const std::string report = output();
+        const std::vector<double> printed = tvalues(report, static_cast<int>(b.size()));
+        const std::vector<double> want = expected(X, y, b);
+        ASSERT_EQ(printed.size(), want.size()) << report;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(printed[i], want[i], 0.0015) << equation << " coefficient " << i + 1 << "\n" << report;
+    }
+};
+
+TEST_F(HardConstraintTValues, AnInactiveOrActiveBoundUsesTheInverseOfTheRegressorsMoments) {
+    std::vector<Column> X;
+    Column y;
+    exampledata(X, y);
+
+    // Inactive: the free fit, and its t-values.
+    const std::vector<double> free = leastsquares(X, y);
+    qpcon("5 > a2");
+    check("y = x1, x2", X, y, free);
+
+    // Active: a3 held at 0, the others refitted; the inverse is still that of all three.
+    std::vector<Column> X2;
+    for (const Column& row : X) X2.push_back({row[0], row[1]});
+    const std::vector<double> b2 = leastsquares(X2, y);
+    qpcon("0 < a3");
+    check("y = x1, x2", X, y, {b2[0], b2[1], 0.0});
+
+    // Without an intercept: the plain sums of products, a2 held at 0.
+    std::vector<Column> Xn, Xn1;
+    for (const Column& row : X) {
+        Xn.push_back({row[1], row[2]});
+        Xn1.push_back({row[1]});
+    }
+    const std::vector<double> bn = leastsquares(Xn, y);
+    ASSERT_LT(bn[1], 0.0);
+    qpcon("0 < a2");
+    check("y = ! x1, x2", Xn, y, {leastsquares(Xn1, y)[0], 0.0});
 }
 
 TEST_F(HardConstraints, ContradictoryEqualitiesEndWithAStatusAndNoReport) {
