@@ -170,7 +170,9 @@ int dispatch4(const char* word, int length, std::FILE** in) {
         return 0;
     }
     printout("Not a Jex command.\n");
-    if (in && *in) skipstatement(*in);
+    // An add file is closed at once: the rest of its statement is not read (a line of a
+    // gigabyte would be read to its end for nothing).
+    if (in && *in == stdin) skipstatement(*in);
     closeinput(in);
     return -1;
 }
