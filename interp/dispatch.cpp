@@ -8,6 +8,7 @@
 // status -1. Building a command means replacing `na` in its row by the handler (see the top
 // of dispatch_table.cpp); nothing here changes.
 #include "interp/dispatch.h"
+#include "interp/reader.h"
 
 #include <cstring>
 #include <type_traits>
@@ -170,9 +171,10 @@ int dispatch4(const char* word, int length, std::FILE** in) {
         return 0;
     }
     printout("Not a Jex command.\n");
-    // An add file is closed at once: the rest of its statement is not read (a line of a
-    // gigabyte would be read to its end for nothing).
-    if (in && *in == stdin) skipstatement(*in);
+    // The rest of the statement is passed over; not when it goes on in further pieces of a
+    // long line of an add file, which is closed at once (a line of a gigabyte would be read to
+    // its end for nothing).
+    if (in && *in && !(*in != stdin && linegoeson())) skipstatement(*in);
     closeinput(in);
     return -1;
 }

@@ -568,6 +568,8 @@ void settypedline(const std::string& line) {
 
 std::size_t linelimit() { return currentLineLimit; }
 
+bool linegoeson() { return pieceGoesOn; }
+
 ReaderPositionSaver::ReaderPositionSaver()
     : line_(commandBuffer, static_cast<std::size_t>(readPointer - commandBuffer) + std::strlen(readPointer)),
       readOffset_(static_cast<std::size_t>(readPointer - commandBuffer)),
