@@ -3,8 +3,9 @@
 // window does at start-up; then it reads command lines until the end of input or quit.
 // "jex --help" (or -h) and "jex --version" only print their text.
 //
-// The exit status: 0 when the run ended normally; 1 when jex.cfg was missing or unusable,
-// when the folder's workspace was in use, or, in a run without a terminal, when a command
+// The exit status: 0 when the run ended normally; 1 when jex.cfg was missing or unusable
+// (an error shown while it was read, its start-up add file's too), when the folder's
+// workspace was in use, or, in a run without a terminal, when a command
 // ended in an error or showed an error message, whatever its handler returned (so that a
 // Makefile can tell a failed "jex run.add" or "jex < run.add"); warnings do not count, nor
 // errors caught by try ... catch. At a terminal the person there has seen the errors; they do

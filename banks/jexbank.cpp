@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -46,6 +47,7 @@
 #include "core/printout.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
+#include "platform/home.h"
 #include "platform/platform.h"
 
 // Off by default: writes reach the operating system before a command returns (which is
@@ -62,6 +64,9 @@ bool flushfile(std::FILE* f) { return platform::flushFile(f, JexBank::syncWrites
 bool writeat(std::FILE* f, std::int64_t pos, const std::uint8_t* data, std::size_t n) {
     return platform::writeAt(f, pos, data, n, JexBank::syncWrites);
 }
+
+// The system's cause of a failed write (errno as the write left it), for its message.
+const char* writecause(int error) { return std::strerror(error ? error : EIO); }
 
 std::int64_t filesize(std::FILE* f) { return platform::fileSize(f); }
 
@@ -194,8 +199,12 @@ bool JexBank::finishReplacement(const Replacement& r) {
 }
 
 bool JexBank::replaceFiles(const Replacement& r) {
+    // A bank file this user may not write is not renamed over, though the folder allows it.
+    const auto writable = [](const std::string& path) {
+        return platform::pathKind(path) == platform::PathKind::none || platform::mayWriteFile(path);
+    };
     platform::ReplacingFile marker(r.ready);
-    if (!marker.open("wb") || !marker.commit(syncWrites)) {
+    if (!writable(r.data) || !writable(r.index) || !marker.open("wb") || !marker.commit(syncWrites)) {
         platform::removeFile(r.newData);
         platform::removeFile(r.newIndex);
         return false;
@@ -558,8 +567,9 @@ int JexBank::writeIndex() {
     platform::ReplacingFile out(indexPath_);
     std::FILE* f = out.open("wb");
     auto fail = [&](const char* message) {
+        const int error = errno;
         printout("%s", message);
-        printout("Error:  cannot write %s.\n", out.target().c_str());
+        printout("Error:  cannot write %s: %s.\n", out.target().c_str(), writecause(error));
         out.abandon();
         return -1;
     };
@@ -790,7 +800,7 @@ int JexBank::writeRecord(int i, std::uint8_t freq, const float* values, int n,
     encoded_.resize(size);
     encode(encoded_.data());
     if (!writeat(dataFile_, recordOffset(i), encoded_.data(), encoded_.size())) {
-        printout("\nError:  cannot write series %s to %s.\n", name, dataPath_.c_str());
+        printout("\nError:  cannot write series %s to %s: %s.\n", name, dataPath_.c_str(), writecause(errno));
         dropRecord(i);
         dataSize_ = filesize(dataFile_);
         return -1;
@@ -904,7 +914,7 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
                 ++pendingNames_;
                 notifyReaders();
             } else {
-                printout("\nError:  cannot write %s.\n", journalPath_.c_str());
+                printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
             }
         }
         if (rc != 0) {
@@ -1029,7 +1039,7 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0) return -1;
         const std::int64_t journalWas = journalEnd_;
         if (appendJournal('d', i, oldName) != 0) {
-            printout("\nError:  cannot write %s.\n", journalPath_.c_str());
+            printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
             return -1;
         }
         frequency_ = freq;
@@ -1058,7 +1068,7 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         return 0;
     }
     if (appendJournal('d', i, oldName) != 0) {
-        printout("\nError:  cannot write %s.\n", journalPath_.c_str());
+        printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
         return -1;
     }
     ++pendingDeletes_;

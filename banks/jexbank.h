@@ -64,8 +64,9 @@ public:
         std::string ready;                // the marker
     };
     static Replacement replacementFor(const std::string& stem);
-    // Once both new files are complete: the marker, then the renames. False when the marker
-    // could not be made (nothing replaced; the new files are removed) or a rename failed
+    // Once both new files are complete: the marker, then the renames. False when a bank file
+    // stands that this user may not write, or the marker could not be made (nothing
+    // replaced; the new files are removed), or a rename failed
     // (the marker stays, and the next opening of the bank finishes the replacement).
     static bool replaceFiles(const Replacement& r);
     // Finishes a replacement whose marker stands; nothing when there is none.

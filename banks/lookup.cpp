@@ -239,14 +239,20 @@ int fetchvamelement(int slot, const char* name) {
     return -1;
 }
 
-int dateindex(double x) {
+namespace {
+
+// The index of date number `x` counted from the workspace's first observation, negative
+// before it (any date of a year before the base year too); sets currentFrequency. With
+// `clamp`, every date before the base year gives -1.
+int dateposition(double x, bool clamp) {
     if (std::isnan(x)) return -1;
     if (x > 1.0e6) return 32767;  // beyond any workspace
     int b = wsBaseYear;
     if (b < 1900) b += 1900;
     if (x < 1900) x += 1900;
     const float xf = static_cast<float>(x);
-    if (static_cast<double>(xf) + 0.00001 < b) return -1;
+    if (clamp && static_cast<double>(xf) + 0.00001 < b) return -1;
+    if (static_cast<double>(xf) < -1.0e6) return -32767;  // before any workspace
     const float d = xf + 0.0003f;
     const long y = static_cast<long>(d);
     const long f = static_cast<long>(static_cast<double>(d) * 1000.0 - y * 1000.0);
@@ -270,6 +276,12 @@ int dateindex(double x) {
     }
     return static_cast<int>((y - b) * currentFrequency + period - g);
 }
+
+}  // namespace
+
+int dateindex(double x) { return dateposition(x, true); }
+
+int dateoffset(double x) { return dateposition(x, false); }
 
 double dateno(int i) {
     switch (currentFrequency) {

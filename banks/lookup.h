@@ -39,6 +39,9 @@ int fetchvamelement(int slot, const char* name);
 // Date number (1990, 1990.2, 1990.011, 1990.5) to workspace observation index; -1 before
 // the base year. Sets currentFrequency.
 int dateindex(double x);
+// The same index for any date, negative before the workspace's first observation (a date of
+// a year before the base year included). Sets currentFrequency.
+int dateoffset(double x);
 // Observation index to date number for currentFrequency 1, 4 or 12; else -1.
 double dateno(int i);
 // 1 for a digit, '+', '-' or '.', else 0.

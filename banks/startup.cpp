@@ -12,6 +12,7 @@
 #include "core/date.h"
 #include "core/printout.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/platform.h"
@@ -223,12 +224,14 @@ void openbanka(const StartupConfig& c) {
     }
 }
 
-// Entry 11: the add file (or the editor) to run at start.
+// Entry 11: the add file (or the editor) to run at start. An add file that stops at an
+// error (one that cannot be opened, a line that is no command) fails the run as the add
+// command does.
 void runstartentry(std::FILE* cfg) {
     char value[entrySize] = "";
     if (readcfgentry(value, cfg) != 0 || !value[0]) return;
     if (std::strncmp(value, "ad", 2) == 0) {
-        simpleadd(cfg);
+        if (simpleadd(cfg) == statusError) noteerror();
     } else if (std::strncmp(value, "ed", 2) == 0) {
         if (startupEditorCommand) startupEditorCommand(cfg);
     } else {

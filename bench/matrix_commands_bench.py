@@ -4,23 +4,28 @@
 Two Vam banks per size n: mm (one period, 1995: a, b and r of n x n, u and y of n) and pp
 (P periods from 1995: l, coefficients with columns summing to about 0.9, for linv; m = I - l
 for minv; f, positive flows, with rc and cc the row and column sums of a biproportional
-rescaling of them, for ras). Before every run both bank files are put back as they were
-made. A case's add file opens the banks and runs its command: mmult and vc N times on the one
-period, linv, minv and ras once over the P periods; the same file without the command is the
-empty run. The cost of one command (mmult, vc) or one period (linv, minv, ras) is the child's
-CPU time (user plus system, wait4) of the full run minus that of the empty run, over N or P;
-each figure is the median of several runs, the runs of all programs interleaved, pinned to
-one core (taskset) when --core is given.
+rescaling of them, for ras; P = 12 up to n = 500, 6 up to 1000, 2 above). Before every run
+both bank files are put back as they were made. A case's add file opens the banks and runs
+its command: mmult and vc N times on the one period (N = 30, 8 up to 1000, 3 above), linv,
+minv and ras once over the P periods; the same file without the command is the empty run.
+The cost of one command (mmult, vc) or one period (linv, minv, ras) is the child's CPU time
+(user plus system, wait4) of the full run minus that of the empty run, over N or P; its
+memory, the peak resident size of the full run minus that of the empty run (wait4's
+ru_maxrss). Each figure is the median of several runs, the runs of all programs interleaved,
+pinned to one core (taskset) when --core is given.
 
     bench/matrix_commands_bench.py --jex build-bench/app/jex [--baseline OTHER_JEX]
-                                   [--sizes 500,1000] [--runs 5] [--core 7] [--cases REGEX]
+                                   [--sizes 500,1000,2000] [--runs 5] [--core 7] [--cases REGEX]
 
 With --baseline a second jex program (an earlier build) runs the same scripts in the same
-run, and the ratio jex / baseline is printed too. With --peer the same job runs in numpy in
+run, and the ratio jex / baseline is printed too, and whether the two leave the same bytes in
+the bank files ("same bytes", or the run stops). With --peer the same job runs in numpy in
 the same run (Debian's python3-numpy; a benchmark dependency only): it reads the float
 elements from the same .vam file, computes in double and writes the result back as floats;
 its cost is the CPU time of its loop over the same N commands or P periods (the process's
-start and imports not counted). It runs with OpenBLAS on one thread when Debian's
+start and imports not counted). Its minv is LAPACK's dgetrf and dgetri (blocked, its work size
+asked first) through scipy when scipy is there, else numpy's inv (which solves by dgesv and
+is slower). It runs with OpenBLAS on one thread when Debian's
 libopenblas0-pthread is installed (OPENBLAS_NUM_THREADS=1, its own choice of kernels), and
 with the C library's allocator told to keep the memory it frees, as jex does
 (platform/memory.h); the ratio jex / numpy is printed too.
@@ -74,6 +79,10 @@ def rd(pos, k):
     f.seek(start + 4 * pos); return np.fromfile(f, "<f4", k)
 def wr(pos, x):
     f.seek(start + 4 * pos); f.write(np.ascontiguousarray(x, dtype="<f4").tobytes())
+try:
+    from scipy.linalg import lapack
+except ImportError:
+    lapack = None
 t = time.process_time()
 if case in ("mmult *", "mmult '"):
     for _ in range(count):
@@ -83,6 +92,13 @@ elif case in ("vc M * u", "vc M / u"):
     for _ in range(count):
         a = rd(0, nn).reshape(n, n).astype(np.float64); u = rd(3 * nn, n).astype(np.float64)
         wr(3 * nn + n, (a if case == "vc M * u" else a.T) @ u)
+elif case == "minv" and lapack:
+    for p in range(periods):
+        base = p * record + nn
+        x = rd(base, nn).reshape(n, n).astype(np.float64)
+        lu, piv, info = lapack.dgetrf(x)
+        inv, info = lapack.dgetri(lu, piv, lwork=int(lapack.dgetri_lwork(n)[0]))
+        wr(base, inv)
 elif case in ("minv", "linv"):
     for p in range(periods):
         base = p * record + (nn if case == "minv" else 0)
@@ -123,13 +139,22 @@ def peertime(pin, d, bank, label, n, periods, count):
 
 
 def cputime(argv, cwd):
+    """The child's CPU seconds and its peak resident size in MB. The peak is the one GNU time
+    reports (/usr/bin/time, when it is there; else 0): the child of this program would count
+    this program's own size, which a child keeps through its exec."""
     env = dict(os.environ, JEX_HOME=cwd)
+    peakfile = os.path.join(cwd, "peak.txt")
+    timed = ["/usr/bin/time", "-f", "%M", "-o", peakfile] if os.path.exists("/usr/bin/time") else []
     with open(os.devnull, "rb") as i, open(os.devnull, "wb") as o:
-        p = subprocess.Popen(argv, cwd=cwd, stdin=i, stdout=o, stderr=o, env=env)
+        p = subprocess.Popen(timed + argv, cwd=cwd, stdin=i, stdout=o, stderr=o, env=env)
         _, status, usage = os.wait4(p.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: " + " ".join(argv) + " in " + cwd)
-    return usage.ru_utime + usage.ru_stime
+    peak = 0.0
+    if timed:
+        with open(peakfile) as f:
+            peak = float(f.read().split()[-1]) / 1024
+    return usage.ru_utime + usage.ru_stime, peak
 
 
 def floats(values):
@@ -160,7 +185,7 @@ def makebanks(d, n, periods, jex):
                 "".join(f"{v} {n} 1 0 s.txt\n" for v in ("rc", "cc")))
     with open(os.path.join(d, "make.add"), "w") as f:
         f.write("vamcreate mm.cfg mm\nvamcreate pp.cfg pp\n")
-    cputime([jex, "make.add"], d)
+    cputime([jex, "make.add"], d)[0]
     rnd = random.Random(2024)
     nn = n * n
     fill(os.path.join(d, "mm.vam"), 1,
@@ -191,7 +216,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--jex", required=True)
     ap.add_argument("--baseline")
-    ap.add_argument("--sizes", default="500,1000")
+    ap.add_argument("--sizes", default="500,1000,2000")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--core")
     ap.add_argument("--cases", default=".")
@@ -202,14 +227,15 @@ def main():
     root = tempfile.mkdtemp(prefix="jexmatrixbench")
     try:
         for n in map(int, args.sizes.split(",")):
-            periods = 12 if n <= 500 else 6
+            periods = 12 if n <= 500 else 6 if n <= 1000 else 2
             d = os.path.join(root, f"n{n}")
             os.mkdir(d)
             makebanks(d, n, periods, programs[0])
             for label, bank, command, perperiod in CASES:
                 if not re.search(args.cases, label):
                     continue
-                count = periods if perperiod else (30 if n <= 500 else 8) * (10 if command.startswith("vc") else 1)
+                count = periods if perperiod else (30 if n <= 500 else 8 if n <= 1000 else 3) * (
+                    10 if command.startswith("vc") else 1)
                 dates = f"fdates 1995 {1995 + periods - 1}" if perperiod else "fdates 1995 1995"
                 empty = HEAD + [f"dvam {bank}", dates]
                 full = empty + ([command] if perperiod else [command] * count)
@@ -223,7 +249,17 @@ def main():
                 for word in ("rror", "Usage", "ingular", "not converge", "Unable"):
                     if word in out:
                         sys.exit(f"{label} {n}: {word}\n{out[-1500:]}")
+                same = ""
+                if len(programs) > 1:
+                    left = [open(os.path.join(d, b + ".vam"), "rb").read() for b in ("mm", "pp")]
+                    restore(d)
+                    subprocess.run([programs[1], "full.add"], cwd=d, stdin=subprocess.DEVNULL, capture_output=True,
+                                   env=dict(os.environ, JEX_HOME=d))
+                    if left != [open(os.path.join(d, b + ".vam"), "rb").read() for b in ("mm", "pp")]:
+                        sys.exit(f"{label} {n}: the two programs leave different bytes")
+                    same = "  same bytes"
                 times = {p: [] for p in programs}
+                peaks = {p: [] for p in programs}
                 peer = []
                 for _ in range(args.runs):
                     if args.peer:
@@ -231,19 +267,20 @@ def main():
                         peer.append(peertime(pin, d, "mm" if bank == "b" else "pp", label, n, periods, count))
                     for p in programs:
                         restore(d)
-                        full_time = cputime(pin + [p, "full.add"], d)
+                        full_time, full_peak = cputime(pin + [p, "full.add"], d)
                         restore(d)
-                        empty_time = cputime(pin + [p, "empty.add"], d)
+                        empty_time, empty_peak = cputime(pin + [p, "empty.add"], d)
                         times[p].append((full_time - empty_time) / count)
+                        peaks[p].append(full_peak - empty_peak)
                 line = f"{n:5d}  {label:10s}"
                 medians = [statistics.median(times[p]) for p in programs]
-                for m in medians:
-                    line += f"  {m * 1e3:9.3f} ms"
+                for m, p in zip(medians, programs):
+                    line += f"  {m * 1e3:9.3f} ms (+{statistics.median(peaks[p]):5.1f} MB)"
                 if len(medians) > 1:
                     line += f"  ratio {medians[0] / medians[1]:5.2f}"
                 if peer:
                     line += f"  numpy {statistics.median(peer) * 1e3:9.3f} ms  jex / numpy {medians[0] / statistics.median(peer):5.2f}"
-                print(line + ("  (a period)" if perperiod else ""), flush=True)
+                print(line + ("  (a period)" if perperiod else "") + same, flush=True)
         with open("/proc/loadavg") as f:
             print("load average", " ".join(f.read().split()[:3]))
     finally:

@@ -7,18 +7,32 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/memory.h"
+
 namespace kernels {
 
 // A work table of T kept between calls, so that repeated products and inversions neither
 // allocate nor fault in fresh pages; kept only up to keepCount elements (above that, trim()
-// gives it back). get() returns null where the memory cannot be had.
+// gives it back). One of whole large pages and more is laid on large pages
+// (platform::allocateTable: one fault for each 2 MB where the system gives them, instead of
+// 512); a smaller one is not, as a large page would hold it whole however little of it it
+// uses. get() returns null where the memory cannot be had.
 template <class T, std::size_t keepCount>
 class KeptTable {
 public:
     T* get(std::size_t count) {
         if (count > capacity_) {
             release();
-            data_ = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(64), std::nothrow));
+            const std::size_t bytes = count * sizeof(T);
+            if (bytes >= largeTable) {
+                try {
+                    data_ = static_cast<T*>(platform::allocateTable(bytes));
+                } catch (const std::bad_alloc&) {
+                    data_ = nullptr;
+                }
+            } else {
+                data_ = static_cast<T*>(::operator new(bytes, std::align_val_t(64), std::nothrow));
+            }
             if (!data_) return nullptr;
             capacity_ = count;
         }
@@ -30,8 +44,10 @@ public:
     ~KeptTable() { release(); }
 
 private:
+    static constexpr std::size_t largeTable = std::size_t(2) << 20;
     void release() {
-        if (data_) ::operator delete(data_, std::align_val_t(64));
+        if (data_ && capacity_ * sizeof(T) >= largeTable) platform::freeTable(data_);
+        else if (data_) ::operator delete(data_, std::align_val_t(64));
         data_ = nullptr;
         capacity_ = 0;
     }

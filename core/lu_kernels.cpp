@@ -180,6 +180,41 @@ struct Kernels {
         }
     }
 
+    // One strip of the solution: the columns s .. s+strip-1 (those beyond n hold zeros) of
+    // every row, into x (n rows of `strip` doubles). Rows before s are zero until the back
+    // substitution reaches them, so they are neither cleared nor read before it.
+    [[gnu::always_inline]] static void solvestrip(const double* const* lu, double* x, int s, int n) {
+        // Row i of L^-1 is nonzero only in columns 0..i; column c takes the terms j = c..i-1
+        // in order, starting from the unit vector (as the forward substitution that skips
+        // leading zeros does). Column c of a strip starting at s has its terms j = c..s+strip-1
+        // first (one by one, only for the columns they reach), then the whole strip takes j
+        // from s+strip on, a block of rows at a time.
+        std::fill(x + static_cast<std::size_t>(s) * strip, x + static_cast<std::size_t>(n) * strip, 0.0);
+        for (int c = 0; c < strip && s + c < n; ++c) x[static_cast<std::size_t>(s + c) * strip + c] = 1.0;
+        const int headEnd = std::min(n, s + strip);
+        for (int i = s + 1; i < n; ++i) {
+            double* xi = x + static_cast<std::size_t>(i) * strip;
+            const double* li = lu[i];
+            const int jHead = std::min(i, headEnd);
+            for (int j = s; j < jHead; ++j) axpyMinus(xi, x + static_cast<std::size_t>(j) * strip, li[j], j - s + 1);
+        }
+        int i = headEnd;
+        for (; i + BR <= n; i += BR) forwardBlock<BR>(lu, x, headEnd, i);
+        for (; i < n; ++i) forwardBlock<1>(lu, x, headEnd, i);
+        // Back substitution with the upper factor on every column: terms j = i+1..n-1 in
+        // order, then the division by the diagonal (each row's first term needs the row
+        // below it finished, so rows go one at a time).
+        for (int r = n - 1; r >= 0; --r) {
+            double* xr = x + static_cast<std::size_t>(r) * strip;
+            const double* ur = lu[r];
+            V acc[BR][SV];
+            for (int p = 0; p < SV; ++p) acc[0][p] = r >= s ? load(xr + p * D) : V{};
+            subtractTerms<1>(acc, &ur, x, strip, r + 1, n);
+            const V d = broadcastlike(acc[0][0], ur[r]);
+            for (int p = 0; p < SV; ++p) store(xr + p * D, acc[0][p] / d);
+        }
+    }
+
     // The work rows are kept strip by strip: the strip starting at column s holds every row's
     // `strip` columns one after the other, so that the substitutions, which run down or up
     // the rows of one strip, read it in order.
@@ -189,39 +224,7 @@ struct Kernels {
         const std::size_t block = static_cast<std::size_t>(n) * strip;
         double* w = workRows.get(block * static_cast<std::size_t>(strips));
         if (!w) return false;
-        // Row i of L^-1 is nonzero only in columns 0..i; column c takes the terms j = c..i-1
-        // in order, starting from the unit vector (as the forward substitution that skips
-        // leading zeros does). Column c of a strip starting at s has its terms j = c..s+strip-1
-        // first (one by one, only for the columns they reach), then the whole strip takes j
-        // from s+strip on, a block of rows at a time.
-        for (int q = 0; q < strips; ++q) {
-            const int s = q * strip;
-            double* x = w + q * block;
-            std::fill(x, x + block, 0.0);
-            for (int c = 0; c < strip && s + c < n; ++c) x[static_cast<std::size_t>(s + c) * strip + c] = 1.0;
-            const int headEnd = std::min(n, s + strip);
-            for (int i = s + 1; i < n; ++i) {
-                double* xi = x + static_cast<std::size_t>(i) * strip;
-                const double* li = lu[i];
-                const int jHead = std::min(i, headEnd);
-                for (int j = s; j < jHead; ++j) axpyMinus(xi, x + static_cast<std::size_t>(j) * strip, li[j], j - s + 1);
-            }
-            int i = headEnd;
-            for (; i + BR <= n; i += BR) forwardBlock<BR>(lu, x, headEnd, i);
-            for (; i < n; ++i) forwardBlock<1>(lu, x, headEnd, i);
-            // Back substitution with the upper factor on every column: terms j = i+1..n-1 in
-            // order, then the division by the diagonal (each row's first term needs the row
-            // below it finished, so rows go one at a time).
-            for (int r = n - 1; r >= 0; --r) {
-                double* xr = x + static_cast<std::size_t>(r) * strip;
-                const double* ur = lu[r];
-                V acc[BR][SV];
-                for (int p = 0; p < SV; ++p) acc[0][p] = load(xr + p * D);
-                subtractTerms<1>(acc, &ur, x, strip, r + 1, n);
-                const V d = broadcastlike(acc[0][0], ur[r]);
-                for (int p = 0; p < SV; ++p) store(xr + p * D, acc[0][p] / d);
-            }
-        }
+        for (int q = 0; q < strips; ++q) solvestrip(lu, w + q * block, q * strip, n);
         // Column k of the solution belongs to the unit vector column[k].
         for (int i = 0; i < n; ++i) {
             double* dst = out[i];
@@ -229,6 +232,27 @@ struct Kernels {
                 const double* src = w + q * block + static_cast<std::size_t>(i) * strip;
                 const int s = q * strip, end = std::min(strip, n - s);
                 for (int c = 0; c < end; ++c) dst[column[s + c]] = src[c];
+            }
+        }
+        workRows.trim();
+        return true;
+    }
+
+    // The same columns as floats into out (row i at out + i * ldo), each strip written out as
+    // soon as it is solved: one strip of work rows, which stays in the cache.
+    [[gnu::always_inline]] static bool invertToFloats(const double* const* lu, const int* column, float* out,
+                                                      std::size_t ldo, int n) {
+        const std::size_t block = static_cast<std::size_t>(n) * strip;
+        double* x = workRows.get(block);
+        if (!x) return false;
+        for (int s = 0; s < n; s += strip) {
+            solvestrip(lu, x, s, n);
+            const int end = std::min(strip, n - s);
+            const int* to = column + s;
+            for (int i = 0; i < n; ++i) {
+                const double* src = x + static_cast<std::size_t>(i) * strip;
+                float* dst = out + static_cast<std::size_t>(i) * ldo;
+                for (int c = 0; c < end; ++c) dst[to[c]] = static_cast<float>(src[c]);
             }
         }
         workRows.trim();
@@ -248,6 +272,9 @@ struct PivotCall {
     attr bool invert##D(const double* const* lu, const int* column, double* const* out, int n) {       \
         return Kernels<D>::invertFromFactors(lu, column, out, n);                                      \
     }                                                                                                  \
+    attr bool floats##D(const double* const* lu, const int* column, float* out, std::size_t ldo, int n) { \
+        return Kernels<D>::invertToFloats(lu, column, out, ldo, n);                                    \
+    }                                                                                                  \
     attr void update##D(double** rows, int first, int n, int c0, int k0, int k1) {                     \
         Kernels<D>::updateBelow(rows, first, n, c0, k0, k1);                                           \
     }
@@ -266,6 +293,12 @@ bool invertat(int width, const double* const* lu, const int* column, double* con
     if (width >= 16) return invert8(lu, column, out, n);
     if (width >= 8) return invert4(lu, column, out, n);
     return invert2(lu, column, out, n);
+}
+
+bool floatsat(int width, const double* const* lu, const int* column, float* out, std::size_t ldo, int n) {
+    if (width >= 16) return floats8(lu, column, out, ldo, n);
+    if (width >= 8) return floats4(lu, column, out, ldo, n);
+    return floats2(lu, column, out, ldo, n);
 }
 
 // The trials of the widths: the register tiles that carry the work of the factors of a large
@@ -311,6 +344,10 @@ void eliminate(double** rows, int n, const std::function<void(int)>& pivotStep) 
 
 bool invertFromFactors(const double* const* lu, const int* column, double* const* out, int n) {
     return invertat(lanes::widthof(lanes::Family::luInverse, inversetrial), lu, column, out, n);
+}
+
+bool invertFromFactors(const double* const* lu, const int* column, float* out, std::size_t ldo, int n) {
+    return floatsat(lanes::widthof(lanes::Family::luInverse, inversetrial), lu, column, out, ldo, n);
 }
 
 }  // namespace lukernels

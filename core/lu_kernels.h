@@ -4,6 +4,7 @@
 // the same order as in the plain loops, so every version gives the same bits.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace lukernels {
@@ -23,5 +24,9 @@ void eliminate(double** rows, int n, const std::function<void(int)>& pivotStep);
 // zeros followed by a back substitution would compute it. The work rows are kept between
 // calls; false (out unchanged) when they cannot be had.
 bool invertFromFactors(const double* const* lu, const int* column, double* const* out, int n);
+// The same inverse as floats (each the float of the double above) into out, row i at
+// out + i * ldo, which must not overlap the factors; it needs one strip of work rows instead
+// of n rows.
+bool invertFromFactors(const double* const* lu, const int* column, float* out, std::size_t ldo, int n);
 
 }  // namespace lukernels

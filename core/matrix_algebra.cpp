@@ -115,21 +115,24 @@ void Matrix<double>::lubksb(const Vector<double>& indx, Vector<double>& b) const
     }
 }
 
-template <>
-double Matrix<double>::invert(bool* tinyPivot) {
-    if (rows_ != cols_ || !table_) {
-        printout("Error:  matrix is not square in invert():  %d rows and %d columns.\n", rows_,
-                 cols_);
+namespace {
+
+// invert and invertinto: the inverse of m (in place when out is null, else as floats into out).
+double inverse(Matrix<double>& m, float* out, std::size_t ld, bool* tinyPivot) {
+    if (m.rows() != m.cols() || !m.hasStorage()) {
+        printout("Error:  matrix is not square in invert():  %d rows and %d columns.\n", m.rows(),
+                 m.cols());
         pausebox("Error in Matrix.invert().", "");
         throw Jex7Errors("Error:  matrix is not square in invert()");
     }
-    const int n = rows_;
+    const int n = m.rows();
+    double** table = m.rowTable();
     Vector<double> indx;
     double det = 0;
-    ludcmp(indx, det, tinyPivot);
+    m.ludcmp(indx, det, tinyPivot);
     if (tinyPivot && *tinyPivot) return 0.0;
     for (int i = 0; i < n; ++i) {
-        double diag = table_[i][i];
+        double diag = table[i][i];
         if (std::fabs(9.99e100 / diag) < std::fabs(det)) {
             det = 9.99e100;
             printout("\nWarning:  determinant is not accurate.\n");
@@ -146,17 +149,31 @@ double Matrix<double>::invert(bool* tinyPivot) {
     std::vector<int> original(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) original[static_cast<std::size_t>(i)] = i;
     for (int i = 0; i < n; ++i) {
-        int ip = static_cast<int>(indx.data()[i]) - firstRow_;
+        int ip = static_cast<int>(indx.data()[i]) - m.firstRow();
         std::swap(original[static_cast<std::size_t>(i)], original[static_cast<std::size_t>(ip)]);
     }
     // Column k of the solution belongs to the unit vector original[k]; the rows of the
-    // factors are no longer needed once it is complete, so the inverse is written over them.
-    if (!lukernels::invertFromFactors(const_cast<const double* const*>(table_.get()),
-                                      original.data(), table_.get(), n)) {
-        printout("\nError:  out of memory on array number %d.\n", arrayNumber);
+    // factors are no longer needed once it is complete, so the inverse is written over them
+    // (or into out).
+    const double* const* factors = const_cast<const double* const*>(table);
+    const bool done = out ? lukernels::invertFromFactors(factors, original.data(), out, ld, n)
+                          : lukernels::invertFromFactors(factors, original.data(), table, n);
+    if (!done) {
+        printout("\nError:  out of memory on array number %d.\n", m.arrayNumber);
         pausebox("Error in Matrix.invert().", "");
     }
     return det;
+}
+
+}  // namespace
+
+template <>
+double Matrix<double>::invert(bool* tinyPivot) {
+    return inverse(*this, nullptr, 0, tinyPivot);
+}
+
+double invertinto(Matrix<double>& m, float* out, std::size_t ld, bool* tinyPivot) {
+    return inverse(m, out, ld, tinyPivot);
 }
 
 template <>

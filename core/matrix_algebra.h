@@ -3,6 +3,8 @@
 // inversion and Gauss-Jordan members of Matrix<double> are defined in matrix_algebra.cpp.
 #pragma once
 
+#include <cstddef>
+
 #include "core/matrix.h"
 #include "core/vector.h"
 
@@ -29,3 +31,10 @@ Vector<double> transpose(const Vector<double>& v);
 Vector<double> operator*(const Vector<double>& v, const Matrix<double>& m);
 // u's rows by v's columns: the outer product when v has one row, else the inner product.
 Matrix<double> operator*(const Vector<double>& u, const Vector<double>& v);
+
+// Inverts the n x n matrix m as m.invert(tinyPivot) does (the same messages, the same
+// determinant), but writes the inverse as floats (each the float of the double that invert
+// leaves) into out, row i at out + i * ld, which must not overlap m; m keeps the factors. It
+// needs one strip of work rows instead of a second n x n table. Nothing is written to out
+// where invert would stop (a tiny pivot with tinyPivot given, or no room for the work rows).
+double invertinto(Matrix<double>& m, float* out, std::size_t ld, bool* tinyPivot = nullptr);

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "core/printout.h"
 #include "excel/excel.h"
 #include "excel/workbook_files.h"
+#include "platform/home.h"
 
 namespace {
 
@@ -188,7 +191,6 @@ int Excel::OpenSheet(const std::string& text) {
         if (end == s || *end != '\0') index = -1;
     } else if (sheetCount_ > 0) {
         worksheet_ = &workbook_->sheet(1);
-        lastText_ = worksheet_->name();
     }
     if (index == -1) {
         xlmodel::Worksheet* found = nullptr;
@@ -362,6 +364,15 @@ int Excel::saveAs(const std::string& fileName, const std::string& formatKeyword,
                  "time or content differ); it is not saved over (xl save \"name\" saves the workbook under "
                  "another name).\n",
                  path.c_str());
+        application_->displayAlerts = true;
+        return -1;
+    }
+    // Renaming the new file over the old needs only the folder's permission: a file this
+    // user may not write (another user's, or read-only) is refused as a write would be.
+    if (platform::fileExists(path) && !platform::mayWriteFile(path)) {
+        printout("Error:  %s may not be written by this user (%s); it is not saved over (xl save \"name\" saves "
+                 "the workbook under another name).\n",
+                 path.c_str(), std::strerror(errno));
         application_->displayAlerts = true;
         return -1;
     }

@@ -243,6 +243,13 @@ int Excel::ReadDates(const std::string& col1, int row1, std::string& out, int, c
             printout("\nError:  in XL read dates; got bad value.\n");
             printout("In Excel file, Column %s, Row %d.\n", colletters(down ? startCol : startCol + u).c_str(),
                      down ? row1 + u : row1);
+            // A date written as text (as a CSV written back by another program may hold it)
+            // is no date cell: say what is read as one.
+            if (kind == 'a')
+                printout("The cell holds the text \"%s\", not a date. Dates are read from cells in a date "
+                         "format, and from text written m/d/yyyy or m/yyyy (1/31/1990, 3/1990) in a .csv or "
+                         ".txt file that xl open reads.\n",
+                         text.c_str());
             return -1;
         }
     }

@@ -71,5 +71,10 @@ std::unique_ptr<Workbook> readtextbytes(const std::string& bytes, const std::str
 // The width the .xlsx writer stores for a column width, and the width read back from it.
 double storedwidth(double width);
 double widthfromstored(double stored);
+// A colour (red + 256 green + 65536 blue) as the index of the nearest colour of the legacy
+// palette (8 to 63; the first of equally near ones), the way a sheet view stores its
+// gridlines' colour; and the colour of such an index (-1 for none: 64 is the default colour).
+int nearestpaletteindex(int color);
+int palettecolor(int index);
 
 }  // namespace xlmodel

@@ -455,7 +455,12 @@ private:
             if (r1 <= r2 && c1 <= c2)
                 sheet.merges.push_back({static_cast<int>(r1), static_cast<int>(c1), static_cast<int>(r2), static_cast<int>(c2)});
         }
-        pugi::xml_node pane = ws.child("sheetViews").child("sheetView").child("pane");
+        pugi::xml_node view = ws.child("sheetViews").child("sheetView");
+        if (view.attribute("showGridLines") && !view.attribute("showGridLines").as_bool(true)) sheet.gridlines = false;
+        // A gridline colour of its own: a colour of the legacy palette.
+        if (view.attribute("defaultGridColor") && !view.attribute("defaultGridColor").as_bool(true))
+            sheet.gridlineColor = palettecolor(view.attribute("colorId").as_int(64));
+        pugi::xml_node pane = view.child("pane");
         if (pane && std::string(pane.attribute("state").value()).rfind("frozen", 0) == 0) {
             sheet.paneCol = std::clamp(pane.attribute("xSplit").as_int(0), 0, maxCols);
             sheet.paneRow = std::clamp(pane.attribute("ySplit").as_int(0), 0, maxRows);

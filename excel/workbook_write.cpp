@@ -168,12 +168,32 @@ std::string retypecells(const std::string& xml, const SheetRetypes& retypes) {
     return out;
 }
 
-// Retypes the cells of each sheet part of a written workbook (sheet i is
-// xl/worksheets/sheet<i+1>.xml, in the order the sheets were added). The archive is made
-// again in memory and written back over the same file: libzip, left to write a file, would
-// write a temporary of its own beside it (<file>.XXXXXX), which a save killed meanwhile
-// leaves behind where no later save looks for it.
-void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sheets) {
+// What a sheet's part gets once libxlsxwriter has written it: its cells retyped, and the
+// attributes that colour the gridlines, which libxlsxwriter does not write (empty: none).
+struct SheetRewrite {
+    SheetRetypes cells;
+    std::string viewAttributes;
+    bool empty() const { return cells.empty() && viewAttributes.empty(); }
+};
+
+// The sheet part rewritten: its cells retyped, and the attributes added to its sheet view
+// (libxlsxwriter writes one, <sheetView tabSelected="1" workbookViewId="0"/>).
+std::string rewritesheet(const std::string& xml, const SheetRewrite& rewrite) {
+    std::string out = rewrite.cells.empty() ? xml : retypecells(xml, rewrite.cells);
+    if (!rewrite.viewAttributes.empty()) {
+        const std::string view = "<sheetView ";
+        if (std::size_t k = out.find(view); k != std::string::npos)
+            out.insert(k + view.size(), rewrite.viewAttributes + " ");
+    }
+    return out;
+}
+
+// Rewrites the sheet parts of a written workbook (sheet i is xl/worksheets/sheet<i+1>.xml,
+// in the order the sheets were added). The archive is made again in memory and written back
+// over the same file: libzip, left to write a file, would write a temporary of its own beside
+// it (<file>.XXXXXX), which a save killed meanwhile leaves behind where no later save looks
+// for it.
+void rewriteworkbook(const std::string& path, const std::vector<SheetRewrite>& sheets) {
     std::string bytes;
     {
         std::ifstream in(path, std::ios::binary);
@@ -207,7 +227,7 @@ void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sh
     const std::time_t stamp = std::mktime(&first);
     auto fail = [&](const std::string& why) {
         zip_discard(zip);
-        throw ServerError("cannot write the cell types of " + path + ": " + why);
+        throw ServerError("cannot finish the sheets of " + path + ": " + why);
     };
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         if (sheets[i].empty()) continue;
@@ -222,7 +242,7 @@ void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sh
         zip_int64_t n = zip_fread(f, xml.data(), st.size);
         zip_fclose(f);
         if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) fail(name + " cannot be read");
-        parts.push_back(retypecells(xml, sheets[i]));
+        parts.push_back(rewritesheet(xml, sheets[i]));
         zip_source_t* source = zip_source_buffer(zip, parts.back().data(), parts.back().size(), 0);
         if (!source) fail(zip_strerror(zip));
         if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
@@ -237,12 +257,12 @@ void retypeworkbook(const std::string& path, const std::vector<SheetRetypes>& sh
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_source_stat(archive, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(archive) != 0)
-        throw ServerError("cannot write the cell types of " + path + ": the new archive cannot be read");
+        throw ServerError("cannot finish the sheets of " + path + ": the new archive cannot be read");
     made.resize(static_cast<std::size_t>(st.size));
     const zip_int64_t n = zip_source_read(archive, made.data(), st.size);
     zip_source_close(archive);
     if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
-        throw ServerError("cannot write the cell types of " + path + ": the new archive cannot be read");
+        throw ServerError("cannot finish the sheets of " + path + ": the new archive cannot be read");
     // Written over the same file (the temporary the save renames into place when complete).
     errno = 0;
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -276,9 +296,9 @@ public:
         lxw_error e = workbook_close(wb_);
         wb_ = nullptr;
         if (e != LXW_NO_ERROR) throw ServerError(lxw_strerror(e));
-        for (const SheetRetypes& r : retypes_)
+        for (const SheetRewrite& r : rewrites_)
             if (!r.empty()) {
-                retypeworkbook(path_, retypes_);
+                rewriteworkbook(path_, rewrites_);
                 break;
             }
     }
@@ -341,7 +361,7 @@ private:
     void writesheet(const Worksheet& sheet) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, toutf8(sheet.name()).c_str());
         if (!ws) throw ServerError("cannot add the sheet " + sheet.name());
-        retypes_.emplace_back();
+        rewrites_.emplace_back();
         for (const auto& [col, width] : sheet.columnWidths)
             check(worksheet_set_column(ws, col - 1, col - 1, width, nullptr));
         for (const Rect& m : sheet.merges)
@@ -351,8 +371,11 @@ private:
         if (sheet.paneRow > 0 || sheet.paneCol > 0)
             worksheet_freeze_panes_opt(ws, sheet.paneRow, sheet.paneCol,
                                        sheet.scrollRow - 1 + sheet.paneRow, sheet.scrollCol - 1 + sheet.paneCol, 0);
-        // The file keeps whether gridlines show, not their colour.
         if (!sheet.gridlines) worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+        // The file keeps the gridlines' colour as a colour of the legacy palette.
+        if (sheet.gridlineColor >= 0)
+            rewrites_.back().viewAttributes =
+                "defaultGridColor=\"0\" colorId=\"" + std::to_string(nearestpaletteindex(sheet.gridlineColor)) + "\"";
         if (sheet.landscape) worksheet_set_landscape(ws);
         if (const Rect& a = sheet.printArea; a.row1 > 0)
             check(worksheet_print_area(ws, a.row1 - 1, a.col1 - 1, a.row2 - 1, a.col2 - 1));
@@ -469,7 +492,7 @@ private:
         lxw_format* f = format(cell.style);
         const std::string& formula = sheet.formula(r, c);
         auto retype = [&](const char* type, const std::string& value, bool dropFormula) {
-            retypes_.back()[colletters(c) + std::to_string(r)] = {type, markupescaped(toutf8(value)), dropFormula};
+            rewrites_.back().cells[colletters(c) + std::to_string(r)] = {type, markupescaped(toutf8(value)), dropFormula};
         };
         if (!formula.empty()) {
             // The formula with the value it has, typed: a number, a text, a Boolean or an
@@ -526,7 +549,7 @@ private:
     const Workbook& book_;
     std::string path_;
     lxw_workbook* wb_ = nullptr;
-    std::vector<SheetRetypes> retypes_;  // by sheet, in the order they are added
+    std::vector<SheetRewrite> rewrites_;  // by sheet, in the order they are added
     std::vector<lxw_format*> formats_;
     std::map<std::pair<std::uint32_t, int>, lxw_format*> runFormats_;
 };
@@ -634,6 +657,46 @@ const TextFormat* textformat(int code) {
     case 42: return &unicode;
     default: return nullptr;
     }
+}
+
+namespace {
+
+// The legacy palette's colours 8 to 63 as RRGGBB (0 to 7 repeat the first eight).
+constexpr std::uint32_t legacyPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+};
+constexpr int firstPaletteIndex = 8;
+
+}  // namespace
+
+int nearestpaletteindex(int color) {
+    const int r = color & 255, g = (color >> 8) & 255, b = (color >> 16) & 255;
+    int best = firstPaletteIndex;
+    long bestDistance = -1;
+    for (int k = 0; k < 56; ++k) {
+        const int pr = static_cast<int>(legacyPalette[k] >> 16), pg = (legacyPalette[k] >> 8) & 255,
+                  pb = legacyPalette[k] & 255;
+        const long d = static_cast<long>(r - pr) * (r - pr) + static_cast<long>(g - pg) * (g - pg) +
+                       static_cast<long>(b - pb) * (b - pb);
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = firstPaletteIndex + k;
+        }
+    }
+    return best;
+}
+
+int palettecolor(int index) {
+    if (index >= 0 && index < firstPaletteIndex) index += firstPaletteIndex;
+    if (index < firstPaletteIndex || index >= firstPaletteIndex + 56) return -1;
+    const std::uint32_t rgb = legacyPalette[index - firstPaletteIndex];
+    return static_cast<int>((rgb >> 16) | (rgb & 0xFF00) | ((rgb & 255) << 16));
 }
 
 double storedwidth(double width) {

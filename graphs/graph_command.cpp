@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "banks/jexbank.h"
 #include "banks/listing_commands.h"
@@ -15,6 +16,7 @@
 #include "graphs/graph_model.h"
 #include "graphs/graph_settings.h"
 #include "graphs/graph_windows.h"
+#include "graphs/svg.h"
 #include "graphs/wmf.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -414,6 +416,24 @@ bool savemetafile(const Metafile& m, const std::string& path) {
     return writewholefile(path, bytes.data(), bytes.size());
 }
 
+std::string svgcopyname(const std::string& metafileName) {
+    const std::size_t slash = metafileName.find_last_of("/\\");
+    const std::size_t dot = metafileName.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = extension ? metafileName.substr(0, dot) : metafileName;
+    // A name that already ends in .svg (gsave fit.svg writes fit.svg.WMF) is the copy's name.
+    const bool svg = stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".svg") == 0;
+    return svg ? stem : stem + ".svg";
+}
+
+bool savesvgcopy(const Metafile& m, const std::string& metafileName) {
+    const std::string name = svgcopyname(metafileName);
+    const std::string svg = writesvg(m, m.width / 2, m.height / 2);
+    if (writewholefile(name, svg.data(), svg.size())) return true;
+    printout("\nError:  cannot write %s.\n", name.c_str());
+    return false;
+}
+
 int graph(std::FILE* in, char separate, char logScale, char scatter) {
     installgraphactions();
     for (int i = 0; i < 3; ++i) graphDateRange[i] = JexDate(graphDates[i]);
@@ -472,6 +492,8 @@ int gsavecmd(std::FILE* in) {
     const std::string path = std::string(token) + ".WMF";
     if (!savemetafile(*graphMetafile, path))
         printout("\nError:  cannot write %s.\n", path.c_str());
+    else
+        savesvgcopy(*graphMetafile, path);
     return 0;
 }
 
@@ -540,6 +562,8 @@ int graphsaveas() {
         printout("\nError:  cannot write %s.\n", name.c_str());
         return -1;
     }
+    const bool metafile = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".wmf") == 0;
+    if (metafile && !savesvgcopy(*graphMetafile, name)) return -1;
     return 0;
 }
 

@@ -51,9 +51,18 @@ int printercmd(std::FILE* in);
 bool writewholefile(const std::string& path, const void* data, std::size_t n);
 // Writes a metafile to a file, as writewholefile does; false when it could not be written.
 bool savemetafile(const Metafile& m, const std::string& path);
+// The SVG copy of a saved metafile, for the eye: named after the metafile with its extension
+// replaced by ".svg", which a name ending in .svg already has (fit.WMF gives fit.svg,
+// fit2.svg.WMF gives fit2.svg), drawn by the code
+// that draws the graph window's picture, at the picture's own shape (half its logical size in
+// pixels: a file has no window to fill). False, after "Error:  cannot write <name>.", when it
+// could not be written.
+std::string svgcopyname(const std::string& metafileName);
+bool savesvgcopy(const Metafile& m, const std::string& metafileName);
 // Save of the Graph menu and the pause box: graphName (with the counter when it is not 0)
 // and ".wmf", or the name given in the dialog "Give Filename for Graph" when graphName is
-// empty (Cancel, or OK on an empty name, saves nothing). Saves nothing without a graph.
+// empty (Cancel, or OK on an empty name, saves nothing). Saves nothing without a graph. A
+// metafile saved (a name ending in .wmf) gets its SVG copy beside it.
 int graphsaveas();
 // A windowed front end's save dialog and file writer, null on the console: the dialog gives
 // the whole file name, its extension naming the kind of file (false: nothing to save); the

@@ -1,6 +1,7 @@
 #include "interp/percent.h"
 
 #include <climits>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 
@@ -90,6 +91,11 @@ bool intarith(char op, int a, int b, int& out) {
 
 namespace {
 
+// The number token that lay outside the integer range in the last failed expression (empty
+// when a result did), and whether a '-' stood right before it.
+std::string rangeOperand;
+bool rangeOperandNegated = false;
+
 // The leading integer of a number token, as textToInt reads it (3.7 is 3); false when it
 // lies outside the integer range.
 bool operandvalue(const std::string& token, int& out) {
@@ -144,12 +150,18 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
         return false;
     };
     std::string tok;
+    bool leadingMinus = false;  // the expression (or group) begins with '-'
     for (;;) {
         int cls = 0;
         stringtoken(tok, text, pos, cls);
         if (cls == numberToken) {
             if (isvalueclass(previous)) break;
-            if (!operandvalue(tok, operand) || !applymuldiv()) return intOutOfRange;
+            if (!operandvalue(tok, operand)) {
+                rangeOperand = tok;
+                rangeOperandNegated = previous == '-' && leadingMinus;
+                return intOutOfRange;
+            }
+            if (!applymuldiv()) return intOutOfRange;
         } else if (cls == '(') {
             std::string inner;
             int st = intexpression(inner, text, pos);
@@ -169,6 +181,7 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
             ops[1] = static_cast<char>(cls);
         } else if (cls == '+' || cls == '-') {
             if (badsyntax()) return -1;
+            leadingMinus = cls == '-' && previous == 0;
             if (!applyaddsub()) return intOutOfRange;
             top = 0;
             ops[0] = static_cast<char>(cls);
@@ -225,6 +238,7 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
                 return 18;
             }
             std::size_t p = inner;
+            rangeOperand.clear();
             int st = intexpression(result, text, p);
             if (st == 0) return replaceby(p);
             if (st == intOutOfRange) {
@@ -233,8 +247,19 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
                 const std::size_t close = text.find('}', inner);
                 const std::string expression =
                     text.substr(start, close == std::string::npos ? std::string::npos : close + 1 - start);
-                printout("\nError:  %s: a number outside the integer range %d to %d.\n", expression.c_str(),
-                         INT_MIN, INT_MAX);
+                if (rangeOperand.empty()) {
+                    printout("\nError:  %s: a number outside the integer range %d to %d.\n", expression.c_str(),
+                             INT_MIN, INT_MAX);
+                } else {
+                    printout("\nError:  %s: the number %s lies outside the integer range %d to %d.\n",
+                             expression.c_str(), rangeOperand.c_str(), INT_MIN, INT_MAX);
+                    // A leading '-' is 0 minus the number after it, so the lowest integer
+                    // cannot be written as one number.
+                    if (rangeOperandNegated && std::atoll(rangeOperand.c_str()) == -static_cast<long long>(INT_MIN))
+                        printout("A '-' before a number subtracts it: -%s is 0 minus %s, which is out of range; "
+                                 "write %d-1 for the lowest integer.\n",
+                                 rangeOperand.c_str(), rangeOperand.c_str(), -INT_MAX);
+                }
                 result.clear();
                 if (quiet()) return keeppercent();
                 pos = start;

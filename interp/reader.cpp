@@ -466,7 +466,7 @@ bool endsfilename(int c) {
 
 }  // namespace
 
-TokenClass readfilename(char* buf, std::FILE* in, int bufSize) {
+TokenClass readfilename(char* buf, std::FILE* in, int bufSize, const char* alsoEnds) {
     if (bufSize < 2) bufSize = 2;
     // A token given back, or a fixed-width piece, is read as it stands.
     if (tokenPushedBack || fixedTokenWidth > 0) return gettoken(buf, in, 0, bufSize);
@@ -490,10 +490,11 @@ TokenClass readfilename(char* buf, std::FILE* in, int bufSize) {
         lastTokenClass = s;
         return s;
     }
-    if (endsfilename(c) || c == '"' || c == '#') return readagain();
+    auto ends = [&](int ch) { return endsfilename(ch) || (ch > 0 && std::strchr(alsoEnds, ch)); };
+    if (ends(c) || c == '"' || c == '#') return readagain();
     std::string name(1, static_cast<char>(c));
     int next;
-    while (!endsfilename(next = chop(in))) name.push_back(static_cast<char>(next));
+    while (!ends(next = chop(in))) name.push_back(static_cast<char>(next));
     // Text without a folder is read again by gettoken, as any other token; text that holds a
     // '%' (from "%%") is not read again, which would expand it a second time: it is the name.
     if (name.find('/') == std::string::npos && name.find('%') == std::string::npos) return readagain();

@@ -48,8 +48,9 @@ constexpr int fileNameSize = 1024;
 // a tab, a ';' or the line end, and is returned as a word; a leading "~/" stands for the
 // home folder ($HOME). Anything else is read by gettoken as it stands (a word, a quoted
 // text, a name with '\', a '-' of an option, the line end...). A name longer than the buffer
-// is refused with an error message and the class 'c'.
-TokenClass readfilename(char* buf, std::FILE* in, int bufSize);
+// is refused with an error message and the class 'c'. The characters of `alsoEnds` end an
+// unquoted name too (a ',' between the arguments of a function).
+TokenClass readfilename(char* buf, std::FILE* in, int bufSize, const char* alsoEnds = "");
 // The number (from 1) of the line of the file `f`, read line by line, that holds the byte
 // before offset `end` (the line just read when `end` is where the file stands now); 0 when
 // the file cannot be read again to count (standard input, a pipe).

@@ -10,6 +10,8 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
+#include "platform/memory.h"
+#include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 
@@ -50,10 +52,58 @@ bool findmatrix(VamFile* bank, const char* name, Operand& op, const char* word) 
     return true;
 }
 
-// Loads one period of the operand into a work table; false after the box.
+// Loads one period of the operand into a work table (its room kept from period to period);
+// false after the box.
 bool loadcopy(const Operand& op, const JexDate& d, const char* where, std::vector<float>& work) {
-    if (!loadperiod(op, d, where)) return false;
-    work = copyloaded(op);
+    const float* t = loadperiod(op, d, where);
+    if (!t) return false;
+    work.assign(t, t + static_cast<std::size_t>(op.rows) * op.cols);
+    return true;
+}
+
+// The tables of a product read straight from the files, kept from one command to the next
+// (their pages touched already) up to a size: the left term's period and the result's.
+platform::FloatTable keptLeft, keptResult;
+constexpr std::size_t keptProductFloats = std::size_t(16) << 20;  // 64 MB each
+
+void trimproducttables() {
+    for (platform::FloatTable* t : {&keptLeft, &keptResult})
+        if (t->capacity() > keptProductFloats) *t = platform::FloatTable();
+}
+
+// The rows of a left term's period read from its file a block at a time, into room kept from
+// one product to the next.
+struct FileRows : floatproduct::RightOperand::LeftRows {
+    std::FILE* file = nullptr;
+    long long at = 0;
+    std::size_t cols = 0;
+    const float* rows(int i0, int count) override {
+        thread_local std::vector<float> block;
+        block.resize(static_cast<std::size_t>(count) * cols);
+        if (!readfloatsat(file, at + 4LL * i0 * static_cast<long long>(cols), block.data(),
+                          static_cast<long>(block.size())))
+            return nullptr;
+        return block.data();
+    }
+};
+
+// Reads the right term's period from its file into the product's panels, 64 KB of rows at a
+// time; false when a read fails.
+bool readright(const Operand& op, const JexDate& d, floatproduct::RightOperand& right) {
+    int k = 0;
+    if (!op.bank->periodOf(JexDate(d.toFloat()), k)) return false;
+    const long long at = op.bank->elementPos(op.index, k);
+    const std::size_t cols = static_cast<std::size_t>(op.cols);
+    const int block = std::max<int>(1, static_cast<int>((std::size_t(64) << 10) / cols));
+    thread_local std::vector<float> rows;
+    rows.resize(static_cast<std::size_t>(std::min(block, op.rows)) * cols);
+    for (int k0 = 0; k0 < op.rows; k0 += block) {
+        const int count = std::min(block, op.rows - k0);
+        if (!readfloatsat(op.bank->file(), at + 4LL * k0 * static_cast<long long>(cols), rows.data(),
+                          static_cast<long>(count * cols)))
+            return false;
+        right.rows(k0, count, rows.data(), cols);
+    }
     return true;
 }
 
@@ -330,10 +380,14 @@ public:
         return true;
     }
 
-    // Every period: the terms copied out, the result loaded, computed and stored.
+    // Every period: the terms copied out, the result loaded, computed and stored (a product
+    // straight from the files where it can).
     bool compute() {
         if (range_.empty()) return true;
         for (JexDate d = range_.first; d <= range_.last; d = d + 1) {
+            bool done = false;
+            if ((o_ == '*' || o_ == '\'') && !directproduct(d, done)) return false;
+            if (done) continue;
             if ((!t1_.number && !loadcopy(t1_.op, d, " in mmult for term1", t1_.table)) ||
                 (!t2_.number && !loadcopy(t2_.op, d, " in mmult for term2", t2_.table))) {
                 mmultusage();
@@ -354,7 +408,62 @@ public:
         return true;
     }
 
+    ~MmultCommand() { trimproducttables(); }
+
 private:
+    // A product of one period without loading anything: the left term read a block of rows at
+    // a time as the product takes them (for ', whole into its kept table), the right one a
+    // block of rows at a time into the product's panels, the result computed in its kept
+    // table (read first where the product does not cover it) and stored from there, as the
+    // loads, the computation in the loaded result and its store would leave the file. Not
+    // taken (done false) where a bank involved has an element loaded (the loads would store or
+    // use it), the product's room cannot be had or a read fails: the period then goes the
+    // usual way. False only when the product or the store failed (after its message).
+    bool directproduct(const JexDate& d, bool& done) {
+        done = false;
+        if (res_.bank->isLoaded()) return true;
+        for (const Term* t : {&t1_, &t2_})
+            if (!t->number && t->op.bank->isLoaded()) return true;
+        const bool transposed = o_ == '\'';
+        const int r1 = t1_.rows, c1 = t1_.cols, c2 = t2_.cols;
+        const int m = transposed ? c1 : r1, K = transposed ? r1 : c1;
+        floatproduct::RightOperand right(c2, K);
+        if (!right.ready()) return true;
+        // A left term of *: its rows a block at a time as the product takes them. Of ': its
+        // period whole (the product takes its columns).
+        const float* a = t1_.table.data();
+        FileRows rows;
+        const bool streamed = !transposed && !t1_.number;
+        if (streamed) {
+            int k = 0;
+            if (!t1_.op.bank->periodOf(JexDate(d.toFloat()), k)) return true;
+            rows.file = t1_.op.bank->file();
+            rows.at = t1_.op.bank->elementPos(t1_.op.index, k);
+            rows.cols = static_cast<std::size_t>(c1);
+        } else if (!t1_.number) {
+            keptLeft.reserve(static_cast<std::size_t>(r1) * c1);
+            if (!readperiod(t1_.op, d, keptLeft.data())) return true;
+            a = keptLeft.data();
+        }
+        if (t2_.number) right.rows(0, K, t2_.table.data(), static_cast<std::size_t>(c2));
+        else if (!readright(t2_.op, d, right)) return true;
+        const int R = res_.rows, C = res_.cols;
+        keptResult.reserve(static_cast<std::size_t>(R) * C);
+        float* out = keptResult.data();
+        if ((m < R || c2 < C) && !readperiod(res_, d, out)) return true;
+        const int status = streamed ? right.multiply(rows, out, static_cast<std::size_t>(C), m)
+                           : right.multiply(a, static_cast<std::size_t>(c1), transposed, out, static_cast<std::size_t>(C), m)
+                               ? 0
+                               : 1;
+        if (status == 2) return true;  // a read failed: the usual way says so
+        done = true;
+        if (status != 0) {
+            printout("\nNot enough space.\n");
+            return false;
+        }
+        return storecomputed(res_, d, out) == 0;
+    }
+
     // A term: a matrix's name, or a number; else its message counts one error.
     int readterm(char* name, Term& t, const char* text, int& errors) {
         const int c = gettoken(name, in_, 0, tokenSize);

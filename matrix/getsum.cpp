@@ -53,6 +53,27 @@ bool periodsums(VamFile* src, const Operand& s, const char* file, const JexDate&
     return sums.count() > 0;
 }
 
+// The f dates and the periods of the banks have none in common: the command writes nothing,
+// and says so, naming both spans.
+void nothingtosum(const VamFile& src, const VamFile& bank) {
+    char a[JexDate::textSize], b[JexDate::textSize];
+    const Range f = fdaterange();
+    if (f.empty()) {
+        printout("Warning:  getsum wrote nothing: the f dates are not set.\n");
+        return;
+    }
+    const std::string dates = std::string(f.first.print(a)) + " to " + f.last.print(b);
+    // The periods of the banks: those of the target's bank, cut to the source's.
+    JexDate first = bank.firstJexDate(), last = bank.lastJexDate();
+    if (&src != &bank && src.firstJexDate().frequency == first.frequency) {
+        if ((first < src.firstJexDate()) == 1) first = src.firstJexDate();
+        if ((src.lastJexDate() < last) == 1) last = src.lastJexDate();
+    }
+    const std::string periods = std::string(first.print(a)) + " to " + last.print(b);
+    printout("Warning:  getsum wrote nothing: the f dates, %s, lie outside the periods of the bank, %s.\n",
+             dates.c_str(), periods.c_str());
+}
+
 }  // namespace
 
 int getsum(DataBank* db, std::FILE* in) {
@@ -148,6 +169,7 @@ int getsum(DataBank* db, std::FILE* in) {
     clip(r, *src);
     clip(r, *bank);
     int status = 0;
+    if (r.empty()) nothingtosum(*src, *bank);
     if (!r.empty()) {
         Vector<float> sums;
         for (JexDate d = r.first; d <= r.last; d = d + 1) {

@@ -395,11 +395,12 @@ public:
             return refuse("");
         }
         date_ = JexDate(year_);
-        cls_ = gettoken(token_, in_, 0, tokenSize);
+        // The iterations and the precondition file, read as any file name is.
+        cls_ = readfilename(token_, in_, sizeof token_);
         if (cls_ == numberToken) {
             maxiter_ = std::atoi(token_);
             if (maxiter_ <= 0) maxiter_ = 100;
-            cls_ = gettoken(token_, in_, 0, tokenSize);
+            cls_ = readfilename(token_, in_, sizeof token_);
         }
         return true;
     }
@@ -413,7 +414,7 @@ public:
         }
         rowGroup_ = firstentries(n_);
         colGroup_ = firstentries(m_);
-        if (cls_ == wordToken) {
+        if (cls_ == wordToken || cls_ == quotedToken) {
             if (!precondition(1, -1, token_)) return refuse("");
             cls_ = gettoken(token_, in_, 0, tokenSize);
         }
@@ -519,7 +520,7 @@ private:
     VamFile* bank_;
     std::FILE* in_;
     int cls_ = 0;
-    char token_[tokenSize];
+    char token_[fileNameSize];  // a token, or the precondition file's name
     Operand mat_;
     int s_ = 0, nva_ = 0, nfd_ = 0, ngv_ = 0, n_ = 0, m_ = 0;
     float year_ = 0;

@@ -5,10 +5,12 @@
 
 #include "core/gauss_jordan.h"
 #include "core/matrix.h"
+#include "core/matrix_algebra.h"
 #include "core/vector.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
+#include "platform/memory.h"
 #include "platform/worker.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
@@ -26,11 +28,25 @@ int leontief(float* a, int n, int cols) {
 
 namespace {
 
-// The work matrix of minv on a worker thread (n x n, from 1), kept for the thread's life.
-Matrix<double>& workermatrix(int n) {
-    thread_local Matrix<double> work;
-    if (work.rows() != n || work.cols() != n || !work.hasStorage()) work.resize(n, n);
-    return work;
+// The work matrix of minv on this thread (n x n, from 1), kept from one command to the next
+// (its pages touched already) up to a size; null, after the message of the matrix that could
+// not be made, when there is no room for it.
+thread_local Matrix<double> keptWork;
+constexpr long long keptWorkCells = 8LL << 20;  // 64 MB
+
+Matrix<double>* workmatrix(int n) {
+    if (keptWork.rows() == n && keptWork.cols() == n && keptWork.hasStorage()) return &keptWork;
+    keptWork.clear();
+    Matrix<double> fresh(n, n);
+    if (!fresh.hasStorage()) return nullptr;
+    // Its rows lie one after the other from row 0, not touched yet.
+    platform::preferLargePages(fresh.rowAt(0), static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * sizeof(double));
+    keptWork = std::move(fresh);
+    return &keptWork;
+}
+
+void trimwork() {
+    if (static_cast<long long>(keptWork.rows()) * keptWork.cols() > keptWorkCells) keptWork.clear();
 }
 
 void linvusage() {
@@ -97,34 +113,29 @@ int minvcmd(DataBank* db, std::FILE* in) {
     Range r;
     if (!readinverse(db, in, minvusage, "minv", m, r)) return -1;
     const int n = m.rows < m.cols ? m.rows : m.cols;
-    Matrix<double> commandWork(n, n);
-    if (!commandWork.hasStorage()) return -1;
+    if (!workmatrix(n)) return -1;
     const int status = eachperiod(r, m, " in minv", minvusage, [&](float* a, const JexDate&) {
         // A period computed on a worker thread works in that thread's own matrix.
-        platform::WorkerRecord* worker = platform::workerRecord();
-        Matrix<double>& work = worker ? workermatrix(n) : commandWork;
-        if (!work.hasStorage()) {
-            worker->neededUser = true;  // no room here: the period is done on the program's thread
+        Matrix<double>* work = workmatrix(n);
+        if (!work) {
+            // No room here: the period is done again on the program's thread.
+            if (platform::WorkerRecord* worker = platform::workerRecord()) worker->neededUser = true;
             return false;
         }
         try {
             for (int i = 0; i < n; ++i) {
                 const float* src = a + static_cast<std::size_t>(i) * m.cols;
-                double* dst = work.rowAt(i);
+                double* dst = work->rowAt(i);
                 for (int j = 0; j < n; ++j) dst[j] = src[j];
             }
             // A decomposition whose pivot vanishes would stand a tiny number in for it and give
-            // an "inverse" of huge values: refuse the matrix as singular instead.
+            // an "inverse" of huge values: refuse the matrix as singular instead. The inverse
+            // goes straight back into the table, each cell the float of its double.
             bool singular = false;
-            work.invert(&singular);
+            invertinto(*work, a, static_cast<std::size_t>(m.cols), &singular);
             if (singular) {
                 printout("\nError:  singular matrix in routine ludcmp.\n");
                 throw Jex7Errors("singular matrix");
-            }
-            for (int i = 0; i < n; ++i) {
-                const double* src = work.rowAt(i);
-                float* dst = a + static_cast<std::size_t>(i) * m.cols;
-                for (int j = 0; j < n; ++j) dst[j] = static_cast<float>(src[j]);
             }
             return true;
         } catch (...) {
@@ -132,6 +143,7 @@ int minvcmd(DataBank* db, std::FILE* in) {
             return false;
         }
     });
+    trimwork();
     if (status != 0) return -1;
     printout("\n");
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/missing.h"
 #include "core/printout.h"
@@ -330,7 +331,9 @@ int readpreconditions(VamFile* /*bank*/, BalanceTable& t,
             count = 0;
             ReaderFromFile source(LineEcho::asCaller);
             printout("\nRead preconditions\n");
-            std::FILE* f = std::fopen(file.c_str(), "r");
+            // A folder opens, and reads as nothing: it is no file to read either.
+            std::error_code folder;
+            std::FILE* f = std::filesystem::is_directory(file, folder) ? nullptr : std::fopen(file.c_str(), "r");
             if (!f) {
                 printoutlong("Unable to open precondition file: %s\r\n", file.c_str());
                 throw Failure{false};

@@ -559,8 +559,8 @@ struct RasCommand {
     BalanceTable table;
     bool wholeGroups = false;
 
-    // The token being read and its class.
-    char token[tokenSize];
+    // The token being read (a file name at most) and its class.
+    char token[fileNameSize];
     int cls = 0;
 
     RasCommand(VamFile* bank_, std::FILE* in_, int mode_) : bank(bank_), in(in_), mode(mode_) {}
@@ -569,6 +569,7 @@ struct RasCommand {
     using Status = std::optional<int>;
 
     int next() { return cls = gettoken(token, in, 0, tokenSize); }
+    int nextname() { return cls = readfilename(token, in, sizeof token); }
     int syntax(const char* message) {
         printout("%s", message);
         rasusage(mode);
@@ -789,14 +790,15 @@ struct RasCommand {
             return refuse();
         }
         if (cls == '-') {
-            next();
+            // Where the precondition file may stand, tokens are read as a file name is.
+            nextname();
             bool file = false;
             if (cls == numberToken) {
                 limit = std::atoi(token);
-                next();
-                if (cls == '-') next();
-                file = cls == wordToken;
-            } else if (cls == wordToken) {
+                nextname();
+                if (cls == '-') nextname();
+                file = cls == wordToken || cls == quotedToken;
+            } else if (cls == wordToken || cls == quotedToken) {
                 file = true;
             } else if (endclass(cls)) {
                 printout("\n");

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/home.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -244,6 +246,10 @@ std::FILE* ReplacingFile::open(const char* mode) {
         // A device or a pipe is written as it is; a directory cannot be opened to write.
         inPlace_ = true;
         fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } else if (exists && !mayWriteFile(target_)) {
+        // Renaming over a file needs only its folder's permission: a file this user may not
+        // write is refused, as writing it in place would be (errno tells why).
+        return nullptr;
     } else {
         inPlace_ = false;
         // The temporary is named after its file, so that one a killed writer left is found
@@ -294,6 +300,11 @@ bool ReplacingFile::commit(bool toDevice) {
         saved = errno;
     }
     file_ = nullptr;
+    // The file may have been made read-only, or another user's, since it was opened.
+    if (ok && !inPlace_ && pathKind(target_) != PathKind::none && !mayWriteFile(target_)) {
+        ok = false;
+        saved = errno;
+    }
     if (ok && !inPlace_) {
         ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
         saved = errno;
@@ -436,9 +447,7 @@ bool ourlockfile(const std::string& text) {
 std::string ourlocktext() {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    const char* login = std::getenv("LOGNAME");
-    if (!login || !*login) login = std::getenv("USER");
-    std::string user = login && *login ? login : std::to_string(::getuid());
+    const std::string user = accountName();
     char when[32] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};

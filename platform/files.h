@@ -96,8 +96,10 @@ bool syncFolderOf(const std::string& path);
 // live writer holds is passed by for <target>.jex2.tmp and on) and renamed over it on commit,
 // taking the old file's permissions (and owner and group where that is allowed). A target
 // that exists and is not a regular file (a device, a pipe) is written in place and never
-// replaced. Only the temporary this object created is ever removed, and only with unlink,
-// which never removes a directory.
+// replaced. A file this user may not write itself (mayWriteFile, platform/home.h) is never
+// replaced, though its folder would allow the rename: open and commit fail with errno EACCES
+// (EROFS, ...) and leave it as it was. Only the temporary this object created is ever
+// removed, and only with unlink, which never removes a directory.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& path);
@@ -154,7 +156,8 @@ private:
 // The lock of a document in LibreOffice's manner: a file ".~lock.<name>#" beside it that
 // says who has the document open for writing: "<user name>,<login>,<host>,<DD.MM.YYYY
 // HH:MM>,<program>;" (fields with ',', ';' or '\\' escaped by a '\\'; this program leaves the
-// user name empty and is "Jex7 <process id>"). LibreOffice writes and honours such a file;
+// user name empty, gives its account's name as the login (accountName, platform/home.h) and is
+// "Jex7 <process id>"). LibreOffice writes and honours such a file;
 // this program does the same, and holds an advisory lock (flock) on its own while the
 // document is open, so that one its session left behind when it was killed (nobody holds it)
 // is told from a live one and taken over. A lock file of another program (LibreOffice's, on

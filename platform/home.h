@@ -29,6 +29,15 @@ std::string helpPagesUnderPrefix(const std::string& exeDir);
 bool fileExists(const std::string& path);
 // True when a directory of that name exists.
 bool directoryExists(const std::string& path);
+// True when a file stands under the path (its links followed) and this user may write it
+// itself (access with W_OK, for the real user). Renaming a new file over an old one needs
+// only the folder's permission, so a writer that replaces a file asks this first. The
+// superuser may write every file, except on a file system mounted read-only, and is told so.
+// False otherwise, errno telling why (ENOENT when no file stands there).
+bool mayWriteFile(const std::string& path);
+// The name of the user's account (the real user's, from the system's user database); the
+// login the environment names (LOGNAME, USER) when the database has none, else the number.
+std::string accountName();
 
 // Free space of the file system that holds the path, in bytes; -1 when it cannot be told.
 // JEX_FREE_SPACE_MB, when set, gives the answer instead (so that tests see a fixed figure).

@@ -73,9 +73,7 @@ int readequation(std::FILE* in, Pool& pool) {
     for (int s = 0; s <= k; ++s)
         for (int t = 0; t < nfit; ++t)
             if (ismissing(eq.columns[s][t])) {
-                printout("Missing value in variable %d.", s);
-                printout(" Type a key to continue\n");
-                waitkey();
+                missingvalue(eq, s, first + t);
                 return -1;
             }
     if (i == 1)

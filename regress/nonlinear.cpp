@@ -396,12 +396,14 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
         printout("\nError:  in %s command, the input ended before the %d start values and %d steps "
                  "were read.\n",
                  command, s.n, s.n);
-    // A step of 0 gives the search nothing to move by and the report a derivative step of 0.
+    // A step of 0 gives the search nothing to move by and the report a derivative step of 0; a
+    // negative one gives a negative tolerance, which no simplex ever meets.
     for (int k = 0; status == 0 && k < s.n; ++k) {
-        if (s.steps[static_cast<std::size_t>(k)] == 0.0f) {
-            printout("\nError:  in %s command, the step of parameter %d is 0; every parameter needs a "
-                     "step other than 0.\n",
-                     command, k + 1);
+        const float step = s.steps[static_cast<std::size_t>(k)];
+        if (!(step > 0.0f)) {
+            printout("\nError:  in %s command, the step of parameter %d is %g; every parameter needs a "
+                     "step above 0.\n",
+                     command, k + 1, static_cast<double>(step));
             status = -1;
         }
     }

@@ -25,14 +25,12 @@ constexpr int seriesLength = 2001;  // the workspace observations and one spare
 
 // Adds position t of every column to the accumulators; false (after the message and the
 // wait) when a value is missing.
-bool addobservation(const Equation& eq, int t, Moments& cross, std::vector<double>& sums,
+bool addobservation(const Equation& eq, int first, int t, Moments& cross, std::vector<double>& sums,
                     std::vector<double>& squares) {
     const int k = eq.k;
     for (int c = 0; c <= k; ++c) {
         if (ismissing(eq.columns[c][t])) {
-            printout("Missing value in variable %d.", c);
-            printout(" Type a key to continue\n");
-            waitkey();
+            missingvalue(eq, c, first + t);
             return false;
         }
     }
@@ -78,7 +76,7 @@ int recursivesteps(std::FILE* in, int first, int middle, int last) {
     int p = middle - first;
     int n = 0;
     for (int t = p; t < ntot; ++t, ++n)
-        if (!addobservation(eq, t, cross, sums, squares)) return -1;
+        if (!addobservation(eq, first, t, cross, sums, squares)) return -1;
 
     std::vector<std::vector<float>> bpath(k + 1, std::vector<float>(seriesLength, MISSING));
     std::vector<std::vector<float>> spath = bpath;
@@ -122,7 +120,7 @@ int recursivesteps(std::FILE* in, int first, int middle, int last) {
             }
         }
         if (--p < 0) break;
-        if (!addobservation(eq, p, cross, sums, squares)) {
+        if (!addobservation(eq, first, p, cross, sums, squares)) {
             status = -1;
             break;
         }

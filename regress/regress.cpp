@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "interp/reader.h"
@@ -149,6 +151,19 @@ double fourfold(const float* x, double mx, const float* y, double my, int n) {
 
 }  // namespace
 
+void missingvalue(const Equation& eq, int c, int at) {
+    printout("Missing value in variable %d.", c);
+    printout(" Type a key to continue\n");
+    waitkey();
+    const double number = dateno(at);
+    char text[JexDate::textSize];
+    const std::string date =
+        number > 0 ? JexDate(static_cast<float>(number)).print(text) : "observation " + std::to_string(at + 1);
+    const std::string name = c < static_cast<int>(eq.names.size()) ? eq.names[c] : std::string();
+    printout("Variable %d%s%s; its first missing value in the fit period is at %s.\n", c,
+             name.empty() ? "" : " is ", name.c_str(), date.c_str());
+}
+
 int xpx(Regression& r) {
     const Equation& eq = r.eq;
     const int k = eq.k;
@@ -175,9 +190,9 @@ int xpx(Regression& r) {
         if (!ok[c]) {
             std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
             columnsums(columns.data(), c + 1, n, missingHigh, missingLow - missingHigh, columnSums.data(), ok.get());
-            printout("Missing value in variable %d.", c);
-            printout(" Type a key to continue\n");
-            waitkey();
+            int t = 0;
+            while (t + 1 < n && !ismissing(columns[c][t]) && std::isfinite(columns[c][t])) ++t;
+            missingvalue(eq, c, r.first + t);
             return -1;
         }
         r.means[c] = columnSums[c] / n;

@@ -75,6 +75,11 @@ int place(float* column, const float* series, int first, int last);
 // Fills the moment matrix, the means and the standard deviations from the first nfit
 // positions of columns 0 .. k. 0, or -1 after a missing value in the fit period.
 int xpx(Regression& r);
+// A missing value (or one that is not a number) in column c at the workspace index `at`:
+// "Missing value in variable c. Type a key to continue", the wait for the key, then a line
+// that names the variable and the date of that value. Every estimator that stops on a missing
+// value in its fit period says it so.
+void missingvalue(const Equation& eq, int c, int at);
 // The Gauss-Jordan sweep of the regressors. -1 when a variable is a combination of earlier
 // ones; otherwise predictreg's result (0 when predictions are off).
 int regsweep(Regression& r);

@@ -61,6 +61,7 @@ struct Share {
     std::vector<std::vector<float>> columns;  // 0 log share, 1 ones, 2 log T1, 3 log T2, 4 T3
     int intercept = 1;
     int n = 0;
+    int first = 0;             // workspace index of the fit start
     std::FILE* out = nullptr;  // rcoef.dat
 };
 
@@ -182,6 +183,7 @@ int fit(Share& s, int config) {
     const int n = s.n;
     Regression r;
     r.nfit = r.ntot = n;
+    r.first = s.first;
     r.eq.k = c.k;
     r.eq.intercept = s.intercept;
     r.eq.columns.assign(c.k + 1, std::vector<float>(n + 1, 0.0f));
@@ -336,6 +338,7 @@ int sharefit(std::FILE* in, Share& s) {
     s.columns.assign(5, std::vector<float>(N + 1, 0.0f));
     place(s.columns[0].data(), share.data(), f, z);
     s.n = n;
+    s.first = f;
 
     // The terms: [!] T1, T2, T3.
     fpcheck("before mxmatrix", -1);

@@ -432,7 +432,9 @@ struct MatdataTable {
 bool readmatdatanames(std::FILE* in, int& cls, const char* first, MatdataTable& table) {
     if (cls == numberToken) {
         table.consecutive = true;
-        table.row = dateindex(std::strtod(first, nullptr)) - 1;
+        // Counted from the workspace's start even when the date lies before it (the rows
+        // before the start are dropped one by one), and the series take the date's frequency.
+        table.row = dateoffset(std::strtod(first, nullptr)) - 1;
         skipline(in);
     } else if (cls != lineEnd) {
         printout("format: matdata <rootname(group)> <start_date>\n");
@@ -466,22 +468,21 @@ bool readmatdatarows(std::FILE* in, int cls, MatdataTable& table) {
             cls = 0;
             break;
         }
-        if (table.consecutive) {
-            ++row;
-            ungettoken();
-        } else if (cls == numberToken) {
-            row = dateindex(std::strtod(token, nullptr));
-        }
+        if (table.consecutive) ++row;
+        else if (cls == numberToken) row = dateindex(std::strtod(token, nullptr));
         if (row >= limit || (!table.consecutive && cls != numberToken)) {
             printout("Observation outside range of workspace bank. %s\n", token);
             skipstatement(in);
             return false;
         }
         if (row < 0) {
+            // The row's first token is taken with the line it begins.
             printout("Observation outside range of workspace bank. %s\n", token);
             skipline(in);
             continue;
         }
+        // Consecutive rows have no date: their first token is the first value.
+        if (table.consecutive) ungettoken();
         for (auto& column : table.columns) column[row] = static_cast<float>(readnumber(in));
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != lineEnd) break;

@@ -10,6 +10,8 @@
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
+#include "interp/exprtext.h"
+#include "interp/reader.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/lanes.h"
@@ -589,9 +591,12 @@ int atinterp(float* out, std::FILE* in, char*& text) {
         return -1;
     };
     char token[tokenSize];
-    char name[tokenSize];
+    char name[fileNameSize];
     if (atread(token, in, text) != '(') return fail();
-    if (atread(name, in, text) != 'a') return fail();
+    // The table's file, named as any file is (up to the ',' after it when not quoted).
+    const int cls = readfilename(name, in, sizeof name, ",");
+    if (cls != wordToken && cls != quotedToken) return fail();
+    textappend(text, name);
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         printout("\r\nCannot open %s\r\n", name);

@@ -31,6 +31,9 @@ std::string trim(const std::string& s) {
 
 bool startswith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// What the table of other programs' words says of a word the system does not do.
+const char* const notDone = "not in Jex7";
+
 std::vector<std::string> splitwords(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cur;
@@ -156,9 +159,17 @@ bool parsetable(const std::string& text, Table& table, std::string& error) {
             o.line = number;
             if (colon != std::string::npos) {
                 o.words = splitwords(line.substr(3, colon - 3), ',');
-                o.targets = splitwords(line.substr(colon + 2), ',');
+                std::string ours = trim(line.substr(colon + 2));
+                // "not in Jex7", optionally followed by "; <the entries nearest to it>"
+                if (startswith(ours, notDone)) {
+                    o.absent = true;
+                    ours = trim(ours.substr(std::strlen(notDone)));
+                    if (!ours.empty() && ours[0] != ';') return fail("\"not in Jex7\" is followed by \"; <our words>\" or nothing");
+                    if (!ours.empty()) ours = ours.substr(1);
+                }
+                o.targets = splitwords(ours, ',');
             }
-            if (o.words.empty() || o.targets.empty())
+            if (o.words.empty() || (o.targets.empty() && !o.absent))
                 return fail("other programs' words need \"=> <their words>: <our words>\"");
             table.sections.back().others.push_back(o);
             continue;
@@ -464,6 +475,7 @@ bool referencehtml(const Table& table, std::string& html, std::string& error) {
                     body += (i ? ", " : "") + std::string("<code class=\"other\" id=\"") + escapehtml(otheranchor(o.words[i])) + "\">" +
                             escapehtml(o.words[i]) + "</code>";
                 body += "</td><td>";
+                if (o.absent) body += std::string("<span class=\"absent\">") + notDone + "</span>" + (o.targets.empty() ? "" : "; nearest: ");
                 for (std::size_t i = 0; i < o.targets.size(); ++i) {
                     const std::string a = linkof(o.targets[i]);
                     if (a.empty()) {

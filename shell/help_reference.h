@@ -33,7 +33,8 @@ struct Entry {
 // Words users of other programs type, and the words of the entries that do what they mean.
 struct OtherWords {
     std::vector<std::string> words;    // ols, least squares
-    std::vector<std::string> targets;  // regress
+    std::vector<std::string> targets;  // regress; for a word not done, the entries nearest to it
+    bool absent = false;               // the system does not do what the words mean
     int line = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -341,9 +343,10 @@ std::vector<std::string> entrywords(const std::string& file) {
     return words;
 }
 
-std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found) {
+std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found, bool* absent) {
     std::vector<Link> links;
     found = false;
+    if (absent) *absent = false;
     pugi::xml_document doc;
     Rendered r;
     if (!load(file, doc, r)) return links;
@@ -351,9 +354,103 @@ std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, b
     while (row && std::strcmp(row.name(), "tr") != 0) row = row.parent();
     if (!row) return links;
     found = true;
+    if (absent) *absent = static_cast<bool>(row.select_node(".//*[@class='absent']"));
     for (const pugi::xpath_node& x : row.select_nodes(".//a[starts-with(@href, '#')]"))
         links.push_back({x.node().attribute("href").value() + 1, rawtext(x.node())});
     return links;
+}
+
+namespace {
+
+// The words of a text, in lower case: runs of letters, digits and the characters that begin
+// or join the program's words (@, %, _).
+void addwords(std::vector<std::string>& words, const std::string& text) {
+    std::string w;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '@' || c == '%' || c == '_' || u >= 0x80) {
+            w += static_cast<char>(std::tolower(u));
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+}
+
+// How many times the phrase stands in the words.
+int occurrences(const std::vector<std::string>& words, const std::vector<std::string>& phrase) {
+    const std::size_t n = phrase.size();
+    if (n == 0 || words.size() < n) return 0;
+    const std::string& last = phrase.back();
+    auto lastmatches = [&](const std::string& w) {
+        if (w == last) return true;
+        if (w.size() == last.size() + 1 && w.back() == 's' && w.compare(0, last.size(), last) == 0) return true;
+        return last.size() == w.size() + 1 && last.back() == 's' && last.compare(0, w.size(), w) == 0;
+    };
+    int count = 0;
+    for (std::size_t i = 0; i + n <= words.size(); ++i) {
+        bool same = lastmatches(words[i + n - 1]);
+        for (std::size_t j = 0; same && j + 1 < n; ++j) same = words[i + j] == phrase[j];
+        if (same) ++count;
+    }
+    return count;
+}
+
+// The first sentence of a paragraph, on one line.
+std::string firstsentence(const std::string& paragraph) {
+    std::string text;
+    for (char c : paragraph) {
+        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (space) {
+            if (!text.empty() && text.back() != ' ') text += ' ';
+        } else {
+            text += c;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '.' && text[i + 1] == ' ') return text.substr(0, i + 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::vector<Match> searchentries(const std::string& file, const std::string& phrase, bool& ok) {
+    std::vector<Match> found;
+    pugi::xml_document doc;
+    Rendered r;
+    ok = load(file, doc, r);
+    std::vector<std::string> query;
+    addwords(query, phrase);
+    if (!ok || query.empty()) return found;
+    for (const pugi::xpath_node& x : doc.select_nodes("//div[@class='entry']")) {
+        const pugi::xml_node entry = x.node();
+        std::vector<std::string> heading, syntax, rest;
+        Match m;
+        for (pugi::xml_node c = entry.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            const std::string text = rawtext(c);
+            if (std::strcmp(c.name(), "h3") == 0) {
+                addwords(heading, text);
+                // An @function or %-function is named by its word without the sign too.
+                for (std::size_t i = 0, n = heading.size(); i < n; ++i)
+                    if (heading[i].size() > 1 && (heading[i][0] == '@' || heading[i][0] == '%'))
+                        heading.push_back(heading[i].substr(1));
+                if (const pugi::xml_node w = c.child("code")) m.word = rawtext(w);
+            } else if (hasclass(c, "syntax")) {
+                addwords(syntax, text);
+            } else {
+                addwords(rest, text);
+                if (m.gist.empty() && std::strcmp(c.name(), "p") == 0 && c.attribute("class").empty())
+                    m.gist = firstsentence(text);
+            }
+        }
+        m.score = 5 * occurrences(heading, query) + 2 * occurrences(syntax, query) + occurrences(rest, query);
+        if (m.score > 0 && !m.word.empty()) found.push_back(m);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
+    return found;
 }
 
 }  // namespace helptext

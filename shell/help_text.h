@@ -25,6 +25,18 @@ Rendered anchortext(const std::string& file, const std::string& anchor, bool toE
 // then the words of other programs it names (class "other"), in the order of the page.
 std::vector<std::string> entrywords(const std::string& file);
 
+// An entry of a reference page whose text holds a phrase.
+struct Match {
+    std::string word;    // the entry's first word
+    std::string gist;    // the first sentence of its text
+    int score = 0;       // how much of the entry is about the phrase
+};
+// The entries of a reference page whose text holds the phrase (its words whole, letters in
+// either case; the last word also with or without a plural s), best first: each time the
+// phrase stands in the entry's words (an @function's or %-function's also without its sign)
+// counts 5, in its syntax 2, elsewhere 1; entries of equal score in the order of the page. `ok` false when the page cannot be read.
+std::vector<Match> searchentries(const std::string& file, const std::string& phrase, bool& ok);
+
 // A link of a page: its target's anchor (without the "#") and its text.
 struct Link {
     std::string anchor;
@@ -32,6 +44,7 @@ struct Link {
 };
 // The links of the table row that holds the element with the id `anchor` (the entries that
 // another program's word leads to); `found` false when the page has no such element.
-std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found);
+// `absent` (when given) is set when the row says the program does not do what the word means.
+std::vector<Link> rowlinks(const std::string& file, const std::string& anchor, bool& found, bool* absent = nullptr);
 
 }  // namespace helptext

@@ -115,9 +115,27 @@ std::vector<std::string> nearestwords(const std::string& word, const std::vector
     return out;
 }
 
+// A text as lines of at most 78 characters, broken between words as the pages are.
+std::string wrapped(const std::string& text) {
+    std::string out, line;
+    std::istringstream words(text);
+    for (std::string w; words >> w;) {
+        if (!line.empty() && line.size() + 1 + w.size() > 78) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return out + line + "\n";
+}
+
+// The entries listed for a word without an entry of its own.
+constexpr std::size_t maxMatchesShown = 12;
+
 // help WORD: the reference's entry of the word, found as the command loop (or xl, rs, the
 // @function and %-function chains, the menus) would take the word; else the topic of that
-// name; else, for a word of other programs, the entries that do what it means.
+// name; else, for a word of other programs, the entries that do what it means (or that this
+// system does not do it); else the entries whose text holds the word, then the nearest words.
 bool openhelpentry(const std::string& topic, bool fromScript) {
     const std::string page = helppage(helpReferencePage);
     if (page.empty()) return false;
@@ -130,37 +148,58 @@ bool openhelpentry(const std::string& topic, bool fromScript) {
             return true;
         }
     }
-    bool found = false;
-    const std::vector<helptext::Link> links = helptext::rowlinks(page, helpref::otheranchor(topic), found);
+    bool found = false, absent = false;
+    const std::vector<helptext::Link> links = helptext::rowlinks(page, helpref::otheranchor(topic), found, &absent);
+    auto names = [&] {
+        std::string list;
+        for (std::size_t i = 0; i < links.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i].text;
+        return list;
+    };
+    if (found && absent) {
+        // A word of what this system does not do: said so, with the entries nearest to it.
+        std::string line = "\"" + topic + "\" is a word of other programs: not in Jex7.";
+        if (!links.empty()) line += " Nearest in Jex7: " + names() + ".";
+        showtext(wrapped(line), fromScript);
+        return true;
+    }
     if (found && !links.empty()) {
-        std::string names, text;
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            names += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i].text;
-            const helptext::Rendered r = helptext::anchortext(page, links[i].anchor, false);
+        std::string text;
+        for (const helptext::Link& link : links) {
+            const helptext::Rendered r = helptext::anchortext(page, link.anchor, false);
             if (!r.ok) return unreadable(page, r.error);
             if (r.found) text += "\n" + r.text;
         }
-        // The line that names them, wrapped as the pages are.
-        std::string head, line;
-        std::istringstream words("\"" + topic + "\" is a word of other programs: in Jex7 see " + names + ".");
-        for (std::string w; words >> w;) {
-            if (!line.empty() && line.size() + 1 + w.size() > 78) {
-                head += line + "\n";
-                line.clear();
-            }
-            line += (line.empty() ? "" : " ") + w;
-        }
-        showtext(head + line + "\n" + text, fromScript);
+        showtext(wrapped("\"" + topic + "\" is a word of other programs: in Jex7 see " + names() + ".") + text,
+                 fromScript);
         return true;
     }
-    printout("\nError:  no entry for \"%s\" in the command reference.\n", topic.c_str());
+    // No entry of its own: the entries whose text holds the word, best first.
+    bool ok = false;
+    const std::vector<helptext::Match> matches = helptext::searchentries(page, topic, ok);
+    if (!ok) return unreadable(page, "cannot be read");
     const std::vector<std::string> near = nearestwords(topic, helptext::entrywords(page));
-    if (!near.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < near.size(); ++i) list += (i ? ", " : "") + near[i];
-        printout("The nearest words are %s.\n", list.c_str());
+    std::string nearest;
+    for (std::size_t i = 0; i < near.size(); ++i) nearest += (i ? ", " : "") + near[i];
+    if (matches.empty()) {
+        printout("\nError:  no entry for \"%s\" in the command reference.\n", topic.c_str());
+        if (!near.empty()) printout("The nearest words are %s.\n", nearest.c_str());
+        return false;
     }
-    return false;
+    std::string text = wrapped("\"" + topic + "\" has no entry of its own; the entries that speak of it, best first:");
+    const std::size_t shown = std::min(matches.size(), maxMatchesShown);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < shown; ++i) column = std::max(column, matches[i].word.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::string line = "  " + matches[i].word + std::string(column - matches[i].word.size() + 2, ' ') + matches[i].gist;
+        if (line.size() > 78) line = line.substr(0, 75) + "...";
+        text += line + "\n";
+    }
+    if (matches.size() > shown) text += "  and " + std::to_string(matches.size() - shown) + " more.\n";
+    text += wrapped("Type help and a word above to read its entry." +
+                    (near.empty() ? std::string() : " The nearest words are " + nearest + "."));
+    showtext(text, fromScript);
+    return true;
 }
 
 // The rest of the command's line as it stands, %-sequences unexpanded (help %nobs): up to

@@ -107,7 +107,7 @@ ProfileFile::Section* ProfileFile::section(const std::string& name, bool make) {
     if (found != sectionIndex_.end()) return &sections_[found->second];
     if (!make) return nullptr;
     sectionIndex_.emplace(key, sections_.size());
-    sections_.push_back(Section{name, {}, {}});
+    sections_.push_back(Section{name, {}, {}, {}, {}});
     return &sections_.back();
 }
 
@@ -119,8 +119,14 @@ const ProfileFile::Section* ProfileFile::section(const std::string& name) const 
 void ProfileFile::parse(const std::string& text) {
     sections_.clear();
     sectionIndex_.clear();
+    head_.clear();
     std::size_t current = 0;
     bool inSection = false;
+    std::string kept;  // the comment lines read since the last key or section line
+    auto keep = [&](std::string& where) {
+        where += kept;
+        kept.clear();
+    };
     std::size_t start = 0;
     const std::string_view all(text);
     while (start < all.size()) {
@@ -128,28 +134,39 @@ void ProfileFile::parse(const std::string& text) {
         if (end == std::string_view::npos) end = all.size();
         const std::string_view line = trimmed(all.substr(start, end - start));
         start = end + 1;
-        if (!line.empty() && line[0] == '[') {
-            const std::size_t close = line.find(']');
-            if (close == std::string_view::npos) continue;  // not a section line: skipped
+        if (line.empty()) continue;
+        const std::size_t close = line[0] == '[' ? line.find(']') : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            keep(inSection ? sections_[current].tail : head_);
             current = static_cast<std::size_t>(
                 section(std::string(trimmed(line.substr(1, close - 1))), true) - sections_.data());
             inSection = true;
             continue;
         }
-        const std::size_t eq = line.find('=');
-        if (!inSection || eq == std::string_view::npos) continue;
-        const std::string key(trimmed(line.substr(0, eq)));
-        if (key.empty()) continue;
+        const std::size_t eq = line[0] == '[' ? std::string_view::npos : line.find('=');
+        const std::string key = eq == std::string_view::npos ? std::string() : std::string(trimmed(line.substr(0, eq)));
+        if (!inSection || key.empty()) {
+            // not a key of a section: a comment line is kept as it stands, any other skipped
+            if (line[0] == ';' || line[0] == '#') kept.append(line).append("\n");
+            continue;
+        }
         Section& s = sections_[current];
         // the first of two equal keys counts
         const std::size_t before = s.keys.size();
-        if (s.place(key) == before) s.keys[before].second = trimmed(line.substr(eq + 1));
+        if (s.place(key) != before) continue;
+        s.keys[before].second = trimmed(line.substr(eq + 1));
+        if (!kept.empty()) {
+            s.notes.resize(before + 1);
+            keep(s.notes[before]);
+        }
     }
+    keep(inSection ? sections_[current].tail : head_);
 }
 
 void ProfileFile::load(const std::string& path) {
     sections_.clear();
     sectionIndex_.clear();
+    head_.clear();
     if (!platform::fileExists(path)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
@@ -207,18 +224,32 @@ void ProfileFile::writeBool(const std::string& s, const std::string& key, bool v
 }
 
 void ProfileFile::keepOthers(const ProfileFile& other) {
-    for (const Section& s : other.sections_)
-        for (const auto& [key, value] : s.keys) {
-            std::string present;
-            if (!find(s.name, key, present)) writeString(s.name, key, value);
+    head_ += other.head_;
+    for (const Section& s : other.sections_) {
+        Section* mine = section(s.name, true);
+        for (std::size_t k = 0; k < s.keys.size(); ++k) {
+            const std::size_t count = mine->keys.size();
+            const std::size_t at = mine->place(s.keys[k].first);
+            if (at == count) mine->keys[at].second = s.keys[k].second;
+            // the lines before a key stay before it
+            if (k < s.notes.size() && !s.notes[k].empty()) {
+                if (mine->notes.size() <= at) mine->notes.resize(at + 1);
+                mine->notes[at] += s.notes[k];
+            }
         }
+        mine->tail += s.tail;
+    }
 }
 
 std::string ProfileFile::text() const {
-    std::string out;
+    std::string out = head_;
     for (const Section& s : sections_) {
         out += "[" + s.name + "]\n";
-        for (const auto& kv : s.keys) out += kv.first + "=" + kv.second + "\n";
+        for (std::size_t k = 0; k < s.keys.size(); ++k) {
+            if (k < s.notes.size()) out += s.notes[k];
+            out += s.keys[k].first + "=" + s.keys[k].second + "\n";
+        }
+        out += s.tail;
     }
     return out;
 }

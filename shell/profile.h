@@ -4,6 +4,8 @@
 // (a '[' line without ']' too) is skipped, keys before any section are ignored, and an
 // integer key whose value is not a 32-bit integer reads as its default. Writing builds the
 // file whole, in the order the keys are written, with LF line ends; a reader takes CR LF too.
+// Comment lines (beginning with ';' or '#') are kept where they stand: before the key or
+// section line that follows them, or at the end of their section.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +34,9 @@ public:
     void writeInteger(const std::string& section, const std::string& key, long long value);
     void writeBool(const std::string& section, const std::string& key, bool value);
     // Adds the keys of `other` this file does not have, each to its section (a section this
-    // file does not have goes after its own), in the order they stand there.
+    // file does not have, an empty one too, goes after its own), in the order they stand
+    // there; the comment lines of `other` stay before the same keys and at the end of the
+    // same sections.
     void keepOthers(const ProfileFile& other);
     // The file's text.
     std::string text() const;
@@ -52,7 +56,12 @@ private:
         long position(const std::string& key) const;
         // The position of the key, appended (with an empty value) when it is not there.
         std::size_t place(const std::string& key);
+        // The comment lines before each key (each with its line end; none past the end) and
+        // after the last.
+        std::vector<std::string> notes;
+        std::string tail;
     };
+    std::string head_;  // the comment lines before the first section
     std::vector<Section> sections_;
     std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> position
     Section* section(const std::string& name, bool make);

@@ -46,9 +46,12 @@ bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     if (atTerminal) printout("%s", terminalGreeting);
     recordworkingdirectory();
     const bool haveConfig = platform::fileExists("jex.cfg");
+    // An error shown while jex.cfg is read (a value refused and adjusted, the start-up add
+    // file stopped) fails the run, which goes on.
+    const unsigned long errorsBefore = errorsShown();
     const int cfg = readstartupcfg(0);
     if (cfg == startupWorkspaceInUse) return false;
-    configFailed = cfg == -1;
+    configFailed = cfg == -1 || errorsShown() > errorsBefore;
     if (cfg == -1 && !haveConfig) {
         printout("Because the directory you selected has no jex.cfg file,\n");
         printout("you have no workspace or assigned banks.\n");

@@ -15,8 +15,9 @@
 // how to get help and how to leave. `settingsRead` runs as soon as the settings file has been
 // read (a window is placed and shown from them before the start-directory dialog).
 bool startsequence(bool atTerminal = false, const std::function<void()>& settingsRead = {});
-// True when the last start sequence found no jex.cfg, or one it could not use: the run goes
-// on, but its exit status says that it failed.
+// True when the last start sequence found no jex.cfg, or one it could not use, or showed an
+// error while it read it (its start-up add file's too): the run goes on, but its exit
+// status says that it failed.
 bool startconfigfailed();
 // The line printed at a terminal after the working directory.
 extern const char* const terminalGreeting;

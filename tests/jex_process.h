@@ -9,10 +9,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace jextest {
+
+// Runs a command through the shell: its standard output, its wait status in `status`.
+inline std::string commandoutput(const std::string& command, int& status) {
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return "popen failed";
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    status = pclose(p);
+    return out;
+}
 
 inline std::string jexbinary() {
     char self[4096];

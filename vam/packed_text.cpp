@@ -438,29 +438,6 @@ void punchperiodline(const VamFile& bank, std::string& out, int k) {
     if (addPrint == 1) printout("%s\r", date.c_str());
 }
 
-// The text written so far handed to the file whenever it holds a megabyte (to none when the
-// file could not be made: the text is then dropped, and the command says so at its end).
-struct PunchOutput {
-    platform::ReplacingFile file;
-    std::FILE* f;
-    std::string text;
-    bool ok = true;
-    explicit PunchOutput(const std::string& path) : file(path), f(file.open("wb")) {}
-    void spill(bool all) {
-        if (text.size() < (std::size_t(1) << 20) && !all) return;
-        if (f && ok) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        text.clear();
-    }
-    bool commit() {
-        spill(true);
-        if (!f || !ok) {
-            file.abandon();
-            return false;
-        }
-        return file.commit();
-    }
-};
-
 // The periods k1..k2 of packed element i, read from its file period by period (never a table
 // of all its rows and columns), with the messages a load of each period would give; false
 // after them at the first period that cannot be had (the text of the periods before it kept).
@@ -483,7 +460,7 @@ bool punchpacked(VamFile& bank, int i, int k1, int k2, int decimals, PunchOutput
             punchrow(out.text, r + 1, decimals, [&](auto&& each) {
                 for (int m = b; m < e; ++m) each(p.columns[static_cast<std::size_t>(m)], values[static_cast<std::size_t>(m)]);
             });
-            out.spill(false);
+            out.spill();
         }
     }
     std::fclose(file);
@@ -538,7 +515,8 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         printout("pmpunch works only with matrices.  Try punchvec(pv) for vectors.\n");
         return usage();
     }
-    PunchOutput out(vampath(file));
+    PunchOutput out(file);
+    if (!out.opened()) return -1;
     out.text = "pmatin " + name + " " + name + ".pmx\n";
     if (addPrint == 1) printout("\n");
     int status = 0;
@@ -557,13 +535,10 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
             break;
         }
         pmpunchperiod(*bank, out.text, k, decimals);
-        out.spill(false);
+        out.spill();
     }
     bank->releaseLoaded();
-    if (!out.commit()) {
-        printout("Cannot open %s for saving.\n", file);
-        return -1;
-    }
+    if (!out.commit()) return -1;
     if (addPrint == 1) printout("\n");
     return status == 0 ? 0 : usage();
 }

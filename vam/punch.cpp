@@ -155,6 +155,27 @@ int readnumbers(std::FILE* in, int* values, int count) {
 
 }  // namespace
 
+PunchOutput::PunchOutput(const char* file) : name_(file), file_(vampath(file)), f_(file_.open("wb")) {}
+
+bool PunchOutput::opened() {
+    if (f_) return true;
+    printout("Cannot open %s for saving.\n", name_.c_str());
+    return false;
+}
+
+void PunchOutput::spill(bool all) {
+    if (text.size() < (std::size_t(1) << 20) && !all) return;
+    if (f_ && ok_) ok_ = std::fwrite(text.data(), 1, text.size(), f_) == text.size();
+    text.clear();
+}
+
+bool PunchOutput::commit() {
+    spill(true);
+    const bool done = f_ && ok_ ? file_.commit() : (file_.abandon(), false);
+    if (!done) printout("Cannot open %s for saving.\n", name_.c_str());
+    return done;
+}
+
 VamFile* punchbank(const char* written, std::string& name, const char* command) {
     int slot = defaultVamBank;
     name = written;
@@ -228,21 +249,20 @@ int punch5cmd(std::FILE* in) {
     }
     int k1 = 0, k2 = -1;
     fdatesperiods(*bank, k1, k2);
-    std::string out;
+    PunchOutput out(file);
+    if (!out.opened()) return -1;
     for (int k = k1; k <= k2; ++k) {
         int status;
         if (type == 'p') {
-            status = punchpacked5(*bank, out, i, k, f);
+            status = punchpacked5(*bank, out.text, i, k, f);
         } else {
             status = bank->loadcmd(name.c_str(), 'y', (bank->firstJexDate() + k).toFloat());
-            if (status == 0) punchmatin5(*bank, out, name, k, f);
+            if (status == 0) punchmatin5(*bank, out.text, name, k, f);
         }
         if (status < 0) return usage();
+        out.spill();
     }
-    if (!replacefile(vampath(file), out)) {
-        printout("Cannot open %s for saving.\n", file);
-        return -1;
-    }
+    if (!out.commit()) return -1;
     if (k1 <= k2)
         printout("\r\n %s %s printed from %s to %s in file %s\r\n",
                  type == 'p' ? "Packed matrix" : "matrix", name.c_str(),

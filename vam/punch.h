@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
+
 class DataBank;
 class VamFile;
 
@@ -17,6 +19,31 @@ VamFile* punchbank(const char* written, std::string& name, const char* command);
 // after punchbank's message naming `command` when the bank is not there.
 VamFile* readpunchtarget(std::FILE* in, char* file, char* written, std::string& name,
                          const char* command, int (*usage)());
+
+// The text file a punch command writes, opened (beside the old file, under a fresh name)
+// before any period is worked through, so that a file that cannot be made is said before the
+// work; the text is written out in blocks as the periods come, and put in place by commit.
+// Dropped uncommitted, it leaves the old file as it was.
+class PunchOutput {
+public:
+    // `file` as typed ('\' or '/' between its parts).
+    explicit PunchOutput(const char* file);
+    PunchOutput(const PunchOutput&) = delete;
+    PunchOutput& operator=(const PunchOutput&) = delete;
+    // False after "Cannot open <file> for saving." when the file could not be opened.
+    bool opened();
+    // Writes the text gathered so far once it is large (all of it with `all`).
+    void spill(bool all = false);
+    // The rest written and the file put in place; false after the message when that failed.
+    bool commit();
+    std::string text;
+
+private:
+    std::string name_;
+    platform::ReplacingFile file_;
+    std::FILE* f_;
+    bool ok_ = true;
+};
 
 int punch5cmd(std::FILE* in);
 int punchveccmd(std::FILE* in);

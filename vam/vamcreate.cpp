@@ -267,6 +267,7 @@ private:
     enum class Line { blank, read, bad };
 
     int next() { return gettoken(token_, cfg_, 0, tokenSize); }
+    int nextfilename() { return readfilename(token_, cfg_, sizeof token_); }
 
     // After "@": "missing = <number or MISSING>" sets the fill value, "matonly <y|n>" makes
     // vectors matrices of one column; any other word leaves the line to an element.
@@ -302,35 +303,54 @@ private:
     }
 
     // An element's line: name, rows, columns, lags or "p" (packed), the row stub, and the
-    // column stub of a matrix (or of every element under @matonly).
+    // column stub of a matrix (or of every element under @matonly). The stubs are file names
+    // (of the titles), read as every file name is. A line not read whole leaves in
+    // `problem_` which field stopped it.
     Line readelementline(Element& e, std::string& lagField) {
+        problem_.clear();
         int cls;
-        bool good = true;
         if ((cls = next()) == 'f' || cls == inputEnd) return Line::blank;
-        if (nameclass(cls)) e.name = token_; else good = false;
-        if (good && (cls = next()) == 'n') e.rows = std::strtol(token_, nullptr, 10); else good = false;
-        if (good && (cls = next()) == 'n') e.columns = std::strtol(token_, nullptr, 10); else good = false;
-        if (good) {
+        // The field read last, of class `cls`, is missing or of the wrong kind.
+        auto bad = [&](const char* field, const char* kind) {
+            if (cls == lineEnd || cls == inputEnd) problem_ = std::string("field \"") + field + "\" is missing";
+            else problem_ = std::string("field \"") + field + "\" is \"" + token_ + "\", not " + kind;
+            return Line::bad;
+        };
+        if (!nameclass(cls)) return bad("name", "a name");
+        e.name = token_;
+        if ((cls = next()) != 'n') return bad("rows", "a number");
+        e.rows = std::strtol(token_, nullptr, 10);
+        if ((cls = next()) != 'n') return bad("columns", "a number");
+        e.columns = std::strtol(token_, nullptr, 10);
+        cls = next();
+        lagField = token_;
+        if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token_, nullptr, 10));
+        else if (cls == wordToken && (token_[0] == 'p' || token_[0] == 'P')) e.type = 'p';
+        else return bad("p or lag", "p or a number");
+        if (!nameclass(cls = nextfilename())) return bad("row stub", "a file name");
+        e.rowStub = token_;
+        cls = nextfilename();
+        if (e.columns > 1 || matonly_) {
+            if (!nameclass(cls)) return bad("column stub", "a file name");
+            e.columnStub = token_;
             cls = next();
-            lagField = token_;
-            if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token_, nullptr, 10));
-            else if (cls == wordToken && (token_[0] == 'p' || token_[0] == 'P')) e.type = 'p';
-            else good = false;
+            if (cls != lineEnd && cls != inputEnd) skipline(cfg_);
+        } else if (cls != lineEnd && cls != inputEnd) {
+            problem_ = sizeproblem(e, lagField);
+            if (problem_.empty())
+                problem_ = e.name + " has one column and takes no column stub (\"" + token_ +
+                           "\") unless @matonly is on";
+            return Line::bad;
         }
-        if (good && nameclass(cls = next())) e.rowStub = token_; else good = false;
-        if (good) {
-            cls = next();
-            if (e.columns > 1 || matonly_) {
-                if (nameclass(cls)) e.columnStub = token_; else good = false;
-                if (good) {
-                    cls = next();
-                    if (cls != lineEnd && cls != inputEnd) skipline(cfg_);
-                }
-            } else if (cls != lineEnd && cls != inputEnd) {
-                good = false;
-            }
-        }
-        return good ? Line::read : Line::bad;
+        return Line::read;
+    }
+
+    // What is wrong with the element's rows, columns or lags, as read; empty when nothing.
+    static std::string sizeproblem(const Element& e, const std::string& lagField) {
+        if (e.rows < 1) return "field \"rows\" is " + std::to_string(e.rows) + ", not 1 or more";
+        if (e.columns < 1) return "field \"columns\" is " + std::to_string(e.columns) + ", not 1 or more";
+        if (e.lags < 0 || e.lags > 32767) return "field \"p or lag\" is " + lagField + ", not 0 to 32767";
+        return "";
     }
 
     // The element's sizes within the bank's fields; a line that was not read whole, or an
@@ -342,20 +362,20 @@ private:
         // size, rows x columns, may use all 32 bits of its field (up to 65,535 x 65,535).
         const bool tooLarge = good && (e.rows > maxVamDimension || e.columns > maxVamDimension ||
                                        (e.type != 'p' && e.rows * e.columns > 0x7fffffffL));
-        if (good && (e.rows < 1 || e.columns < 1 || tooLarge || e.lags < 0 || e.lags > 32767))
-            good = false;
+        if (good && !tooLarge) problem_ = sizeproblem(e, lagField);
+        if (tooLarge || !problem_.empty()) good = false;
         if (!good) {
             printout("\nError:  in vam configuration file.\n");
-            if (tooLarge) {
-                const int line = fileline(cfg_, std::ftell(cfg_));
-                if (line > 0) printout("Line %d: ", line);
-                if (e.rows > maxVamDimension || e.columns > maxVamDimension)
-                    printout("%s has %ld rows and %ld columns; a vector or matrix has at most %ld of each.\n",
-                             e.name.c_str(), e.rows, e.columns, maxVamDimension);
-                else
-                    printout("%s has %ld rows and %ld columns; a vector or matrix holds at most %ld values.\n",
-                             e.name.c_str(), e.rows, e.columns, 0x7fffffffL);
-            }
+            const int line = fileline(cfg_, std::ftell(cfg_));
+            if (line > 0) printout("Line %d: ", line);
+            if (!tooLarge)
+                printout("%s.\n", problem_.c_str());
+            else if (e.rows > maxVamDimension || e.columns > maxVamDimension)
+                printout("%s has %ld rows and %ld columns; a vector or matrix has at most %ld of each.\n",
+                         e.name.c_str(), e.rows, e.columns, maxVamDimension);
+            else
+                printout("%s has %ld rows and %ld columns; a vector or matrix holds at most %ld values.\n",
+                         e.name.c_str(), e.rows, e.columns, 0x7fffffffL);
             printout("\n   name        = %s\n", e.name.c_str());
             printout("   rows        = %ld\n", e.rows);
             printout("   columns     = %ld\n", e.columns);
@@ -426,7 +446,8 @@ private:
 
     std::FILE* cfg_;
     const std::string& vamPath_;
-    char token_[tokenSize];
+    char token_[fileNameSize];  // a title file's name, as long as any file name
+    std::string problem_;       // what stopped the element line just read
     JexDate first_, last_;
     std::vector<Element> els_;
     float fill_ = 0;

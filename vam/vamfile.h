@@ -239,6 +239,7 @@ private:
         const float* old = nullptr;
     };
     bool writeRuns(const std::vector<StoreRun>& runs, bool column, int R, int C);
+    bool writePieces(const std::vector<StoreRun>& runs);  // rows or periods, a piece at a time
 
     platform::FileLock lock_;                // held while open; released after the journal
     std::shared_ptr<VamJournal> journal_;

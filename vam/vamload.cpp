@@ -31,6 +31,8 @@ float* VamFile::loadedRow(int k) {
 namespace {
 // Room of the loaded table and of a store's old bytes kept for the next, at most.
 constexpr std::size_t keptRoom = std::size_t{4} << 20;
+// The bytes a large store reads, saves and writes at a time (below a large page of memory).
+constexpr std::size_t storePiece = std::size_t{256} << 10;
 }  // namespace
 
 void VamFile::emptyTable() {
@@ -222,10 +224,18 @@ bool VamFile::storeRuns(int whole) {
 }
 
 // The runs' present bytes read (unless the caller knows them), those of the runs that change
-// saved in the journal in one write, then the runs written.
+// saved in the journal in one write, then the runs written. Runs of more than a piece whose
+// present bytes must be read go a piece at a time instead (read, saved, written), so that a
+// large store needs no copy of all it replaces.
 bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, int C) {
     using Run = StoreRun;
     if (column && addPrint == 1) printout("Storing a column\n");
+    if (!column) {
+        std::size_t unread = 0;
+        for (const Run& r : runs)
+            if (!r.old) unread += 4 * static_cast<std::size_t>(r.floats);
+        if (unread > storePiece) return writePieces(runs);
+    }
     // The old bytes of what changes, in one buffer kept for the next store.
     std::vector<VamJournal::Range> saved;
     std::vector<std::size_t> changed;  // indexes of the runs that change
@@ -284,6 +294,31 @@ bool VamFile::writeRuns(const std::vector<StoreRun>& runs, bool column, int R, i
     }
     // The buffer of a very large store is not kept.
     if (scratch_.capacity() > keptRoom) platform::TableVector<std::uint8_t>().swap(scratch_);
+    return ok;
+}
+
+bool VamFile::writePieces(const std::vector<StoreRun>& runs) {
+    constexpr long pieceFloats = static_cast<long>(storePiece / 4);
+    if (scratch_.size() < storePiece) scratch_.resize(storePiece);
+    bool ok = true;
+    for (const StoreRun& r : runs) {
+        for (long at = 0; ok && at < r.floats; at += pieceFloats) {
+            const long n = std::min(pieceFloats, r.floats - at);
+            const long long pos = r.pos + 4LL * at;
+            const std::size_t bytesOf = 4 * static_cast<std::size_t>(n);
+            const float* values = r.values + at;
+            const std::uint8_t* old = r.old ? reinterpret_cast<const std::uint8_t*>(r.old + at) : scratch_.data();
+            if (!r.old && !platform::readAt(dataFile_, pos, scratch_.data(), bytesOf))
+                return noteCause("cannot read " + dataPath_);
+            if (samefloats(values, old, n)) continue;
+            if (journal_ && !journal_->save(dataFile_, dataPath_, {{pos, bytesOf, old}})) {
+                cause_ = journal_->failure();
+                return false;
+            }
+            ok = writefloatsat(dataFile_, pos, values, n);
+            if (!ok) noteCause("cannot write " + dataPath_);
+        }
+    }
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "banks/databank.h"
@@ -313,6 +314,8 @@ int punchveccmd(std::FILE* in) {
                  "width setting.\n");
         return usage();
     }
+    PunchOutput punched(file);
+    if (!punched.opened()) return -1;
     out += heading + "\n";
     printout("Printing %s for years %s to %s.\r\n", name.c_str(), p1.c_str(), p2.c_str());
     printout("  from vam file: %s\r\n", bank->dataPath());
@@ -338,10 +341,8 @@ int punchveccmd(std::FILE* in) {
         }
         out += line + "\n";
     }
-    if (!replacefile(vampath(file), out)) {
-        printout("Cannot open %s for saving.\n", file);
-        return -1;
-    }
+    punched.text = std::move(out);
+    if (!punched.commit()) return -1;
     if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
         std::feclearexcept(FE_ALL_EXCEPT);
         if (pausebox("Error:  In vecpunch.", "Error") == 27) return 27;

@@ -337,9 +337,11 @@ namespace {
 // Writes the text whole beside the file and renames it over the file. A file that exists
 // but may not be written is refused first (renaming over it would succeed where writing
 // it must not): "Errror:  access denied.  Cannot save file.\n" and the file-creation error.
+// A failed save fails a run without a terminal, as the errors shown do.
 bool writetext(const std::string& path, const std::string& bytes) {
-    if (platform::fileExists(path) && ::access(path.c_str(), W_OK) != 0) {
+    if (platform::fileExists(path) && !platform::mayWriteFile(path)) {
         const int error = errno;
+        noteerror();
         printout("Errror:  access denied.  Cannot save file.\n");
         platform::current().messageBox("Cannot create file \"" + path + "\". " + std::strerror(error), "Error",
                                        platform::Buttons::Ok);
@@ -351,6 +353,7 @@ bool writetext(const std::string& path, const std::string& bytes) {
     const int error = errno;
     ok = ok && file.commit();
     if (!ok) {
+        noteerror();
         platform::current().messageBox("Cannot create file \"" + path + "\". " + std::strerror(error ? error : EIO),
                                        "Error", platform::Buttons::Ok);
         return false;

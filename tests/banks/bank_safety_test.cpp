@@ -3,12 +3,16 @@
 // deletes and of a long run of new series (the bank always opens, every name reading its own
 // values), the index journal read back from files made by hand, and output files that keep
 // their links and permissions. Runs the jex binary built beside the tests (build/app/jex).
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -494,6 +498,42 @@ TEST_F(BankSafety, ANewWorkspaceOnTheSameFilesIsNotOverwrittenByTheOldOne) {
     ASSERT_EQ(names.size(), static_cast<std::size_t>(added + 2));
     EXPECT_EQ(names.front(), "y");
     EXPECT_EQ(names.back(), "z");
+}
+
+// A store that cannot be written (the disk full; here a limit on the size of the files the
+// program may write) says so with the system's cause and fails the run; every series stored
+// before it reads back as stored, and the one refused is in no index.
+TEST_F(BankSafety, AStoreThatCannotBeWrittenNamesTheCause) {
+    needjex();
+    const std::string here = folder("full");
+    std::string commands;
+    for (int i = 0; i < 40; ++i) commands += datacommand(i);
+    banktest::writeText(here + "/typed.txt", commands);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8000, 8000};  // about 20 series of 100 observations
+        const int in = ::open((here + "/typed.txt").c_str(), O_RDONLY);
+        const int out = ::open((here + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || in < 0 || out < 0 || ::chdir(here.c_str()) != 0) _exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto bytes = banktest::readFile(here + "/out.txt");
+    const std::string out(bytes.begin(), bytes.end());
+    EXPECT_THAT(out, HasSubstr("\nError:  cannot write series s"));
+    EXPECT_THAT(out, HasSubstr(" to ws.bnk: File too large.\n"));
+    const std::vector<int> stored = checkseries(here + "/ws");
+    ASSERT_GT(stored.size(), 5u);
+    ASSERT_LT(stored.size(), 40u);
+    for (std::size_t k = 0; k < stored.size(); ++k) EXPECT_EQ(stored[k], static_cast<int>(k));
 }
 
 // ---------------------------------------------------------------------------------------

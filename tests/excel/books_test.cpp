@@ -34,8 +34,11 @@ TEST_F(ExcelTest, SheetsByNumberAndByName) {
     EXPECT_EQ(x.OpenSheet("Nosuch"), -1);
     EXPECT_EQ(printed(), "\nError:  Cannot open sheet \"Nosuch\".\n");
     EXPECT_EQ(x.worksheet(), nullptr);
+    // The first sheet; the last text read stays as it was.
+    x.setLastText("kept");
     EXPECT_EQ(x.OpenSheet(""), 0);
-    EXPECT_EQ(x.lastText(), x.workbook()->sheet(1).name());
+    EXPECT_EQ(x.worksheet(), &x.workbook()->sheet(1));
+    EXPECT_EQ(x.lastText(), "kept");
 }
 
 TEST_F(ExcelTest, SheetsNeedTheApplicationAndAWorkbook) {

@@ -305,6 +305,51 @@ TEST_F(XlLayoutTest, GridlinesOrientationAndPrintArea) {
               "None None None\n");
 }
 
+// The nearest colour of the legacy palette (indexes 8 to 63, the first of equally near ones),
+// found from openpyxl's own table of that palette.
+const char* const nearestpalette =
+    "from openpyxl.styles.colors import COLOR_INDEX\n"
+    "def nearest(r, g, b):\n"
+    "    best = None\n"
+    "    for i in range(8, 64):\n"
+    "        h = COLOR_INDEX[i][-6:]\n"
+    "        d = (int(h[0:2], 16) - r) ** 2 + (int(h[2:4], 16) - g) ** 2 + (int(h[4:6], 16) - b) ** 2\n"
+    "        if best is None or d < best[0]: best = (d, i)\n"
+    "    return best[1]\n"
+    "v = ws.sheet_view\n";
+
+TEST_F(XlLayoutTest, GridlineColoursAreStoredAsTheNearestPaletteColourAndKeptWhenReopened) {
+    SKIP_WITHOUT_OPENPYXL();
+    struct Case {
+        const char* words;
+        int r, g, b;
+        const char* shown;  // showGridLines as openpyxl reads it (None: not written, shown)
+    };
+    const Case cases[] = {
+        {"red", 255, 0, 0, "None"},
+        {"on RGB(0,0,255)", 0, 0, 255, "None"},
+        {"RGB(250,10,12) off", 250, 10, 12, "False"},
+        {"RGB(200,100,50)", 200, 100, 50, "None"},
+        {"RGB(101,102,150)", 101, 102, 150, "None"},
+    };
+    for (const Case& c : cases) {
+        const std::string rgb = std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b);
+        const std::string probe = std::string(nearestpalette) + "print(v.defaultGridColor, v.colorId == nearest(" +
+                                  rgb + "), v.showGridLines, v.colorId)\n";
+        std::string out = script("xl gridlines " + std::string(c.words) + "\n");
+        EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+        const std::string saved = check(probe);
+        EXPECT_EQ(saved.substr(0, saved.rfind(' ')), std::string("False True ") + c.shown) << c.words;
+        // Opened and saved again, the workbook keeps the colour and whether the lines show.
+        out = run("xl open out.xlsx\nxl save\n");
+        EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+        EXPECT_EQ(check(probe), saved) << c.words;
+    }
+    // Without a colour of their own the view keeps the default colour.
+    script("xl gridlines on\n");
+    EXPECT_EQ(check("print(ws.sheet_view.defaultGridColor, ws.sheet_view.colorId)\n"), "None None\n");
+}
+
 const char* const cfprint =
     "for cf in ws.conditional_formatting:\n"
     "    for r in cf.rules:\n"

@@ -45,14 +45,8 @@ protected:
     // Runs jex with the typed lines; its results window with the directory written <dir>.
     std::string run(const std::string& typed) {
         writeFile(dir + "/typed.txt", typed);
-        std::string command = "cd '" + dir + "' && '" + binary + "' < typed.txt 2>stderr.txt";
-        std::FILE* p = popen(command.c_str(), "r");
-        if (!p) return "popen failed";
-        std::string out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        status = pclose(p);
+        const std::string command = "cd '" + dir + "' && '" + binary + "' < typed.txt 2>stderr.txt";
+        std::string out = jextest::commandoutput(command, status);
         for (std::size_t at; (at = out.find(dir)) != std::string::npos;) out.replace(at, dir.size(), "<dir>");
         return out;
     }

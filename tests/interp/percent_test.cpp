@@ -72,13 +72,16 @@ TEST_F(PercentTest, ArithmeticKnowsTheIntegerRange) {
 struct OutOfRangeCase {
     const char* text;
     const char* expression;  // as the message names it
+    const char* number;      // the number too large to read, when one is
 };
 
 class IntRangeTest : public PercentTest, public ::testing::WithParamInterface<OutOfRangeCase> {};
 
 TEST_P(IntRangeTest, IsAnErrorNamingTheExpression) {
     const std::string message = std::string("\nError:  ") + GetParam().expression +
-                                ": a number outside the integer range -2147483648 to 2147483647.\n";
+                                (GetParam().number ? std::string(": the number ") + GetParam().number + " lies"
+                                                   : std::string(": a number")) +
+                                " outside the integer range -2147483648 to 2147483647.\n";
     std::string text = GetParam().text;
     std::size_t pos = 0;
     std::string result;
@@ -96,14 +99,14 @@ TEST_P(IntRangeTest, IsAnErrorNamingTheExpression) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IntRangeTest,
-    ::testing::Values(OutOfRangeCase{"%{2147483647+1}\n", "%{2147483647+1}"},
-                      OutOfRangeCase{"%{99999999999}\n", "%{99999999999}"},
-                      OutOfRangeCase{"%{99999999999*99999999999} x\n", "%{99999999999*99999999999}"},
-                      OutOfRangeCase{"%{0-2147483647-2}\n", "%{0-2147483647-2}"},
-                      OutOfRangeCase{"%{65536*65536}\n", "%{65536*65536}"},
-                      OutOfRangeCase{"%{(0-2147483647-1)/(0-1)}\n", "%{(0-2147483647-1)/(0-1)}"},
-                      OutOfRangeCase{"%{2*(3+2147483647)}\n", "%{2*(3+2147483647)}"},
-                      OutOfRangeCase{"%{1+2147483648-5}\n", "%{1+2147483648-5}"}));
+    ::testing::Values(OutOfRangeCase{"%{2147483647+1}\n", "%{2147483647+1}", nullptr},
+                      OutOfRangeCase{"%{99999999999}\n", "%{99999999999}", "99999999999"},
+                      OutOfRangeCase{"%{99999999999*99999999999} x\n", "%{99999999999*99999999999}", "99999999999"},
+                      OutOfRangeCase{"%{0-2147483647-2}\n", "%{0-2147483647-2}", nullptr},
+                      OutOfRangeCase{"%{65536*65536}\n", "%{65536*65536}", nullptr},
+                      OutOfRangeCase{"%{(0-2147483647-1)/(0-1)}\n", "%{(0-2147483647-1)/(0-1)}", nullptr},
+                      OutOfRangeCase{"%{2*(3+2147483647)}\n", "%{2*(3+2147483647)}", nullptr},
+                      OutOfRangeCase{"%{1+2147483648-5}\n", "%{1+2147483648-5}", "2147483648"}));
 
 TEST_F(PercentTest, FailingExpressionsLeaveTheTextAndSaySoOnlyForTwoOperators) {
     std::string text = "%{abc def}\n";

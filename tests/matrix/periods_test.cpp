@@ -515,13 +515,7 @@ TEST_F(PackedRasJournal, HoldsTheBytesEveryPeriodReplacedAndPutsThemBack) {
             ASSERT_TRUE(change.finish());
         }
         EXPECT_TRUE(readFile("pk.pmx") == oneThread) << "four threads and one differ";
-        const VamJournalContents c = readvamjournal(
-            [&](std::int64_t pos, std::uint8_t* out, std::size_t count) {
-                if (pos < 0 || static_cast<std::size_t>(pos) + count > journal.size()) return false;
-                std::memcpy(out, journal.data() + pos, count);
-                return true;
-            },
-            static_cast<std::int64_t>(journal.size()));
+        const VamJournalContents c = journalcontents(journal);
         ASSERT_EQ(c.state, VamJournalContents::State::whole) << c.why;
         std::vector<int> saved(periods, 0);
         for (const VamJournalContents::Saved& s : c.saved) {

@@ -4,6 +4,8 @@
 // by another process; document lock files taken over only when a dead session of this
 // program left them, and never left empty by a kill.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +111,58 @@ TEST_F(ReplacingFileTest, ADirectoryIsNeverReplacedNorRemoved) {
     EXPECT_FALSE(replace(path("out"), "text"));
     EXPECT_EQ(read(path("out/inside")), "kept");
     EXPECT_EQ(entries(), 1);
+}
+
+// A file the user may not write is not replaced, though its folder allows the rename: not
+// when it opens (another user's file, the user's own read-only one) and not when it is put in
+// place (made read-only meanwhile). The check runs as an unprivileged user, in a child that
+// drops the superuser's rights when the tests run with them; its results come back as its
+// exit status, one bit a case that went wrong.
+TEST_F(ReplacingFileTest, AFileTheUserMayNotWriteIsNeverReplaced) {
+    const bool superuser = ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
+    write(path("others.txt"), "another user's");
+    write(path("own.txt"), "read-only");
+    write(path("later.txt"), "made read-only while written");
+    ASSERT_EQ(chmod(path("others.txt").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(path("own.txt").c_str(), 0444), 0);
+    if (superuser) {
+        for (const char* name : {"", "/own.txt", "/later.txt"})
+            ASSERT_EQ(chown((dir + name).c_str(), nobody, nobody), 0);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (superuser && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                          setresuid(nobody, nobody, nobody) != 0))
+            _exit(64);
+        int wrong = 0;
+        {
+            platform::ReplacingFile out(path("others.txt"));
+            if (superuser && (out.open("wb") != nullptr || errno != EACCES)) wrong |= 1;
+        }
+        {
+            platform::ReplacingFile out(path("own.txt"));
+            if (out.open("wb") != nullptr || errno != EACCES) wrong |= 2;
+        }
+        {
+            platform::ReplacingFile out(path("later.txt"));
+            std::FILE* f = out.open("wb");
+            if (!f) wrong |= 4;
+            if (f) std::fputs("new", f);
+            chmod(path("later.txt").c_str(), 0444);
+            if (out.commit() || errno != EACCES) wrong |= 8;
+        }
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(path("others.txt")), "another user's");
+    EXPECT_EQ(read(path("own.txt")), "read-only");
+    EXPECT_EQ(read(path("later.txt")), "made read-only while written");
+    EXPECT_EQ(entries(), 3);  // no temporary left
 }
 
 TEST_F(ReplacingFileTest, AnAbandonedFileLeavesTheOldOne) {
@@ -289,6 +345,38 @@ TEST_F(ReplacingFileTest, ALockFileLeftBehindIsTakenOverOnlyWhenItIsThisPrograms
     }
 }
 
+// The lock file names the account that holds it as the system's user database has it, not
+// its number, whatever the environment says (it may be unset, or left from another user).
+TEST_F(ReplacingFileTest, ALockFileNamesTheAccountThatHoldsIt) {
+    const struct passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string account = entry->pw_name;
+    const std::string document = path("w.xlsx");
+    const char* names[] = {"USER", "LOGNAME"};
+    std::string saved[2];
+    bool had[2];
+    for (int k = 0; k < 2; ++k) {
+        const char* v = std::getenv(names[k]);
+        had[k] = v != nullptr;
+        if (v) saved[k] = v;
+    }
+    for (const char* environment : {"unset", "another user's"}) {
+        SCOPED_TRACE(environment);
+        for (const char* name : names) {
+            if (environment[0] == 'u') ::unsetenv(name);
+            else ::setenv(name, "someone-else", 1);
+        }
+        platform::DocumentLock lock;
+        std::string holder;
+        ASSERT_EQ(lock.take(document, holder), platform::DocumentLock::held) << holder;
+        EXPECT_EQ(read(platform::DocumentLock::pathFor(document)).rfind("," + account + "," + hostname() + ",", 0), 0u)
+            << read(platform::DocumentLock::pathFor(document));
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (had[k]) ::setenv(names[k], saved[k].c_str(), 1);
+        else ::unsetenv(names[k]);
+    }
+}
 
 // A session killed at any moment while it takes, takes over or lets go of a lock leaves
 // either no lock file or one the next session takes over: never one that cannot be read as

@@ -234,20 +234,26 @@ TEST_F(Nonlinear, RefusalsStoreNothingAndLeaveTheReaderOnTheNextLine) {
     EXPECT_NE(output().find("the equation is longer than 998 characters"), std::string::npos);
 }
 
-TEST_F(Nonlinear, SearchesThatNeverMeetTheirToleranceStopAndKeepTheirBestPoint) {
-    // A negative step makes a negative tolerance, which no two vertices meet.
-    ASSERT_EQ(command(nlcmd, {"zero = (a0-3)*(a0-3)", "1", "0", "-0.5"}), -1);
-    std::string text = output();
-    EXPECT_NE(text.find("in nl command, no convergence after 100000 evaluations; the best point is kept."),
-              std::string::npos);
-    EXPECT_NEAR(beta(1), 3.0, 1e-3);
-    EXPECT_EQ(series("rcoef")[1], beta(1));
-    EXPECT_NE(text.find("Param         Coef"), std::string::npos);
-    ASSERT_EQ(command(nlpcmd, {"zero = (a0-3)*(a0-3)", "1", "0", "-0.5"}), -1);
-    text = output();
-    EXPECT_NE(text.find("Too many iterations in function POWELL"), std::string::npos);
-    EXPECT_NEAR(beta(1), 3.0, 1e-3);
-    EXPECT_NEAR(series("rcoef")[1], 3.0, 1e-3);
+TEST_F(Nonlinear, ANegativeStepIsRefusedBeforeAnyEvaluation) {
+    // A negative step would make a negative tolerance, which no two vertices meet: the
+    // search would run to its limit of evaluations. Both commands refuse it, naming the
+    // parameter, and store nothing.
+    struct Case {
+        int (*handler)(std::FILE*);
+        std::vector<std::string> lines;
+        const char* message;
+    } cases[] = {
+        {nlcmd, {"zero = (a0-3)*(a0-3)", "1", "0", "-0.5"}, "in nl command, the step of parameter 1 is -0.5"},
+        {nlpcmd, {"zero = (a0-3)*(a0-3)+(a1-1)*(a1-1)", "2", "0 0", "1 -2"}, "in nlp command, the step of parameter 2 is -2"},
+    };
+    for (const Case& c : cases) {
+        regressionResults["beta1"] = 99.0f;
+        EXPECT_EQ(command(c.handler, c.lines), -1);
+        const std::string text = output();
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(regressionResults["beta1"], 99.0f);
+        EXPECT_TRUE(series("rcoef").empty());
+    }
 }
 
 // Forwards to the fixture's scripted platform and presses Escape when a line holding

@@ -315,7 +315,8 @@ TEST_F(RegressFixture, MissingValuesStopTheFitButNotTheTestPeriod) {
     store("w", {1, 2, seriestest::M, 4});
     output();
     EXPECT_EQ(r("y = x1, w"), -1);
-    EXPECT_EQ(output(), "Missing value in variable 3. Type a key to continue\n");
+    EXPECT_EQ(output(), "Missing value in variable 3. Type a key to continue\n"
+                        "Variable 3 is w; its first missing value in the fit period is at 1992.\n");
 }
 
 namespace {
@@ -387,7 +388,10 @@ TEST_F(RegressFixture, AMissingValueStopsTheMomentsWithTheFlagsOfTheColumnsBefor
         std::feclearexcept(FE_ALL_EXCEPT);
         EXPECT_EQ(xpx(r), -1);
         EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, before == 1) << before;
-        EXPECT_EQ(output(), "Missing value in variable 1. Type a key to continue\n");
+        // Without names or a workspace date, the variable's number and the observation.
+        EXPECT_EQ(output(), std::string("Missing value in variable 1. Type a key to continue\n"
+                                        "Variable 1; its first missing value in the fit period is at observation ") +
+                                (before ? "1" : "3") + ".\n");
     }
 }
 

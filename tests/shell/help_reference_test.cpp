@@ -242,6 +242,7 @@ TEST(HelpReference, AMalformedTableIsRefusedWithItsLine) {
         {"=> ols: regress\n", "line 1: other programs' words before the first section"},
         {"== T | t\n=> ols regress\n", "line 2: other programs' words need \"=> <their words>: <our words>\""},
         {"== T | t\n=> : regress\n", "line 2: other programs' words need \"=> <their words>: <our words>\""},
+        {"== T | t\n=> probit: not in Jex7 logit\n", "line 2: \"not in Jex7\" is followed by \"; <our words>\" or nothing"},
     };
     for (const Case& c : cases) {
         helpref::Table t;
@@ -333,6 +334,34 @@ TEST(HelpReference, TopicsAndTheWordsOfOtherProgramsAreWrittenWithTheirAnchors) 
                              "<a href=\"#other-least-squares\"><code>least squares</code></a>",
                              "<h3>O</h3>\n<p class=\"index\"><a href=\"#other-ols\"><code>OLS</code></a></p>"})
         EXPECT_NE(html.find(part), std::string::npos) << part << "\n---\n" << html;
+}
+
+TEST(HelpReference, AWordOfWhatTheProgramDoesNotDoIsWrittenNotInJex7WithTheEntriesNearest) {
+    struct Case {
+        const char* row;
+        std::vector<std::string> targets;
+        const char* cell;  // the row's second cell as written
+    } cases[] = {
+        {"=> probit, tobit: not in Jex7; regress\n", {"regress"},
+         "<td><span class=\"absent\">not in Jex7</span>; nearest: <a href=\"#cmd-regress\"><code>regress</code></a></td>"},
+        {"=> histogram: not in Jex7\n", {}, "<td><span class=\"absent\">not in Jex7</span></td>"},
+        {"=> adf:  not in Jex7 ;regress ,f\n", {"regress", "f"},
+         "<td><span class=\"absent\">not in Jex7</span>; nearest: <a href=\"#cmd-regress\"><code>regress</code></a>, "
+         "<a href=\"#cmd-f\"><code>f</code></a></td>"},
+    };
+    for (const Case& c : cases) {
+        helpref::Table t;
+        std::string error, html;
+        ASSERT_TRUE(helpref::parsetable(std::string("== Words | sec-w\nAbout.\n") + c.row +
+                                            "== S | sec-s\nAbout.\n=== regress\ntext: R.\n=== f\ntext: F.\n",
+                                        t, error))
+            << c.row << error;
+        ASSERT_EQ(t.sections[0].others.size(), 1u) << c.row;
+        EXPECT_TRUE(t.sections[0].others[0].absent) << c.row;
+        EXPECT_EQ(t.sections[0].others[0].targets, c.targets) << c.row;
+        ASSERT_TRUE(helpref::referencehtml(t, html, error)) << c.row << error;
+        EXPECT_NE(html.find(c.cell), std::string::npos) << c.row << "\n---\n" << html;
+    }
 }
 
 }  // namespace help_reference_test

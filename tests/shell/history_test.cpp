@@ -110,6 +110,41 @@ TEST(Profile, NamesAreFoundWhateverTheirCaseAndASectionMayComeAgain) {
     EXPECT_EQ(ini.text(), "[Two]\nx=1\n");
 }
 
+// The settings save writes its own keys in its own order; what the file held besides (other
+// keys, comment lines, sections with no key) stays where it stood: a comment before the key
+// or section that follows it, or at the end of its section. Saved again, the file is the same.
+TEST_F(History, TheSettingsSaveKeepsCommentLinesAndEmptySections) {
+    const std::string path = settingsFilePath();
+    std::ofstream(path, std::ios::binary) << "; written by hand\n"
+                                             "[Misc]\n"
+                                             "; the folder last opened\n"
+                                             "LastPath=c:\\old\\jex.cfg\n"
+                                             "# another way to comment\n"
+                                             "NewerKey=kept\n"
+                                             "[Empty]\n"
+                                             "[Results]\n"
+                                             "  ; indented\n"
+                                             "FontSize=11\n"
+                                             "; at the end of Results\n"
+                                             "\n"
+                                             "[Also empty]\n"
+                                             "; after all\n";
+    mainformcreate();
+    loadsettings();
+    savesettings();
+    const std::string saved = readHome("JexReg.ini");
+    EXPECT_EQ(saved.rfind("; written by hand\n[Misc]\n; the folder last opened\nLastPath=", 0), 0u) << saved;
+    for (const char* kept : {"\nPanelTop=0\n# another way to comment\nNewerKey=kept\n[Results]\n",
+                             "\n; indented\nFontSize=11\n", "\nAutoComplete=1\n; at the end of Results\n[Show]\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\nin\n" << saved;
+    const std::string tail = "\nExogFileName=\n[Empty]\n[Also empty]\n; after all\n";
+    ASSERT_GE(saved.size(), tail.size());
+    EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail) << saved;
+    loadsettings();
+    savesettings();
+    EXPECT_EQ(readHome("JexReg.ini"), saved);
+}
+
 // The place given to new editors (left, width, top, height) by a settings file read afresh.
 std::vector<std::uint32_t> neweditors(const char* text) {
     mainformcreate();

@@ -37,6 +37,17 @@ inline std::vector<std::uint8_t> patched(const std::vector<std::uint8_t>& bytes,
     return out;
 }
 
+// What a journal's bytes hold, read as the opening of a bank reads them.
+inline VamJournalContents journalcontents(const std::vector<std::uint8_t>& journal) {
+    return readvamjournal(
+        [&](std::int64_t pos, std::uint8_t* out, std::size_t count) {
+            if (pos < 0 || static_cast<std::size_t>(pos) + count > journal.size()) return false;
+            std::memcpy(out, journal.data() + pos, count);
+            return true;
+        },
+        static_cast<std::int64_t>(journal.size()));
+}
+
 class VamTest : public banktest::BankCmdTest {
 protected:
     void SetUp() override {
