@@ -8,6 +8,7 @@
 // status -1. Building a command means replacing `na` in its row by the handler (see the top
 // of dispatch_table.cpp); nothing here changes.
 #include "interp/dispatch.h"
+#include "interp/reader.h"
 
 #include <cstring>
 #include <type_traits>
@@ -163,7 +164,10 @@ ChainResult dispatch4(const char* word, int length, std::FILE** in) {
         return r;
     }
     printout("Not a Jex command.\n");
-    if (in && *in) skipstatement(*in);
+    // The rest of the statement is passed over; not when it goes on in further pieces of a
+    // long line of an add file, which is closed at once (a line of a gigabyte would be read to
+    // its end for nothing).
+    if (in && *in && !(*in != stdin && linegoeson())) skipstatement(*in);
     closeinput(in);
     r.status = statusError;
     return r;
