@@ -8,7 +8,6 @@
 // status -1. Building a command means replacing `na` in its row by the handler (see the top
 // of dispatch_table.cpp); nothing here changes.
 #include "interp/dispatch.h"
-#include "interp/reader.h"
 
 #include <cstring>
 #include <type_traits>
@@ -16,6 +15,7 @@
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/dispatch_table.h"
+#include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/userfunc.h"
 
