@@ -15,6 +15,7 @@
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/dispatch_table.h"
+#include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/userfunc.h"
 
@@ -163,7 +164,10 @@ ChainResult dispatch4(const char* word, int length, std::FILE** in) {
         return r;
     }
     printout("Not a Jex command.\n");
-    if (in && *in) skipstatement(*in);
+    // The rest of the statement is passed over; not when it goes on in further pieces of a
+    // long line of an add file, which is closed at once (a line of a gigabyte would be read to
+    // its end for nothing).
+    if (in && *in && !(*in != stdin && linegoeson())) skipstatement(*in);
     closeinput(in);
     r.status = statusError;
     return r;
