@@ -227,6 +227,20 @@ void buildmainmenu() {
     });
     for (MenuItem& m : recentitems()) file.items.push_back(m);
     file.items.push_back(item("Open DOS Window", DOS1Click));
+    // Opened, it lists the recent files as they are now (the editors add to the list).
+    file.onOpen = [] {
+        for (MenuItem& m : tree) {
+            if (m.caption != "&File") continue;
+            std::vector<MenuItem>& items = m.items;
+            std::size_t first = 0, end = 0;
+            while (first < items.size() && !items[first].separator) ++first;
+            while (end < items.size() && items[end].caption != "Open DOS Window") ++end;
+            if (first >= end) return;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(first + 1), items.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::vector<MenuItem> recent = recentitems();
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(first + 1), recent.begin(), recent.end());
+        }
+    };
     file.items.push_back(item("Exit", [] {
         // the main window closes, unless an editor kept its text open
         if (shutdown() == 0) quitRequested = true;

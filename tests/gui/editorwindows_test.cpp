@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -480,6 +481,34 @@ private slots:
         QCOMPARE(Main.editorCount, 0);
         QTRY_COMPARE(editorsshown(), 0);
         QVERIFY(!window_->menuAction("Window/Close All Editors")->isEnabled());
+    }
+
+    void fileMenuListsTheRecentFiles() {
+        // The files the editors opened show as numbered items of the File menu when it opens
+        // (a path enters the list when the next one comes, so the second is held back); an
+        // item opens its file again.
+        const QString one = QFileInfo(path("recent1.add")).absoluteFilePath();
+        const QString two = QFileInfo(path("recent2.add")).absoluteFilePath();
+        writefile(one, "text one\n");
+        writefile(two, "text two\n");
+        QVERIFY(openeditor(one));
+        QVERIFY(openeditor(two));
+        discardeditors();
+        QAction* file = window_->menuAction("File");
+        QVERIFY(file && file->menu());
+        // Each listed path under its number, the digit its key: "&1 <path>" ... "&9 <path>".
+        auto listed = [&](const QString& p) -> QAction* {
+            for (QAction* act : file->menu()->actions())
+                if (QRegularExpression("^&[1-9] " + QRegularExpression::escape(p) + "$").match(act->text()).hasMatch())
+                    return act;
+            return nullptr;
+        };
+        QStringList rows;
+        for (QAction* act : file->menu()->actions()) rows << act->text();
+        QVERIFY2(listed(one), qPrintable(rows.join(" | ")));
+        listed(one)->trigger();
+        QTRY_VERIFY(gui::editorwindow(EditForm));
+        QCOMPARE(gui::editorwindow(EditForm)->windowTitle(), one);
     }
 
     void findAndReplaceThroughTheDialogs() {

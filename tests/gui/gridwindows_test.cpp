@@ -461,7 +461,8 @@ private slots:
                 auto* edit = d->findChild<QLineEdit*>("FindText");
                 QVERIFY(edit);
                 QTest::keyClicks(edit, "cons");
-                click(d, "FindNext");
+                // Enter in the field is Find Next.
+                QTest::keyClick(edit, Qt::Key_Return);
                 found = list->currentIndex().row();
                 click(d, "Cancel");
             },
