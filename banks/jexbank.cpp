@@ -290,6 +290,16 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
     dataSize_ = filesize(dataFile_);
     if (readIndex(quiet) != 0) return -1;
     replayJournal();
+    // A data file cut short (a copy that stopped, a full disk) is refused for writing: the
+    // next record would go beyond the gap, and the series whose records are missing would
+    // read as whatever lands there. A reader reads what is whole and is told what is not.
+    if (const std::string missing = missingRecords(); !missing.empty()) {
+        if (mode_ != 'r') {
+            if (!quiet) printout("\nError:  %s.\nNo bank now assigned\n", missing.c_str());
+            return -1;
+        }
+        if (!quiet) printout("Warning:  %s; they cannot be read.\n", missing.c_str());
+    }
     // A writer folds what the journal held into the index at once; a bank whose index
     // cannot be written is not opened for writing.
     if (mode_ != 'r' && journalFound_) {
@@ -376,6 +386,24 @@ int JexBank::readIndex(int quiet) {
     pendingNames_ = pendingDeletes_ = 0;
     movedTo_ = movedFrom_ = -1;
     return 0;
+}
+
+std::string JexBank::missingRecords() const {
+    // Records are of one length and dense, so the file's size tells which lie in it whole.
+    std::vector<int> missing;
+    std::int64_t needed = bankHeaderSize;
+    for (int i = 0; i < seriesCount_; ++i) {
+        const std::int64_t end = recordOffset(recordOf(i) + 1);
+        needed = std::max(needed, end);
+        if (end > dataSize_) missing.push_back(i);
+    }
+    if (missing.empty()) return "";
+    std::string names = nameAt(missing.front());
+    if (missing.size() == 2) names += std::string(" and ") + nameAt(missing.back());
+    if (missing.size() > 2) names += std::string(", ... ") + nameAt(missing.back());
+    return "the data file " + dataPath_ + " is cut short (" + std::to_string(dataSize_) + " of " +
+           std::to_string(needed) + " bytes): it lacks the records of " + std::to_string(missing.size()) +
+           " of the " + std::to_string(seriesCount_) + " series its index " + indexPath_ + " names (" + names + ")";
 }
 
 std::uint64_t JexBank::indexDigest() const {

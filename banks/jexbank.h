@@ -171,6 +171,9 @@ private:
     void dropLastName();
     int createNew(int baseYear, int maxObs, int firstMonth, int quiet);
     int readIndex(int quiet);
+    // The series whose records the data file does not hold whole (a file cut short), told
+    // from its size alone: "" when it holds every record the index names.
+    std::string missingRecords() const;
     void rebuildNameMap();
     int writeHeader();
     // Record i: raw read and write, without alignment.

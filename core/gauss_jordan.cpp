@@ -8,18 +8,7 @@
 
 #include "core/kernel_support.h"
 #include "core/lanewidth.h"
-
-// A product and the subtraction that uses it stay two float operations (the project is
-// compiled with -ffp-contract=off). No vectors are made of the statements of a loop body
-// (SLP), which turned the tiles' broadcasts of a row's multipliers into permutations of one
-// load (core/float_product.cpp).
-#if defined(__GNUC__) && !defined(__clang__)
-#ifdef JEX_KERNELS_FUSED  // bench/lanewidth_bench's second build, to measure what the rule costs
-#pragma GCC optimize("O3", "fp-contract=fast", "no-tree-slp-vectorize")
-#else
-#pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
-#endif
-#endif
+#include "core/kernel_optimize.h"
 
 namespace gaussjordan {
 

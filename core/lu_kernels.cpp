@@ -9,20 +9,10 @@
 #include "core/lanewidth.h"
 
 // These loops are the cost of inversion. Each vector lane is a separate element, operated on
-// exactly as a plain double would be; a product and the subtraction that uses it stay two
-// roundings even where the target could fuse them (the project is compiled with
-// -ffp-contract=off). The loops are built in three widths (core/lanewidth.h): vectors of two
-// doubles (SSE2, every x86-64), four (AVX2) and eight (AVX-512), with the same operations on
-// every element, so every version gives the same bits. No vectors are made of the statements
-// of a loop body (SLP), which turned the broadcasts of a tile's multipliers into permutations
-// of one load (core/float_product.cpp).
-#if defined(__GNUC__) && !defined(__clang__)
-#ifdef JEX_KERNELS_FUSED  // bench/lanewidth_bench's second build, to measure what the rule costs
-#pragma GCC optimize("O3", "fp-contract=fast", "no-tree-slp-vectorize")
-#else
-#pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
-#endif
-#endif
+// exactly as a plain double would be. The loops are built in three widths (core/lanewidth.h):
+// vectors of two doubles (SSE2, every x86-64), four (AVX2) and eight (AVX-512), with the same
+// operations on every element, so every version gives the same bits.
+#include "core/kernel_optimize.h"
 
 namespace lukernels {
 

@@ -43,6 +43,14 @@ int lnsrch(int n, Vector<double>& xold, double fold, Vector<double>& g, Vector<d
 // Throws Jex7Errors for a singular Jacobian or a singular updated R.
 int broydn(Vector<double>& x, int& check, VectorFunction vecfunc, SolverContext& context);
 
+// The n function values of a system at x into f, both indexed from 0; data is the caller's.
+using SystemFunction = void (*)(const double* x, double* f, void* data);
+
+// broydn on plain arrays: the same steps, giving the same bits, on x[0 .. n-1]. The system
+// function keeps its state in data; the solver keeps none of its own (systems of up to four
+// unknowns work on the stack), so that solvers may run at once on several threads.
+int broydnsystem(int n, double* x, int& check, SystemFunction system, void* data);
+
 // Half the sum of squares of the function values at x (the merit function of broydn).
 double fmin(Vector<double>& x, SolverContext& context);
 

@@ -60,6 +60,9 @@ std::string textfilebytes(const Workbook& book, const TextFormat& f);
 // The cells of a range as text lines: fields as a text file holds them (values as their
 // formats show them, a formula's value likewise), separated and each line ended as given.
 std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end);
+// The longest line of a CSV or text file that is read (bytes, its line end aside): a file
+// with a longer one is refused, its line named, before more of it is read.
+constexpr std::size_t maxTextLineBytes = std::size_t{1} << 20;
 std::unique_ptr<Workbook> readtextfile(const std::string& path, char separator,
                                        std::string& warning);
 // The text reader over bytes in memory (the fuzz target's entry); `path` names them.

@@ -706,19 +706,56 @@ Value typedvalue(const std::string& field, bool quoted) {
     return Value::str(field);
 }
 
+// Counts the lines of a text file as it is read, and refuses one longer than
+// maxTextLineBytes when it is reached (a line ends at a line feed, or a carriage return
+// not followed by one).
+class LineBound {
+public:
+    explicit LineBound(const std::string& path) : path_(path) {}
+    void take(const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = p[k];
+            if (c == '\n' || c == '\r') {
+                if (!(c == '\n' && afterCr_)) ++line_;
+                length_ = 0;
+                afterCr_ = c == '\r';
+                continue;
+            }
+            afterCr_ = false;
+            if (++length_ > maxTextLineBytes)
+                refuse(path_, "line " + std::to_string(line_) + " is longer than 1 MB (" +
+                                  std::to_string(maxTextLineBytes) + " bytes), the longest a line may be");
+        }
+    }
+
+private:
+    const std::string& path_;
+    long line_ = 1;
+    std::size_t length_ = 0;
+    bool afterCr_ = false;
+};
+
 // Reads a text file, checking it as it comes: a NUL byte (in UTF-16 with its byte-order mark,
-// a NUL character) refuses it at once, before the rest is read.
+// a NUL character) or a line longer than maxTextLineBytes refuses it at once, before the
+// rest is read.
 void readtextchecked(const std::string& path, std::string& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) refuse(path, "the file cannot be read");
     std::vector<char> buffer(1 << 16);
     out.clear();
     bool utf16 = false, first = true;
+    LineBound bound(path);
     std::size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
         if (first) utf16 = n >= 2 && static_cast<unsigned char>(buffer[0]) == 0xff &&
                            static_cast<unsigned char>(buffer[1]) == 0xfe;
         first = false;
+        try {
+            bound.take(buffer.data(), n);
+        } catch (...) {
+            std::fclose(f);
+            throw;
+        }
         const std::size_t at = out.size();
         out.append(buffer.data(), n);
         if (!utf16) {

@@ -192,7 +192,7 @@ std::string Form::consoleText() const {
     for (const Radio& r : radios_) {
         out += "  " + plaincaption(r.caption) + ":";
         for (std::size_t i = 0; i < r.items.size(); ++i)
-            out += std::string(" (") + (static_cast<int>(i) == r.index ? "*" : " ") + ") " + r.items[i];
+            out += std::string(" (") + (static_cast<int>(i) == r.index ? "*" : " ") + ") " + plaincaption(r.items[i]);
         out += "\n";
     }
     std::string buttons;
@@ -263,7 +263,7 @@ bool Form::answer(const std::string& word) {
                 }
                 // An item named by its caption.
                 for (std::size_t k = 0; k < r.items.size(); ++k)
-                    if (samewords(value, r.items[k])) {
+                    if (samewords(value, plaincaption(r.items[k]))) {
                         r.index = static_cast<int>(k);
                         if (r.onClick) r.onClick();
                         return true;
@@ -295,7 +295,7 @@ bool Form::answer(const std::string& word) {
         }
     for (Radio& r : radios_)
         for (std::size_t i = 0; i < r.items.size() && r.enabled; ++i)
-            if (samewords(word, r.items[i])) {
+            if (samewords(word, plaincaption(r.items[i]))) {
                 r.index = static_cast<int>(i);
                 if (r.onClick) r.onClick();
                 return true;
@@ -336,6 +336,16 @@ bool Form::showWindow() {
     open_ = true;
     activate();
     if (formRenderer(*this, true)) return true;
+    open_ = wasOpen;
+    return false;
+}
+
+bool Form::showDialogWindow() {
+    if (!formRenderer) return false;
+    const bool wasOpen = open_;
+    open_ = true;
+    activate();
+    if (formRenderer(*this, false)) return true;
     open_ = wasOpen;
     return false;
 }

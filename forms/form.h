@@ -64,6 +64,7 @@ public:
         bool inConsole = true;       // false: only the window shows it
         bool inWindow = true;        // false: only the console shows it
         std::string consoleCaption;  // the console's caption when it is another
+        std::string icon;            // a window's picture beside the caption (the desktop theme's name)
     };
     // A list whose items are chosen: a window's list box (one selected, it scrolls; a double
     // click chooses), on the console the items numbered from 1 before the buttons, chosen by
@@ -132,15 +133,28 @@ public:
     // Shows the form without waiting as a window of a windowed front end; false, with the
     // form as it was, when there is none to show it (the console, answers queued).
     bool showWindow();
+    // Shows the form until it closes as a dialog of a windowed front end; false, with the form
+    // as it was, when there is none to show it (the console, answers queued), for a caller
+    // that asks its own way there.
+    bool showDialogWindow();
     // The window's close box (or Escape): the Cancel button, as the window takes it; a form
     // still open after it is closed.
     virtual void closeBox();
 
     // What the form's window does beyond its controls: it stays above the other windows;
-    // closing it gives the main window's command box the focus; any key or click closes it.
+    // closing it gives the main window's command box the focus; any key or click closes it;
+    // where it stands.
     bool keptOnTop = false;
     bool commandBoxAfterClose = false;
     bool anyInputCloses = false;
+    // False: the window's frame has no close box (a button must close it).
+    bool closeBoxShown = true;
+    // Where the window stands: over the window that showed it, in the middle of the screen,
+    // or with the corner of its outer frame at left, top of the screen (kept on the screen;
+    // where it was left is kept there when it closes).
+    enum class Place { overOwner, screenCentre, corner };
+    Place place = Place::overOwner;
+    int left = 0, top = 0;
     // Runs whenever the form closes (a button, the close box, Escape, the program).
     std::function<void()> onClose;
     // A form whose console text is its own (consoleText overridden) is still drawn from its

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,7 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/formdialog.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui/session.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qtext.h"
@@ -76,17 +77,16 @@ Host* host = nullptr;
 class Host : public QObject, public EditorWindowHost {
 public:
     explicit Host(MainWindow* main) : main_(main) {
-        // Activating an editor's window checks its file for changes made outside, once the
-        // event that activated it is over (and not while a command runs: the command that
-        // showed the window has checked it).
-        connect(main->area(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
-            if (sub) activated(sub);
-        });
-        // So does coming back to the program from another one.
+        // Coming back to the program from another one checks the file of the editor that
+        // becomes active.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
             if (s == Qt::ApplicationActive)
-                if (QMdiSubWindow* sub = main_->area()->activeSubWindow()) activated(sub);
+                if (auto* w = dynamic_cast<EditorWindow*>(QApplication::activeWindow())) activated(w);
         });
+    }
+    ~Host() override {
+        // The windows left at the end go with the host.
+        for (EditorWindow* w : std::vector<EditorWindow*>(windows_)) delete w;
     }
 
     void show(TEditForm& form) override {
@@ -96,14 +96,14 @@ public:
             w = new EditorWindow(main_, form.shared_from_this());
             windows_.push_back(w);
         }
-        w->showInArea();
+        w->showWindow();
     }
 
     void closed(TEditForm& form) override {
         const platform::FloatingPointGuard keep;
         if (EditorWindow* w = find(&form)) w->gone();
-        // The command box takes the focus.
-        main_->commandBox()->setFocus();
+        // The command box takes the keyboard (the main window made active).
+        if (!main_->ended() && main_->isVisible()) main_->focusCommandBox();
     }
 
     EditorWindow* find(const TEditForm* form) const {
@@ -119,20 +119,21 @@ public:
         for (EditorWindow* w : std::vector<EditorWindow*>(windows_)) w->sync();
     }
 
-private:
-    void activated(QMdiSubWindow* sub) {
-        QPointer<QMdiSubWindow> which(sub);
+    // Activating an editor's window checks its file for changes made outside, once the
+    // event that activated it is over (and not while a command runs: the command that
+    // showed the window has checked it).
+    void activated(EditorWindow* window) {
+        QPointer<EditorWindow> which(window);
         QTimer::singleShot(0, this, [this, which] {
             if (!which || main_->busy() || QApplication::activeModalWidget()) return;
-            for (EditorWindow* w : windows_)
-                if (w->subWindow() == which && !w->form().closed) {
-                    TEditForm& form = w->form();
-                    w->run([&form] { form.FormActivate(); });
-                    return;
-                }
+            if (std::find(windows_.begin(), windows_.end(), which.data()) == windows_.end() || which->form().closed)
+                return;
+            TEditForm& form = which->form();
+            which->run([&form] { form.FormActivate(); });
         });
     }
 
+private:
     MainWindow* main_;
     std::vector<EditorWindow*> windows_;
 };
@@ -630,8 +631,12 @@ void EditorText::contextMenuEvent(QContextMenuEvent* event) { window_->popup(eve
 // ---- the window ----
 
 EditorWindow::EditorWindow(MainWindow* main, std::shared_ptr<TEditForm> form)
-    : main_(main), form_(std::move(form)) {
+    : QWidget(nullptr, Qt::Window), main_(main), form_(std::move(form)) {
+    // A window of the program's own, owned by no other window.
     setObjectName("EditForm");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(programicon());
+    setWindowTitle(qs(form_->caption));
     items_ = form_->menu();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -721,9 +726,11 @@ void EditorWindow::run(const std::function<void()>& handler) {
     // A run typed the add command into the command box: its history shows it.
     main_->refreshHistory();
     if (host) host->syncAll();
-    if (self && !keep->closed && sub_ && sub_->isVisible() && main_->area()->activeSubWindow() == sub_) {
-        text_->setFocus();
-        snapshot(sub_);
+    // The keyboard stays in the text while the window is the active one (the results show
+    // beside it).
+    if (self && !keep->closed && isVisible()) {
+        if (QApplication::activeWindow() == this) text_->setFocus();
+        snapshot(this);
     }
 }
 
@@ -752,43 +759,48 @@ void EditorWindow::applyLook() {
 }
 
 void EditorWindow::sync() {
-    if (form_->closed || !sub_) return;
+    if (form_->closed) return;
     const platform::FloatingPointGuard keep;
-    sub_->setWindowTitle(qs(form_->caption));
+    setWindowTitle(qs(form_->caption));
     applyLook();
     for (const MenuItem& item : items_)
         if (runItem_ && item.caption == "&Run") runItem_->setEnabled(item.isEnabled());
+    // A placement the editor was given (the Window menu keeps it on the screen).
     const Bounds& b = form_->bounds;
     const QRect want(b.left, b.top, b.width, b.height);
-    if (want.isValid() && sub_->geometry() != want && !sub_->isMaximized() && !sub_->isMinimized())
-        sub_->setGeometry(want);
+    if (shown_ && want.isValid() && !framepending(this) && outerframe(this) != want &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        place();
 }
 
-void EditorWindow::showInArea() {
+void EditorWindow::place() {
+    Bounds& b = form_->bounds;
+    const QRect frame = inside(QRect(b.left, b.top, std::max(b.width, 100), std::max(b.height, 80)), workarea());
+    placing_ = true;
+    placeframe(this, frame);
+    placing_ = false;
+    b = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
+}
+
+void EditorWindow::showWindow() {
     if (form_->closed) return;
-    const bool first = sub_ == nullptr;
+    const bool first = !shown_;
     if (first) {
-        sub_ = main_->addWindow(this, qs(form_->caption));
-        sub_->setObjectName("EditorWindow");
-        // Within the window area, as large as the editors' placement says where it fits.
-        Bounds& b = form_->bounds;
-        const QSize area = main_->area()->viewport()->size();
-        if (area.width() > 100 && area.height() > 100) {
-            b.width = std::clamp(b.width, 100, area.width());
-            b.height = std::clamp(b.height, 80, area.height());
-            b.left = std::clamp(b.left, 0, area.width() - b.width);
-            b.top = std::clamp(b.top, 0, area.height() - b.height);
-        }
-        sub_->installEventFilter(this);
         text_->showAll();
+        place();
+        shown_ = true;
     }
     sync();
-    if (sub_->isMinimized() || sub_->isMaximized()) sub_->showNormal();
-    sub_->show();
-    main_->area()->setActiveSubWindow(sub_);
+    if (isMinimized() || isMaximized()) showNormal();
+    else show();
+    raise();
+    activateWindow();
     text_->setFocus();
+    // The editor the command opened or brought forward keeps the keyboard when the command
+    // ends.
+    main_->keepKeyboardWith(this);
     if (first) {
-        QPointer<QMdiSubWindow> shown(sub_);
+        QPointer<EditorWindow> shown(this);
         QTimer::singleShot(0, this, [shown] {
             if (shown) snapshot(shown);
         });
@@ -798,47 +810,58 @@ void EditorWindow::showInArea() {
 void EditorWindow::gone() {
     text_->detach();
     if (host) host->forget(this);
-    if (sub_) {
-        sub_->removeEventFilter(this);
-        sub_->hide();
-        sub_->deleteLater();
-    } else {
-        deleteLater();
+    // The windows of forms opened from it stay (the main window holds them), but for its own
+    // find and replace dialogs, which go with it.
+    for (QDialog* child : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        auto* d = dynamic_cast<FormDialog*>(child);
+        Form* f = d ? d->form() : nullptr;
+        if (!f || f == &form_->findDialog() || f == &form_->replaceDialog()) continue;
+        const bool up = d->isVisible();
+        d->setParent(main_, d->windowFlags());
+        if (up) d->show();
     }
+    hide();
+    deleteLater();
 }
 
-bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != sub_) return QWidget::eventFilter(watched, event);
+bool EditorWindow::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            // The editor's placement is the window's (Save Window Position keeps it).
-            if (!form_->closed && !sub_->isMaximized() && !sub_->isMinimized()) {
-                const QRect g = sub_->geometry();
+            // The editor's placement is the window's outer frame on the screen (Save Window
+            // Position keeps it).
+            if (shown_ && !placing_ && !form_->closed && isVisible() && !framepending(this) &&
+                !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+                const QRect g = outerframe(this);
                 form_->bounds = Bounds{g.width(), g.height(), g.y(), g.x()};
             }
             break;
-        case QEvent::Close:
-            // The window's close button: the editor's close, which may ask to save and may
-            // refuse (then the window stays).
-            if (form_->closed) break;
-            if (main_->busy()) {
-                event->ignore();
-                return true;
-            }
-            {
-                TEditForm& f = *form_;
-                run([&f] { f.FormClose(); });
-            }
-            if (!form_->closed) {
-                event->ignore();
-                return true;
-            }
+        case QEvent::WindowActivate:
+            if (host && !form_->closed) host->activated(this);
             break;
         default:
             break;
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    // The window's close button: the editor's close, which may ask to save and may refuse
+    // (then the window stays).
+    if (form_->closed) {
+        event->accept();
+        return;
+    }
+    if (main_->busy()) {
+        event->ignore();
+        return;
+    }
+    {
+        TEditForm& f = *form_;
+        run([&f] { f.FormClose(); });
+    }
+    if (!form_->closed) event->ignore();
+    else event->accept();
 }
 
 void installeditorwindows(MainWindow* main) {

@@ -1,5 +1,7 @@
 // The editor windows of jexw: each editor of the system (views/editor.h) as a window of the
-// main window's area, with the menus the editor gives (drawn from its own menu tree), its
+// desktop of its own beside the main window (not inside it, not above it: the main window and
+// its results may come in front of it), at the editor's placement on the screen (its outer
+// frame), with the menus the editor gives (drawn from its own menu tree), its
 // shortcut keys, its pop-up menu and a text control. The control is a view of the editor's
 // text: what is typed there becomes an edit of the text (one undo step per typed word), the
 // control's caret and selection are the text's, and every change of the text or of its
@@ -19,7 +21,6 @@
 
 #include "views/editor.h"
 
-class QMdiSubWindow;
 class QTextLayout;
 class QTimer;
 class QMenu;
@@ -127,7 +128,6 @@ public:
 
     TEditForm& form() const { return *form_; }
     EditorText* text() const { return text_; }
-    QMdiSubWindow* subWindow() const { return sub_; }
     QMenuBar* menus() const { return bar_; }
     // The action of a menu path ("File/Save Window Position", "Edit/Text/Upper case"),
     // without '&'; null when none. Menus on the way are filled first.
@@ -139,25 +139,29 @@ public:
     void sync();
     // The pop-up menu at a place of the screen.
     void popup(const QPoint& global);
-    // Framed in the window area and shown (the first time), or brought forward.
-    void showInArea();
+    // Placed and shown (the first time), or brought forward; it takes the keyboard.
+    void showWindow();
     // The editor closed: the window goes.
     void gone();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void fillMenu(QMenu* menu, const MenuItem& parent, const std::string& path);
     void addItem(QWidget* where, const MenuItem& item, const std::string& path, bool inBar);
     void applyLook();
+    // The editor's placement given to the window, kept inside the work area.
+    void place();
 
     MainWindow* main_;
     std::shared_ptr<TEditForm> form_;
     std::vector<MenuItem> items_;  // the editor's menus, made once
     QMenuBar* bar_ = nullptr;
     EditorText* text_ = nullptr;
-    QMdiSubWindow* sub_ = nullptr;
+    bool shown_ = false;    // shown once (placed)
+    bool placing_ = false;  // the window is being placed (its moves are not the user's)
     QAction* runItem_ = nullptr;
     WindowFont shownFont_;
     int shownColor_ = -1;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +45,16 @@ using platform::qs;
 
 MainWindow* mainWindow = nullptr;
 std::function<bool()> showDialogs;
+
+// A dialog where its form says: in the middle of the screen's work area, or its outer frame's
+// corner at the form's place (kept within the work area); else Qt's place, over its owner.
+void placeasform(QDialog* d, const Form& form) {
+    if (form.place == Form::Place::overOwner) return;
+    const QMargins m = framemargins(d);
+    QRect frame(form.left, form.top, d->width() + m.left() + m.right(), d->height() + m.top() + m.bottom());
+    if (form.place == Form::Place::screenCentre) frame.moveCenter(workarea().center());
+    placeframe(d, inside(frame, workarea()));
+}
 
 // The windows of the forms shown without waiting, one per form, and the dialogs shown until
 // they close (told when their form is deleted under them).
@@ -86,8 +97,13 @@ public:
             bringforward(d);
             return;
         }
-        auto* d = new FormDialog(form, true, mainWindow);
+        // It belongs to the window it was opened from (an editor's find dialog to the editor),
+        // and stays in front of it.
+        QWidget* owner = QApplication::activeWindow();
+        if (!owner || owner->parentWidget() || !owner->isVisible()) owner = mainWindow;
+        auto* d = new FormDialog(form, true, owner);
         if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
+        placeasform(d, form);
         windows_[&form] = d;
         // Shown by a command that waits for a window (a grid of an add file): it takes input
         // during that wait as that window does.
@@ -102,12 +118,17 @@ public:
         windows_.erase(it);
         if (!d) return;
         const platform::FloatingPointGuard keep;
+        const bool active = d->isActiveWindow();
+        QWidget* owner = d->parentWidget();
         d->detach();
         d->hide();
         d->deleteLater();
         if (form.commandBoxAfterClose && mainWindow) {
             mainWindow->activateWindow();
             mainWindow->commandBox()->setFocus();
+        } else if (active && owner && owner != mainWindow && owner->isVisible()) {
+            // The keyboard back to the window it was opened from (an editor).
+            owner->activateWindow();
         }
     }
     void syncall() {
@@ -126,12 +147,20 @@ public:
     }
 
 private:
+    // Shown in front, where its form says, its first field taking the keyboard.
     static void bringforward(FormDialog* d) {
         const platform::FloatingPointGuard keep;
         if (d->isMinimized()) d->showNormal();
+        if (Form* f = d->form(); f && f->place == Form::Place::corner) {
+            const QMargins m = framemargins(d);
+            const QRect frame(f->left, f->top, d->width() + m.left() + m.right(),
+                              d->height() + m.top() + m.bottom());
+            placeframe(d, frame);
+        }
         d->show();
         d->raise();
         d->activateWindow();
+        d->focusFirstField();
     }
 
     std::map<const Form*, QPointer<FormDialog>> windows_;
@@ -147,19 +176,6 @@ bool drawnfrommodel(const Form& form) {
     // text is what the base class writes. A form whose console text is its own but whose
     // controls say it all is drawn from them.
     return form.windowFromModel || form.consoleText() == form.Form::consoleText();
-}
-
-int captionwidth(const QString& caption, const QFont& font) {
-    // The title bar shows the caption and the program's name after it; its font is bold, and
-    // the window's icon and buttons stand beside it.
-    // (A display name is added when one was given, which is then not the application's name.)
-    QString shown = caption;
-    const QString program = QGuiApplication::applicationDisplayName();
-    if (!program.isEmpty() && program != QCoreApplication::applicationName() && !caption.endsWith(program))
-        shown += QString::fromUtf8(" \u2014 ") + program;
-    QFont title = font;
-    title.setBold(true);
-    return QFontMetrics(title).horizontalAdvance(shown) + 130;
 }
 
 QRect dialogworkarea() { return workarea(); }
@@ -485,7 +501,10 @@ struct FormDialog::Placer {
 };
 
 FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
-    : QDialog(parent, platform::dialogFrame), form_(&form), modeless_(modeless) {
+    : QDialog(parent, form.closeBoxShown ? platform::dialogFrame
+                                         : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      form_(&form),
+      modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
     // The controls in a scrolled area (used only when they do not fit the work area), the
@@ -542,6 +561,8 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
         installEventFilter(this);
     }
+    // A dialog kept above the others takes the keyboard back when its owner is activated.
+    if (!modeless && form.keptOnTop && parent) parent->installEventFilter(this);
     sync();
     fitWorkArea();
 }
@@ -656,7 +677,9 @@ void FormDialog::makeRadio(std::size_t i, QWidget* parent) {
     if (r.dropDown) {
         auto* box = new QComboBox(parent);
         box->setObjectName(qs(r.name));
-        box->addItems(qitems(r.items));
+        std::vector<std::string> items;
+        for (const std::string& item : r.items) items.push_back(plaincaption(item));
+        box->addItems(qitems(items));
         connect(box, &QComboBox::activated, this, [this, i](int k) {
             if (!form_ || syncing_) return;
             Form::Radio& radio = form_->radios()[i];
@@ -720,6 +743,10 @@ void FormDialog::makeButton(std::size_t i, QWidget* parent) {
     Form::Button& b = form_->buttons()[i];
     auto* button = new QPushButton(qs(b.caption), parent);
     button->setObjectName(qs(b.name));
+    if (!b.icon.empty()) {
+        const QIcon picture = QIcon::fromTheme(qs(b.icon));
+        if (!picture.isNull()) button->setIcon(picture);
+    }
     button->setAutoDefault(false);
     button->setDefault(b.isDefault);
     connect(button, &QPushButton::clicked, this, [this, i] {
@@ -778,8 +805,19 @@ void FormDialog::fitWorkArea() {
     // (Not adjustSize, which makes a window of growing controls at least 200 x 100.)
     layout()->invalidate();
     layout()->activate();
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
     setMaximumSize(area.width() - frameWidth, area.height() - frameHeight);
+}
+
+void FormDialog::focusFirstField() {
+    for (QWidget* w : fieldWidgets_) {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit || !edit->isVisibleTo(this) || !edit->isEnabled()) continue;
+        edit->setFocus(Qt::ActiveWindowFocusReason);
+        edit->selectAll();
+        return;
+    }
 }
 
 bool FormDialog::formClosed() const { return !form_ || !form_->isOpen(); }
@@ -894,9 +932,30 @@ void FormDialog::sync() {
         buttons_[i]->setVisible(form.buttons()[i].inWindow);
     }
     syncing_ = false;
+    std::vector<bool> shown;
+    for (QWidget* w : fieldWidgets_) shown.push_back(!w->isHidden());
+    for (const auto& group : groups_) shown.push_back(!group.first->isHidden());
+    for (QPushButton* b : buttons_) shown.push_back(!b->isHidden());
+    // (The first drawing is sized by the constructor.)
+    const bool refit = !shown_.empty() && shown != shown_;
+    shown_ = std::move(shown);
+    if (refit) {
+        // As large as the controls now showing need, within the work area.
+        fitWorkArea();
+        if (isVisible()) keepinside(this);
+    }
 }
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::WindowActivate && isVisible() && !modeless_) {
+        const QPointer<FormDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->isVisible()) return;
+            self->raise();
+            self->activateWindow();
+        });
+        return false;
+    }
     // A form that any key or click closes (a key pressed while it shows: not the release of
     // the key that opened it).
     if (form_ && form_->anyInputCloses && event->type() == QEvent::KeyPress) keyPressed_ = true;
@@ -949,9 +1008,18 @@ bool renderform(Form& form, bool modeless) {
     // A window of the form shown without waiting gives way to the dialog.
     host->drop(form);
     FormDialog dialog(form, false, mainWindow);
+    if (form.keptOnTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    placeasform(&dialog, form);
+    // What was printed before it is on the screen when it shows.
+    if (mainWindow) mainWindow->results()->flush();
     host->modalshown(&dialog);
     dialog.exec();
     host->modalclosed(&dialog);
+    if (form.place == Form::Place::corner && dialog.form()) {
+        const QRect left = outerframe(&dialog);
+        form.left = left.x();
+        form.top = left.y();
+    }
     // A handler may have shown another form inside this one and left the model open: a
     // dialog ends closed (unless its form went while it showed).
     if (dialog.form() && form.isOpen()) form.close();

@@ -15,6 +15,8 @@
 
 #include <QDialog>
 
+#include "platform/qt/qt_platform.h"
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -52,6 +54,9 @@ public:
     // The size the controls want, without scrolling (and the dialog's own margins and
     // buttons); the dialog is shown at that size when it fits the work area.
     QSize naturalSize() const { return natural_; }
+    // The keyboard in the first edit field that takes text (its text selected); nothing
+    // when there is none.
+    void focusFirstField();
 
 protected:
     void reject() override;
@@ -89,11 +94,13 @@ private:
     QSize natural_;
     bool syncing_ = false;
     bool keyPressed_ = false;
+    // What of the form shows (fields, group boxes, buttons) as last drawn: a panel shown or
+    // hidden sizes the dialog to its controls again.
+    std::vector<bool> shown_;
 };
 
-// The width a window needs to show its caption whole in its title bar (with its icon and
-// buttons).
-int captionwidth(const QString& caption, const QFont& font);
+// The width a window needs to show its caption whole in its title bar.
+using platform::captionwidth;
 // The work area dialogs are kept within: the screen's (the session's work area).
 QRect dialogworkarea();
 // The desktop's colour dialog on a colour (red + 256 green + 65536 blue); `chosen` is the

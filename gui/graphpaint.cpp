@@ -228,8 +228,9 @@ void playrecords(QPainter& painter, const std::vector<graphs::Record>& records, 
 }
 
 void paintpicture(QPainter& painter, const graphs::Metafile& m, QSize client, const QColor& background) {
-    painter.fillRect(QRect(QPoint(0, 0), client), background);
-    playrecords(painter, m.records, m.width, m.height, picturebox(m.width, m.height, client));
+    const QRect area(QPoint(0, 0), client);
+    painter.fillRect(area, background);
+    playrecords(painter, m.records, m.width, m.height, QRectF(area));
 }
 
 }  // namespace gui

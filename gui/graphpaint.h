@@ -1,9 +1,8 @@
 // A graph's records painted with QPainter: the third output of the graph canvas, beside the
-// metafile and its SVG twin, and drawn where they draw: the picture's logical box is laid in
-// the target as large as it fits without changing its aspect (the box the SVG twin would have
-// for a window of the target's size), the same pens and dashes, brushes and hatches, marks,
-// fonts and text alignment. Pens are at least one pixel wide, so that a picture drawn small
-// keeps every line.
+// metafile and its SVG twin, with the same pens and dashes, brushes and hatches, marks, fonts
+// and text alignment. A window draws the picture stretched over its whole client area; the
+// files keep the picture's own shape (the box the SVG twin has for a window of that size).
+// Pens are at least one pixel wide, so that a picture drawn small keeps every line.
 #pragma once
 
 #include <QRectF>
@@ -21,9 +20,8 @@ namespace gui {
 // The colour of a record (red in the low byte).
 QColor recordcolour(std::uint32_t colour);
 
-// Where a picture of width x height logical units lands in a window's client area: the box
-// of the SVG twin drawn at that size (its top-left corner at the area's), the picture centred
-// in it.
+// The picture's own shape for a window's client area: the box of the SVG twin drawn at that
+// size (its top-left corner at the area's), the picture centred in it.
 QRectF picturebox(int width, int height, QSize client);
 // The same inside any rectangle (a printed page, a PDF): as large as it fits, centred.
 QRectF fittedbox(int width, int height, const QRectF& target);
@@ -33,7 +31,7 @@ QRectF fittedbox(int width, int height, const QRectF& target);
 void playrecords(QPainter& painter, const std::vector<graphs::Record>& records, int width, int height,
                  const QRectF& box);
 
-// A window's client area: its colour, then the picture in its box.
+// A window's client area: its colour, then the picture stretched over the whole of it.
 void paintpicture(QPainter& painter, const graphs::Metafile& m, QSize client, const QColor& background);
 
 }  // namespace gui

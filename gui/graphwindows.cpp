@@ -11,11 +11,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -30,7 +28,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/printout.h"
@@ -44,7 +41,6 @@
 #include "gui/mainwindow.h"
 #include "gui/placement.h"
 #include "gui/session.h"
-#include "interp/stepdialog.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qtext.h"
@@ -184,8 +180,12 @@ public:
         window_->setWindowTitle(qs(model_.caption));
         if (!window_->isVisible()) {
             // Shown without taking the keyboard (for a moment a window system that activates
-            // a new window anyway is overruled).
-            if (!forward) quiet_.start();
+            // a new window anyway is overruled: the window that had it, an editor or the main
+            // window, takes it back).
+            if (!forward) {
+                quiet_.start();
+                before_ = QApplication::activeWindow();
+            }
             // Placed, then shown in its state.
             if (model_.state() == WindowState::maximized) {
                 place();
@@ -263,8 +263,13 @@ protected:
             // keyboard stays with the command box.
             if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
                 !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
-                QTimer::singleShot(0, mainWindow, [] {
-                    if (mainWindow) mainWindow->focusCommandBox();
+                QTimer::singleShot(0, mainWindow, [before = before_] {
+                    if (before && before.data() != mainWindow && before->isVisible() && !before->isMinimized()) {
+                        before->raise();
+                        before->activateWindow();
+                    } else if (mainWindow) {
+                        mainWindow->focusCommandBox();
+                    }
                 });
             quiet_.invalidate();
             break;
@@ -314,7 +319,8 @@ private:
     QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
-    QElapsedTimer quiet_;  // since the window was shown without taking the keyboard
+    QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
+    QPointer<QWidget> before_;   // the window that had the keyboard then
 };
 
 std::map<const graphs::GraphWindow*, std::unique_ptr<GraphFrame>> frames;
@@ -514,110 +520,6 @@ void annotationevent(graphs::AnnotationEvent event) {
     }
 }
 
-// ---- the add-file pause box ----
-
-// The pause box's buttons, in the model's order: their names and the pictures of the
-// desktop's theme over their captions.
-struct PauseButton {
-    const char* name;
-    const char* icon;
-};
-const PauseButton pauseButtons[TContAddFileDB::buttonCount] = {
-    {"OKBtn", "media-playback-start"}, {"CancelBtn", "process-stop"},   {"MaxBtn", "view-fullscreen"},
-    {"NormalBtn", "view-restore"},     {"SaveBtn", "document-save"},    {"Shift1Btn", "go-next"},
-    {"Shift2Btn", "go-last"},          {"PrintBtn", "document-print"},  {"ZipBtn1", "media-skip-forward"},
-};
-
-// "Continue Add File?": nine picture buttons, above the other windows, without a close box.
-// Enter is Cont., Escape Stop; a button runs its action and closes the box with its result,
-// but Print leaves it open.
-class PauseBox : public QDialog {
-public:
-    explicit PauseBox(TContAddFileDB& model)
-        // (A dialog's frame with its caption alone: no close box.)
-        : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-          model_(model) {
-        setObjectName("ContAddFileDB");
-        setWindowTitle(qs(model.caption));
-        auto* grid = new QGridLayout(this);
-        for (int i = 0; i < TContAddFileDB::buttonCount; ++i) {
-            const auto which = static_cast<TContAddFileDB::Button>(i);
-            auto* b = new QToolButton(this);
-            b->setObjectName(pauseButtons[i].name);
-            b->setText(TContAddFileDB::buttonCaption(which));
-            const QIcon picture = QIcon::fromTheme(pauseButtons[i].icon);
-            if (!picture.isNull()) {
-                b->setIcon(picture);
-                b->setIconSize(QSize(24, 24));
-                b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            }
-            b->setMinimumWidth(64);
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            connect(b, &QToolButton::clicked, this, [this, which] { press(which); });
-            grid->addWidget(b, i / 3, i % 3);
-        }
-        // The main window (and the graph windows in it) activated while the box shows: the box
-        // takes the focus back.
-        if (mainWindow) mainWindow->installEventFilter(this);
-    }
-    ~PauseBox() override {
-        if (mainWindow) mainWindow->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == mainWindow && event->type() == QEvent::WindowActivate && isVisible()) {
-            QTimer::singleShot(0, this, [this] {
-                raise();
-                activateWindow();
-            });
-        }
-        return false;
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            press(TContAddFileDB::OKBtn);
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-    // Escape (and a close the window system asks for): Stop.
-    void reject() override { press(TContAddFileDB::CancelBtn); }
-
-private:
-    void press(TContAddFileDB::Button which) {
-        const int result = model_.click(which);
-        if (result != 0) done(result);
-    }
-
-    TContAddFileDB& model_;
-};
-
-// The pause box shown where it was left (kept on the screen) until a button closes it; its
-// place is the model's again. -1 leaves it to the platform's choice (queued answers, or
-// nobody to answer).
-int showpausebox(TContAddFileDB& model) {
-    if (!mainWindow || !personanswers()) return -1;
-    const platform::FloatingPointGuard keep;
-    mainWindow->results()->flush();
-    platform::countShowing();
-    PauseBox box(model);
-    // Its caption shown whole.
-    box.setMinimumWidth(captionwidth(box.windowTitle(), box.font()));
-    box.adjustSize();
-    // A dialog's border: its size is fixed (nothing to maximise).
-    box.setFixedSize(box.size());
-    // Its outer frame where it was left, wholly inside the work area.
-    const QMargins m = framemargins(&box);
-    const QRect frame(model.left, model.top, box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom());
-    placeframe(&box, inside(frame, workarea()));
-    const int result = box.exec();
-    const QRect left = outerframe(&box);
-    model.left = left.x();
-    model.top = left.y();
-    return result > 0 ? result : 2;
-}
-
 // ---- Save and Print ----
 
 // The client size of the graph window (the size of the pictures saved).
@@ -703,9 +605,13 @@ bool writegraphfile(const graphs::Metafile& m, const std::string& path, QSize cl
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (ext == "png") {
-        QImage image(size, QImage::Format_RGB32);
+        // The graph's own shape, as large as it fits the client area (the SVG copy's size).
+        int shapeWidth = size.width(), shapeHeight = size.height();
+        graphs::svgsize(m, shapeWidth, shapeHeight);
+        const QSize shape = QSize(shapeWidth, shapeHeight).expandedTo(QSize(1, 1));
+        QImage image(shape, QImage::Format_RGB32);
         QPainter painter(&image);
-        paintpicture(painter, m, size, recordcolour(static_cast<std::uint32_t>(graphs::GraphForm.colour)));
+        paintpicture(painter, m, shape, recordcolour(static_cast<std::uint32_t>(graphs::GraphForm.colour)));
         painter.end();
         if (!image.save(&buffer, "PNG")) return false;
     } else {
@@ -754,7 +660,6 @@ void installgraphwindows(MainWindow* window, std::function<bool()> dialogsShown)
     graphs::graphSaveDialogHook = window ? askgraphfile : nullptr;
     graphs::graphFileWriterHook = window ? savegraph : nullptr;
     graphs::graphPrintHook = window ? printgraph : nullptr;
-    pauseBoxHook = window ? showpausebox : nullptr;
 }
 
 }  // namespace gui

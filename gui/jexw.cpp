@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("jexw");
-    QApplication::setApplicationDisplayName("Jex7");
+    // (No display name: the desktop would add it to every window's caption.)
     QApplication::setDesktopFileName("jexw");
     QApplication::setWindowIcon(gui::programicon());
     // Nobody answers a box on the offscreen platform: boxes and dialogs take their defaults.

@@ -24,6 +24,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/screen.h"
 #include "forms/mainform.h"
+#include "shell/settings.h"
 #include "shell/start.h"
 
 namespace gui {
@@ -51,6 +52,8 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
     platform::loadAnswerQueueFromEnvironment();
     // The windows are placed on the screen the main window shows on, within its work area.
     usescreenof(&window);
+    // The settings file keeps the places of these windows.
+    settingsPlaceWindows = true;
     mainformcreate();
     // The window shows where the settings file left it, before the start-directory dialog.
     auto placed = [&window] {
@@ -79,6 +82,7 @@ void endsession() {
     installgridwindows(nullptr);
     platform::install(nullptr);
     platform::resetScreen();
+    settingsPlaceWindows = false;
 }
 
 namespace {

@@ -15,6 +15,17 @@ enum CommandStatus : int {
     statusQuit = 113,
 };
 
+// The statuses on which a chain closes the add file it was reading and passes the status up:
+// an error, Escape, and a loop's continue and break. Any other status of a handler counts as
+// done there.
+constexpr bool isChainStop(int status) {
+    return status == statusError || status == statusAbort || status == statusContinue ||
+           status == statusBreak;
+}
+// The statuses on which the command loop closes its input and returns them: the chains' and
+// the quit of a nested run.
+constexpr bool isLoopStop(int status) { return isChainStop(status) || status == statusQuit; }
+
 // A command handler reads its own arguments through the reader (gettoken, chop) from the
 // current input: an open add file, or null for a typed line or a replayed list of lines.
 using CommandHandler = int (*)(std::FILE* input);

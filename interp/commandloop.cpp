@@ -26,18 +26,10 @@ namespace {
     return choice == 0 ? 0 : choice == 1 ? 10 : 27;
 }
 
-// Close the add file (standard input, the add keyboard source, is never closed) and
-// forget it.
-void closeinput(std::FILE** in) {
-    if (*in && *in != stdin) std::fclose(*in);
-    *in = nullptr;
-}
-
-bool isstopcode(int s) { return s == -1 || s == 27 || s == 15 || s == 18 || s == 113; }
-
-// Run a chain, turning an escaping exception into an error message and -1.
+// Run a chain, turning an escaping exception into an error message: the command matched and
+// ended with statusError.
 template <typename F>
-int guarded(F&& call) {
+ChainResult guarded(F&& call) {
     try {
         return call();
     } catch (const Jex7Errors& e) {
@@ -47,7 +39,7 @@ int guarded(F&& call) {
     } catch (const std::exception& e) {
         printout("\nError:  %s\n", e.what());
     }
-    return -1;
+    return ChainResult{true, statusError};
 }
 
 }  // namespace
@@ -112,15 +104,10 @@ int commandloop(std::FILE** in) {
                 }
             }
             int length = static_cast<int>(std::strlen(word));
-            int status = 0;
             LoopAction action = LoopAction::none;
-            int matched = guarded([&] { return dispatch1(word, length, in, status, action); });
-            if (matched == -1 && action == LoopAction::none) {
-                // the first chain itself failed: an error like any handler's
-                matched = 1;
-                status = -1;
-            }
-            if (matched == 1) {
+            ChainResult ran = guarded([&] { return dispatch1(word, length, in, action); });
+            int status = ran.status;
+            if (ran.matched) {
                 switch (action) {
                 case LoopAction::returnNow:
                     closeinput(in);
@@ -132,17 +119,16 @@ int commandloop(std::FILE** in) {
                     return statusStepFailed;
                 case LoopAction::quit:
                     modeFlag = 2;
-                    status = 0;
+                    status = statusDone;
                     break;
                 case LoopAction::none:
                     break;
                 }
             } else {
-                status = guarded([&] { return dispatch2(word, length, in); });
-                if (status == 0)
-                    status = guarded([&] { return dispatch3(word, length, in); });
-                if (status == 0) status = guarded([&] { return dispatch4(word, length, in); });
-                if (status == 1) status = 0;
+                ran = guarded([&] { return dispatch2(word, length, in); });
+                if (!ran.matched) ran = guarded([&] { return dispatch3(word, length, in); });
+                if (!ran.matched) ran = guarded([&] { return dispatch4(word, length, in); });
+                status = ran.status;
             }
             // A save or catch file that the command could not write is reported here.
             checkoutputfiles();
@@ -151,7 +137,7 @@ int commandloop(std::FILE** in) {
                 closeinput(in);
                 return statusQuit;
             }
-            if (isstopcode(status)) {
+            if (isLoopStop(status)) {
                 closeinput(in);
                 return status;
             }

@@ -1,4 +1,4 @@
-// The command chains at work: one matcher walks the ordered tables of interp/dispatch_table.cpp
+// The command chains at work: one matcher walks the ordered tables of shell/dispatch_table.cpp
 // and calls the handler of the first entry the command word matches, with the entry's fixed
 // arguments; `vamcommand` is the gateway of the default-Vam-bank commands.
 //
@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/dispatch_table.h"
+#include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/userfunc.h"
 
@@ -23,18 +25,9 @@ namespace {
 // The command word being run, for the message of a command that is not available.
 const char* currentWord = nullptr;
 
-bool isstop(int status) { return status == -1 || status == 27 || status == 15 || status == 18; }
-
-// Close the add file and forget it (standard input, the keyboard source of add, stays open).
-void closeinput(std::FILE** in) {
-    if (!in) return;
-    if (*in && *in != stdin) std::fclose(*in);
-    *in = nullptr;
-}
-
 int notavailable(const char* word) {
     printout("\nError:  the %s command is not available in this version.\n", word);
-    return -1;
+    return statusError;
 }
 
 int invoke(const Entry& entry, const Call& call) {
@@ -60,10 +53,10 @@ int invoke(const Entry& entry, const Call& call) {
     switch (entry.effect) {
         case Effect::none: break;
         case Effect::endRunOnDone:
-            if (status == 0) call.action = LoopAction::returnNow;
+            if (status == statusDone) call.action = LoopAction::returnNow;
             break;
         case Effect::stepFailOnError:
-            if (status == -1) call.action = LoopAction::stepFailed;
+            if (status == statusError) call.action = LoopAction::stepFailed;
             break;
         case Effect::dropLine:
             skipline(call.in ? *call.in : nullptr);
@@ -121,58 +114,63 @@ const Entry* resolve(const char* word, int* whichChain) {
 
 using namespace dispatch;
 
-int dispatch1(const char* word, int length, std::FILE** in, int& status, LoopAction& action) {
+void closeinput(std::FILE** in) {
+    if (!in) return;
+    if (*in && *in != stdin) std::fclose(*in);
+    *in = nullptr;
+}
+
+ChainResult dispatch1(const char* word, int length, std::FILE** in, LoopAction& action) {
     action = LoopAction::none;
-    return runchain(1, word, length, in, status, action) ? 1 : 0;
+    ChainResult r;
+    r.matched = runchain(1, word, length, in, r.status, action);
+    return r;
 }
 
 namespace {
 
-// dispatch2 and dispatch3: 0 no match, 1 done, or a stop code after closing the input.
-int furtherchain(int which, const char* word, int length, std::FILE** in) {
-    int status = 0;
+// A handler's status as the chains after the first pass it on: a stop closes the input.
+int afterhandler(int status, std::FILE** in) {
+    if (!isChainStop(status)) return statusDone;
+    closeinput(in);
+    return status;
+}
+
+ChainResult furtherchain(int which, const char* word, int length, std::FILE** in) {
+    ChainResult r;
     LoopAction action = LoopAction::none;
-    if (!runchain(which, word, length, in, status, action)) return 0;
-    if (isstop(status)) {
-        closeinput(in);
-        return status;
-    }
-    return 1;
+    r.matched = runchain(which, word, length, in, r.status, action);
+    if (r.matched) r.status = afterhandler(r.status, in);
+    return r;
 }
 
 }  // namespace
 
-int dispatch2(const char* word, int length, std::FILE** in) {
+ChainResult dispatch2(const char* word, int length, std::FILE** in) {
     return furtherchain(2, word, length, in);
 }
 
-int dispatch3(const char* word, int length, std::FILE** in) {
+ChainResult dispatch3(const char* word, int length, std::FILE** in) {
     return furtherchain(3, word, length, in);
 }
 
-int dispatch4(const char* word, int length, std::FILE** in) {
-    int status = 0;
-    LoopAction action = LoopAction::none;
-    if (runchain(4, word, length, in, status, action)) {
-        if (isstop(status)) {
-            closeinput(in);
-            return status;
-        }
-        return 0;
-    }
+ChainResult dispatch4(const char* word, int length, std::FILE** in) {
+    ChainResult r = furtherchain(4, word, length, in);
+    if (r.matched) return r;
+    r.matched = true;
     // No command of that name: a user function of that name, else an error.
     if (isuserfunction(word)) {
-        status = calluserfunction(word, in);
-        if (isstop(status)) {
-            closeinput(in);
-            return status;
-        }
-        return 0;
+        r.status = afterhandler(calluserfunction(word, in), in);
+        return r;
     }
     printout("Not a Jex command.\n");
-    if (in && *in) skipstatement(*in);
+    // The rest of the statement is passed over; not when it goes on in further pieces of a
+    // long line of an add file, which is closed at once (a line of a gigabyte would be read to
+    // its end for nothing).
+    if (in && *in && !(*in != stdin && linegoeson())) skipstatement(*in);
     closeinput(in);
-    return -1;
+    r.status = statusError;
+    return r;
 }
 
 DataBank* (*defaultVamBankHook)() = nullptr;
@@ -184,7 +182,7 @@ int vamcommand(std::FILE** in, const char* name) {
     if (!bank) {
         printout("No default Vam file has been assigned.\n");
         printout("Use vam command to assign a Vam file, then dvam to make it the default.\n");
-        return -1;
+        return statusError;
     }
     std::FILE* input = in ? *in : nullptr;
     for (const GatewayEntry& entry : gatewayTable()) {

@@ -13,13 +13,25 @@ enum class LoopAction {
     quit,        // quit or exit: shut down and return 113
 };
 
-// The first chain. Returns 1 when a name matched (the handler ran; its result is in
-// `status`, and `action` says what the loop must do besides), 0 when none matched.
-int dispatch1(const char* word, int length, std::FILE** in, int& status, LoopAction& action);
+// What a chain did with a command word: whether one of its names matched (the handler ran),
+// and the status the command ended with. On a status of isChainStop the chain has closed the
+// input.
+struct ChainResult {
+    bool matched = false;
+    int status = 0;  // a CommandStatus
+};
 
-// The other chains: 1 when a name matched and its handler succeeded, a stop code (-1, 27,
-// 15, 18) when the handler returned one, 0 when no name matched. dispatch4 ends with the
-// not-a-command path (a user function of that name, else "Not a Jex command.").
-int dispatch2(const char* word, int length, std::FILE** in);
-int dispatch3(const char* word, int length, std::FILE** in);
-int dispatch4(const char* word, int length, std::FILE** in);
+// The first chain: the handler's status as it returned it, and in `action` what the loop must
+// do besides.
+ChainResult dispatch1(const char* word, int length, std::FILE** in, LoopAction& action);
+
+// The other chains: a handler's stop status (isChainStop), any other as statusDone.
+// dispatch4 always matches: a name of its chain, else a user function of that name, else
+// "Not a Jex command." with statusError.
+ChainResult dispatch2(const char* word, int length, std::FILE** in);
+ChainResult dispatch3(const char* word, int length, std::FILE** in);
+ChainResult dispatch4(const char* word, int length, std::FILE** in);
+
+// Closes the add file the loop reads and forgets it (standard input, the keyboard source of
+// add, stays open); `in` may be null.
+void closeinput(std::FILE** in);

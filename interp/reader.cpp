@@ -39,21 +39,34 @@ bool typedSource() { return keyboardInput != 'n' && replayMode != 'y'; }
 
 bool echoWanted() { return addPrint == 1 || saveEcho == 'y' || annSaveEcho == 'y'; }
 
+// A line of an add file is read in pieces of at most maxReadLineLength characters, one piece
+// in the buffer at a time, however long the line. A piece that ends inside its line is not
+// ended with a newline: chop refills at its end with the next piece of the same line, so the
+// tokenizer reads on as if the line went on, and a number or word that straddles the cut
+// (the values of a long dump line) arrives whole.
+bool pieceGoesOn = false;
+
+// The results window shows only the first piece of a line (see pieceGoesOn): a line of a
+// gigabyte is not echoed whole. The save files take every piece.
+bool echoInResults = true;
+
 // Echo a piece of the line to the results window and the save files: from `from` up to
 // the next '%' after its first character (or to the end of the line); a fresh line
 // (`fresh`) is echoed up to its first '%', whatever its first character is.
+
 void echopiece(int from, bool fresh = false) {
     if (!echoWanted()) return;
     const char* start = commandBuffer + from;
     const char* stop = fresh ? std::strchr(start, '%')
                              : (start[0] ? std::strchr(start + 1, '%') : nullptr);
     std::size_t n = stop ? static_cast<std::size_t>(stop - start) : std::strlen(start);
-    if (addPrint == 1 && n > 0) printoutlong("%.*s", static_cast<int>(n), start);
+    if (addPrint == 1 && n > 0 && echoInResults) printoutlong("%.*s", static_cast<int>(n), start);
     if ((saveEcho == 'y' || annSaveEcho == 'y') && (n > 0 || !fresh)) echoline(from, 'b', '%');
 }
 
 // After a refill: cut the line at its first carriage return (made a newline), end a
-// non-empty line with a newline, and put the read position at the start.
+// non-empty line with a newline (not a piece that its line goes on after), and put the read
+// position at the start.
 void finishrefill() {
     char* cr = std::strchr(commandBuffer, '\r');
     if (cr) {
@@ -61,7 +74,7 @@ void finishrefill() {
         cr[1] = 0;
     }
     std::size_t n = std::strlen(commandBuffer);
-    if (n > 0 && commandBuffer[n - 1] != '\n') {
+    if (n > 0 && commandBuffer[n - 1] != '\n' && !pieceGoesOn) {
         commandBuffer[n] = '\n';
         commandBuffer[n + 1] = 0;
     }
@@ -124,6 +137,8 @@ long linebefore(std::FILE* f) {
 // ready, or the value chop must return (-1 end of input, 18 no file, or an add file that
 // is no text).
 int refill(std::FILE* in) {
+    echoInResults = !pieceGoesOn;
+    pieceGoesOn = false;
     if (replayMode == 'y') {
         if (!replayList || replayCursor >= replayList->size()) return -1;
         const std::string& line = (*replayList)[replayCursor++];
@@ -140,10 +155,10 @@ int refill(std::FILE* in) {
             printout("\nError:  file is not open for reading in chop().\n");
             return 18;
         }
-        // The whole line, however long: the buffer grows as it fills.
+        // The next piece of the line (see pieceGoesOn).
         std::size_t n = 0;
         int c = 0;
-        while ((c = std::getc(in)) != EOF) {
+        while (n < static_cast<std::size_t>(maxReadLineLength) && (c = std::getc(in)) != EOF) {
             if (c == 0) {
                 // No text: nothing of this line runs, nor of any after it.
                 std::string name = "the file being read";
@@ -157,12 +172,24 @@ int refill(std::FILE* in) {
                 readPointer = commandBuffer;
                 return 18;
             }
-            // room for this character, a line end and the NUL
-            if (n + 3 > commandbuffercapacity()) growcommandbuffer(n + 3);
             commandBuffer[n++] = static_cast<char>(c);
             if (c == '\n') break;
         }
+        if (n == static_cast<std::size_t>(maxReadLineLength) && commandBuffer[n - 1] != '\n') {
+            // The line goes on, unless only its line end or the end of the file follows.
+            const int next = std::getc(in);
+            if (next == '\n')
+                commandBuffer[n++] = '\n';
+            else if (next != EOF)
+                pieceGoesOn = std::ungetc(next, in) != EOF;
+        }
         commandBuffer[n] = 0;
+        if (pieceGoesOn && std::memchr(commandBuffer, '\r', n)) {
+            // A carriage return ends the line: the rest of it is passed over unread.
+            while ((c = std::getc(in)) != EOF && c != '\n') {
+            }
+            pieceGoesOn = false;
+        }
         if (n == 0) {
             readylinebuffer(0);
             std::strcpy(commandBuffer, "\n");
@@ -541,6 +568,8 @@ void settypedline(const std::string& line) {
 }
 
 std::size_t linelimit() { return currentLineLimit; }
+
+bool linegoeson() { return pieceGoesOn; }
 
 ReaderPositionSaver::ReaderPositionSaver()
     : line_(commandBuffer, static_cast<std::size_t>(readPointer - commandBuffer) + std::strlen(readPointer)),

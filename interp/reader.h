@@ -95,6 +95,8 @@ void resetreader();
 // commandBufferSize, or more for a line longer than a typed line may be, which may grow by
 // as much as the longest typed line may.
 std::size_t linelimit();
+// True while the line in the buffer is a piece of an add-file line that goes on in the file.
+bool linegoeson();
 
 // The line reader's position: the text of the line buffer, the read position in it, the
 // last character delivered, the pushed-back character and token and the fixed token width.

@@ -13,11 +13,12 @@
 #include <vector>
 
 // Least size of the line buffer, and size of the token buffer. A typed line and the line
-// grown by %-expansion are held to it; the buffer grows for a longer line read from an add
-// file or a replay list, which is always read whole.
+// grown by %-expansion are held to it; the buffer grows for a longer line of a replay list,
+// which is held whole.
 constexpr int commandBufferSize = 3000;
-// A line read in pieces keeps at most this many characters; the difference to the buffer's
-// size is the room a line may grow by %-expansion.
+// A line of an add file is read in pieces of at most this many characters, one at a time
+// (interp/reader.cpp); the difference to the buffer's size is the room a line may grow by
+// %-expansion.
 constexpr int maxReadLineLength = 2988;
 // A typed line (the command box) keeps at most this many characters: with its newline and
 // terminator it fills the buffer. A longer one is cut with a warning.

@@ -4,6 +4,7 @@
 
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "forms/form.h"
 #include "platform/platform.h"
 
 TJex7ScriptControl Jex7ScriptControl;
@@ -61,7 +62,73 @@ void TJex7ScriptControl::saveClick() {
     saveEnabled = false;
 }
 
+namespace {
+
+// The Step dialog as a window: the command's name, the input buffer with its Save button when
+// asked for, and the buttons.
+class StepForm final : public Form {
+public:
+    explicit StepForm(TJex7ScriptControl& model) : Form(model.caption), model_(model) {
+        keptOnTop = true;
+        label("Label1", "Jex7 Command:");
+        label("CommandName", "");
+        Field& buffer = field("Buffer", "", "");
+        buffer.chars = 60;
+        buffer.onChange = [this] {
+            model_.bufferChange(text("Buffer"));
+            fromModel();
+        };
+        Button& step = button("StepButton", "&Step");
+        step.isDefault = true;
+        step.onClick = [this] { closeWith(&TJex7ScriptControl::stepClick); };
+        button("ContinueButton", "&Continue").onClick = [this] { closeWith(&TJex7ScriptControl::continueClick); };
+        button("CancelButton", "Ca&ncel").onClick = [this] { closeWith(&TJex7ScriptControl::cancelClick); };
+        button("ViewBufferButton", "&View Buffer").onClick = [this] {
+            model_.viewBufferClick();
+            // (One line: without its line end.)
+            std::string line = model_.bufferText;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            findField("Buffer")->text = line;
+            fromModel();
+        };
+        button("SaveButton", "Save").onClick = [this] {
+            model_.saveClick();
+            fromModel();
+        };
+        using L = Layout;
+        layout(L::column({L::row({L::control("Label1"), L::control("CommandName")}), L::control("Buffer")}));
+    }
+    // The controls as the model stands.
+    void fromModel() {
+        findField("CommandName")->text = model_.commandName;
+        findField("Buffer")->visible = model_.bufferVisible;
+        Button* save = findButton("SaveButton");
+        save->inWindow = model_.saveVisible;
+        save->enabled = model_.saveEnabled;
+    }
+    // The close box leaves the result as it was.
+    void closeBox() override { close(); }
+
+private:
+    void closeWith(void (TJex7ScriptControl::*click)()) {
+        (model_.*click)();
+        close();
+    }
+    TJex7ScriptControl& model_;
+};
+
+}  // namespace
+
+bool TJex7ScriptControl::showWindow() {
+    static StepForm form(*this);
+    form.fromModel();
+    if (!form.showDialogWindow()) return false;
+    hideEdit();
+    return true;
+}
+
 int TJex7ScriptControl::showModal() {
+    if (showWindow()) return result;
     const std::vector<std::string> choices = {"Step", "Continue", "Cancel", "View Buffer"};
     for (;;) {
         int choice = platform::current().choose("Jex7 Command: " + commandName, caption, choices, -1);
@@ -136,13 +203,57 @@ int TContAddFileDB::click(Button b) {
     return 0;
 }
 
-int (*pauseBoxHook)(TContAddFileDB& box) = nullptr;
+namespace {
+
+// The pause box as a window: the nine buttons three to a row, each with its picture; a button
+// runs its action and closes the box with its result, but Print leaves it open.
+class PauseForm final : public Form {
+public:
+    explicit PauseForm(TContAddFileDB& model) : Form(model.caption), model_(model) {
+        keptOnTop = true;
+        closeBoxShown = false;
+        place = Place::corner;
+        static const char* const names[TContAddFileDB::buttonCount] = {
+            "OKBtn", "CancelBtn", "MaxBtn", "NormalBtn", "SaveBtn", "Shift1Btn", "Shift2Btn", "PrintBtn", "ZipBtn1"};
+        static const char* const icons[TContAddFileDB::buttonCount] = {
+            "media-playback-start", "process-stop", "view-fullscreen", "view-restore",      "document-save",
+            "go-next",              "go-last",      "document-print",  "media-skip-forward"};
+        std::vector<Layout> cells;
+        for (int i = 0; i < TContAddFileDB::buttonCount; ++i) {
+            const auto which = static_cast<TContAddFileDB::Button>(i);
+            Button& b = button(names[i], TContAddFileDB::buttonCaption(which));
+            b.icon = icons[i];
+            b.onClick = [this, which] {
+                const int r = model_.click(which);
+                if (r == 0) return;
+                modalResult = r;
+                close();
+            };
+            cells.push_back(Layout::control(names[i]));
+        }
+        buttons()[TContAddFileDB::OKBtn].isDefault = true;
+        buttons()[TContAddFileDB::CancelBtn].isCancel = true;
+        layout(Layout::column({Layout::grid(3, std::move(cells))}));
+    }
+    int modalResult = 0;
+
+private:
+    TContAddFileDB& model_;
+};
+
+}  // namespace
 
 int TContAddFileDB::showModal() {
-    const int shown = pauseBoxHook ? pauseBoxHook(*this) : -1;
-    if (shown >= 0) {
+    static PauseForm form(*this);
+    form.left = left;
+    form.top = top;
+    form.modalResult = 0;
+    if (form.showDialogWindow()) {
+        left = form.left;
+        top = form.top;
         if (rememberPosition) rememberPosition(left, top);
-        return shown;
+        // (Closed without a button: Stop.)
+        return form.modalResult > 0 ? form.modalResult : 2;
     }
     std::vector<std::string> choices;
     for (int i = 0; i < buttonCount; ++i) {

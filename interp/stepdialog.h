@@ -1,7 +1,8 @@
 // The two dialogs that steer a running script: the Step dialog, shown before each command
 // while step mode is on, and the continue-add-file dialog, shown after each graph a script
 // draws. Both are models (their components' state and what each button does) driven here
-// through the platform's choice and text boxes; a windowed view can sit on the same models.
+// through the platform's choice and text boxes; a windowed front end draws each from a form
+// of its own, as it draws every dialog.
 #pragma once
 
 #include <functional>
@@ -43,6 +44,9 @@ public:
 
 private:
     void hideEdit();
+    // The dialog drawn as a window: its controls from the state above, its buttons running
+    // the clicks; false where the platform's boxes ask instead (the console).
+    bool showWindow();
 };
 
 extern TJex7ScriptControl Jex7ScriptControl;
@@ -69,7 +73,9 @@ public:
     // 5 show again), or 0 when the dialog stays open (Print).
     int click(Button b);
     // Shows the dialog until a button closes it (Enter is Cont., Escape is Stop) and
-    // returns the modal result; the position is remembered on closing.
+    // returns the modal result; the position is remembered on closing. A windowed front end
+    // draws it from its form (nine picture buttons above the other windows, no close box,
+    // placed at left and top); the console asks through the platform's choice.
     int showModal();
 
     // Actions of the graph windows and the main window, installed by those parts of the
@@ -82,8 +88,3 @@ public:
 
 extern TContAddFileDB ContAddFileDB;
 
-// A windowed front end shows the dialog as a window of its own: placed at its left and top,
-// until a button closes it (each button's click runs in between), the place where it was
-// left kept in left and top; it returns the modal result, or -1 to leave the showing to the
-// platform's choice (answers queued, nobody to answer). Null on the console.
-extern int (*pauseBoxHook)(TContAddFileDB& box);

@@ -50,7 +50,6 @@ double dmin(double a, double b) { return a < b ? a : b; }
 
 namespace {
 
-constexpr int maxEquations = 60;
 constexpr int maxColumns = 500;
 constexpr int nameArea = 1500;
 
@@ -86,7 +85,7 @@ int readlogitblock(std::FILE* in, LogitRun& run, int first, int last) {
         } else if (starts("q")) {
             return -1;
         } else if (starts("r")) {
-            if (static_cast<int>(run.eqs.size()) >= maxEquations)
+            if (static_cast<int>(run.eqs.size()) >= logitMaxAlternatives)
                 throw Jex7Errors("too many equations in logit regression");
             Equation eq;
             const int status = xmatrix(eq, in, first, last, run.N);
@@ -160,24 +159,119 @@ void layout(LogitRun& run) {
             for (int t = 0; t < N; ++t) run.X[static_cast<std::size_t>(t) * K + k] = eq.columns[j][t];
         }
     }
-    run.u.assign(J + 1, 0.0);
+    const int n = run.n;
+    run.XT.resize(static_cast<std::size_t>(K) * n);
+    for (int t = 0; t < n; ++t)
+        for (int k = 0; k < K; ++k) run.XT[static_cast<std::size_t>(k) * n + t] = run.X[static_cast<std::size_t>(t) * K + k];
+    run.U.assign(static_cast<std::size_t>(J - 1) * n, 0.0);
+    run.Ubeta.clear();
+    run.M.assign(n, 0.0);
+    run.S.assign(n, 0.0);
+    run.P.assign(static_cast<std::size_t>(J) * n, 0.0f);
+    run.weight.assign(n, 0.0);
+    for (int t = 0; t < n; ++t) {
+        const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
+        double w = 0.0;
+        for (int e = 1; e <= J; ++e)
+            if (!ismissing(y[e - 1])) w += y[e - 1];
+        run.weight[t] = w;
+    }
     run.p.assign(J + 1, 0.0f);
 }
 
-// The negative log-likelihood over the fit observations.
+// Two doubles in one register (the processor's plain vector operations round each lane as
+// the scalar ones do).
+using Pair = double __attribute__((vector_size(16)));
+
+// The utilities of every fit observation at beta into run.U, a column of observations per
+// alternative: each the sum of its regressors times their coefficients in the order of the
+// coefficients, as logitutilities adds them; run.M the largest of 0 and them.
+void allutilities(LogitRun& run, const double* b) {
+    const int n = run.n;
+    // The gradient mostly follows the likelihood at the same point.
+    if (run.Ubeta.size() == static_cast<std::size_t>(run.K) &&
+        std::memcmp(run.Ubeta.data(), b, sizeof(double) * run.K) == 0)
+        return;
+    run.Ubeta.assign(b, b + run.K);
+    double* m = run.M.data();
+    for (int e = 2; e <= run.J; ++e) {
+        double* u = run.U.data() + static_cast<std::size_t>(e - 2) * n;
+        // The sums start at 0 (0 + a product, not the product, so that a sum of a negative
+        // zero is 0 as before).
+        bool started = false;
+        for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) {
+            const double* x = run.XT.data() + static_cast<std::size_t>(k) * n;
+            const double bk = b[k];
+            const Pair base = {0.0, 0.0};
+            int t = 0;
+            for (; t + 2 <= n; t += 2) {  // two observations at a time, each as alone
+                Pair ut = base, xt;
+                if (started) std::memcpy(&ut, u + t, sizeof ut);
+                std::memcpy(&xt, x + t, sizeof xt);
+                ut += xt * bk;
+                std::memcpy(u + t, &ut, sizeof ut);
+            }
+            for (; t < n; ++t) u[t] = (started ? u[t] : 0.0) + x[t] * bk;
+            started = true;
+        }
+        if (!started) std::fill(u, u + n, 0.0);
+        // The largest of 0 and the utilities so far.
+        int t = 0;
+        for (; t + 2 <= n; t += 2) {
+            Pair ut, mt = {0.0, 0.0};
+            std::memcpy(&ut, u + t, sizeof ut);
+            if (e > 2) std::memcpy(&mt, m + t, sizeof mt);
+            mt = ut > mt ? ut : mt;
+            std::memcpy(m + t, &mt, sizeof mt);
+        }
+        for (; t < n; ++t) {
+            const double before = e > 2 ? m[t] : 0.0;
+            m[t] = u[t] > before ? u[t] : before;
+        }
+    }
+    if (run.J < 2) std::fill(m, m + n, 0.0);
+}
+
+// The utilities of fit observation t from run.U into u[1 .. J]; returns the largest of 0 and
+// them.
+double observationutilities(const LogitRun& run, int t, double* u) {
+    double m = 0.0;
+    u[1] = 0.0;
+    for (int e = 2; e <= run.J; ++e) {
+        const double s = run.U[static_cast<std::size_t>(e - 2) * run.n + t];
+        u[e] = s;
+        if (s > m) m = s;
+    }
+    return m;
+}
+
+// expdiff and clampexp of a difference that may be exactly 0 (the largest utility less
+// itself), whose exponential is 1 without a call.
+double expdiff0(double x) { return x == 0.0 ? 1.0 : expdiff(x); }
+float clampexp0(float x) { return x == 0.0f ? 1.0f : clampexp(x); }
+
+// The negative log-likelihood over the fit observations. Each step runs over all the
+// observations before the next (the exponentials of an alternative, their sums, the
+// logarithms), every observation's numbers taken in the order of the alternatives.
 double logitloglik(Vector<double>& beta, SolverContext& context) {
     LogitRun& run = static_cast<LogitRun&>(context);
-    const int J = run.J, K = run.K;
-    std::vector<double>& u = run.u;
+    const int J = run.J, n = run.n;
+    allutilities(run, beta.data());
+    const double* m = run.M.data();
+    double* S = run.S.data();
+    for (int t = 0; t < n; ++t) S[t] = 0.0 + expdiff0(0.0 - m[t]);
+    for (int e = 2; e <= J; ++e) {
+        const double* u = run.U.data() + static_cast<std::size_t>(e - 2) * n;
+        for (int t = 0; t < n; ++t) S[t] += expdiff0(u[t] - m[t]);
+    }
+    double* L = S;  // each observation's sum becomes its logarithm
+    for (int t = 0; t < n; ++t) L[t] = clamplog(S[t]) + m[t];
     double sum = 0.0;
-    for (int t = 0; t < run.n; ++t) {
-        const double m = logitutilities(run, run.X.data() + static_cast<std::size_t>(t) * K, beta, u);
-        double S = 0.0;
-        for (int e = 1; e <= J; ++e) S += expdiff(u[e] - m);
-        const double L = clamplog(S) + m;
+    for (int t = 0; t < n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        for (int e = 1; e <= J; ++e)
-            if (!ismissing(y[e - 1])) sum += (u[e] - L) * y[e - 1];
+        if (!ismissing(y[0])) sum += (0.0 - L[t]) * y[0];
+        for (int e = 2; e <= J; ++e)
+            if (!ismissing(y[e - 1])) sum += (run.U[static_cast<std::size_t>(e - 2) * n + t] - L[t]) * y[e - 1];
     }
     return -sum;
 }
@@ -194,14 +288,24 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         run.H.fill(0.0);
     }
     double* gd = g.data();
-    std::vector<double>& u = run.u;
+    allutilities(run, beta.data());
+    // The probabilities of every observation, alternative by alternative, then each divided
+    // by the sum of its observation's (added in the order of the alternatives).
+    const int n = run.n;
+    const double* m = run.M.data();
+    float* P1 = run.P.data();
+    for (int t = 0; t < n; ++t) P1[t] = clampexp0(static_cast<float>(0.0 - m[t]));
+    for (int e = 2; e <= J; ++e) {
+        const double* u = run.U.data() + static_cast<std::size_t>(e - 2) * n;
+        float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
+        for (int t = 0; t < n; ++t) Pe[t] = clampexp0(static_cast<float>(u[t] - m[t]));
+    }
     std::vector<float>& P = run.p;
-    for (int t = 0; t < run.n; ++t) {
+    for (int t = 0; t < n; ++t) {
         const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
-        const double m = logitutilities(run, x, beta, u);
         float S = 0.0f;
         for (int e = 1; e <= J; ++e) {
-            P[e] = clampexp(static_cast<float>(u[e] - m));
+            P[e] = run.P[static_cast<std::size_t>(e - 1) * n + t];
             S += P[e];
         }
         for (int e = 1; e <= J; ++e) P[e] /= S;
@@ -209,9 +313,7 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         // missing (1 for complete shares or a choice). A missing share drops its own term
         // of the likelihood, but its probability still enters the other terms through L.
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        double weight = 0.0;
-        for (int e = 1; e <= J; ++e)
-            if (!ismissing(y[e - 1])) weight += y[e - 1];
+        const double weight = run.weight[t];
         for (int e = 2; e <= J; ++e) {
             const double d = weight * P[e] - (ismissing(y[e - 1]) ? 0.0 : y[e - 1]);
             for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) gd[k] += d * x[k];
@@ -229,20 +331,29 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
     }
 }
 
-// The period-error equations of observation run.obs: for each alternative e >= 2 the model's
-// probability with the utilities shifted by x minus the observed share.
-void logitperioderrors(Vector<double>& x, SolverContext& context) {
-    LogitRun& run = static_cast<LogitRun&>(context);
-    const int J = run.J, K = run.K, t = run.obs - 1;
-    std::vector<double>& u = run.u;
-    const double m = logitutilities(run, run.X.data() + static_cast<std::size_t>(t) * K, run.beta, u);
-    double S = expdiff(-m);
-    for (int e = 2; e <= J; ++e) S += expdiff(u[e] + x[e - 1] - m);
-    const double L = clamplog(S) + m;
-    Vector<double>& f = *run.functionValues;
-    const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
+// The period-error equations of one observation: for each alternative e >= 2 the model's
+// probability with the utilities shifted by x[e-2] minus the observed share. What does not
+// depend on the shifts is taken once per observation.
+struct PeriodSystem {
+    int J = 0;
+    double u[logitMaxAlternatives + 1];  // the utilities u[2 .. J]
+    double m = 0.0;                      // the largest of 0 and them
+    double first = 0.0;                  // the normalized alternative's exponential
+    const float* y = nullptr;            // the observed shares y[0 .. J-1]
+};
+
+void logitperioderrors(const double* x, double* f, void* data) {
+    const PeriodSystem& o = *static_cast<const PeriodSystem*>(data);
+    const int J = o.J;
+    double v[logitMaxAlternatives + 1];
+    double S = o.first;
+    for (int e = 2; e <= J; ++e) {
+        v[e] = o.u[e] + x[e - 2];
+        S += expdiff0(v[e] - o.m);
+    }
+    const double L = clamplog(S) + o.m;
     for (int e = 2; e <= J; ++e)
-        f[e - 1] = static_cast<double>(clampexp(static_cast<float>(u[e] + x[e - 1] - L))) - y[e - 1];
+        f[e - 2] = static_cast<double>(clampexp0(static_cast<float>(v[e] - L))) - o.y[e - 1];
 }
 
 // The covariance matrices of the marginal effects at the means, one per alternative, and
@@ -286,16 +397,19 @@ void marginaleffects(LogitRun& run, std::vector<Matrix<double>>& C, std::vector<
 // The period errors of every fit observation and the rho of each alternative.
 void perioderrors(LogitRun& run) {
     const int J = run.J, n = run.n;
-    Vector<double> x(J - 1, 1);
-    run.vectorFunction = logitperioderrors;
+    allutilities(run, run.beta.data());
+    std::vector<double> x(J - 1);
+    PeriodSystem o;
+    o.J = J;
     for (int t = 1; t <= n; ++t) {
-        run.obs = t;
-        x.fill(0.0);
+        o.m = observationutilities(run, t - 1, o.u);
+        o.first = expdiff(-o.m);
+        o.y = run.Y.data() + static_cast<std::size_t>(t - 1) * J;
+        std::fill(x.begin(), x.end(), 0.0);
         int check = 0;
-        broydn(x, check, logitperioderrors, run);
-        for (int c = 1; c <= J - 1; ++c) run.R(t, c) = x[c];
+        broydnsystem(J - 1, x.data(), check, logitperioderrors, &o);
+        for (int c = 1; c <= J - 1; ++c) run.R(t, c) = x[c - 1];
     }
-    run.vectorFunction = nullptr;
     for (int c = 1; c <= J - 1; ++c) {
         double sa = 0.0, sb = 0.0, sab = 0.0, saa = 0.0;
         for (int t = 2; t <= n; ++t) {

@@ -11,6 +11,9 @@
 #include "core/vector.h"
 #include "regress/regression.h"
 
+// The most alternatives of a logit block.
+constexpr int logitMaxAlternatives = 60;
+
 struct LogitRun : SolverContext {
     int J = 0;                    // alternatives
     int K = 0;                    // coefficients
@@ -21,15 +24,20 @@ struct LogitRun : SolverContext {
     std::vector<int> start;       // start[e]: the first coefficient of alternative e (e >= 2)
     std::vector<int> count;       // count[e]: its number of coefficients (0 for e = 1)
     std::vector<double> X;        // N x K, row t the regressors of every coefficient
+    std::vector<double> XT;       // K x n, row k regressor k over the fit observations
+    std::vector<double> U;        // (J-1) x n, row e-2 the utilities of e at Ubeta
+    std::vector<double> Ubeta;    // K: the coefficients of U (empty: none yet)
+    std::vector<double> M;        // n: the largest of 0 and each observation's utilities in U
+    std::vector<double> S;        // n: scratch sums
+    std::vector<float> P;         // J x n: scratch probabilities
+    std::vector<double> weight;   // n: the sum of each observation's shares not missing
     std::vector<float> Y;         // N x J, row t the dependent series of every alternative
     std::vector<const std::string*> names;  // K: the regressor name of each coefficient
     Vector<double> beta;          // 1 .. K
     Matrix<double> H;             // the information matrix, then its inverse V
     bool wantH = false;           // the gradient also accumulates H
-    int obs = 0;                  // the fit observation (1 .. n) of the period-error equations
     Matrix<double> R;             // n x (J-1) period errors
     std::vector<double> rho, mu;  // J-1
-    std::vector<double> u;        // J + 1 scratch utilities
     std::vector<float> p;         // J + 1 scratch probabilities
 };
 

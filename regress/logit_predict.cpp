@@ -34,7 +34,7 @@ float probability(const LogitRun& run, int a, int t, const std::vector<int>& lag
                   const std::vector<double>* shift) {
     const int J = run.J, K = run.K;
     const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
-    std::vector<double> u(J + 1, 0.0);
+    double u[logitMaxAlternatives + 1] = {};
     double m = 0.0;
     for (int e = 2; e <= J; ++e) {
         double s = 0.0;

@@ -66,10 +66,12 @@ Tjexconfig3::Tjexconfig3() : Form("jexconfig3") {
     button("Button1", "&Default Values").onClick = [this] { Button1Click(); };
     button("Button2", "&Help").onClick = [this] { Button2Click(); };
     for (const char* name : {"rd1", "rd2", "rd3", "dby", "month", "obs"}) findField(name)->chars = 6;
-    // The working directory above the entries; the three regression limits in one row.
+    // The program's picture and the working directory above the entries; the three regression
+    // limits in one row.
     label("PWD", "").inConsole = false;
     using L = Layout;
-    layout(L::column({L::row({L::text("Present Working Directory:"), L::control("PWD")}), L::control("wb"),
+    layout(L::column({L::picture("program"), L::row({L::text("Present Working Directory:"), L::control("PWD")}),
+                      L::control("wb"),
                       L::control("db"),
                       L::row({L::text("Default Regression Limits,\nfdates, tdates, and gdates."),
                               L::grid(3, {L::control("rd1"), L::control("rd2"), L::control("rd3")})}),

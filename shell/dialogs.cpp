@@ -82,6 +82,7 @@ std::vector<std::string> subfolders(const std::string& folder) {
 }  // namespace
 
 TChDirForm::TChDirForm() : Form("Folder Selection") {
+    place = Place::corner;
     top = static_cast<int>(static_cast<float>(platform::screenWidth()) / 800.0f * 200.0f);
     left = 0;
     // The folder list under "Look in": choosing a folder makes it the edit box's folder, and

@@ -25,7 +25,6 @@ void showoptions();
 class TChDirForm : public Form {
 public:
     TChDirForm();
-    int top = 0, left = 0;
     void ChDirOKBtnClick();
 
 protected:

@@ -1,6 +1,9 @@
 #include "shell/settings.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/printout.h"
 #include "platform/home.h"
@@ -10,7 +13,21 @@
 #include "shell/menu_handlers.h"
 #include "shell/profile.h"
 
+bool settingsPlaceWindows = false;
+
 namespace {
+
+// The placement keys as the settings file held them (section, key, text), for a program
+// without windows to write back.
+const char* const placementKeys[][2] = {
+    {"Placement", "Width"},       {"Placement", "Height"},       {"Placement", "Top"},
+    {"Placement", "Left"},        {"Graph Placement", "Width"},  {"Graph Placement", "Height"},
+    {"Graph Placement", "Top"},   {"Graph Placement", "Left"},   {"Graph Placement", "CATop"},
+    {"Graph Placement", "CALeft"}, {"Editor Placement", "Width"}, {"Editor Placement", "Height"},
+    {"Editor Placement", "Top"},  {"Editor Placement", "Left"},
+};
+std::vector<std::string> placementsRead(std::size(placementKeys));
+std::vector<bool> placementFound(std::size(placementKeys));
 
 // A font's keys: name, size, colour and character set, then the four style flags.
 void readfont(const ProfileFile& ini, const char* section, WindowFont& font, const WindowFont& defaults) {
@@ -103,6 +120,11 @@ std::string settingsFilePath() { return platform::homeFile("JexReg.ini"); }
 
 void applysettings(const ProfileFile& ini) {
     TMain& m = Main;
+    for (std::size_t k = 0; k < std::size(placementKeys); ++k) {
+        std::string text;
+        placementFound[k] = ini.find(placementKeys[k][0], placementKeys[k][1], text);
+        placementsRead[k] = placementFound[k] ? text : std::string();
+    }
     m.configFileName = ini.readString("Misc", "LastPath", "jex.cfg");
     m.panelTop = ini.readBool("Misc", "PanelTop", false);
     onlineHelpAddress = ini.readString("Web", "OnlineHelp", "");
@@ -172,6 +194,21 @@ void loadsettings() {
     applysettings(ini);
 }
 
+namespace {
+
+// A placement key: the window's value, or in a program without windows the text read.
+void writeplacement(ProfileFile& ini, const char* section, const char* key, long long value) {
+    if (settingsPlaceWindows) {
+        ini.writeInteger(section, key, value);
+        return;
+    }
+    for (std::size_t k = 0; k < std::size(placementKeys); ++k)
+        if (placementFound[k] && std::string(placementKeys[k][0]) == section && std::string(placementKeys[k][1]) == key)
+            ini.writeString(section, key, placementsRead[k]);
+}
+
+}  // namespace
+
 ProfileFile collectsettings() {
     TMain& m = Main;
     ProfileFile ini;
@@ -186,22 +223,22 @@ ProfileFile collectsettings() {
     writestyle(ini, "Results", mainFont);
     ini.writeBool("Results", "AutoComplete", autoComplete);
     ini.writeInteger("Show", "Decimals", showDecimals);
-    ini.writeInteger("Placement", "Width", m.bounds.width);
-    ini.writeInteger("Placement", "Height", m.bounds.height);
-    ini.writeInteger("Placement", "Top", m.bounds.top);
-    ini.writeInteger("Placement", "Left", m.bounds.left);
+    writeplacement(ini, "Placement", "Width", m.bounds.width);
+    writeplacement(ini, "Placement", "Height", m.bounds.height);
+    writeplacement(ini, "Placement", "Top", m.bounds.top);
+    writeplacement(ini, "Placement", "Left", m.bounds.left);
     ini.writeString("ExecuteBox", "ExecuteBoxEntry", m.executeBoxText);
-    if (m.graphWidth == 0) m.graphWidth = 345, m.graphHeight = 320, m.graphTop = 441, m.graphLeft = 980;
-    ini.writeInteger("Graph Placement", "Width", m.graphWidth);
-    ini.writeInteger("Graph Placement", "Height", m.graphHeight);
-    ini.writeInteger("Graph Placement", "Top", m.graphTop);
-    ini.writeInteger("Graph Placement", "Left", m.graphLeft);
-    ini.writeInteger("Graph Placement", "CATop", m.caTop);
-    ini.writeInteger("Graph Placement", "CALeft", m.caLeft);
-    ini.writeInteger("Editor Placement", "Width", m.editorWidth);
-    ini.writeInteger("Editor Placement", "Height", m.editorHeight);
-    ini.writeInteger("Editor Placement", "Top", m.editorTop);
-    ini.writeInteger("Editor Placement", "Left", m.editorLeft);
+    if (settingsPlaceWindows && m.graphWidth == 0) m.graphWidth = 345, m.graphHeight = 320, m.graphTop = 441, m.graphLeft = 980;
+    writeplacement(ini, "Graph Placement", "Width", m.graphWidth);
+    writeplacement(ini, "Graph Placement", "Height", m.graphHeight);
+    writeplacement(ini, "Graph Placement", "Top", m.graphTop);
+    writeplacement(ini, "Graph Placement", "Left", m.graphLeft);
+    writeplacement(ini, "Graph Placement", "CATop", m.caTop);
+    writeplacement(ini, "Graph Placement", "CALeft", m.caLeft);
+    writeplacement(ini, "Editor Placement", "Width", m.editorWidth);
+    writeplacement(ini, "Editor Placement", "Height", m.editorHeight);
+    writeplacement(ini, "Editor Placement", "Top", m.editorTop);
+    writeplacement(ini, "Editor Placement", "Left", m.editorLeft);
     const char* run = "Last Model Run";
     ini.writeString(run, "LastORYModelRun", lastModelRun);
     ini.writeString(run, "LastORYModelHistName", lastModelHistName);

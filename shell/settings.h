@@ -8,6 +8,12 @@
 
 class ProfileFile;
 
+// True in a program that places windows on a screen (jexw): the placements written are those
+// of its windows. False in the console program, which has no windows: it writes back the
+// placement keys (Placement, Graph Placement, Editor Placement) exactly as it read them, and
+// none it did not read, so that a windowed run after it places its windows on its own screen.
+extern bool settingsPlaceWindows;
+
 // The settings file's full name.
 std::string settingsFilePath();
 // Reads the settings file into the main window and the shared globals, then checks the

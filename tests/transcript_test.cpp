@@ -139,11 +139,16 @@ std::string safeName(const std::string& s) {
 // parameter), so that ctest's lines stay short.
 std::string shortName(const std::string& file, const std::string& title) {
     constexpr std::size_t titleWords = 40;
+    // The title's first words in order, cut at a word: a name leads back to its case.
     std::string words;
     std::string word;
+    bool full = false;
     auto add = [&] {
-        if (word.empty()) return;
-        if (!words.empty() && words.size() + 1 + word.size() > titleWords) return;
+        if (word.empty() || full) return;
+        if (!words.empty() && words.size() + 1 + word.size() > titleWords) {
+            full = true;
+            return;
+        }
         if (words.empty() && word.size() > titleWords) word.resize(titleWords);
         words += (words.empty() ? "" : "_") + word;
     };

@@ -94,6 +94,37 @@ std::string rsztext(const std::vector<Element>& els) {
     return out;
 }
 
+// A journal left beside the bank just replaced (by a session that ended without closing it)
+// belongs to a file that is no longer there. One that holds nothing goes; one that holds a
+// change is kept aside under the name that says it is not this bank's. Either is said.
+void setasideoldjournal(const std::string& bankPath) {
+    const std::string journal = VamJournal::pathFor(bankPath);
+    if (platform::pathKind(journal) != platform::PathKind::file) return;
+    bool holdsNothing = false;
+    if (std::FILE* j = std::fopen(journal.c_str(), "rb")) {
+        const VamJournalContents c = readvamjournal(
+            [j](std::int64_t pos, std::uint8_t* out, std::size_t n) { return platform::readAt(j, pos, out, n); },
+            platform::fileSize(j));
+        holdsNothing = c.state == VamJournalContents::State::empty && !c.cutShort &&
+                       (c.headerSize > 0 || platform::fileSize(j) == 0);
+        std::fclose(j);
+    }
+    if (holdsNothing && platform::removeFile(journal)) {
+        printout("The journal %s of the bank replaced held no store; it is removed.\n", journal.c_str());
+        return;
+    }
+    std::string why;
+    const std::string kept = VamJournal::keepAside(journal, ".not-this-bank", why);
+    if (!kept.empty())
+        printout("Warning:  the journal %s of the bank replaced is kept as %s; nothing of it goes into "
+                 "the new bank.\n",
+                 journal.c_str(), kept.c_str());
+    else
+        printout("Warning:  the journal %s of the bank replaced stays where it is (it cannot be renamed: "
+                 "%s).\n",
+                 journal.c_str(), why.c_str());
+}
+
 // Writes the .vam beside its final name and renames it over (platform::ReplacingFile: its
 // links followed, its permissions kept); false after a message, the old bank untouched.
 bool writevam(const std::string& path, const VamTables& t, int periods, float fill) {
@@ -117,8 +148,7 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
     for (std::size_t k = 0; k < record.size(); k += 4) bytes::putF32(record.data() + k, fill);
     for (int p = 0; ok && p < periods; ++p) ok = bytes::writeBytes(f, record.data(), record.size());
     if (ok && out.commit()) {
-        // A journal left beside the old bank belongs to a file that is no longer there.
-        platform::removeFile(VamJournal::pathFor(path));
+        setasideoldjournal(path);
         return true;
     }
     printout("\nError:  cannot write %s.\n", path.c_str());

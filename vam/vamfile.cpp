@@ -319,7 +319,8 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
             if (platform::readAt(dataFile_, at, there, sizeof there) && isvamstamp(there)) foreign.push_back(at);
         }
         // (Not said again after a journal kept aside: that warning named the bank already.)
-        if (!foreign.empty() && found.outcome != VamRecovery::Outcome::keptAside)
+        if (!foreign.empty() && found.outcome != VamRecovery::Outcome::keptAside &&
+            found.outcome != VamRecovery::Outcome::noWholeRecord)
             printout("Warning:  %s holds the stamp of a store that was cut short, but no journal of it "
                      "lies beside it as %s (the store was made through another name of the file, or "
                      "its journal was moved away): an element of %s may be incomplete.\n",
@@ -426,16 +427,24 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         return;
     case VamRecovery::Outcome::failed:
         return;
+    case VamRecovery::Outcome::noWholeRecord:
+        // An error: what the cut-short store wrote cannot be told, nor put back.
+        if (found.stampHeld)
+            printout("Error:  %s holds the stamp of a store that was cut short, but its journal %s holds "
+                     "no whole record of it (%s): an element of %s may be incomplete.\n",
+                     path, journal.c_str(), found.why.c_str(), path);
+        else
+            printout("Error:  the journal %s of a store into %s that was cut short holds no whole record "
+                     "of it (%s): an element of %s may be incomplete.\n",
+                     journal.c_str(), path, found.why.c_str(), path);
+        sayKeptAside(found);
+        return;
     case VamRecovery::Outcome::keptAside:
         break;
     }
     printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
-    if (!found.keptAs.empty())
-        printout("It is kept as %s; nothing is put back.\n", found.keptAs.c_str());
-    else
-        printout("It stays where it is (it cannot be renamed: %s); nothing is put back, and stores into "
-                 "%s are not protected while it is there.\n",
-                 found.movedWhy.c_str(), path);
+    sayKeptAside(found);
+    if (found.bankUntouched) return;
     const std::string touched = elementsTouched(found.ranges);
     if (touched.empty())
         printout("Warning:  an element of %s may be incomplete: a store into it was cut short.\n", path);
@@ -443,6 +452,15 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         printout("Warning:  %s%s of %s may be incomplete: a store into %s was cut short.\n", touched.c_str(),
                  found.moreUnread ? " (and perhaps others)" : "", path,
                  touched.find(", ") == std::string::npos ? "it" : "them");
+}
+
+void VamFile::sayKeptAside(const VamRecovery& found) {
+    if (!found.keptAs.empty())
+        printout("It is kept as %s; nothing is put back.\n", found.keptAs.c_str());
+    else
+        printout("It stays where it is (it cannot be renamed: %s); nothing is put back, and stores into "
+                 "%s are not protected while it is there.\n",
+                 found.movedWhy.c_str(), dataPath_.c_str());
 }
 
 void (*vamBankClosingHook)(const DataBank* bank) = nullptr;

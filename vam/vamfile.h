@@ -217,6 +217,8 @@ private:
     // What the opening found beside the bank, said; the elements of the ranges a store cut
     // short had written (by name, "" when none can be told).
     void reportRecovery(const VamRecovery& found);
+    // Where a journal not put back is kept (or why it stays where it is).
+    void sayKeptAside(const VamRecovery& found);
     std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
     // The cause of a failed store, kept where it happened and said after the store's error:
     // `what` and the system's message (errno), or (what empty) the journal's failure. False.

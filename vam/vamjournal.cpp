@@ -277,6 +277,9 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
     bool begun = false;
     std::vector<std::uint8_t> body, buffer;
     while (pos < size) {
+        // The change was ended without cutting back: a kind-0 byte stands where it began.
+        std::uint8_t first = 0;
+        if (!begun && read(pos, &first, 1) && first == kindNone) break;
         if (size - pos < static_cast<std::int64_t>(recordHead)) {
             c.cutShort = true;
             break;
@@ -284,7 +287,6 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
         std::uint8_t head[recordHead];
         if (!read(pos, head, recordHead)) return damage(c, "a record cannot be read");
         const std::uint8_t kind = head[0];
-        if (!begun && kind == kindNone) break;  // the change was ended without cutting back
         const std::uint64_t seed = begun ? salt : headerCheck;
         const std::string where = "the record at byte " + std::to_string(pos);
         if (bytes::getU32(head + 5) != headcheck(head, seed)) return damage(c, where + " fails its check");
@@ -470,16 +472,7 @@ VamRecovery VamJournal::recover() {
         r.outcome = VamRecovery::Outcome::keptAside;
         r.why = std::move(why);
         r.moreUnread = c.state == State::damaged || c.state == State::notJournal;
-        for (int n = 1; n <= 99; ++n) {
-            const std::string name = path_ + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
-            if (platform::renameNoReplace(path_, name)) {
-                r.keptAs = name;
-                if (JexBank::syncWrites) platform::syncFolderOf(path_);
-                return r;
-            }
-            if (errno != EEXIST) break;
-        }
-        r.movedWhy = systemerror();
+        r.keptAs = keepAside(path_, suffix, r.movedWhy);
         return r;
     };
     if (c.state == State::notJournal) return keepaside(".damaged", c.why);
@@ -489,6 +482,40 @@ VamRecovery VamJournal::recover() {
             return keepaside(".damaged", "it saves bytes of the bank's element tables");
     if (c.state == State::damaged) return keepaside(".damaged", c.why);
     if (c.state == State::empty) {
+        // Nothing whole to put back. A journal that holds no record at all is left by a change
+        // that ended, or by one killed before its first write: it goes. One cut inside its
+        // header or its first record while the bank carries the stamp of a change (its own;
+        // any, when its header cannot be read) cannot tell what was written: a kill leaves
+        // the journal's records in the system before any write they protect, but a crash of
+        // the system may keep the writes and lose the records. It is kept aside as damaged
+        // and the bank said to be perhaps incomplete. One cut so beside a bank that does not
+        // carry its stamp is another bank's: kept aside, the bank left as it is.
+        const std::int64_t size = platform::fileSize(j);
+        const bool headerRead = c.headerSize > 0;
+        const bool cut = headerRead ? c.cutShort : true;  // (unread: empty, or cut inside it)
+        const bool ownName = headerRead && c.bankName == bankName_;
+        if (headerRead) {
+            r.stampHeld = ownName && c.bankStampAt > 0 && holdsstamp(bank_, c.bankStampAt, c.stamp);
+        } else {
+            for (std::int64_t at : places_.stampPlaces) {
+                std::uint8_t there[vamStampSize];
+                if (platform::readAt(bank_, at, there, sizeof there) && isvamstamp(there)) r.stampHeld = true;
+            }
+        }
+        const std::string where = size == 0 ? std::string("it is empty")
+                                             : "it ends at byte " + std::to_string(size) + ", inside its " +
+                                                   (headerRead ? "first record" : "header");
+        // (A bank without room for a stamp cannot tell: its own name is enough.)
+        if (cut && (r.stampHeld || (ownName && c.bankStampAt == 0))) {
+            keepaside(".damaged", where);
+            r.outcome = VamRecovery::Outcome::noWholeRecord;
+            return r;
+        }
+        if (cut && headerRead) {
+            keepaside(".not-this-bank", where + ", and " + bankName_ + " does not carry its stamp");
+            r.bankUntouched = true;
+            return r;
+        }
         std::fclose(j);
         clearstamps();
         platform::removeFile(path_);
@@ -567,6 +594,19 @@ VamRecovery VamJournal::recover() {
     if (JexBank::syncWrites) platform::syncFolderOf(path_);
     r.outcome = VamRecovery::Outcome::putBack;
     return r;
+}
+
+std::string VamJournal::keepAside(const std::string& path, const char* suffix, std::string& why) {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = path + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (platform::renameNoReplace(path, name)) {
+            if (JexBank::syncWrites) platform::syncFolderOf(path);
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    why = systemerror();
+    return "";
 }
 
 // Puts back the saved ranges, newest first, into the files by number (checked to be the

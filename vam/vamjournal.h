@@ -142,12 +142,16 @@ struct VamRecovery {
         keptAside,  // a journal not this bank's, or damaged: kept, nothing put back
         failed,     // the change could not be put back (the journal stays where it is)
         folder,     // something that is no file stands where the journal goes
+        noWholeRecord,  // a journal cut inside its header or first record beside a bank
+                        // stamped by a change: kept aside as damaged, nothing put back
     };
     Outcome outcome = Outcome::none;
     std::string why;     // keptAside, failed: why
     std::string keptAs;  // keptAside: the name it is kept under; empty when it could not be
                          // moved (why it could not: movedWhy)
     std::string movedWhy;
+    bool stampHeld = false;      // noWholeRecord: the bank carries the stamp of a change
+    bool bankUntouched = false;  // keptAside: no store of the journal wrote this bank
     // What the change wrote: ranges of the bank (file empty) or of a packed file (its path).
     struct Range {
         std::string file;
@@ -171,6 +175,9 @@ public:
     static std::shared_ptr<VamJournal> of(std::FILE* bank, const std::string& bankPath, Bank places);
     // The journal's path beside a bank file: the file its links lead to, then "-journal".
     static std::string pathFor(const std::string& bankPath);
+    // Renames a journal aside, never over another file: <path><suffix>, or with .2 to .99
+    // after it. The name it is kept under, or "" (why: the system's reason).
+    static std::string keepAside(const std::string& path, const char* suffix, std::string& why);
     ~VamJournal();  // removes the journal file when no change is left in it
     VamJournal(const VamJournal&) = delete;
     VamJournal& operator=(const VamJournal&) = delete;

@@ -28,6 +28,10 @@ Form& TEditForm::findDialog() {
     if (!findDialog_) {
         findDialog_ = std::make_unique<Form>("Find");
         Form& d = *findDialog_;
+        // At (100, 110) of the screen.
+        d.place = Form::Place::corner;
+        d.left = 100;
+        d.top = 110;
         d.field("FindText", "Find what", "");
         findCase_ = &d.check("MatchCase", "Match &case", false);
         findWord_ = &d.check("WholeWord", "Match &whole word only", false);
@@ -49,6 +53,10 @@ Form& TEditForm::replaceDialog() {
     if (!replaceDialog_) {
         replaceDialog_ = std::make_unique<Form>("Replace");
         Form& d = *replaceDialog_;
+        // At (20, 110) of the screen.
+        d.place = Form::Place::corner;
+        d.left = 20;
+        d.top = 110;
         d.field("FindText", "Find what", "");
         d.field("ReplaceText", "Replace with", "");
         replaceCase_ = &d.check("MatchCase", "Match &case", false);
@@ -67,7 +75,6 @@ Form& TEditForm::replaceDialog() {
 
 void TEditForm::Find1Click() {
     auto keep = shared_from_this();
-    // The dialog stands at (100, 110) of the screen; on the console it has no place.
     putFindText();
     FindDialogOpen = true;
     findDialog().showModal(true);

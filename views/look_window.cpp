@@ -102,6 +102,10 @@ TLookForm2::TLookForm2() : ViewWindow("LookForm2"), find_("Find") {
     hidden.visible = [] { return false; };
     menu_ = {menuitem("&Home", [this] { LookHomeClick(); }), menuitem("&Find", [this] { LookFindClick(); }), hidden};
 
+    // The find dialog stands at (50, 120) of the screen.
+    find_.place = Form::Place::corner;
+    find_.left = 50;
+    find_.top = 120;
     find_.field("FindText", "Find what", "");
     matchCase_ = &find_.check("MatchCase", "Match &case", false);
     direction_ = &find_.radio("Direction", "Direction", {"Up", "Down"});

@@ -5,6 +5,9 @@ TSorryFm SorryFm;
 TShowCopy ShowCopy;
 
 TSaveQuFm::TSaveQuFm() : Form("Save Query") {
+    // Above the other windows, in the middle of the desktop.
+    keptOnTop = true;
+    place = Place::screenCentre;
     label("Label1", "Save the current contents of the editor?");
     Button& yes = button("YesBtn", "&Yes");
     yes.isDefault = true;
@@ -23,6 +26,7 @@ int TSaveQuFm::ask() {
 }
 
 TSorryFm::TSorryFm() : Form("Sorry, Not Found") {
+    keptOnTop = true;
     label("Label1", "     Not Found").colour = 0x0000ff;  // red
     Button& ok = button("OKSorry", "OK");
     ok.isDefault = true;
@@ -37,10 +41,11 @@ void TSorryFm::notfound() {
 }
 
 TShowCopy::TShowCopy() : Form("Copy options") {
+    place = Place::screenCentre;
     title_ = &check("cbIncTitle", "&Title", true);
     rows_ = &check("cbIncRowHeaders", "Fixed &rows", true);
     cols_ = &check("cbIncColHeaders", "Fixed &columns", true);
-    notation_ = &radio("gbNotation", "Notation for data cells", {"Scientific", "Fixed decimals"});
+    notation_ = &radio("gbNotation", "Notation for data cells", {"&Scientific", "&Fixed decimals"});
     notation_->index = 1;
     Button& ok = button("BitBtn1", "OK");
     ok.isDefault = true;

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,25 @@
 #include <QVBoxLayout>
 
 namespace platform {
+
+int captionwidth(const QString& caption, const QFont& font) {
+    QFont title = font;
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) + 130;
+}
+
+namespace {
+
+// A box no narrower than its caption: a message box sizes itself from its own layout, which
+// is made at least that wide.
+void widenforcaption(QMessageBox& box) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionwidth(box.windowTitle(), box.font()) - 2 * grid->contentsMargins().left(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 void QtPlatform::appendResultsLine(const std::string& line) {
     if (results_) results_->append(line);
@@ -88,6 +109,7 @@ Answer QtPlatform::messageBox(const std::string& text, const std::string& captio
     box.setStandardButtons(set);
     box.setDefaultButton(def);
     box.setEscapeButton(esc);
+    widenforcaption(box);
     switch (box.exec()) {
         case QMessageBox::Ok: return Answer::Ok;
         case QMessageBox::Cancel: return Answer::Cancel;
@@ -130,6 +152,7 @@ int QtPlatform::choose(const std::string& text, const std::string& caption, cons
         });
     }
     layout->addWidget(row);
+    dialog.setMinimumWidth(captionwidth(dialog.windowTitle(), dialog.font()));
     dialog.exec();
     return chosen;
 }
@@ -144,6 +167,7 @@ bool QtPlatform::askText(const std::string& prompt, const std::string& caption, 
     dialog.setWindowTitle(qs(caption));
     dialog.setLabelText(qs(prompt));
     dialog.setTextValue(qs(answer));
+    dialog.setMinimumWidth(captionwidth(dialog.windowTitle(), dialog.font()));
     if (dialog.exec() != QDialog::Accepted) return false;
     answer = dialog.textValue().toStdString();
     return true;

@@ -18,12 +18,18 @@
 #include <cfenv>
 
 class QWidget;
+class QString;
+class QFont;
 
 namespace platform {
 
 // A dialog box's frame: its caption and its close box (no buttons to minimise or maximise it).
 constexpr Qt::WindowFlags dialogFrame =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// The width a window needs to show its caption whole in its title bar (the caption in the
+// title bar's bold font, beside the window's icon and buttons).
+int captionwidth(const QString& caption, const QFont& font);
 
 // The processor's floating-point flags are part of a command's result (an operation that
 // overflowed or divided by zero says so after the command). The window system's own code

@@ -195,6 +195,96 @@ TEST_F(OptimiseTest, BroydnSingularJacobianThrowsAndRestoresSlot) {
     EXPECT_EQ(broydnSize, 0);
 }
 
+// Systems of 1 to 6 unknowns written once over plain arrays, for broydnsystem and (through
+// an adapter) broydn: a circle and a line, one exponential, the period errors of a logit
+// observation (shares against probabilities), a chain of coupled squares beyond the sizes
+// kept on the stack, and a zero column of the Jacobian.
+struct PlainSystem {
+    const char* name;
+    std::vector<double> start;
+    void (*f)(const double* x, double* out, void* data);
+};
+
+void circle(const double* x, double* f, void*) {
+    f[0] = x[0] * x[0] + x[1] * x[1] - 4;
+    f[1] = x[0] - x[1];
+}
+void exponential(const double* x, double* f, void*) { f[0] = std::exp(x[0]) - 3.5; }
+void shares(const double* x, double* f, void*) {
+    const double u[3] = {0.4 + x[0], -0.2 + x[1], 0.9 + x[2]};
+    double s = 1.0;
+    for (double v : u) s += std::exp(v);
+    const double y[3] = {0.3, 0.1, 0.45};
+    for (int e = 0; e < 3; ++e) f[e] = static_cast<float>(std::exp(u[e] - std::log(s))) - y[e];
+}
+void chain(const double* x, double* f, void*) {
+    for (int i = 0; i < 6; ++i) f[i] = x[i] * x[i] + 0.5 * (i + 1 < 6 ? x[i + 1] : x[0]) - (1.0 + 0.1 * i);
+}
+void flat(const double* x, double* f, void*) {
+    f[0] = x[0] - 1;
+    f[1] = 2 * x[0] - 3;
+}
+
+struct Adapter : SolverContext {
+    void (*f)(const double*, double*, void*) = nullptr;
+    int calls = 0;
+};
+void adapted(Vector<double>& x, SolverContext& ctx) {
+    auto& a = static_cast<Adapter&>(ctx);
+    ++a.calls;
+    a.f(x.data(), ctx.functionValues->data(), nullptr);
+}
+struct Counted {
+    void (*f)(const double*, double*, void*);
+    int calls = 0;
+};
+void counted(const double* x, double* f, void* data) {
+    auto& c = *static_cast<Counted*>(data);
+    ++c.calls;
+    c.f(x, f, nullptr);
+}
+
+TEST_F(OptimiseTest, PlainArraySolverGivesTheBitsOfBroydn) {
+    const PlainSystem systems[] = {
+        {"circle", {1, 2}, circle},       {"circle far", {40, -3}, circle},
+        {"exponential", {0}, exponential}, {"shares", {0, 0, 0}, shares},
+        {"chain", {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, chain}, {"flat", {0, 0}, flat},
+    };
+    for (const PlainSystem& s : systems) {
+        SCOPED_TRACE(s.name);
+        const int n = static_cast<int>(s.start.size());
+        Vector<double> x(n, 1);
+        std::copy(s.start.begin(), s.start.end(), x.data());
+        Adapter ctx;
+        ctx.f = s.f;
+        int check = -1, rc = 0;
+        std::string thrown, thrownPlain;
+        try {
+            rc = broydn(x, check, adapted, ctx);
+        } catch (const Jex7Errors& e) {
+            thrown = e.text();
+        }
+        std::vector<double> plain = s.start;
+        Counted c{s.f};
+        int checkPlain = -1, rcPlain = 0;
+        try {
+            rcPlain = broydnsystem(n, plain.data(), checkPlain, counted, &c);
+        } catch (const Jex7Errors& e) {
+            thrownPlain = e.text();
+        }
+        EXPECT_EQ(thrownPlain, thrown);
+        EXPECT_EQ(c.calls, ctx.calls);
+        if (!thrown.empty()) continue;
+        EXPECT_EQ(rcPlain, rc);
+        EXPECT_EQ(checkPlain, check);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(plain[i], x[i + 1]) << "unknown " << i;  // the same bits
+        if (rc != 0 || check != 0) continue;
+        std::vector<double> f(n);
+        s.f(plain.data(), f.data(), nullptr);
+        for (int i = 0; i < n; ++i) EXPECT_LT(std::fabs(f[i]), 1e-4) << "unknown " << i;
+    }
+}
+
 // An exception from the caller's own function inside fdjac leaves the slot and the point
 // as they were.
 TEST_F(OptimiseTest, CallbackExceptionRestoresSlotAndPoint) {

@@ -19,8 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +35,7 @@
 
 #include "gui/editorwindows.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui_test_support.h"
 #include "gui/session.h"
 #include "platform/platform.h"
@@ -81,16 +80,24 @@ class EditorWindowsTest : public guitest::SessionTest {
 private:
     // The editor command typed into the command box; the window it opened or brought forward.
     gui::EditorWindow* openeditor(const QString& name) {
-        typeline(*window_, "editor " + name);
+        typecommand("editor " + name);
         gui::EditorWindow* w = gui::editorwindow(EditForm);
         if (w) focus(w);
         return w;
     }
 
-    void focus(gui::EditorWindow* w) {
-        QApplication::setActiveWindow(window_);
-        window_->area()->setActiveSubWindow(w->subWindow());
+    // The person clicks into the editor's window: it is the active window, its text has the
+    // keyboard.
+    static void focus(gui::EditorWindow* w) {
+        QApplication::setActiveWindow(w);
         w->text()->setFocus();
+    }
+    // The editor windows on the screen.
+    static int editorsshown() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<gui::EditorWindow*>(w) && w->isVisible()) ++n;
+        return n;
     }
 
     // The selection placed as a person places it: a click at one end, a click with Shift
@@ -104,12 +111,20 @@ private:
     }
 
     QString results() const { return window_->results()->toPlainText(); }
+    // A line typed into the command box, the main window made active first (as the click into
+    // it does).
+    void typecommand(const QString& line) {
+        QApplication::setActiveWindow(window_);
+        typeline(*window_, line);
+    }
 
 private slots:
     void initTestCase() {
         guitest::startsession(dir_, oldCwd_, window_, platform_);
-        window_->move(0, 0);
-        window_->resize(1200, 900);
+        // The main window where the settings put it without a file: the left half of the work
+        // area at full height.
+        const QRect area = gui::workarea();
+        window_->setGeometry(area.left(), area.top(), area.width() / 2, area.height());
         QApplication::setActiveWindow(window_);
         QApplication::processEvents();
     }
@@ -125,9 +140,16 @@ private slots:
     void typedLineRunsWithF9() {
         gui::EditorWindow* w = openeditor("run1.add");
         QVERIFY(w);
-        QVERIFY(w->subWindow()->isVisible());
-        QCOMPARE(w->subWindow()->mdiArea(), window_->area());
-        QCOMPARE(w->subWindow()->windowTitle(), QFileInfo(path("run1.add")).absoluteFilePath());
+        // A window of the desktop of its own, beside the main window (no window holds it),
+        // where the editors' placement says: without settings, the right half of the work area
+        // at full height.
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isWindow());
+        QCOMPARE(w->parentWidget(), nullptr);
+        QCOMPARE(w->windowTitle(), QFileInfo(path("run1.add")).absoluteFilePath());
+        const QRect area = gui::workarea();
+        QCOMPARE(w->frameGeometry(), QRect(area.left() + area.width() / 2, area.top(), area.width() - area.width() / 2,
+                                           area.height()));
         QTest::keyClicks(w->text(), "text hello from the editor");
         QCOMPARE(bytesof(w->form()), std::string("text hello from the editor"));
         QVERIFY(w->form().Editor.modified());
@@ -151,11 +173,11 @@ private slots:
     void untitledWindowAsksForAName() {
         // The main window's Editor item: an untitled window; F9 asks for a name first, and a
         // cancelled dialog runs nothing.
-        const int before = static_cast<int>(window_->area()->subWindowList().size());
+        const int before = editorsshown();
         window_->menuAction("Editor")->trigger();
         gui::EditorWindow* w = gui::editorwindow(EditForm);
         QVERIFY(w);
-        QCOMPARE(static_cast<int>(window_->area()->subWindowList().size()), before + 1);
+        QCOMPARE(editorsshown(), before + 1);
         QCOMPARE(w->form().PathName, std::string("Untitled"));
         focus(w);
         QTest::keyClicks(w->text(), "text named at last");
@@ -175,7 +197,7 @@ private slots:
             [&] { QTest::keyClick(w->text(), Qt::Key_F9); }));
         QCOMPARE(filebytes(path("named.add")), QByteArray("text named at last"));
         QVERIFY(results().endsWith("named at last"));
-        QCOMPARE(w->subWindow()->windowTitle(), QFileInfo(path("named.add")).absoluteFilePath());
+        QCOMPARE(w->windowTitle(), QFileInfo(path("named.add")).absoluteFilePath());
     }
 
     void selectionAndCursorRuns_data() {
@@ -207,7 +229,7 @@ private slots:
         place(w, from, to);
         QCOMPARE(w->form().Editor.selStart(), std::min(from, to));
         QCOMPARE(w->form().Editor.selLength(), static_cast<std::size_t>(std::abs(position - anchor)));
-        typeline(*window_, "text marker");
+        typecommand("text marker");
         // The command box has the keyboard after its command: the person goes back to the editor.
         QCOMPARE(QApplication::focusWidget(), window_->commandBox());
         focus(w);
@@ -378,30 +400,37 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("stays");
-        QTest::newRow("Yes saves and closes") << "YesBtn" << QByteArray("new old\n") << false;
-        QTest::newRow("No closes without saving") << "NoBtn" << QByteArray("old\n") << false;
-        QTest::newRow("Cancel keeps the window and the text") << "CancelBtn" << QByteArray("old\n") << true;
+        QTest::addColumn<bool>("ctrlW");
+        QTest::newRow("Yes saves and closes") << "YesBtn" << QByteArray("new old\n") << false << false;
+        QTest::newRow("No closes without saving") << "NoBtn" << QByteArray("old\n") << false << false;
+        QTest::newRow("Cancel keeps the window and the text") << "CancelBtn" << QByteArray("old\n") << true << false;
+        QTest::newRow("Ctrl+W asks the same, Yes saves") << "YesBtn" << QByteArray("new old\n") << false << true;
+        QTest::newRow("Ctrl+W asks the same, Cancel keeps") << "CancelBtn" << QByteArray("old\n") << true << true;
     }
 
     void saveQuestionOnClose() {
         QFETCH(QString, button);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, stays);
+        QFETCH(bool, ctrlW);
         writefile(path("q.add"), "old\n");
         gui::EditorWindow* w = openeditor("q.add");
         QVERIFY(w);
         TEditForm* form = &w->form();
         QTest::keyClicks(w->text(), "new ");
-        QPointer<QMdiSubWindow> sub = w->subWindow();
+        QPointer<gui::EditorWindow> sub = w;
         QString caption, question;
-        // The window's close button asks.
+        // The window's close button asks, and so does its Ctrl+W (Close).
         QVERIFY(whendialog(
             [&](QWidget* d) {
                 caption = d->windowTitle();
                 if (auto* label = d->findChild<QLabel*>("Label1")) question = label->text();
                 click(d, button.toLatin1().constData());
             },
-            [&] { sub->close(); }));
+            [&] {
+                if (ctrlW) QTest::keyClick(sub->text(), Qt::Key_W, Qt::ControlModifier);
+                else sub->close();
+            }));
         QCOMPARE(caption, QString("Save Query"));
         QCOMPARE(question, QString("Save the current contents of the editor?"));
         QCOMPARE(filebytes(path("q.add")), bytes);
@@ -423,7 +452,7 @@ private slots:
         gui::EditorWindow* a = openeditor("first.add");
         gui::EditorWindow* b = openeditor("second.add");
         QVERIFY(a && b && a != b);
-        QCOMPARE(window_->area()->activeSubWindow(), b->subWindow());
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(b));
         QAction* menu = window_->menuAction("Window");
         QVERIFY(menu && menu->menu());
         QStringList rows;
@@ -440,7 +469,8 @@ private slots:
             if (act->text() == one) firstRow = act;
         QVERIFY(firstRow);
         firstRow->trigger();
-        QCOMPARE(window_->area()->activeSubWindow(), a->subWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(a));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(a->text()));
         // A third window is listed at the next opening; Close All Editors closes them all.
         QVERIFY(openeditor("third.add"));
         QStringList again;
@@ -448,7 +478,7 @@ private slots:
         QVERIFY(again.contains("3 " + QFileInfo(path("third.add")).absoluteFilePath()));
         window_->menuAction("Window/Close All Editors")->trigger();
         QCOMPARE(Main.editorCount, 0);
-        QTRY_COMPARE(window_->area()->subWindowList().size(), 0);
+        QTRY_COMPARE(editorsshown(), 0);
         QVERIFY(!window_->menuAction("Window/Close All Editors")->isEnabled());
     }
 
@@ -462,6 +492,8 @@ private slots:
         QVERIFY(whendialog(
             [&](QWidget* d) {
                 caption = d->windowTitle();
+                // At (20, 110) of the screen.
+                QCOMPARE(d->frameGeometry().topLeft(), QPoint(20, 110));
                 setfield(d, "FindText", "gdp");
                 setfield(d, "ReplaceText", "gross");
                 click(d, "MatchCase");
@@ -638,17 +670,17 @@ private slots:
                 QTest::mouseClick(box->button(answer == "OK" ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
             },
             [&] {
-                window_->area()->setActiveSubWindow(w->subWindow());
+                focus(w);
                 QTest::qWait(200);
             }));
         QVERIFY(text.startsWith("Warning:  File was changed in another application."));
         QCOMPARE(w->text()->shownText(), shown);
         QCOMPARE(QString::fromStdString(bytesof(w->form())), shown);
         // Asked once: activating it again asks nothing.
-        window_->area()->setActiveSubWindow(other->subWindow());
+        focus(other);
         bool asked = whendialog([](QWidget* d) { d->close(); },
                                 [&] {
-                                    window_->area()->setActiveSubWindow(w->subWindow());
+                                    focus(w);
                                     QTest::qWait(100);
                                 });
         QVERIFY(!asked);
@@ -657,7 +689,9 @@ private slots:
     void placementSavedAndRestored() {
         gui::EditorWindow* w = openeditor("placed.add");
         QVERIFY(w);
-        w->subWindow()->setGeometry(30, 40, 420, 310);
+        // Its own placement on the screen: its outer frame.
+        gui::placeframe(w, QRect(30, 40, 420, 310));
+        QTRY_COMPARE(w->frameGeometry(), QRect(30, 40, 420, 310));
         QCOMPARE(w->form().bounds.width, 420);
         w->menuAction("File/Save Window Position")->trigger();
         QCOMPARE(Main.editorWidth, 420u);
@@ -673,7 +707,7 @@ private slots:
         QCOMPARE(Main.editorHeight, 310u);
         gui::EditorWindow* next = openeditor("next.add");
         QVERIFY(next && next != w);
-        QCOMPARE(next->subWindow()->geometry(), QRect(30, 40, 420, 310));
+        QCOMPARE(next->frameGeometry(), QRect(30, 40, 420, 310));
     }
 
     void aHundredThousandLines() {
@@ -688,7 +722,7 @@ private slots:
         clock.start();
         gui::EditorWindow* w = openeditor("big.add");
         QVERIFY(w);
-        w->subWindow()->repaint();
+        w->repaint();
         const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         QCOMPARE(w->form().Editor.lineCount(), std::size_t(100001));
         const std::size_t at = w->form().Editor.lineStart(50000);
@@ -725,12 +759,13 @@ private slots:
                   "do { text year %1 } (2021-2023)\n");
         gui::EditorWindow* w = openeditor("tour.add");
         QVERIFY(w);
-        w->subWindow()->setGeometry(520, 10, 640, 300);
+        w->setGeometry(520, 10, 500, 400);
         QTest::keyClick(w->text(), Qt::Key_F9);
         QVERIFY(results().endsWith("year 2023 "));
         // Lines 2 and 3 selected, as they would be for F10.
         place(w, w->form().Editor.lineStart(1), w->form().Editor.lineStart(3));
         gui::snapshot(window_);
+        gui::snapshot(w);
     }
 };
 

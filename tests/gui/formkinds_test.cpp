@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -35,7 +36,10 @@
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
 #include "gui_test_support.h"
+#include "interp/reader.h"
+#include "interp/state.h"
 #include "interp/stepdialog.h"
+#include "core/printout.h"
 #include "models/fixforms.h"
 #include "models/orybuild.h"
 #include "models/oryrun.h"
@@ -179,6 +183,7 @@ const std::vector<Shown>& dialogs() {
              fontdialog(font, "Font");
          }},
         {"DateConfig1", "", [] { MattyFm.Gdates1Click(); }},
+        {"Jex7 Script Control", "", [] { Jex7ScriptControl.showModal(); }},
     };
     return all;
 }
@@ -496,7 +501,117 @@ private slots:
         gui::formwindow(editor->findDialog())->close();
         QVERIFY(!editor->FindDialogOpen);
         editor->Editor.setModified(false);
-        window_->area()->closeAllSubWindows();
+        editor->FormClose();
+    }
+
+    void runOptionsSizesItselfToThePanelShown() {
+        // Stochastic shows the panel of iterations and errors: the dialog grows to show it
+        // whole, without scroll bars; Deterministic hides it and the dialog shrinks back.
+        RunForm().showModal(true);
+        gui::FormDialog* d = gui::formwindow(RunForm());
+        QVERIFY(d && d->isVisible());
+        const QSize first = d->size();
+        auto* scroll = d->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        click(d, "RadioGroup1_1");
+        QApplication::processEvents();
+        auto* iterations = d->findChild<QLineEdit*>("IterNumb");
+        QVERIFY(iterations && iterations->isVisible());
+        QVERIFY2(d->height() > first.height(), qPrintable(QString("%1 <= %2").arg(d->height()).arg(first.height())));
+        QVERIFY(!scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(iterations->visibleRegion().boundingRect().height() == iterations->height());
+        QVERIFY(d->frameGeometry().bottom() <= gui::dialogworkarea().bottom());
+        click(d, "RadioGroup1_0");
+        QApplication::processEvents();
+        QVERIFY(!iterations->isVisible());
+        QCOMPARE(d->size(), first);
+        click(d, "CancelBtn");
+        QTRY_VERIFY(!RunForm().isOpen());
+    }
+
+    void theStepDialogIsDrawnFromItsForm() {
+        // The command's name, the buttons with their letters, the input buffer shown by View
+        // Buffer and saved into the reader; Continue closes it with its result.
+        std::strcpy(commandBuffer, "f x = y + z\n");
+        readPointer = commandBuffer + 1;
+        Jex7ScriptControl.result = TJex7ScriptControl::resultStep;
+        QStringList captions;
+        bool bufferHidden = false, saveHidden = false, saveShown = false;
+        QString viewed;
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                QCOMPARE(d->windowTitle(), QString("Jex7 Script Control"));
+                QCOMPARE(d->findChild<QLabel*>("CommandName")->text(), QString("f"));
+                for (const char* name : {"StepButton", "ContinueButton", "CancelButton", "ViewBufferButton"})
+                    captions << d->findChild<QPushButton*>(name)->text();
+                auto* buffer = d->findChild<QLineEdit*>("Buffer");
+                bufferHidden = !buffer->isVisible();
+                saveHidden = !d->findChild<QPushButton*>("SaveButton")->isVisible();
+                click(d, "ViewBufferButton");
+                viewed = buffer->text();
+                buffer->selectAll();
+                QTest::keyClicks(buffer, "x = 2");
+                saveShown = d->findChild<QPushButton*>("SaveButton")->isVisible();
+                click(d, "SaveButton");
+                click(d, "ContinueButton");
+            },
+            [] { runstepdialog("f"); }));
+        QCOMPARE(captions, QStringList({"&Step", "&Continue", "Ca&ncel", "&View Buffer"}));
+        QVERIFY(bufferHidden && saveHidden && saveShown);
+        QCOMPARE(viewed, QString(" x = y + z"));
+        QCOMPARE(std::string(commandBuffer), std::string("x = 2\n"));
+        QCOMPARE(Jex7ScriptControl.result, TJex7ScriptControl::resultContinue);
+        QVERIFY(!Jex7ScriptControl.bufferVisible);
+    }
+
+    void dialogsStandWhereTheirFormsSay() {
+        // Save Query and Copy options in the middle of the screen, not over the main window
+        // (which takes the left half); Folder Selection at the left, a quarter down.
+        const QRect before = window_->geometry();
+        const std::shared_ptr<void> back(nullptr, [this, before](void*) { window_->setGeometry(before); });
+        window_->setGeometry(0, 0, 400, 700);
+        const QPoint middle = gui::dialogworkarea().center();
+        // The outer frame of the dialog that `show` shows, closed with Escape.
+        auto frameof = [](const std::function<void()>& show) {
+            QRect frame;
+            [&] {
+                QVERIFY(whenformdialog(
+                    [&](gui::FormDialog* d) {
+                        frame = d->frameGeometry();
+                        QTest::keyClick(d, Qt::Key_Escape);
+                    },
+                    show));
+            }();
+            return frame;
+        };
+        for (const auto& show : std::vector<std::function<void()>>{[] { SaveQuFm.ask(); }, [] { ShowCopy.ask(); }}) {
+            const QPoint centre = frameof(show).center();
+            QVERIFY2((centre - middle).manhattanLength() <= 4,
+                     qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+        }
+        const QPoint corner = frameof(ChangeDirClick).topLeft();
+        QCOMPARE(corner, QPoint(0, 1024 * 200 / 800));
+        // The copy options' letters: the radio items have theirs too.
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                QCOMPARE(d->findChild<QRadioButton*>("gbNotation_0")->text(), QString("&Scientific"));
+                QCOMPARE(d->findChild<QRadioButton*>("gbNotation_1")->text(), QString("&Fixed decimals"));
+                QCOMPARE(d->findChild<QCheckBox*>("cbIncTitle")->text(), QString("&Title"));
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            [] { ShowCopy.ask(); }));
+    }
+
+    void aMessageBoxShowsItsCaptionWhole() {
+        int width = 0, needed = 0;
+        QVERIFY(guitest::whendialog(
+            [&](QWidget* box) {
+                width = box->width();
+                needed = platform::captionwidth(box->windowTitle(), box->font());
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            [] { pausebox("Warning:  not found!", "Warning: a caption longer than its text"); }));
+        QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
     }
 
     void thePauseBoxShowsItsCaptionWhole() {

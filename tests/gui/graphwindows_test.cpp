@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -71,9 +71,11 @@ QString svgcolour(std::int32_t c) {
     return QString::asprintf("#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// The lines of an SVG drawn in one colour, in the SVG's pixels: its view box laid over its
-// width and height as an SVG viewer lays it (as large as it fits, centred). Longest first.
-std::vector<QLineF> svglines(const std::string& svg, const QString& colour) {
+// The lines of an SVG drawn in one colour: in the SVG's pixels, its view box laid over its
+// width and height as an SVG viewer lays it (as large as it fits, centred); or, given a
+// `stretched` size, its view box stretched over that whole size, as a graph window draws
+// it. Longest first.
+std::vector<QLineF> svglines(const std::string& svg, const QString& colour, QSize stretched = QSize()) {
     const QString text = QString::fromStdString(svg);
     static const QRegularExpression head(R"re(<svg[^>]*width="(\d+)" height="(\d+)" viewBox="0 0 (\d+) (\d+)")re");
     const QRegularExpressionMatch h = head.match(text);
@@ -81,15 +83,16 @@ std::vector<QLineF> svglines(const std::string& svg, const QString& colour) {
     const double w = h.captured(1).toDouble(), ht = h.captured(2).toDouble();
     const double vw = h.captured(3).toDouble(), vh = h.captured(4).toDouble();
     const double s = std::min(w / vw, ht / vh);
-    const double ox = (w - vw * s) / 2, oy = (ht - vh * s) / 2;
+    double ox = (w - vw * s) / 2, oy = (ht - vh * s) / 2, sx = s, sy = s;
+    if (stretched.isValid()) ox = oy = 0, sx = stretched.width() / vw, sy = stretched.height() / vh;
     static const QRegularExpression line(
         R"re(<line x1="(-?\d+)" y1="(-?\d+)" x2="(-?\d+)" y2="(-?\d+)" stroke="(#[0-9a-f]{6})")re");
     std::vector<QLineF> out;
     for (auto it = line.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(5) != colour) continue;
-        out.emplace_back(ox + m.captured(1).toDouble() * s, oy + m.captured(2).toDouble() * s,
-                         ox + m.captured(3).toDouble() * s, oy + m.captured(4).toDouble() * s);
+        out.emplace_back(ox + m.captured(1).toDouble() * sx, oy + m.captured(2).toDouble() * sy,
+                         ox + m.captured(3).toDouble() * sx, oy + m.captured(4).toDouble() * sy);
     }
     std::stable_sort(out.begin(), out.end(), [](const QLineF& a, const QLineF& b) { return a.length() > b.length(); });
     return out;
@@ -125,12 +128,12 @@ double share(const QImage& picture, const QColor& colour) {
 
 QColor stylecolour(int style) { return gui::recordcolour(static_cast<std::uint32_t>(graphs::lineStyles[style].colour)); }
 
-// The two series' lines shown where the SVG twin of `m` at the picture's size draws them (and,
-// for a `sparse` graph, the picture is not filled with their colours).
+// The two series' lines shown where the SVG twin of `m` stretched over the whole picture draws
+// them (and, for a `sparse` graph, the picture is not filled with their colours).
 void expectseries(const QImage& picture, const graphs::Metafile& m, bool sparse = true) {
     const std::string svg = graphs::writesvg(m, picture.width(), picture.height());
     for (int style : {1, 2}) {
-        const std::vector<QLineF> lines = svglines(svg, svgcolour(graphs::lineStyles[style].colour));
+        const std::vector<QLineF> lines = svglines(svg, svgcolour(graphs::lineStyles[style].colour), picture.size());
         QVERIFY2(lines.size() >= 5, qPrintable(QString("series %1: %2 lines").arg(style).arg(lines.size())));
         const std::size_t n = std::min<std::size_t>(10, lines.size());
         const int shown = middlesshown(picture, lines, stylecolour(style), n);
@@ -236,9 +239,25 @@ private slots:
         expectseries(after, *graphs::graphMetafile);
         // The series' lines moved with the size: the middle of the longest red line.
         const QString red = svgcolour(graphs::lineStyles[1].colour);
-        const QLineF old = svglines(graphs::writesvg(*graphs::graphMetafile, before.width(), before.height()), red).front();
-        const QLineF now = svglines(graphs::writesvg(*graphs::graphMetafile, after.width(), after.height()), red).front();
+        const QLineF old =
+            svglines(graphs::writesvg(*graphs::graphMetafile, before.width(), before.height()), red, before.size()).front();
+        const QLineF now =
+            svglines(graphs::writesvg(*graphs::graphMetafile, after.width(), after.height()), red, after.size()).front();
         QVERIFY(QLineF(old.center(), now.center()).length() > 5);
+        // Wider than the graph's shape: the graph still reaches the window's right edge (ink in
+        // the right tenth of it, no blank strip), while its SVG copy keeps the graph's shape.
+        sub->resize(900, 360);
+        QApplication::processEvents();
+        const QImage wide = viewpicture(graphs::GraphForm);
+        QVERIFY(wide.width() > 2 * wide.height());
+        expectseries(wide, *graphs::graphMetafile);
+        const QImage rightTenth = wide.copy(wide.width() - wide.width() / 10, 0, wide.width() / 10, wide.height());
+        QVERIFY2(share(rightTenth, Qt::white) < 0.98, "the right tenth of the window is blank");
+        int svgWidth = wide.width(), svgHeight = wide.height();
+        graphs::svgsize(*graphs::graphMetafile, svgWidth, svgHeight);
+        QVERIFY(std::abs(svgWidth * graphs::graphMetafile->height - svgHeight * graphs::graphMetafile->width) <=
+                graphs::graphMetafile->width);
+        QCOMPARE(svgHeight, wide.height());
         // The placement is the window's outer frame.
         QCOMPARE(Main.graphForm.width, sub->frameGeometry().width());
         QCOMPARE(Main.graphForm.height, sub->frameGeometry().height());
@@ -298,7 +317,10 @@ private slots:
         const QByteArray png = readall("figp.PNG");
         QVERIFY(png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
         const QImage saved = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(saved.size(), gui::graphview(graphs::GraphForm)->size());
+        // The graph's own shape, as large as it fits the window (the SVG copy's size).
+        int shapeWidth = gui::graphview(graphs::GraphForm)->width(), shapeHeight = gui::graphview(graphs::GraphForm)->height();
+        graphs::svgsize(*graphs::graphMetafile, shapeWidth, shapeHeight);
+        QCOMPARE(saved.size(), QSize(shapeWidth, shapeHeight));
         expectseries(saved, *graphs::graphMetafile);
 
         const QByteArray pdf = readall(dir_.path() + "/figd.pdf");
@@ -482,20 +504,25 @@ private slots:
         sub->showNormal();
         sub->resize(900, 680);
         QWidget* view = gui::graphview(graphs::GraphForm);
+        // The processor time of this thread, where the painting runs: what other processes
+        // of a loaded machine take does not count against the bound.
+        auto threadms = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
         std::vector<double> ms;
         for (int i = 0; i < 11; ++i) {
-            QElapsedTimer clock;
-            clock.start();
+            const double started = threadms();
             graphs::GraphForm.paint();
             view->repaint();
-            ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            ms.push_back(threadms() - started);
         }
         std::sort(ms.begin(), ms.end());
         // The same picture through its SVG twin and Qt's SVG renderer, for comparison.
         std::vector<double> svgms;
         for (int i = 0; i < 5; ++i) {
-            QElapsedTimer clock;
-            clock.start();
+            const double started = threadms();
             QImage image(view->size(), QImage::Format_RGB32);
             image.fill(Qt::white);
             QSvgRenderer svg(QByteArray::fromStdString(
@@ -503,7 +530,7 @@ private slots:
             QPainter painter(&image);
             svg.render(&painter, gui::picturebox(graphs::graphMetafile->width, graphs::graphMetafile->height, view->size()));
             painter.end();
-            svgms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            svgms.push_back(threadms() - started);
         }
         std::sort(svgms.begin(), svgms.end());
         qInfo("a graph of 4 series of 1999 observations (%zu records) painted in %.1f ms at %dx%d (median of 11); "

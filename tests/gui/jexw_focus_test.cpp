@@ -180,7 +180,7 @@ private slots:
              [this] { return results().contains("syntax for seed"); }},
             {"the pause box answered", "add pause.add",
              [](QWidget* d) {
-                 QCOMPARE(d->objectName(), QString("ContAddFileDB"));
+                 QCOMPARE(d->windowTitle(), QString("Continue Add File?"));
                  QTest::keyClick(d, Qt::Key_Return);
              },
              [this] { return results().endsWith("after the pause"); }},

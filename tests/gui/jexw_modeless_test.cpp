@@ -23,7 +23,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <functional>
@@ -79,7 +79,7 @@ void setfield(QWidget* d, const char* name, const QString& text) {
 
 // Pressed where a person presses a tool button.
 void press(QWidget* box, const char* name) {
-    auto* b = box->findChild<QToolButton*>(name);
+    auto* b = box->findChild<QAbstractButton*>(name);
     QVERIFY2(b, name);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }
@@ -240,13 +240,17 @@ private slots:
         typeline(*window_, "editor found.add");
         gui::EditorWindow* editor = gui::editorwindow(EditForm);
         QVERIFY(editor);
-        window_->area()->setActiveSubWindow(editor->subWindow());
+        QApplication::setActiveWindow(editor);
         editor->menuAction("Find")->trigger();
         const QList<QPointer<QWidget>> shown = guitest::shownwindows();
         QPointer<QWidget> find;
         for (const QPointer<QWidget>& w : shown)
             if (w && w->windowTitle() == "Find") find = w;
         QVERIFY(find);
+        // At (100, 110) of the screen, in front of its editor, its field taking the keys.
+        QCOMPARE(find->frameGeometry().topLeft(), QPoint(100, 110));
+        QCOMPARE(find->parentWidget(), static_cast<QWidget*>(editor));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find->findChild<QLineEdit*>("FindText")));
         setfield(find, "FindText", "cons");
         click(find, "FindNext");
         QCOMPARE(editor->form().Editor.selectedText(), std::string("cons"));
@@ -416,7 +420,7 @@ private slots:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box || !box->isVisible() || box->objectName() != "ContAddFileDB" || shown >= 3) return;
+            if (!box || !box->isVisible() || box->windowTitle() != "Continue Add File?" || shown >= 3) return;
             if (box->property("seen").toBool()) return;
             box->setProperty("seen", true);
             at[shown] = box->pos();
@@ -515,10 +519,14 @@ private slots:
         typeline(*window_, "editor icon.add");
         typeline(*window_, "gridty 1990 1992 a");
         QVERIFY(gui::viewframe(MattyFm));
-        QVERIFY(window_->area()->subWindowList().size() >= 3);
+        QVERIFY(window_->area()->subWindowList().size() >= 2);
         QCOMPARE(window_->windowIcon().cacheKey(), icon.cacheKey());
         for (QMdiSubWindow* sub : window_->area()->subWindowList())
             QVERIFY2(sub->windowIcon().cacheKey() == icon.cacheKey(), qPrintable(sub->windowTitle()));
+        // The editor, a window of its own.
+        gui::EditorWindow* editor = gui::editorwindow(EditForm);
+        QVERIFY(editor && editor->isWindow());
+        QCOMPARE(editor->windowIcon().cacheKey(), icon.cacheKey());
         // The dialogs too (the program's icon is the application's).
         QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
         // The picture of the area with its windows and a dialog shown without waiting beside

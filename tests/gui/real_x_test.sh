@@ -3,10 +3,16 @@
 # on the same settings file: each time the main window and the graph window stand with their
 # outer frames exactly where the settings file put them (and the file is written back with the
 # same places, so nothing drifts from one session to the next), the keyboard is in the command
-# box after start-up and after a graph, and commands typed there run without a click.
+# box after start-up and after a graph, and commands typed there run without a click. Then a
+# session without a settings file: an editor window of its own beside the main window, its
+# keys (F9, Ctrl+F into the find dialog's field, Ctrl+W with its question), and a graph drawn
+# over its whole window.
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
+#
+# With JEX_BINARY set (the console program), a console run on a fresh home comes first, and
+# jexw after it opens on the default place of this screen under its caption "Jex 7.415".
 #
 # Usage: real_x_test.sh JEXW_BINARY [SCREEN_PICTURE_BINARY]
 # Exit 77 (skipped) when Xvfb, openbox or xdotool is not installed (a failure when
@@ -86,6 +92,15 @@ typeline() {
   xdotool type --delay 8 "$1"
   xdotool key Return
 }
+# quit typed into the command box; jexw ends, with status 0.
+quitjexw() {
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "$1: quit did not end jexw"
+  wait "$jexw_pid"
+  local status=$?
+  jexw_pid=""
+  [ $status -eq 0 ] || fail "$1: jexw ended with status $status"
+}
 # The four values of a placement section of the settings file: left top width height.
 placement() {
   awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
@@ -147,18 +162,114 @@ for session in 1 2 3; do
   typeline "dos touch typed"
   waitfor 10 test -f typed || fail "session $session: the command typed after the graph did not run"
 
-  typeline "quit"
-  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "session $session: quit did not end jexw"
-  wait "$jexw_pid"
-  status=$?
-  jexw_pid=""
-  [ $status -eq 0 ] || fail "session $session: jexw ended with status $status"
+  quitjexw "session $session"
   [ "$(placement Placement)" = "$main_place" ] ||
     fail "session $session: main window saved as $(placement Placement), not $main_place"
   [ "$(placement "Graph Placement")" = "$graph_place" ] ||
     fail "session $session: graph window saved as $(placement "Graph Placement"), not $graph_place"
   echo "session $session: main window $main_place, graph window $graph_place, command typed after the graph ran"
 done
+# A session on the default places (no settings file): an editor is a window of its own beside
+# the main window (the right half of the work area at full height: the screen here, which has
+# no panels), the keyboard in it; F9 runs its file with the keyboard staying there; the keys
+# typed after Ctrl+F reach "Find what" (the word in the text is found and selected, no "Sorry"
+# box); Ctrl+W closes the window with its question; a graph is drawn over its whole window.
+rm -f "$work/home/JexReg.ini" started
+printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
+  "title Output" "dos touch started" >start.add
+printf 'print gdp\ndos touch ran\n' >e.add
+JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+jexw_pid=$!
+waitfor 30 test -f started || fail "editor session: the start-up add file did not run"
+waitfor 10 windowshown "Jex 7.415" || fail "editor session: no main window"
+main=$(windowcalled "Jex 7.415")
+waitfor 10 framedat "$main" "0 0 800 1000" || fail "editor session: main window's frame $(frameof "$main")"
+waitfor 10 focused "$main" || fail "editor session: the keyboard is not in the main window"
+typeline "editor e.add"
+waitfor 10 windowshown "$work/run/e.add" || fail "editor session: no editor window"
+editor=$(windowcalled "$work/run/e.add")
+[ "$editor" != "$main" ] || fail "editor session: the editor is no window of its own"
+waitfor 10 framedat "$editor" "800 0 800 1000" ||
+  fail "editor session: editor's frame $(frameof "$editor"), not 800 0 800 1000 (beside the main window)"
+waitfor 10 focused "$editor" || fail "editor session: the keyboard did not go to the editor"
+xdotool key F9
+waitfor 10 test -f ran || fail "editor session: F9 did not run the file"
+waitfor 10 focused "$editor" || fail "editor session: the keyboard left the editor after F9"
+if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
+  mkdir -p "$JEXW_SNAPSHOTS"
+  "$picture" "$JEXW_SNAPSHOTS/jexw-editor-beside.png"
+fi
+# Find: its dialog at (100, 110) of the screen, the keys typed into its field.
+xdotool key ctrl+f
+waitfor 10 windowshown "Find" || fail "editor session: no find dialog"
+find=$(windowcalled "Find")
+waitfor 10 focused "$find" || fail "editor session: the find dialog did not take the keyboard"
+read -r fx fy _ < <(frameof "$find")
+[ "$fx $fy" = "100 110" ] || fail "editor session: the find dialog stands at $fx $fy, not 100 110"
+xdotool type --delay 8 "gdp"
+xdotool key Return
+# The dialog closed, the word found stays selected in the text: typing replaces it.
+xdotool key Escape
+waitfor 10 eval '! windowshown "Find"' || fail "editor session: the find dialog did not close"
+! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word in the text"
+waitfor 10 focused "$editor" || fail "editor session: the keyboard did not come back to the editor"
+xdotool type --delay 8 "cons"
+# Ctrl+W: the question, answered Yes (Enter), saves and closes.
+xdotool key ctrl+w
+waitfor 10 windowshown "Save Query" || fail "editor session: Ctrl+W asked nothing"
+waitfor 10 focused "$(windowcalled "Save Query")" || fail "editor session: the question did not take the keyboard"
+xdotool key Return
+waitfor 10 eval '! windowshown "$work/run/e.add"' || fail "editor session: Ctrl+W did not close the editor"
+[ "$(head -n1 e.add)" = "print cons" ] || fail "editor session: the file reads \"$(head -n1 e.add)\", not \"print cons\""
+waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the command box"
+# A graph window draws the graph over its whole client area: ink in the right tenth of it.
+typeline "graph gdp 1990 2000"
+waitfor 10 windowshown "Output" || fail "editor session: no graph window"
+graph=$(windowcalled "Output")
+graphink() {
+  local x y w h
+  read -r x y w h < <(xwininfo -id "$graph" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                               /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+  [ "$w" -gt 100 ] && [ "$("$picture" --ink $((x + w - w / 10)) "$y" $((w / 10)) "$h")" -gt 50 ]
+}
+if [ -n "$picture" ]; then
+  waitfor 10 graphink || fail "editor session: the right tenth of the graph window is blank"
+fi
+if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
+  mkdir -p "$JEXW_SNAPSHOTS"
+  "$picture" "$JEXW_SNAPSHOTS/jexw-graph-stretched.png"
+fi
+quitjexw "editor session"
+echo "editor session: an editor beside the main window, F9, Find and Ctrl+W there; a graph over its whole window"
+
+# The console program first (JEX_BINARY), on a home without a settings file: it has no
+# windows and writes no placement, so jexw then opens on the defaults of this screen, the left
+# half of the work area at its full height, under its own caption and no other.
+if [ -n "${JEX_BINARY:-}" ]; then
+  rm -rf "$work/home" started
+  mkdir -p "$work/home"
+  echo q | JEX_HOME="$work/home" "$JEX_BINARY" >"$work/jex.out" 2>&1 || fail "console run: jex ended with status $?"
+  grep -q "Placement" "$work/home/JexReg.ini" && fail "console run: jex wrote a placement: $(grep -A4 Placement "$work/home/JexReg.ini")"
+  # (The work area of the first desktop: one is listed per desktop.)
+  read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+  first_place="$ax $ay $((aw / 2)) $ah"
+  printf 'dos touch started\n' >start.add
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "after the console run: the start-up add file did not run"
+  waitfor 10 windowshown "Jex 7.415" || fail "after the console run: no main window"
+  main=$(windowcalled "Jex 7.415")
+  [ "$(xdotool getwindowname "$main")" = "Jex 7.415" ] || fail "main window's caption: \"$(xdotool getwindowname "$main")\""
+  waitfor 10 framedat "$main" "$first_place" ||
+    fail "after the console run: main window's frame $(frameof "$main"), not $first_place"
+  waitfor 10 focused "$main" || fail "after the console run: the keyboard is not in the main window"
+  typeline "quit"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || fail "after the console run: quit did not end jexw"
+  jexw_pid=""
+  [ "$(placement Placement)" = "$first_place" ] ||
+    fail "after the console run: main window saved as $(placement Placement), not $first_place"
+  echo "after a console run: main window \"Jex 7.415\" at $first_place, the left half of the work area"
+fi
 if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   rm -f "$work/home/JexReg.ini" started
   printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "banks/databank.h"
@@ -87,6 +89,33 @@ TEST(DispatchTable, EveryFullNameReachesItsOwnCommand) {
             else EXPECT_STREQ(found->name, entry.name);
         }
     }
+}
+
+// The list atop shell/dispatch_table.cpp names every command word by the file of its handler:
+// it holds each name of the chains once, and no other word.
+TEST(DispatchTable, TheWordListAtopTheTableNamesEveryCommandOnce) {
+    std::ifstream source(JEX_SOURCE_DIR "/shell/dispatch_table.cpp");
+    ASSERT_TRUE(source) << "cannot read shell/dispatch_table.cpp";
+    std::multiset<std::string> listed;
+    bool inList = false;
+    for (std::string line; std::getline(source, line);) {
+        if (line.find("// Where the handlers are") == 0) {
+            inList = true;
+            continue;
+        }
+        if (!inList || line.find("// handler (") == 0) continue;
+        if (line.rfind("//   ", 0) != 0) break;
+        std::istringstream words(line.substr(5));
+        std::string word;
+        // A line either starts with the handler's file (a path) or goes on with words.
+        if (line[5] != ' ') words >> word;
+        while (words >> word) listed.insert(word);
+    }
+    std::set<std::string> names;
+    for (int which = 1; which <= 4; ++which)
+        for (const dispatch::Entry& entry : dispatch::chain(which)) names.insert(entry.name);
+    for (const std::string& name : names) EXPECT_EQ(listed.count(name), 1u) << name;
+    for (const std::string& word : listed) EXPECT_TRUE(names.count(word)) << word << " is no command";
 }
 
 TEST(DispatchTable, MatchRulesCompareTheLongerOfWordAndMinimum) {

@@ -105,13 +105,39 @@ TEST_F(LoopTest, ScriptStopsAtTheFirstStopCodeAndClosesItsFile) {
                           {"text one\nreturn esc\ntext two\n", statusAbort},
                           {"text one\nreturn err\ntext two\n", statusError},
                           {"text one\nreturn\ntext two\n", statusDone},
-                          {"text one\n", statusDone}};
+                          {"text one\n", statusDone},
+                          // A handler's error from each of the later chains (madd, the
+                          // gateway without a default Vam bank; missing and showt without
+                          // their word), and a user function whose body fails.
+                          {"text one\nmadd\ntext two\n", statusError},
+                          {"text one\nmissing\ntext two\n", statusError},
+                          {"text one\nshowt\ntext two\n", statusError},
+                          {"text one\nfunction zzbad { bogus }\nzzbad\ntext two\n", statusError}};
     for (const Case& c : cases) {
         clearResults();
         EXPECT_EQ(script(c.text), c.status) << c.text;
         EXPECT_EQ(results().substr(0, 4), "one\n") << c.text;
         EXPECT_EQ(results().find("two"), std::string::npos) << c.text;
         EXPECT_TRUE(scriptClosedByLoop()) << c.text;
+    }
+}
+
+// The two stop sets: the chains close the input on an error, Escape, continue and break; the
+// loop on those and on the quit of a nested run. Every other status counts as done.
+TEST(StopSets, TheChainsAndTheLoopStopOnTheirOwnStatuses) {
+    struct Row {
+        int status;
+        bool chain;
+        bool loop;
+    };
+    const Row rows[] = {{statusDone, false, false},     {statusError, true, true},
+                        {statusAbort, true, true},      {statusContinue, true, true},
+                        {statusBreak, true, true},      {statusQuit, false, true},
+                        {statusTyped, false, false},    {statusStepFailed, false, false},
+                        {1, false, false},              {10, false, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(isChainStop(r.status), r.chain) << r.status;
+        EXPECT_EQ(isLoopStop(r.status), r.loop) << r.status;
     }
 }
 

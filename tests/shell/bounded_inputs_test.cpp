@@ -1,7 +1,7 @@
 // Inputs that are no text are refused as they are read, not after: a 2 GB file of NUL bytes
 // (sparse: it takes no room on the disk) given as an add file, as a CSV workbook and as a help
 // page is refused at once, naming the file, in bounded time and with no more memory than
-// the same program uses on a small input (64 MiB of slack). Each runs in a process of its
+// the same program uses on a small input (64 MiB of slack); a very long line likewise. Each runs in a process of its
 // own, whose peak memory the system counts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "excel/workbook_files.h"
 #include "shell/help_text.h"
 #include "tests/excel/xl_process_fixture.h"
 #include "tests/jex_process.h"
@@ -111,6 +112,48 @@ TEST_F(BoundedInputs, ACsvWorkbookOfNulBytesIsRefusedBeforeItIsRead) {
     EXPECT_THAT(big.output, HasSubstr("Error:  cannot read " + dir + "/big.csv: not a text file (a NUL byte at "
                                       "offset 0).\n"));
     expectbounded(big, small, "CSV workbook");
+}
+
+// A line of 100 MB of x without a line end: an add file reads it a piece at a time and stops
+// at the first piece's command word, as it would on a short line of x; a CSV workbook refuses
+// it, naming the file, the line and the bound, as soon as the bound is passed (a line within
+// the bound is read, one beyond it in a later line refused there).
+TEST_F(BoundedInputs, ALongLineIsNeverHeldWhole) {
+    constexpr std::size_t hundredMb = std::size_t{100} << 20;
+    auto writex = [&](const std::string& name, const std::string& before, std::size_t n, const std::string& after) {
+        std::ofstream f(dir + "/" + name, std::ios::binary);
+        f << before;
+        const std::string block(1 << 20, 'x');
+        for (std::size_t done = 0; done < n; done += block.size()) f.write(block.data(), std::min(block.size(), n - done));
+        f << after;
+    };
+    exceltest::writeFile(dir + "/small.add", std::string(80, 'x'));
+    writex("big.add", "", hundredMb, "");
+    const Ran small = jex("small.add");
+    const Ran big = jex("big.add");
+    EXPECT_EQ(big.status, 1) << big.output;
+    EXPECT_THAT(big.output, HasSubstr("Not a Jex command."));
+    expectbounded(big, small, "add file");
+
+    exceltest::writeFile(dir + "/small.csv", "1,2\n3,4\n");
+    writex("big.csv", "", hundredMb, "");
+    writex("bound.csv", "1,2\n", xlmodel::maxTextLineBytes, "\n3,4\n");
+    writex("beyond.csv", "1,2\r\n3,4\r\n", xlmodel::maxTextLineBytes + 1, "\r\n");
+    exceltest::writeFile(dir + "/small.add", "xl open small.csv\nxl close\n");
+    exceltest::writeFile(dir + "/big.add", "xl open big.csv\nxl close\n");
+    exceltest::writeFile(dir + "/bound.add", "xl open bound.csv\nxl close\n");
+    exceltest::writeFile(dir + "/beyond.add", "xl open beyond.csv\n");
+    const Ran smallCsv = jex("small.add");
+    const Ran bigCsv = jex("big.add");
+    EXPECT_EQ(bigCsv.status, 1) << bigCsv.output;
+    EXPECT_THAT(bigCsv.output, HasSubstr("Error:  cannot read " + dir + "/big.csv: line 1 is longer than 1 MB "
+                                         "(1048576 bytes), the longest a line may be.\n"));
+    expectbounded(bigCsv, smallCsv, "CSV workbook");
+    const Ran bound = jex("bound.add");
+    EXPECT_THAT(bound.output, Not(HasSubstr("Error"))) << bound.output.substr(0, 2000);
+    const Ran beyond = jex("beyond.add");
+    EXPECT_THAT(beyond.output, HasSubstr("Error:  cannot read " + dir + "/beyond.csv: line 3 is longer than 1 MB "
+                                         "(1048576 bytes), the longest a line may be.\n"));
 }
 
 TEST_F(BoundedInputs, AHelpPageOfNulBytesOrTooLargeIsRefusedBeforeItIsRead) {

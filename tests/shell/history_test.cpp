@@ -229,13 +229,59 @@ TEST_F(History, PlacementsFollowTheWorkAreaOfTheScreen) {
 }
 
 TEST_F(History, AnEmptyRememberedGraphWidthIsWrittenAsTheFixedPlace) {
+    settingsPlaceWindows = true;
     mainformcreate();
     Main.graphWidth = 0;
     ProfileFile ini = collectsettings();
+    settingsPlaceWindows = false;
     EXPECT_EQ(ini.readInteger("Graph Placement", "Width", -1), 345);
     EXPECT_EQ(ini.readInteger("Graph Placement", "Height", -1), 320);
     EXPECT_EQ(ini.readInteger("Graph Placement", "Top", -1), 441);
     EXPECT_EQ(ini.readInteger("Graph Placement", "Left", -1), 980);
+}
+
+// The console program has no windows: the placement keys go back as the file held them
+// (even where the work area's rules replaced them), none where the file had none; a program
+// with windows writes where its windows are.
+TEST_F(History, OnlyAProgramWithWindowsWritesPlacements) {
+    const std::string file =
+        "[Placement]\nWidth=3000\nLeft= -7 \n[Graph Placement]\nCATop=12\n[Editor Placement]\nTop=x\n";
+    struct Case {
+        bool windows;
+        std::vector<std::string> keys;  // section/key=value, in the order written
+    };
+    const Case cases[] = {
+        {false, {"Placement/Width=3000", "Placement/Left=-7", "Graph Placement/CATop=12", "Editor Placement/Top=x"}},
+        {true,
+         {"Placement/Width=512", "Placement/Height=768", "Placement/Top=0", "Placement/Left=0",
+          "Graph Placement/Width=512", "Graph Placement/Height=384", "Graph Placement/Top=384",
+          "Graph Placement/Left=512", "Graph Placement/CATop=12", "Graph Placement/CALeft=512",
+          "Editor Placement/Width=512", "Editor Placement/Height=768", "Editor Placement/Top=0",
+          "Editor Placement/Left=512"}},
+    };
+    for (const Case& c : cases) {
+        settingsPlaceWindows = c.windows;
+        mainformcreate();
+        ProfileFile ini;
+        ini.parse(file);
+        applysettings(ini);
+        const std::string written = collectsettings().text();
+        settingsPlaceWindows = false;
+        // The placement lines of the written file, each with its section.
+        std::vector<std::string> keys;
+        std::istringstream lines(written);
+        std::string line, section;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] == '[') section = line.substr(1, line.size() - 2);
+            else if (section.find("Placement") != std::string::npos) keys.push_back(section + "/" + line);
+        EXPECT_EQ(keys, c.keys) << (c.windows ? "windows" : "console");
+        // Everything else is written as before.
+        EXPECT_NE(written.find("[Results]\nFontName="), std::string::npos);
+    }
+    // Without a settings file the console writes no placement at all.
+    mainformcreate();
+    applysettings(ProfileFile());
+    EXPECT_EQ(collectsettings().text().find("Placement"), std::string::npos);
 }
 
 }  // namespace

@@ -713,7 +713,7 @@ TEST_F(VamJournal, AJournalOfNothingOrOfAnotherFileChangesNothing) {
         bank.reset();
         std::filesystem::remove("hist.vam-journal.damaged");
     }
-    // vamcreate makes the bank anew (and removes the journal beside it); the old bank's
+    // vamcreate makes the bank anew (and sets the journal beside it aside); the old bank's
     // journal put back beside the new one is not the new one's.
     create(modelConfig);
     const auto made = readFile("hist.vam");
@@ -854,6 +854,105 @@ TEST_F(VamJournal, APackedFileIsPutBackOnlyWhileItCarriesTheStamp) {
         bank.reset();
         std::filesystem::remove("hist.vam-journal.not-this-bank");
     }
+}
+
+// A journal that holds no whole record of a store while the bank carries that store's stamp
+// (cut inside its header or its first record, as a crash of the system that kept the bank's
+// writes but lost the journal's bytes leaves it) cannot say what the store wrote: the opening
+// says so as an error, keeps the journal aside as damaged, puts nothing back and clears
+// nothing of the bank's values. Cut back to its header alone (a change that ended, or one
+// killed before its first write), it still goes without a word.
+TEST_F(VamJournal, AJournalWithNoWholeRecordBesideItsStampedBankIsKeptAsideAsDamaged) {
+    create(modelConfig);
+    std::vector<std::uint8_t> stamped;
+    const auto journal = cutshortjournal(false, stamped);
+    // A 50-byte header, the change's first record (25 bytes), the bank's file record (42),
+    // then the saved records.
+    ASSERT_GT(journal.size(), 117u + 66u);
+    struct Case {
+        const char* what;
+        std::size_t size;
+        const char* said;  // where the journal ends, or null: removed without a word
+    } cases[] = {
+        {"empty", 0, "it is empty"},
+        {"cut inside its header", 25, "it ends at byte 25, inside its header"},
+        {"cut inside the change's first record", 60, "it ends at byte 60, inside its first record"},
+        {"cut inside the first saved bytes", 150, "it ends at byte 150, inside its first record"},
+        {"its header alone", 50, nullptr},
+    };
+    for (const Case& c : cases) {
+        writeFile("hist.vam", stamped);
+        const std::vector<std::uint8_t> cut(journal.begin(), journal.begin() + static_cast<long>(c.size));
+        writeFile("hist.vam-journal", cut);
+        clearOutput();
+        const unsigned long errors = errorsShown();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr) << c.what;
+        EXPECT_THAT(output(), Not(HasSubstr(undoneText))) << c.what;
+        EXPECT_FALSE(exists("hist.vam-journal")) << c.what;
+        if (c.said) {
+            EXPECT_THAT(output(), HasSubstr("Error:  hist.vam holds the stamp of a store that was cut short, but its "
+                                            "journal hist.vam-journal holds no whole record of it (" +
+                                            std::string(c.said) +
+                                            "): an element of hist.vam may be incomplete.\nIt is kept as "
+                                            "hist.vam-journal.damaged; nothing is put back.\n"))
+                << c.what;
+            EXPECT_EQ(errorsShown(), errors + 1) << c.what;
+            EXPECT_EQ(readFile("hist.vam-journal.damaged"), cut) << c.what;
+        } else {
+            EXPECT_THAT(output(), Not(HasSubstr("Error"))) << c.what;
+            EXPECT_THAT(output(), Not(HasSubstr("Warning"))) << c.what;
+            EXPECT_EQ(errorsShown(), errors) << c.what;
+        }
+        // The store's writes stand as the writer left them.
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(cell("hist.vam", *v, 0, k, 0), 7.0f) << c.what;
+        bank.reset();
+        std::filesystem::remove("hist.vam-journal.damaged");
+    }
+}
+
+// A journal cut inside its first record beside another bank of the same name (one that does
+// not carry its stamp) is not that bank's: kept aside with a warning, never removed, and the
+// bank left as it is.
+TEST_F(VamJournal, ACutJournalBesideAnotherBankOfTheSameNameIsKeptAside) {
+    create(modelConfig);
+    const auto other = readFile("hist.vam");
+    std::vector<std::uint8_t> stamped;
+    const auto journal = cutshortjournal(false, stamped);
+    writeFile("hist.vam", other);
+    const std::vector<std::uint8_t> cut(journal.begin(), journal.begin() + 150);
+    writeFile("hist.vam-journal", cut);
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_THAT(output(), HasSubstr("Warning:  the journal hist.vam-journal is not put back into hist.vam: it ends "
+                                    "at byte 150, inside its first record, and hist.vam does not carry its stamp."
+                                    "\nIt is kept as hist.vam-journal.not-this-bank; nothing is put back.\n"));
+    EXPECT_THAT(output(), Not(HasSubstr("may be incomplete")));
+    bank.reset();
+    EXPECT_EQ(readFile("hist.vam"), other);
+    EXPECT_EQ(readFile("hist.vam-journal.not-this-bank"), cut);
+}
+
+// vamcreate making a bank anew beside a journal that a session left: one that holds a change
+// is kept aside (the bank it belongs to is gone), one that holds nothing is removed; both
+// are said.
+TEST_F(VamJournal, VamcreateSaysWhatBecomesOfAJournalLeftBesideTheBankItReplaces) {
+    create(modelConfig);
+    std::vector<std::uint8_t> stamped;
+    const auto journal = cutshortjournal(false, stamped);
+    clearOutput();
+    create(modelConfig);
+    EXPECT_THAT(output(), HasSubstr("Warning:  the journal hist.vam-journal of the bank replaced is kept as "
+                                    "hist.vam-journal.not-this-bank; nothing of it goes into the new bank.\n"));
+    EXPECT_FALSE(exists("hist.vam-journal"));
+    EXPECT_EQ(readFile("hist.vam-journal.not-this-bank"), journal);
+
+    writeFile("hist.vam-journal", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 50));
+    clearOutput();
+    create(modelConfig);
+    EXPECT_THAT(output(), HasSubstr("The journal hist.vam-journal of the bank replaced held no store; it is "
+                                    "removed.\n"));
+    EXPECT_FALSE(exists("hist.vam-journal"));
 }
 
 // Something that is no file where the journal goes (a folder) is reported when the bank

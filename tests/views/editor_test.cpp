@@ -314,6 +314,15 @@ TEST_F(EditorWindows, ASaveKilledAtAnyMomentLeavesOneSavesTextAndNothingBesideIt
         const auto until = std::chrono::steady_clock::now() + oneSave * (round % 8) / 8;
         while (std::chrono::steady_clock::now() < until) {
         }
+        // After the first eight, the kill waits for the temporary itself: on a loaded machine
+        // the saving process may have had too little of the processor for the timed kills
+        // to come while it stood.
+        if (round >= 8) {
+            const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!std::filesystem::exists(dir_ / "big.add.jex.tmp") &&
+                   std::chrono::steady_clock::now() < wait) {
+            }
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
