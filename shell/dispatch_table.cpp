@@ -12,6 +12,7 @@
 //   banks/assign_commands.cpp   bank b cbk c close dfr dvam findmode hbk vam v wsbank zap
 //   banks/listing_commands.cpp  btitle dfreq vammode lb listbanks listnames ln listnamescol lnc
 //                               show s wsi wrindex yearformat yf
+//   banks/slots.cpp             store
 //   banks/wsdump.cpp            wscache wsdump
 //   excel/xl_command.cpp        xl XL excel
 //   graphs/annotations.cpp      smf anntext annline
@@ -30,7 +31,7 @@
 //   matrix/arith.cpp            madd mmult mtrans
 //   matrix/getsum.cpp           getsum
 //   matrix/gvras.cpp            gvras IO2expIO expIO2IO
-//   matrix/index.cpp            index Lintcmd
+//   matrix/index.cpp            index lint
 //   matrix/inverse.cpp          linv minv
 //   matrix/iocoef.cpp           coef flow
 //   matrix/mc.cpp               mc

@@ -101,6 +101,15 @@ quitjexw() {
   jexw_pid=""
   [ $status -eq 0 ] || fail "$1: jexw ended with status $status"
 }
+# jexw started on start.add (which touches "started" at its end), its main window found:
+# $main is its window.
+startjexw() {
+  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
+  jexw_pid=$!
+  waitfor 30 test -f started || fail "$1: the start-up add file did not run"
+  waitfor 10 windowshown "Jex 7.415" || fail "$1: no main window"
+  main=$(windowcalled "Jex 7.415")
+}
 # The four values of a placement section of the settings file: left top width height.
 placement() {
   awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
@@ -143,11 +152,7 @@ EOF
 
 for session in 1 2 3; do
   rm -f started typed
-  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
-  jexw_pid=$!
-  waitfor 30 test -f started || fail "session $session: the start-up add file did not run"
-  waitfor 10 windowshown "Jex 7.415" || fail "session $session: no main window"
-  main=$(windowcalled "Jex 7.415")
+  startjexw "session $session"
   waitfor 10 framedat "$main" "$main_place" ||
     fail "session $session: main window's frame $(frameof "$main"), not $main_place"
   waitfor 10 focused "$main" || fail "session $session: the keyboard is not in the main window after start-up"
@@ -178,11 +183,7 @@ rm -f "$work/home/JexReg.ini" started
 printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
   "title Output" "dos touch started" >start.add
 printf 'print gdp\ndos touch ran\n' >e.add
-JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
-jexw_pid=$!
-waitfor 30 test -f started || fail "editor session: the start-up add file did not run"
-waitfor 10 windowshown "Jex 7.415" || fail "editor session: no main window"
-main=$(windowcalled "Jex 7.415")
+startjexw "editor session"
 waitfor 10 framedat "$main" "0 0 800 1000" || fail "editor session: main window's frame $(frameof "$main")"
 waitfor 10 focused "$main" || fail "editor session: the keyboard is not in the main window"
 typeline "editor e.add"
@@ -254,11 +255,7 @@ if [ -n "${JEX_BINARY:-}" ]; then
   read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
   first_place="$ax $ay $((aw / 2)) $ah"
   printf 'dos touch started\n' >start.add
-  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
-  jexw_pid=$!
-  waitfor 30 test -f started || fail "after the console run: the start-up add file did not run"
-  waitfor 10 windowshown "Jex 7.415" || fail "after the console run: no main window"
-  main=$(windowcalled "Jex 7.415")
+  startjexw "after the console run"
   [ "$(xdotool getwindowname "$main")" = "Jex 7.415" ] || fail "main window's caption: \"$(xdotool getwindowname "$main")\""
   waitfor 10 framedat "$main" "$first_place" ||
     fail "after the console run: main window's frame $(frameof "$main"), not $first_place"
@@ -275,11 +272,7 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
     "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Output and consumption" \
     "limits 1990 2000" "r cons = gdp" "dos touch started" >start.add
-  JEX_HOME="$work/home" "$jexw" start.add >"$work/jexw.out" 2>"$work/jexw.err" &
-  jexw_pid=$!
-  waitfor 30 test -f started || fail "picture session: the start-up add file did not run"
-  waitfor 10 windowshown "Jex 7.415" || fail "picture session: no main window"
-  main=$(windowcalled "Jex 7.415")
+  startjexw "picture session"
   waitfor 10 focused "$main" || fail "picture session: the keyboard is not in the main window"
   typeline "graph gdp cons 1990 2000"
   waitfor 10 windowshown "Output and consumption" || fail "picture session: no graph window"

@@ -1,0 +1,259 @@
+// The host of the forms shown without waiting, and the renderers the forms call: a form as a
+// dialog or a window, the file dialogs, the colour dialog.
+#include "gui/formdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPointer>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "gui/mainwindow.h"
+#include "gui/placement.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qtext.h"
+#include "forms/dialogs.h"
+#include "forms/form.h"
+
+#include "gui/formdialog_internal.h"
+
+namespace gui {
+
+MainWindow* mainWindow = nullptr;
+WindowHost* host = nullptr;
+
+namespace {
+
+std::function<bool()> showDialogs;
+
+// A dialog where its form says: in the middle of the screen's work area, or its outer frame's
+// corner at the form's place (kept within the work area); else Qt's place, over its owner.
+void placeasform(QDialog* d, const Form& form) {
+    if (form.place == Form::Place::overOwner) return;
+    const QMargins m = framemargins(d);
+    QRect frame(form.left, form.top, d->width() + m.left() + m.right(), d->height() + m.top() + m.bottom());
+    if (form.place == Form::Place::screenCentre) frame.moveCenter(workarea().center());
+    placeframe(d, inside(frame, workarea()));
+}
+
+}  // namespace
+
+WindowHost::~WindowHost() {
+    for (auto& entry : windows_)
+        if (FormDialog* d = entry.second) {
+            d->detach();
+            delete d;
+        }
+}
+
+bool WindowHost::shown(const Form& form) const {
+    FormDialog* d = find(form);
+    return d && d->isVisible();
+}
+
+void WindowHost::raise(Form& form) {
+    if (FormDialog* d = find(form)) bringforward(d);
+}
+
+void WindowHost::gone(Form& form) {
+    drop(form);
+    for (const QPointer<FormDialog>& d : modals_)
+        if (d && d->form() == &form) {
+            d->detach();
+            d->done(QDialog::Rejected);
+        }
+}
+
+FormDialog* WindowHost::find(const Form& form) const {
+    const auto it = windows_.find(&form);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void WindowHost::show(Form& form) {
+    if (FormDialog* d = find(form)) {
+        d->sync();
+        bringforward(d);
+        return;
+    }
+    // It belongs to the window it was opened from (an editor's find dialog to the editor),
+    // and stays in front of it.
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || owner->parentWidget() || !owner->isVisible()) owner = mainWindow;
+    auto* d = new FormDialog(form, true, owner);
+    if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
+    placeasform(d, form);
+    windows_[&form] = d;
+    // Shown by a command that waits for a window (a grid of an add file): it takes input
+    // during that wait as that window does.
+    if (mainWindow && mainWindow->busy() && mainWindow->waitingWindow()) mainWindow->addWaitingWindow(d);
+    bringforward(d);
+}
+
+void WindowHost::drop(Form& form) {
+    const auto it = windows_.find(&form);
+    if (it == windows_.end()) return;
+    const QPointer<FormDialog> d = it->second;
+    windows_.erase(it);
+    if (!d) return;
+    const platform::FloatingPointGuard keep;
+    const bool active = d->isActiveWindow();
+    QWidget* owner = d->parentWidget();
+    d->detach();
+    d->hide();
+    d->deleteLater();
+    if (form.commandBoxAfterClose && mainWindow) {
+        mainWindow->activateWindow();
+        mainWindow->commandBox()->setFocus();
+    } else if (active && owner && owner != mainWindow && owner->isVisible()) {
+        // The keyboard back to the window it was opened from (an editor).
+        owner->activateWindow();
+    }
+}
+
+void WindowHost::syncall() {
+    std::vector<Form*> closed;
+    for (auto& entry : windows_) {
+        FormDialog* d = entry.second;
+        Form* form = d ? d->form() : nullptr;
+        if (form && form->isOpen()) d->sync();
+        else if (form) closed.push_back(form);
+    }
+    for (Form* form : closed) drop(*form);
+}
+
+void WindowHost::modalclosed(FormDialog* d) {
+    modals_.erase(std::remove(modals_.begin(), modals_.end(), QPointer<FormDialog>(d)), modals_.end());
+}
+
+void WindowHost::bringforward(FormDialog* d) {
+    const platform::FloatingPointGuard keep;
+    if (d->isMinimized()) d->showNormal();
+    if (Form* f = d->form(); f && f->place == Form::Place::corner) {
+        const QMargins m = framemargins(d);
+        const QRect frame(f->left, f->top, d->width() + m.left() + m.right(),
+                          d->height() + m.top() + m.bottom());
+        placeframe(d, frame);
+    }
+    d->show();
+    d->raise();
+    d->activateWindow();
+    d->focusFirstField();
+}
+
+bool drawnfrommodel(const Form& form) {
+    // A form that draws a component of its own overrides its console text; the model's own
+    // text is what the base class writes. A form whose console text is its own but whose
+    // controls say it all is drawn from them.
+    return form.windowFromModel || form.consoleText() == form.Form::consoleText();
+}
+
+QRect dialogworkarea() { return workarea(); }
+
+int showcolordialog(int color, int& chosen) {
+    if (platform::current().answerQueued()) return -1;
+    if (!showDialogs || !showDialogs()) return -1;
+    const platform::FloatingPointGuard keep;
+    platform::countShowing();
+    QColorDialog dialog(qcolour(color), QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow);
+    dialog.setObjectName("ColorDialog");
+    const int result = dialog.exec();
+    const QColor c = dialog.currentColor().isValid() ? dialog.currentColor() : qcolour(color);
+    chosen = colorof(Rgb{c.red(), c.green(), c.blue()});
+    return result == QDialog::Accepted ? 1 : 0;
+}
+
+namespace {
+
+bool renderform(Form& form, bool modeless) {
+    // Queued answers go to the model as the console applies them; without a person the
+    // console form takes its default; a form with a component of its own keeps its console
+    // form for now.
+    if (platform::current().answerQueued()) return false;
+    if (!showDialogs || !showDialogs() || !host) return false;
+    if (!drawnfrommodel(form)) return false;
+    platform::countShowing();
+    const platform::FloatingPointGuard keep;
+    if (modeless) {
+        host->show(form);
+        return true;
+    }
+    // A window of the form shown without waiting gives way to the dialog.
+    host->drop(form);
+    FormDialog dialog(form, false, mainWindow);
+    if (form.keptOnTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    placeasform(&dialog, form);
+    // What was printed before it is on the screen when it shows.
+    if (mainWindow) mainWindow->results()->flush();
+    host->modalshown(&dialog);
+    dialog.exec();
+    host->modalclosed(&dialog);
+    if (form.place == Form::Place::corner && dialog.form()) {
+        const QRect left = outerframe(&dialog);
+        form.left = left.x();
+        form.top = left.y();
+    }
+    // A handler may have shown another form inside this one and left the model open: a
+    // dialog ends closed (unless its form went while it showed).
+    if (dialog.form() && form.isOpen()) form.close();
+    return true;
+}
+
+int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save) {
+    if (platform::current().answerQueued()) return -1;
+    if (!showDialogs || !showDialogs()) return -1;
+    const platform::FloatingPointGuard keep;
+    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
+                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
+    if (chosen.isEmpty()) return 0;
+    name = chosen.toStdString();
+    return 1;
+}
+
+}  // namespace
+
+void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown) {
+    formWindowHost = nullptr;
+    delete host;
+    host = window ? new WindowHost : nullptr;
+    formWindowHost = host;
+    mainWindow = window;
+    showDialogs = std::move(dialogsShown);
+    formRenderer = window ? renderform : nullptr;
+    fileDialogRenderer = window ? renderfiledialog : nullptr;
+    colorDialogRenderer = window ? showcolordialog : nullptr;
+}
+
+FormDialog* formwindow(const Form& form) {
+    FormDialog* d = host ? host->find(form) : nullptr;
+    return d && d->form() ? d : nullptr;
+}
+
+void syncformwindows() {
+    if (host) host->syncall();
+}
+
+}  // namespace gui
