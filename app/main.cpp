@@ -10,8 +10,6 @@
 // Makefile can tell a failed "jex run.add" or "jex < run.add"); warnings do not count, nor
 // errors caught by try ... catch. At a terminal the person there has seen the errors; they do
 // not change the status.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +27,7 @@
 #include "platform/console_platform.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "interp/switches.h"
 #include "shell/completion.h"
 #include "forms/mainform.h"
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     }
     platform::keepfreedmemory();
     platform::installEscapeOnInterrupt();
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const bool terminal = platform::atTerminal();
     if (terminal) rl_attempted_completion_function = completecommandline;
     if (!startup(terminal)) {
         std::fflush(stdout);

@@ -1,7 +1,5 @@
 #include "core/workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -9,23 +7,13 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/process.h"
+
 namespace workers {
 
 namespace {
 
 std::atomic<int> fixedCount{0};
-
-// The processors of this program's affinity (taskset narrows them), at least 1.
-int processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
 
 int fromenvironment() {
     const char* text = std::getenv("JEX_THREADS");
@@ -34,7 +22,7 @@ int fromenvironment() {
         const long n = std::strtol(text, &end, 10);
         if (end && *end == 0 && n >= 1) return static_cast<int>(std::min<long>(n, 256));
     }
-    return processors();
+    return platform::processorCount();
 }
 
 // The program's worker threads: made as they are first needed and never ended (at the end

@@ -1,8 +1,6 @@
 // Workbooks and sheets of the spreadsheet link: opening a workbook file, attaching to a
 // sheet, creating workbooks and sheets, naming them and saving under a format keyword.
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +11,9 @@
 #include "core/printout.h"
 #include "excel/excel.h"
 #include "excel/workbook_files.h"
+#include "platform/files.h"
 #include "platform/home.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -21,14 +21,9 @@ namespace {
 constexpr std::size_t nameLimit = 249;
 constexpr std::size_t pathLimit = 259;
 
-bool fileexists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string workingdirectory() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+    const std::string cwd = platform::currentDirectory();
+    return cwd.empty() ? std::string(".") : cwd;
 }
 
 // A name as a POSIX path: '\' is read as '/'.
@@ -77,8 +72,8 @@ bool isworkbookcode(int code) {
 // Whether two paths name one file (the same file on its device, or one path for a file that
 // is not there yet).
 bool samefile(const std::string& a, const std::string& b) {
-    struct stat x, y;
-    if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    platform::FileFacts x, y;
+    if (platform::fileFacts(a, x) && platform::fileFacts(b, y)) return x.device == y.device && x.number == y.number;
     return a == b;
 }
 
@@ -109,7 +104,7 @@ int Excel::OpenWorkbook(const std::string& fileName) {
     if (name[0] == '/') {
         // A full path: used as it is.
         if (toolong(fileName, name)) return -1;
-        if (!fileexists(name)) {
+        if (!platform::fileExists(name)) {
             printout("\nWarning:  File %s not found in XL command.\n", fileName.c_str());
             printout("Check the path, from the working folder or from '/', if the problem persists.\n\n");
             CloseExcel();
@@ -142,7 +137,7 @@ int Excel::OpenWorkbook(const std::string& fileName) {
         path = cwd + "/" + name;
     }
     if (toolong(fileName, path)) return -1;
-    if (!fileexists(path)) {
+    if (!platform::fileExists(path)) {
         printout("Warning:  Excel file cannot be found.  Give its path from the working folder or from '/'.\n");
         CloseExcel();
         return -1;

@@ -1,8 +1,5 @@
 // Writing workbooks: .xlsx through libxlsxwriter, the text formats by our own code, and the
 // save that writes beside the target and renames over it.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -26,6 +23,8 @@
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
 #include "platform/files.h"
+#include "platform/home.h"
+#include "platform/process.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -604,10 +603,8 @@ bool xlsxstreamed(const Workbook& book) {
     // numbers is written in 0.6 s and 4 MB streamed, 1.0 s and 60 MB held. Merged ranges
     // write cells of several rows at once and need every sheet held.
     constexpr std::size_t cellsPerSheet = 2048;
-    rlimit files{};
-    std::size_t mayOpen = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                              ? static_cast<std::size_t>(files.rlim_cur)
-                              : 1024;
+    const std::int64_t limit = platform::openFileLimit();
+    std::size_t mayOpen = limit >= 0 ? static_cast<std::size_t>(limit) : 1024;
     std::size_t maxSheets = std::min<std::size_t>(256, mayOpen / 4);
     std::size_t sheets = 0, cells = 0;
     for (const auto& sheet : book.sheetsView()) {
@@ -772,14 +769,9 @@ bool copyinto(const std::string& path, std::FILE* out) {
 
 // A file of our own in the temporary directory for libxlsxwriter, which writes to a name.
 std::string privatetemporary() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/jexbookXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) throw ServerError(std::string("cannot make a temporary file: ") + std::strerror(errno));
-    ::close(fd);
-    return name.data();
+    std::string name = platform::makeTempFile("", "jexbook");
+    if (name.empty()) throw ServerError(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    return name;
 }
 
 }  // namespace
@@ -788,8 +780,8 @@ Workbook::FileStamp filestamp(const std::string& path, bool bytes) {
     Workbook::FileStamp stamp;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return stamp;
-    struct stat st;
-    if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    platform::FileFacts st;
+    if (!platform::fileFacts(f, st) || st.kind != platform::PathKind::file) {
         std::fclose(f);
         return stamp;
     }
@@ -804,18 +796,18 @@ Workbook::FileStamp filestamp(const std::string& path, bool bytes) {
     std::fclose(f);
     if (!ok) return stamp;
     stamp.known = true;
-    stamp.size = static_cast<std::int64_t>(st.st_size);
-    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.size = st.size;
+    stamp.modified = st.modifiedSeconds * 1000000000 + st.modifiedNanoseconds;
     stamp.hash = XXH3_64bits_digest(&state);
     return stamp;
 }
 
 bool changedsince(const std::string& path, const Workbook::FileStamp& stamp) {
     if (!stamp.known) return false;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (st.st_size != stamp.size || modified != stamp.modified) return true;
+    platform::FileFacts st;
+    if (!platform::fileFacts(path, st)) return false;
+    const std::int64_t modified = st.modifiedSeconds * 1000000000 + st.modifiedNanoseconds;
+    if (st.size != stamp.size || modified != stamp.modified) return true;
     const Workbook::FileStamp now = filestamp(path);
     return !now.known || now.hash != stamp.hash;
 }
@@ -832,7 +824,7 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         std::string bytes = textfilebytes(book, *text);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
             throw ServerError("cannot write " + path + ": " + std::strerror(errno));
-    } else if (!file.temporary().empty() && ::access(file.temporary().c_str(), W_OK) == 0) {
+    } else if (!file.temporary().empty() && platform::mayWriteFile(file.temporary())) {
         // libxlsxwriter writes by name: into the temporary itself, which bears the target's
         // name (a save killed half-way leaves nothing the next save does not remove). A
         // temporary that took a mode without writing goes the other way.
@@ -842,18 +834,18 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         try {
             writexlsx(book, temporary);
         } catch (...) {
-            ::unlink(temporary.c_str());
+            platform::removeFile(temporary);
             throw;
         }
         bool copied = copyinto(temporary, out);
-        ::unlink(temporary.c_str());
+        platform::removeFile(temporary);
         if (!copied) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
     }
     // A file whose content was not all read is kept before it is written over.
     if (!book.unreadContent.empty() && path == book.path()) {
         std::string kept = file.target() + ".bak";
-        ::unlink(kept.c_str());
-        if (::link(file.target().c_str(), kept.c_str()) != 0 && errno != ENOENT &&
+        platform::removeFile(kept);
+        if (!platform::linkFile(file.target(), kept) && errno != ENOENT &&
             std::rename(file.target().c_str(), kept.c_str()) != 0 && errno != ENOENT)
             throw ServerError("cannot keep " + path + " as " + kept);
         book.unreadContent.clear();

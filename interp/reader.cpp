@@ -1,7 +1,5 @@
 #include "interp/reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "interp/state.h"
 #include "interp/strings.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -121,14 +120,13 @@ std::vector<std::pair<std::FILE*, std::string>>& scriptnames() {
 long linebefore(std::FILE* f) {
     const long long end = ftello(f) - 1;
     if (end < 0) return 0;
-    const int fd = fileno(f);
-    char buffer[1 << 16];
+    std::uint8_t buffer[1 << 16];
     long line = 1;
     for (long long at = 0; at < end;) {
-        const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(std::min<long long>(sizeof buffer, end - at)), at);
-        if (n <= 0) return 0;
+        const auto n = static_cast<std::size_t>(std::min<long long>(sizeof buffer, end - at));
+        if (!platform::readAt(f, at, buffer, n)) return 0;
         line += static_cast<long>(std::count(buffer, buffer + n, '\n'));
-        at += n;
+        at += static_cast<long long>(n);
     }
     return line;
 }

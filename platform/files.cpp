@@ -2,6 +2,7 @@
 
 #include "platform/home.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -155,6 +156,18 @@ std::FILE* duplicateFile(std::FILE* f) {
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::FILE* openExistingNoFollow(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!f && fd >= 0) ::close(fd);
+    return f;
+}
+
+bool linkFile(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -173,13 +186,56 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+PathKind kindof(mode_t mode) {
+    if (S_ISREG(mode)) return PathKind::file;
+    if (S_ISDIR(mode)) return PathKind::directory;
+    if (S_ISLNK(mode)) return PathKind::link;
+    return PathKind::other;
+}
+
+bool factsof(int result, const struct stat& st, FileFacts& out) {
+    if (result != 0) return false;
+    out.kind = kindof(st.st_mode);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    out.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    out.modifiedNanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.number = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
+bool fileFacts(const std::string& path, FileFacts& out) {
+    struct stat st;
+    return factsof(::stat(path.c_str(), &st), st, out);
+}
+
+bool linkFacts(const std::string& path, FileFacts& out) {
+    struct stat st;
+    return factsof(::lstat(path.c_str(), &st), st, out);
+}
+
+bool fileFacts(std::FILE* f, FileFacts& out) {
+    struct stat st;
+    return f && factsof(::fstat(fileno(f), &st), st, out);
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
 PathKind pathKind(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return PathKind::none;
-    if (S_ISREG(st.st_mode)) return PathKind::file;
-    if (S_ISDIR(st.st_mode)) return PathKind::directory;
-    if (S_ISLNK(st.st_mode)) return PathKind::link;
-    return PathKind::other;
+    return kindof(st.st_mode);
 }
 
 bool namesFile(const std::string& path, std::FILE* f) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,30 @@ bool changeDirectory(const std::string& path);
 
 namespace platform {
 
+// What stands under a path.
+enum class PathKind { none, file, directory, link, other };
+
+// What the system tells of a file: its kind, size, last change and identity.
+struct FileFacts {
+    PathKind kind = PathKind::none;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;  // the last change of its contents, in seconds since 1970
+    long modifiedNanoseconds = 0;      // and the nanoseconds past that second
+    std::uint64_t device = 0, number = 0;  // its identity on its device
+};
+
+// The facts of the file a path names, its links followed (kind is then never link); false
+// when nothing can be told (errno tells why).
+bool fileFacts(const std::string& path, FileFacts& out);
+// The same of the path itself, a symbolic link not followed.
+bool linkFacts(const std::string& path, FileFacts& out);
+// The same of a file open as `f`.
+bool fileFacts(std::FILE* f, FileFacts& out);
+
+// The names a folder holds ("." and ".." among them), in the system's order; none when the
+// folder cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // The file a path names once its symbolic links are followed (the last component, again
 // and again, relative links read from the link's own folder); the path itself when it is
 // no link. A link to a file that does not exist yet gives that file's path.
@@ -68,12 +93,21 @@ std::FILE* duplicateFile(std::FILE* f);
 // Removes a file (never a directory); false when there was none or it could not be removed.
 bool removeFile(const std::string& path);
 
+// Opens a file that exists, never through a symbolic link (its last component), for
+// reading: a stream "rb" whose descriptor is open for writing too where the file allows it
+// (writeAt writes through it). Not inherited by child processes; null on failure (errno
+// tells why).
+std::FILE* openExistingNoFollow(const std::string& path);
+
+// Gives the file `from` a second name `to` (a hard link); false (errno tells why) when that
+// fails, EEXIST when the name is taken.
+bool linkFile(const std::string& from, const std::string& to);
+
 // Renames `from` to `to` only when nothing stands under `to`; false (errno EEXIST when the
 // name is taken) otherwise.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
 // What stands under a path, its links not followed.
-enum class PathKind { none, file, directory, link, other };
 PathKind pathKind(const std::string& path);
 
 // Whether `path` still names the file open as `f` (the same device and file number).

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -102,9 +105,9 @@ std::string shellQuote(const std::string& text) {
     return out + "'";
 }
 
-std::string makeTempFile(const std::string& suffix) {
+std::string makeTempFile(const std::string& suffix, const char* stem) {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/jexXXXXXX" + suffix;
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "XXXXXX" + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
@@ -176,6 +179,25 @@ std::string currentDirectory() {
     std::vector<char> buf(PATH_MAX + 1);
     if (!getcwd(buf.data(), buf.size())) return std::string();
     return std::string(buf.data());
+}
+
+std::int64_t processId() { return static_cast<std::int64_t>(::getpid()); }
+
+int processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::int64_t openFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return -1;
+    return static_cast<std::int64_t>(files.rlim_cur);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // other process-level services of the dos and cwd commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -31,8 +32,9 @@ ShellResult runShell(const std::string& command, ShellStreams streams);
 std::string shellQuote(const std::string& text);
 
 // Creates a new empty file with a unique name in the temporary directory and returns its
-// path (its name ends in `suffix`); empty when no file could be made.
-std::string makeTempFile(const std::string& suffix);
+// path (its name begins with `stem` and ends in `suffix`); empty when no file could be made
+// (errno tells why).
+std::string makeTempFile(const std::string& suffix, const char* stem = "jex");
 
 // Opens an interactive shell on the terminal, when there is one; otherwise does nothing.
 // Returns true when a shell ran.
@@ -49,5 +51,16 @@ bool showInPager(const std::string& text);
 
 // The working directory; empty when it cannot be read.
 std::string currentDirectory();
+
+// This process's id.
+std::int64_t processId();
+
+// The processors this program may run on (its affinity: taskset narrows them), else those
+// of the machine; at least 1.
+int processorCount();
+
+// How many files this process may hold open at once (its limit as it stands); -1 when there
+// is no limit or it cannot be told.
+std::int64_t openFileLimit();
 
 }  // namespace platform

@@ -1,9 +1,7 @@
 #include "shell/dircmd.h"
 
-#include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
@@ -12,6 +10,7 @@
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "platform/process.h"
 #include "forms/paths.h"
@@ -83,20 +82,17 @@ void listdirectory(std::string filter) {
         pattern = completed.substr(slash + 1);
     }
     std::vector<Entry> entries;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
-            struct stat st;
-            std::string path = folder + "/" + e->d_name;
-            if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
-            Entry x;
-            x.name = e->d_name;
-            x.directory = S_ISDIR(st.st_mode);
-            x.size = x.directory ? 0 : static_cast<std::int64_t>(st.st_size);
-            x.mtime = static_cast<std::int64_t>(st.st_mtime);
-            entries.push_back(std::move(x));
-        }
-        closedir(d);
+    for (const std::string& name : platform::folderEntries(folder)) {
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        platform::FileFacts st;
+        std::string path = folder + "/" + name;
+        if (!platform::fileFacts(path, st) && !platform::linkFacts(path, st)) continue;
+        Entry x;
+        x.name = name;
+        x.directory = st.kind == platform::PathKind::directory;
+        x.size = x.directory ? 0 : st.size;
+        x.mtime = st.modifiedSeconds;
+        entries.push_back(std::move(x));
     }
     if (entries.empty()) {
         printout("\nFile \"%s\" not found.\n", slash == std::string::npos ? filter.c_str() : completed.c_str());

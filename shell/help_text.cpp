@@ -1,13 +1,13 @@
 #include "shell/help_text.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include <pugixml.hpp>
+
+#include "platform/files.h"
 
 namespace helptext {
 
@@ -253,15 +253,15 @@ bool readpage(const std::string& file, std::string& text, Rendered& r) {
         r.error = "cannot be read";
         return false;
     }
-    struct stat st;
-    if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    platform::FileFacts st;
+    if (!platform::fileFacts(f, st) || st.kind != platform::PathKind::file) {
         std::fclose(f);
         r.error = "cannot be read";
         return false;
     }
-    if (st.st_size > largestPage) {
+    if (st.size > largestPage) {
         std::fclose(f);
-        r.error = "is too large for a help page (" + std::to_string(st.st_size) + " bytes)";
+        r.error = "is too large for a help page (" + std::to_string(st.size) + " bytes)";
         return false;
     }
     char buffer[1 << 16];

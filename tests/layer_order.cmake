@@ -1,5 +1,6 @@
 # The layer order: a source file includes headers of its own folder and of the folders below
-# it, never of a folder above. Run as
+# it, never of a folder above; and only platform/ reaches the machine: no folder above it
+# includes a header of the operating system. Run as
 #   cmake -DSOURCE_DIR=<tree> -DLAYERS="platform;core;..." -P layer_order.cmake
 # and fails listing every include that reaches up. LAYERS is the order of the top-level
 # CMakeLists.txt (JEX_LAYERS), lowest first.
@@ -12,6 +13,15 @@ foreach(layer ${LAYERS})
   set(rank_${layer} ${rank})
   math(EXPR rank "${rank} + 1")
 endforeach()
+
+# The operating system's own headers (files and folders, processes, users, terminals,
+# signals, loaded libraries, memory maps, scheduling, the network): only platform/ includes
+# them. The C library's text functions (<strings.h>, <fnmatch.h>) reach no machine and stay
+# allowed everywhere.
+set(system_header "(unistd|fcntl|dirent|pwd|grp|termios|pty|dlfcn|signal|poll|sched|spawn|pthread|malloc|glob|syslog|netdb|ifaddrs|sys/[^>]+|arpa/[^>]+|netinet/[^>]+|linux/[^>]+)\\.h|csignal")
+# What the programs' entries (app/) and the toolkit's side (gui/) may keep, each as
+# "<file> <header>": none today (their few calls go through platform/ too).
+set(system_allowed "")
 
 set(faults "")
 set(count 0)
@@ -31,6 +41,18 @@ foreach(layer ${LAYERS})
         math(EXPR count "${count} + 1")
       endif()
     endforeach()
+    if(NOT layer STREQUAL "platform")
+      file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${system_header})>")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*(<[^>]+>).*$" "\\1" header "${line}")
+        list(FIND system_allowed "${f} ${header}" allowed)
+        if(allowed LESS 0)
+          string(STRIP "${line}" line)
+          string(APPEND faults "  ${f}: ${line}  (only platform/ reaches the machine)\n")
+          math(EXPR count "${count} + 1")
+        endif()
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 

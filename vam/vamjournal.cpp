@@ -39,9 +39,6 @@
 // (<journal>.not-this-bank, .damaged). One that cannot be put back stays; the bank is refused.
 #include "vam/vamjournal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -55,6 +52,7 @@
 #include "core/bytes.h"
 #include "core/printout.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -115,9 +113,9 @@ std::uint32_t headcheck(const std::uint8_t* head, std::uint64_t seed) {
 // draw what its parent draws).
 std::uint64_t nextsalt() {
     static std::mt19937_64 next;
-    static pid_t seededIn = 0;
-    if (seededIn != ::getpid()) {
-        seededIn = ::getpid();
+    static std::int64_t seededIn = 0;
+    if (seededIn != platform::processId()) {
+        seededIn = platform::processId();
         next.seed(std::random_device{}() ^ (static_cast<std::uint64_t>(seededIn) << 32) ^
                   static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
@@ -431,11 +429,8 @@ VamRecovery VamJournal::recover() {
         r.outcome = VamRecovery::Outcome::folder;
         return r;
     }
-    int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    std::FILE* j = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    std::FILE* j = platform::openExistingNoFollow(path_);
     if (!j) {
-        if (fd >= 0) ::close(fd);
         r.outcome = VamRecovery::Outcome::failed;
         r.why = "it cannot be read (" + systemerror() + ")";
         return r;

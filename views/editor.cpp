@@ -1,8 +1,6 @@
 #include "views/editor.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,13 +67,13 @@ const char* const notFound = "\nWarning:  File \"%s\" not found.\n";
 }  // namespace
 
 bool readfilebytes(const std::string& path, std::string& out) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    platform::FileFacts st;
+    if (!platform::fileFacts(path, st) || st.kind != platform::PathKind::file) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::string bytes;
     // Room to grow: the first keystroke in a large file does not copy it whole.
-    const auto size = static_cast<std::size_t>(st.st_size);
+    const auto size = static_cast<std::size_t>(st.size);
     bytes.reserve(size + size / 16 + 64);
     bytes.resize(size);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
@@ -89,9 +87,9 @@ bool readfilebytes(const std::string& path, std::string& out) {
 }
 
 double FileAge(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    platform::FileFacts st;
+    if (!platform::fileFacts(path, st)) return 0;
+    return static_cast<double>(st.modifiedSeconds) + static_cast<double>(st.modifiedNanoseconds) / 1e9;
 }
 
 std::string ExpandFileName(const std::string& path) {

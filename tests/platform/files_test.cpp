@@ -2,7 +2,8 @@
 // (platform::FileLock): links followed, permissions kept, devices written in place, nothing
 // but the writer's own temporary ever removed; the lock shared within the program and seen
 // by another process; document lock files taken over only when a dead session of this
-// program left them, and never left empty by a kill.
+// program left them, and never left empty by a kill; what the system tells of a file, and
+// files opened never through a link.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -283,6 +285,76 @@ TEST_F(ReplacingFileTest, AWriteOfPiecesWritesThemJoined) {
     EXPECT_TRUE(platform::writeAt(f, 100, pieces.data(), pieces.size(), false));
     std::fclose(f);
     EXPECT_EQ(read(p), std::string(100, '.') + joined + std::string(5000 - 100 - joined.size(), '.'));
+}
+
+// What the system tells of a path (its links followed or not) and of a stream, a folder's
+// names, a file opened never through a link (its descriptor writable where the file is),
+// and a second name given to a file.
+TEST_F(ReplacingFileTest, FactsNamesLinksAndOpeningsOfFiles) {
+    const std::string file = path("a"), link = path("l"), folder = path("d");
+    write(file, "hello");
+    ASSERT_EQ(::symlink("a", link.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+
+    platform::FileFacts viaFile, viaLink, ofLink, ofFolder, ofStream, none;
+    ASSERT_TRUE(platform::fileFacts(file, viaFile));
+    ASSERT_TRUE(platform::fileFacts(link, viaLink));
+    ASSERT_TRUE(platform::linkFacts(link, ofLink));
+    ASSERT_TRUE(platform::fileFacts(folder, ofFolder));
+    EXPECT_EQ(viaFile.kind, platform::PathKind::file);
+    EXPECT_EQ(viaFile.size, 5);
+    EXPECT_EQ(viaLink.kind, platform::PathKind::file);
+    EXPECT_EQ(ofLink.kind, platform::PathKind::link);
+    EXPECT_EQ(ofFolder.kind, platform::PathKind::directory);
+    EXPECT_EQ(viaLink.device, viaFile.device);
+    EXPECT_EQ(viaLink.number, viaFile.number);
+    EXPECT_NE(ofLink.number, viaFile.number);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(viaFile.modifiedSeconds, st.st_mtim.tv_sec);
+    EXPECT_EQ(viaFile.modifiedNanoseconds, st.st_mtim.tv_nsec);
+    errno = 0;
+    EXPECT_FALSE(platform::fileFacts(path("missing"), none));
+    EXPECT_EQ(errno, ENOENT);
+
+    std::vector<std::string> names = platform::folderEntries(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "d", "l"}));
+    EXPECT_TRUE(platform::folderEntries(path("missing")).empty());
+
+    // Never through a link; a file that may only be read is opened all the same.
+    errno = 0;
+    EXPECT_EQ(platform::openExistingNoFollow(link), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(platform::openExistingNoFollow(path("missing")), nullptr);
+    std::FILE* f = platform::openExistingNoFollow(file);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(platform::fileFacts(f, ofStream));
+    EXPECT_EQ(ofStream.number, viaFile.number);
+    const std::uint8_t j[] = {'j'};
+    EXPECT_TRUE(platform::writeAt(f, 0, j, 1, false));
+    std::fclose(f);
+    EXPECT_EQ(read(file), "jello");
+    const std::string readOnly = path("r");
+    write(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    f = platform::openExistingNoFollow(readOnly);
+    ASSERT_NE(f, nullptr);
+    char got[4] = {};
+    EXPECT_EQ(std::fread(got, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(got, 4), "kept");
+
+    // A second name for the same file; a name taken is refused.
+    const std::string second = path("b");
+    ASSERT_TRUE(platform::linkFile(file, second));
+    platform::FileFacts ofSecond;
+    ASSERT_TRUE(platform::fileFacts(second, ofSecond));
+    EXPECT_EQ(ofSecond.number, viaFile.number);
+    errno = 0;
+    EXPECT_FALSE(platform::linkFile(file, second));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read(second), "jello");
 }
 
 }  // namespace files_test
