@@ -110,10 +110,7 @@ TLookForm2::TLookForm2() : ViewWindow("LookForm2"), find_("Find") {
     matchCase_ = &find_.check("MatchCase", "Match &case", false);
     direction_ = &find_.radio("Direction", "Direction", {"Up", "Down"});
     direction_->index = 1;
-    // Enter in "Find what" searches, as the desktop's find dialog does.
-    Form::Button& next = find_.button("FindNext", "&Find Next");
-    next.isDefault = true;
-    next.onClick = [this] { LookFindDlgFind(); };
+    find_.button("FindNext", "&Find Next").onClick = [this] { LookFindDlgFind(); };
     find_.button("Cancel", "Cancel").isCancel = true;
     find_.onClose = [this] { FindDialogOpen = false; };
 }

@@ -461,8 +461,7 @@ private slots:
                 auto* edit = d->findChild<QLineEdit*>("FindText");
                 QVERIFY(edit);
                 QTest::keyClicks(edit, "cons");
-                // Enter in the field is Find Next.
-                QTest::keyClick(edit, Qt::Key_Return);
+                click(d, "FindNext");
                 found = list->currentIndex().row();
                 click(d, "Cancel");
             },
