@@ -226,17 +226,8 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
-    // It belongs to the window that asked (a dialog's Save or Browse), which gets the keyboard
-    // back when it closes.
-    QPointer<QWidget> owner = QApplication::activeModalWidget();
-    if (!owner) owner = QApplication::activeWindow();
-    if (!owner) owner = mainWindow;
-    const QString chosen = save ? QFileDialog::getSaveFileName(owner, qs(title), qs(defaultName))
-                                : QFileDialog::getOpenFileName(owner, qs(title), qs(defaultName));
-    if (owner && owner->isVisible()) {
-        owner->raise();
-        owner->activateWindow();
-    }
+    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
+                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
     if (chosen.isEmpty()) return 0;
     name = chosen.toStdString();
     return 1;

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -462,19 +461,6 @@ private slots:
                 gui::syncformwindows();
                 QCOMPARE(memo->toPlainText(), QString("pause"));
                 QVERIFY(!d->findChild<QPushButton*>("Cut")->isVisible());
-                // Save Batch File: its file dialog belongs to the run dialog (which gets the
-                // keyboard back), not to the main window; cancelled, nothing is saved.
-                QWidget* owner = nullptr;
-                QApplication::setActiveWindow(d);  // as the click on the button makes it
-                QVERIFY(guitest::whendialog(
-                    [&](QWidget* f) {
-                        QVERIFY(qobject_cast<QFileDialog*>(f));
-                        owner = f->parentWidget();
-                        QTest::keyClick(f, Qt::Key_Escape);
-                    },
-                    [&] { click(d, "SaveBtn"); }));
-                QCOMPARE(owner, static_cast<QWidget*>(d));
-                QVERIFY(batchModified);
                 click(d, "CancelBtn");
             },
             [] { ORYRunFm().showModal(true); }));
