@@ -39,6 +39,17 @@ constexpr const char* killConfig =
     "y 100 100 0 r.txt c.txt\n";
 constexpr int killPeriods = 40;
 
+// When a round of the kill tests kills the writer: while it opens the bank (and puts back the
+// last change), at any moment of its stores, or while a change is under way (once the
+// journal is seen holding one, after a random few microseconds more).
+enum class KillAt { opening, anyStore, inChange };
+
+// What the rounds of a kill test saw: the kills, those whose opening put a change back, and
+// those that left a change followed by an earlier change's bytes on the journal's pages.
+struct Kills {
+    int rounds = 0, undone = 0, overKept = 0;
+};
+
 class VamJournal : public VamTest {
 protected:
     // Runs `work` in a child process that ends without any clean-up of its own (as a killed
@@ -56,6 +67,8 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     bool exists(const std::string& name) { return std::filesystem::exists(name); }
+    // One round of the kill tests (below).
+    void killwriter(int round, bool largeFirst, KillAt at, std::mt19937& rng, unsigned seed, Kills& kills);
     // Whether the journal holds a change under way (a first record after its header, kind 3).
     static bool changing() {
         std::uint8_t head[34] = {};
@@ -198,61 +211,6 @@ std::string mixed(const VamFile& bank, const std::vector<std::uint8_t>& file) {
     return out;
 }
 
-TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
-    create(killConfig);
-    const unsigned seed = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    std::mt19937 rng(seed);
-    int undone = 0, rounds = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    // At least 16 kills, and more while the time allows, up to 60.
-    for (int round = 1; round <= 60 && (round <= 16 || std::chrono::steady_clock::now() < until);
-         ++round) {
-        ++rounds;
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            storeforever(round, ready[1]);
-        }
-        close(ready[1]);
-        // A quarter of the kills come while the writer opens the bank (and puts back the
-        // last change), a quarter at any moment of its stores, half while a change is under
-        // way: once the journal is seen holding one, after a random few microseconds more.
-        if (round % 4 == 0) {
-            usleep(rng() % 4000);
-        } else {
-            char c;
-            ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not open the bank";
-            if (round % 2 == 1) {
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
-                usleep(rng() % 300);
-            } else {
-                usleep(rng() % 40000);
-            }
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(ready[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-
-        clearOutput();
-        VamFile* v = open();
-        ASSERT_NE(v, nullptr) << output();
-        if (output().find(undoneText) != std::string::npos) ++undone;
-        const std::string bad = mixed(*v, readFile("hist.vam"));
-        ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
-        bank.reset();
-        EXPECT_FALSE(exists("hist.vam-journal")) << "a journal left after the bank closed";
-    }
-    // The kills must have caught stores in the middle, or the test proves nothing.
-    EXPECT_GE(undone, rounds / 8) << rounds << " kills, seed " << seed;
-}
-
 // The length of the change a journal holds and the size of the file: the bytes after the
 // change are an earlier change's, on the pages the journal keeps.
 std::pair<std::size_t, std::size_t> changeandfile(const std::vector<std::uint8_t>& journal) {
@@ -260,6 +218,70 @@ std::pair<std::size_t, std::size_t> changeandfile(const std::vector<std::uint8_t
     const std::size_t begin = 42 + bytes::getU16(journal.data() + 32);
     if (journal.size() < begin + 33 || journal[begin] != 3) return {0, journal.size()};
     return {begin + 33 + bytes::getU64(journal.data() + begin + 17), journal.size()};
+}
+
+// One round of the kill tests: the writer started (storeforever), killed at `at`, the bank
+// opened and every element checked whole.
+void VamJournal::killwriter(int round, bool largeFirst, KillAt at, std::mt19937& rng, unsigned seed,
+                            Kills& kills) {
+    ++kills.rounds;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        storeforever(round, ready[1], largeFirst);
+    }
+    close(ready[1]);
+    if (at == KillAt::opening) {
+        usleep(rng() % 4000);
+    } else {
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not open the bank";
+        if (at == KillAt::inChange) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
+            usleep(rng() % 300);
+        } else {
+            usleep(rng() % 40000);
+        }
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    const auto [change, size] = changeandfile(readFile("hist.vam-journal"));
+    if (change > 0 && size > change) ++kills.overKept;
+
+    clearOutput();
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr) << output();
+    EXPECT_THAT(output(), Not(HasSubstr("may be incomplete"))) << "after kill " << round << " (seed " << seed << ")";
+    if (output().find(undoneText) != std::string::npos) ++kills.undone;
+    const std::string bad = mixed(*v, readFile("hist.vam"));
+    ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
+    bank.reset();
+    EXPECT_FALSE(exists("hist.vam-journal")) << "a journal left after the bank closed";
+}
+
+TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
+    create(killConfig);
+    const unsigned seed = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 rng(seed);
+    Kills kills;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // At least 16 kills, and more while the time allows, up to 60: a quarter while the
+    // writer opens the bank, a quarter at any moment of its stores, half in a change.
+    for (int round = 1; round <= 60 && (round <= 16 || std::chrono::steady_clock::now() < until);
+         ++round) {
+        const KillAt at = round % 4 == 0 ? KillAt::opening : round % 2 == 1 ? KillAt::inChange : KillAt::anyStore;
+        ASSERT_NO_FATAL_FAILURE(killwriter(round, false, at, rng, seed, kills));
+    }
+    // The kills must have caught stores in the middle, or the test proves nothing.
+    EXPECT_GE(kills.undone, kills.rounds / 8) << kills.rounds << " kills, seed " << seed;
 }
 
 // The kills of the test above, over a journal whose pages hold a larger change: the writer's
@@ -273,50 +295,15 @@ TEST_F(VamJournal, WritersKilledOverTheJournalsKeptPagesLeaveEveryElementWhole) 
     const unsigned seed = static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 rng(seed);
-    int undone = 0, overKept = 0, rounds = 0;
+    Kills kills;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    for (int round = 1; round <= 40 && (round <= 16 || std::chrono::steady_clock::now() < until); ++round) {
-        ++rounds;
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            storeforever(round, ready[1], true);
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not make its first change";
-        // Three kills in four while a store's change is under way, the others at any moment.
-        if (round % 4 != 0) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
-            usleep(rng() % 300);
-        } else {
-            usleep(rng() % 40000);
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(ready[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        const auto [change, size] = changeandfile(readFile("hist.vam-journal"));
-        if (change > 0 && size > change) ++overKept;
-
-        clearOutput();
-        VamFile* v = open();
-        ASSERT_NE(v, nullptr) << output();
-        EXPECT_THAT(output(), Not(HasSubstr("may be incomplete"))) << "after kill " << round << " (seed " << seed << ")";
-        if (output().find(undoneText) != std::string::npos) ++undone;
-        const std::string bad = mixed(*v, readFile("hist.vam"));
-        ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
-        bank.reset();
-        EXPECT_FALSE(exists("hist.vam-journal")) << "a journal left after the bank closed";
-    }
+    // Three kills in four while a store's change is under way, the others at any moment.
+    for (int round = 1; round <= 40 && (round <= 16 || std::chrono::steady_clock::now() < until); ++round)
+        ASSERT_NO_FATAL_FAILURE(
+            killwriter(round, true, round % 4 != 0 ? KillAt::inChange : KillAt::anyStore, rng, seed, kills));
     // The kills must have caught stores in the middle, over the larger change's pages.
-    EXPECT_GE(undone, rounds / 4) << rounds << " kills, seed " << seed;
-    EXPECT_GE(overKept, rounds / 4) << rounds << " kills, seed " << seed;
+    EXPECT_GE(kills.undone, kills.rounds / 4) << kills.rounds << " kills, seed " << seed;
+    EXPECT_GE(kills.overKept, kills.rounds / 4) << kills.rounds << " kills, seed " << seed;
 }
 
 // A command of the Vam gateway is one change: vc killed while it writes a vector over forty
