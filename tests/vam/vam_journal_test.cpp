@@ -629,86 +629,86 @@ TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackIntoItsBank) {
     create(modelConfig);  // x (10) and am (10 x 10): its tables end at byte 255
     const auto before = readFile("hist.vam");
     for (const std::uint8_t version : {3, 2}) {
-    auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
-        for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    auto u32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    // The stamp: 8 bytes and XXH3 of them under the documented seed. The bank carries it in
-    // the last 16 bytes of am's column-title file name (bytes 239-254).
-    std::vector<std::uint8_t> stamp;
-    u64(stamp, 0x0123456789abcdefull);
-    u64(stamp, XXH3_64bits_withSeed(stamp.data(), 8, 0x504d415453565a4aull));
-    auto bank = before;
-    std::copy(stamp.begin(), stamp.end(), bank.begin() + 239);
-    writeFile("hist.vam", bank);
-    std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', version, 0, 0, 0};
-    j.insert(j.end(), stamp.begin(), stamp.end());
-    u64(j, 239);
-    j.push_back(8);
-    j.push_back(0);
-    for (char c : std::string("hist.vam")) j.push_back(static_cast<std::uint8_t>(c));
-    const std::uint64_t headerCheck = XXH3_64bits_withSeed(j.data(), j.size(), 0);
-    u64(j, headerCheck);
-    // kind, body length, head check, body, check of them all
-    auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::uint64_t seed) {
-        std::vector<std::uint8_t> r = {kind};
-        u32(r, static_cast<std::uint32_t>(body.size()));
-        u32(r, static_cast<std::uint32_t>(XXH3_64bits_withSeed(r.data(), 5, seed)));
-        r.insert(r.end(), body.begin(), body.end());
-        u64(r, XXH3_64bits_withSeed(r.data(), r.size(), seed));
-        j.insert(j.end(), r.begin(), r.end());
-    };
-    const std::uint64_t salt = 0x1234567890abcdefull;
-    std::vector<std::uint8_t> begin;
-    u64(begin, salt);
-    const std::size_t beginAt = j.size();
-    if (version == 3) u64(begin, 0);  // the length, once the records are made
-    record(3, begin, headerCheck);
-    std::vector<std::uint8_t> file = {0};
-    u64(file, before.size());
-    u64(file, 239);
-    for (char c : std::string("hist.vam")) file.push_back(static_cast<std::uint8_t>(c));
-    record(1, file, salt);
-    auto saved = [&](std::uint64_t pos, float value) {
-        std::vector<std::uint8_t> body = {0};
-        u64(body, pos);
-        for (int k = 0; k < 4; ++k) {
-            std::uint8_t b[4];
-            bytes::putF32(b, value);
-            body.insert(body.end(), b, b + 4);
+        auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
+            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        auto u32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        // The stamp: 8 bytes and XXH3 of them under the documented seed. The bank carries it in
+        // the last 16 bytes of am's column-title file name (bytes 239-254).
+        std::vector<std::uint8_t> stamp;
+        u64(stamp, 0x0123456789abcdefull);
+        u64(stamp, XXH3_64bits_withSeed(stamp.data(), 8, 0x504d415453565a4aull));
+        auto bank = before;
+        std::copy(stamp.begin(), stamp.end(), bank.begin() + 239);
+        writeFile("hist.vam", bank);
+        std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', version, 0, 0, 0};
+        j.insert(j.end(), stamp.begin(), stamp.end());
+        u64(j, 239);
+        j.push_back(8);
+        j.push_back(0);
+        for (char c : std::string("hist.vam")) j.push_back(static_cast<std::uint8_t>(c));
+        const std::uint64_t headerCheck = XXH3_64bits_withSeed(j.data(), j.size(), 0);
+        u64(j, headerCheck);
+        // kind, body length, head check, body, check of them all
+        auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::uint64_t seed) {
+            std::vector<std::uint8_t> r = {kind};
+            u32(r, static_cast<std::uint32_t>(body.size()));
+            u32(r, static_cast<std::uint32_t>(XXH3_64bits_withSeed(r.data(), 5, seed)));
+            r.insert(r.end(), body.begin(), body.end());
+            u64(r, XXH3_64bits_withSeed(r.data(), r.size(), seed));
+            j.insert(j.end(), r.begin(), r.end());
+        };
+        const std::uint64_t salt = 0x1234567890abcdefull;
+        std::vector<std::uint8_t> begin;
+        u64(begin, salt);
+        const std::size_t beginAt = j.size();
+        if (version == 3) u64(begin, 0);  // the length, once the records are made
+        record(3, begin, headerCheck);
+        std::vector<std::uint8_t> file = {0};
+        u64(file, before.size());
+        u64(file, 239);
+        for (char c : std::string("hist.vam")) file.push_back(static_cast<std::uint8_t>(c));
+        record(1, file, salt);
+        auto saved = [&](std::uint64_t pos, float value) {
+            std::vector<std::uint8_t> body = {0};
+            u64(body, pos);
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t b[4];
+                bytes::putF32(b, value);
+                body.insert(body.end(), b, b + 4);
+            }
+            record(2, body, salt);
+        };
+        saved(255, 1.5f);      // x1..x4 of 1990
+        saved(255 + 8, 9.0f);  // x3..x6, saved later: put back first
+        saved(before.size() - 16, 2.5f);  // the last four values
+        if (version == 3) {
+            std::vector<std::uint8_t> length;
+            u64(length, j.size() - beginAt - 33);
+            std::copy(length.begin(), length.end(), j.begin() + static_cast<long>(beginAt) + 17);
+            std::vector<std::uint8_t> check;
+            u64(check, XXH3_64bits_withSeed(j.data() + beginAt, 25, headerCheck));
+            std::copy(check.begin(), check.end(), j.begin() + static_cast<long>(beginAt) + 25);
+            // A whole record after them that the length does not count (a save whose first
+            // record was not yet written again): not read, so x7 and x8 stay as they were.
+            saved(255 + 16, 4.0f);
         }
-        record(2, body, salt);
-    };
-    saved(255, 1.5f);      // x1..x4 of 1990
-    saved(255 + 8, 9.0f);  // x3..x6, saved later: put back first
-    saved(before.size() - 16, 2.5f);  // the last four values
-    if (version == 3) {
-        std::vector<std::uint8_t> length;
-        u64(length, j.size() - beginAt - 33);
-        std::copy(length.begin(), length.end(), j.begin() + static_cast<long>(beginAt) + 17);
-        std::vector<std::uint8_t> check;
-        u64(check, XXH3_64bits_withSeed(j.data() + beginAt, 25, headerCheck));
-        std::copy(check.begin(), check.end(), j.begin() + static_cast<long>(beginAt) + 25);
-        // A whole record after them that the length does not count (a save whose first
-        // record was not yet written again): not read, so x7 and x8 stay as they were.
-        saved(255 + 16, 4.0f);
-    }
-    writeFile("hist.vam-journal", j);
-    clearOutput();
-    ASSERT_NE(open(), nullptr);
-    EXPECT_THAT(output(), HasSubstr(undoneText)) << "version " << int(version);
-    auto expected = before;
-    for (int k = 0; k < 4; ++k) {
-        bytes::putF32(expected.data() + 255 + 8 + 4 * k, 9.0f);
-        bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
-    }
-    for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
-    EXPECT_EQ(readFile("hist.vam"), expected) << "version " << int(version);  // the stamp cleared, nothing grown
-    EXPECT_FALSE(exists("hist.vam-journal"));
-    VamTest::bank.reset();
-    writeFile("hist.vam", before);
+        writeFile("hist.vam-journal", j);
+        clearOutput();
+        ASSERT_NE(open(), nullptr);
+        EXPECT_THAT(output(), HasSubstr(undoneText)) << "version " << int(version);
+        auto expected = before;
+        for (int k = 0; k < 4; ++k) {
+            bytes::putF32(expected.data() + 255 + 8 + 4 * k, 9.0f);
+            bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
+        }
+        for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+        EXPECT_EQ(readFile("hist.vam"), expected) << "version " << int(version);  // the stamp cleared, nothing grown
+        EXPECT_FALSE(exists("hist.vam-journal"));
+        VamTest::bank.reset();
+        writeFile("hist.vam", before);
     }
 }
 
