@@ -490,7 +490,7 @@ CommandStatus vamcrcmd(std::FILE* in) {
     if (!cfg) {
         printout("Could not open %s.\n", cfgName);
         noteerror();
-        return statusDone;
+        return asstatus(1);  // not a stop: the chain passes it on as done
     }
     const std::string declStem =
         std::filesystem::path(cfgPath).replace_extension().string();
@@ -505,5 +505,5 @@ CommandStatus vamcrcmd(std::FILE* in) {
         if (old) std::fclose(old);
     }
     std::fclose(cfg);
-    return statusDone;
+    return asstatus(1);
 }
