@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "banks/lookup.h"
@@ -160,14 +162,30 @@ void layout(LogitRun& run) {
         }
     }
     const int n = run.n;
-    run.XT.resize(static_cast<std::size_t>(K) * n);
-    for (int t = 0; t < n; ++t)
-        for (int k = 0; k < K; ++k) run.XT[static_cast<std::size_t>(k) * n + t] = run.X[static_cast<std::size_t>(t) * K + k];
-    run.U.assign(static_cast<std::size_t>(J - 1) * n, 0.0);
+    // The patterns of the regressors, each with the first observation that has it.
+    std::vector<int> firsts;
+    run.pattern.resize(n);
+    {
+        std::unordered_map<std::string_view, int> seen;
+        seen.reserve(static_cast<std::size_t>(n));
+        for (int t = 0; t < n; ++t) {
+            const std::string_view row(reinterpret_cast<const char*>(run.X.data() + static_cast<std::size_t>(t) * K),
+                                       sizeof(double) * K);
+            const auto [at, fresh] = seen.emplace(row, static_cast<int>(firsts.size()));
+            if (fresh) firsts.push_back(t);
+            run.pattern[t] = at->second;
+        }
+    }
+    const int np = run.patterns = static_cast<int>(firsts.size());
+    run.XT.resize(static_cast<std::size_t>(K) * np);
+    for (int p = 0; p < np; ++p)
+        for (int k = 0; k < K; ++k)
+            run.XT[static_cast<std::size_t>(k) * np + p] = run.X[static_cast<std::size_t>(firsts[p]) * K + k];
+    run.U.assign(static_cast<std::size_t>(J - 1) * np, 0.0);
     run.Ubeta.clear();
-    run.M.assign(n, 0.0);
-    run.S.assign(n, 0.0);
-    run.P.assign(static_cast<std::size_t>(J) * n, 0.0f);
+    run.M.assign(np, 0.0);
+    run.S.assign(np, 0.0);
+    run.P.assign(static_cast<std::size_t>(J) * np, 0.0f);
     run.weight.assign(n, 0.0);
     for (int t = 0; t < n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
@@ -183,11 +201,11 @@ void layout(LogitRun& run) {
 // the scalar ones do).
 using Pair = double __attribute__((vector_size(16)));
 
-// The utilities of every fit observation at beta into run.U, a column of observations per
-// alternative: each the sum of its regressors times their coefficients in the order of the
-// coefficients, as logitutilities adds them; run.M the largest of 0 and them.
+// The utilities of every pattern at beta into run.U, a column of patterns per alternative:
+// each the sum of its regressors times their coefficients in the order of the coefficients,
+// as logitutilities adds them; run.M the largest of 0 and them.
 void allutilities(LogitRun& run, const double* b) {
-    const int n = run.n;
+    const int n = run.patterns;
     // The gradient mostly follows the likelihood at the same point.
     if (run.Ubeta.size() == static_cast<std::size_t>(run.K) &&
         std::memcmp(run.Ubeta.data(), b, sizeof(double) * run.K) == 0)
@@ -237,8 +255,9 @@ void allutilities(LogitRun& run, const double* b) {
 double observationutilities(const LogitRun& run, int t, double* u) {
     double m = 0.0;
     u[1] = 0.0;
+    const int p = run.pattern[t];
     for (int e = 2; e <= run.J; ++e) {
-        const double s = run.U[static_cast<std::size_t>(e - 2) * run.n + t];
+        const double s = run.U[static_cast<std::size_t>(e - 2) * run.patterns + p];
         u[e] = s;
         if (s > m) m = s;
     }
@@ -251,11 +270,12 @@ double expdiff0(double x) { return x == 0.0 ? 1.0 : expdiff(x); }
 float clampexp0(float x) { return x == 0.0f ? 1.0f : clampexp(x); }
 
 // The negative log-likelihood over the fit observations. Each step runs over all the
-// observations before the next (the exponentials of an alternative, their sums, the
-// logarithms), every observation's numbers taken in the order of the alternatives.
+// patterns before the next (the exponentials of an alternative, their sums, the logarithms),
+// every pattern's numbers taken in the order of the alternatives; the terms are added in the
+// order of the observations.
 double logitloglik(Vector<double>& beta, SolverContext& context) {
     LogitRun& run = static_cast<LogitRun&>(context);
-    const int J = run.J, n = run.n;
+    const int J = run.J, n = run.patterns;
     allutilities(run, beta.data());
     const double* m = run.M.data();
     double* S = run.S.data();
@@ -267,11 +287,13 @@ double logitloglik(Vector<double>& beta, SolverContext& context) {
     double* L = S;  // each observation's sum becomes its logarithm
     for (int t = 0; t < n; ++t) L[t] = clamplog(S[t]) + m[t];
     double sum = 0.0;
-    for (int t = 0; t < n; ++t) {
+    const int* pattern = run.pattern.data();
+    for (int t = 0; t < run.n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        if (!ismissing(y[0])) sum += (0.0 - L[t]) * y[0];
+        const int p = pattern[t];
+        if (!ismissing(y[0])) sum += (0.0 - L[p]) * y[0];
         for (int e = 2; e <= J; ++e)
-            if (!ismissing(y[e - 1])) sum += (run.U[static_cast<std::size_t>(e - 2) * n + t] - L[t]) * y[e - 1];
+            if (!ismissing(y[e - 1])) sum += (run.U[static_cast<std::size_t>(e - 2) * n + p] - L[p]) * y[e - 1];
     }
     return -sum;
 }
@@ -289,9 +311,9 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
     }
     double* gd = g.data();
     allutilities(run, beta.data());
-    // The probabilities of every observation, alternative by alternative, then each divided
-    // by the sum of its observation's (added in the order of the alternatives).
-    const int n = run.n;
+    // The probabilities of every pattern, alternative by alternative, then each divided by the
+    // sum of its pattern's (added in the order of the alternatives).
+    const int n = run.patterns;
     const double* m = run.M.data();
     float* P1 = run.P.data();
     for (int t = 0; t < n; ++t) P1[t] = clampexp0(static_cast<float>(0.0 - m[t]));
@@ -300,15 +322,16 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
         for (int t = 0; t < n; ++t) Pe[t] = clampexp0(static_cast<float>(u[t] - m[t]));
     }
-    std::vector<float>& P = run.p;
-    for (int t = 0; t < n; ++t) {
-        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
+    for (int p = 0; p < n; ++p) {
         float S = 0.0f;
-        for (int e = 1; e <= J; ++e) {
-            P[e] = run.P[static_cast<std::size_t>(e - 1) * n + t];
-            S += P[e];
-        }
-        for (int e = 1; e <= J; ++e) P[e] /= S;
+        for (int e = 1; e <= J; ++e) S += run.P[static_cast<std::size_t>(e - 1) * n + p];
+        for (int e = 1; e <= J; ++e) run.P[static_cast<std::size_t>(e - 1) * n + p] /= S;
+    }
+    std::vector<float>& P = run.p;
+    for (int t = 0; t < run.n; ++t) {
+        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
+        const int p = run.pattern[t];
+        for (int e = 1; e <= J; ++e) P[e] = run.P[static_cast<std::size_t>(e - 1) * n + p];
         // The observation's weight in the likelihood: the sum of its shares that are not
         // missing (1 for complete shares or a choice). A missing share drops its own term
         // of the likelihood, but its probability still enters the other terms through L.
@@ -394,14 +417,29 @@ void marginaleffects(LogitRun& run, std::vector<Matrix<double>>& C, std::vector<
     }
 }
 
-// The period errors of every fit observation and the rho of each alternative.
+// The period errors of every fit observation and the rho of each alternative. The root
+// finding starts from zero and keeps nothing between observations, so observations of the same
+// pattern and the same shares have the same errors, found once.
 void perioderrors(LogitRun& run) {
     const int J = run.J, n = run.n;
     allutilities(run, run.beta.data());
     std::vector<double> x(J - 1);
     PeriodSystem o;
     o.J = J;
+    const bool repeats = run.patterns < n;
+    std::unordered_map<std::string, int> solved;  // pattern and shares: the first observation
+    std::string key(sizeof(int) + sizeof(float) * J, '\0');
     for (int t = 1; t <= n; ++t) {
+        if (repeats) {
+            std::memcpy(key.data(), &run.pattern[t - 1], sizeof(int));
+            std::memcpy(key.data() + sizeof(int), run.Y.data() + static_cast<std::size_t>(t - 1) * J,
+                        sizeof(float) * J);
+            const auto [at, fresh] = solved.emplace(key, t);
+            if (!fresh) {
+                for (int c = 1; c <= J - 1; ++c) run.R(t, c) = run.R(at->second, c);
+                continue;
+            }
+        }
         o.m = observationutilities(run, t - 1, o.u);
         o.first = expdiff(-o.m);
         o.y = run.Y.data() + static_cast<std::size_t>(t - 1) * J;
