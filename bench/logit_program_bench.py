@@ -4,7 +4,9 @@ beside gretl.
 
 The data: 1999 annual observations (1980 to 3978) of x, uniform on [-2, 2] in steps of 1/64
 (so that both programs read the same numbers), and a choice among three alternatives drawn
-with Gumbel errors from the utilities 0.5 + x, -0.3 - 0.8 x and 0. An add file reads the data,
+with Gumbel errors from the utilities 0.5 + x, -0.3 - 0.8 x and 0. x takes 257 values, so
+that many observations share their regressors; with --distinct it goes in steps of 2^-14
+(65537 values, still read alike), and 1970 of the 1999 observations have their own. An add file reads the data,
 sets the limits over the whole workspace and runs N copies of the block
 
     logit
@@ -29,6 +31,7 @@ estimates of both are printed once, side by side.
 
     bench/logit_program_bench.py --jex build-bench/app/jex [--jex other/jex] [--runs 11]
                                  [--count 40] [--peer-count 40] [--cpu 7] [--mode yes,no]
+                                 [--distinct]
 """
 
 import argparse

@@ -5,10 +5,9 @@
 // report, the model description in the save file and the series of every alternative.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "banks/lookup.h"
@@ -62,6 +61,41 @@ double expdiff(double x) {
     if (x >= doubleLogMax) return doubleExpMax;
     if (x <= doubleLogMin) return doubleExpMin;
     return std::exp(x);
+}
+
+// A hash of n bytes, eight at a time.
+std::uint64_t hashbytes(const void* bytes, std::size_t n, std::uint64_t h = 0) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (; n > 0; p += 8, n = n > 8 ? n - 8 : 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n < 8 ? n : 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// For each of the items 0 .. n-1 the first item equal to it (itself when none before it is);
+// same(a, b) tells equal items, whose hash(i) must be equal.
+template <class Hash, class Same>
+std::vector<int> firstofeach(int n, Hash hash, Same same) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n)) size *= 2;
+    std::vector<int> table(size, -1), first(n);
+    for (int i = 0; i < n; ++i) {
+        for (std::size_t h = hash(i) & (size - 1);; h = (h + 1) & (size - 1)) {
+            const int seen = table[h];
+            if (seen < 0) {
+                table[h] = first[i] = i;
+                break;
+            }
+            if (same(seen, i)) {
+                first[i] = seen;
+                break;
+            }
+        }
+    }
+    return first;
 }
 
 // The block of sub-commands up to "do": 0, or -1 (reported) when it is not to be estimated.
@@ -163,17 +197,19 @@ void layout(LogitRun& run) {
     }
     const int n = run.n;
     // The patterns of the regressors, each with the first observation that has it.
+    const std::size_t rowBytes = sizeof(double) * K;
+    auto row = [&](int t) { return run.X.data() + static_cast<std::size_t>(t) * K; };
+    const std::vector<int> same = firstofeach(
+        n, [&](int t) { return hashbytes(row(t), rowBytes); },
+        [&](int a, int b) { return std::memcmp(row(a), row(b), rowBytes) == 0; });
     std::vector<int> firsts;
     run.pattern.resize(n);
-    {
-        std::unordered_map<std::string_view, int> seen;
-        seen.reserve(static_cast<std::size_t>(n));
-        for (int t = 0; t < n; ++t) {
-            const std::string_view row(reinterpret_cast<const char*>(run.X.data() + static_cast<std::size_t>(t) * K),
-                                       sizeof(double) * K);
-            const auto [at, fresh] = seen.emplace(row, static_cast<int>(firsts.size()));
-            if (fresh) firsts.push_back(t);
-            run.pattern[t] = at->second;
+    for (int t = 0; t < n; ++t) {
+        if (same[t] == t) {
+            run.pattern[t] = static_cast<int>(firsts.size());
+            firsts.push_back(t);
+        } else {
+            run.pattern[t] = run.pattern[same[t]];
         }
     }
     const int np = run.patterns = static_cast<int>(firsts.size());
@@ -311,8 +347,8 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
     }
     double* gd = g.data();
     allutilities(run, beta.data());
-    // The probabilities of every pattern, alternative by alternative, then each divided by the
-    // sum of its pattern's (added in the order of the alternatives).
+    // The probabilities of every pattern, alternative by alternative; then for each observation
+    // its pattern's, each divided by their sum (added in the order of the alternatives).
     const int n = run.patterns;
     const double* m = run.M.data();
     float* P1 = run.P.data();
@@ -322,16 +358,16 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
         for (int t = 0; t < n; ++t) Pe[t] = clampexp0(static_cast<float>(u[t] - m[t]));
     }
-    for (int p = 0; p < n; ++p) {
-        float S = 0.0f;
-        for (int e = 1; e <= J; ++e) S += run.P[static_cast<std::size_t>(e - 1) * n + p];
-        for (int e = 1; e <= J; ++e) run.P[static_cast<std::size_t>(e - 1) * n + p] /= S;
-    }
     std::vector<float>& P = run.p;
     for (int t = 0; t < run.n; ++t) {
         const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
         const int p = run.pattern[t];
-        for (int e = 1; e <= J; ++e) P[e] = run.P[static_cast<std::size_t>(e - 1) * n + p];
+        float S = 0.0f;
+        for (int e = 1; e <= J; ++e) {
+            P[e] = run.P[static_cast<std::size_t>(e - 1) * n + p];
+            S += P[e];
+        }
+        for (int e = 1; e <= J; ++e) P[e] /= S;
         // The observation's weight in the likelihood: the sum of its shares that are not
         // missing (1 for complete shares or a choice). A missing share drops its own term
         // of the likelihood, but its probability still enters the other terms through L.
@@ -426,19 +462,21 @@ void perioderrors(LogitRun& run) {
     std::vector<double> x(J - 1);
     PeriodSystem o;
     o.J = J;
-    const bool repeats = run.patterns < n;
-    std::unordered_map<std::string, int> solved;  // pattern and shares: the first observation
-    std::string key(sizeof(int) + sizeof(float) * J, '\0');
+    // The first observation (0 .. n-1) of each pattern with the same shares.
+    std::vector<int> solved;
+    if (run.patterns < n) {
+        const std::size_t rowBytes = sizeof(float) * J;
+        auto shares = [&](int t) { return run.Y.data() + static_cast<std::size_t>(t) * J; };
+        solved = firstofeach(
+            n, [&](int t) { return hashbytes(shares(t), rowBytes, static_cast<std::uint64_t>(run.pattern[t])); },
+            [&](int a, int b) {
+                return run.pattern[a] == run.pattern[b] && std::memcmp(shares(a), shares(b), rowBytes) == 0;
+            });
+    }
     for (int t = 1; t <= n; ++t) {
-        if (repeats) {
-            std::memcpy(key.data(), &run.pattern[t - 1], sizeof(int));
-            std::memcpy(key.data() + sizeof(int), run.Y.data() + static_cast<std::size_t>(t - 1) * J,
-                        sizeof(float) * J);
-            const auto [at, fresh] = solved.emplace(key, t);
-            if (!fresh) {
-                for (int c = 1; c <= J - 1; ++c) run.R(t, c) = run.R(at->second, c);
-                continue;
-            }
+        if (!solved.empty() && solved[t - 1] != t - 1) {
+            for (int c = 1; c <= J - 1; ++c) run.R(t, c) = run.R(solved[t - 1] + 1, c);
+            continue;
         }
         o.m = observationutilities(run, t - 1, o.u);
         o.first = expdiff(-o.m);
