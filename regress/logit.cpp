@@ -222,15 +222,26 @@ void layout(LogitRun& run) {
     run.M.assign(np, 0.0);
     run.S.assign(np, 0.0);
     run.P.assign(static_cast<std::size_t>(J) * np, 0.0f);
+    run.D.assign(static_cast<std::size_t>(J - 1) * n, 0.0);
+    run.alternative.assign(K, 0);
+    for (int e = 2; e <= J; ++e)
+        for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) run.alternative[k] = e;
     run.weight.assign(n, 0.0);
+    run.Yz.assign(static_cast<std::size_t>(n) * J, 0.0);
+    run.missingShares = false;
     for (int t = 0; t < n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
         double w = 0.0;
-        for (int e = 1; e <= J; ++e)
-            if (!ismissing(y[e - 1])) w += y[e - 1];
+        for (int e = 1; e <= J; ++e) {
+            if (ismissing(y[e - 1])) {
+                run.missingShares = true;
+            } else {
+                w += y[e - 1];
+                run.Yz[static_cast<std::size_t>(t) * J + e - 1] = y[e - 1];
+            }
+        }
         run.weight[t] = w;
     }
-    run.p.assign(J + 1, 0.0f);
 }
 
 // Two doubles in one register (the processor's plain vector operations round each lane as
@@ -324,6 +335,16 @@ double logitloglik(Vector<double>& beta, SolverContext& context) {
     for (int t = 0; t < n; ++t) L[t] = clamplog(S[t]) + m[t];
     double sum = 0.0;
     const int* pattern = run.pattern.data();
+    if (!run.missingShares) {
+        for (int t = 0; t < run.n; ++t) {
+            const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
+            const int p = pattern[t];
+            const double l = L[p];
+            sum += (0.0 - l) * y[0];
+            for (int e = 2; e <= J; ++e) sum += (run.U[static_cast<std::size_t>(e - 2) * n + p] - l) * y[e - 1];
+        }
+        return -sum;
+    }
     for (int t = 0; t < run.n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
         const int p = pattern[t];
@@ -347,9 +368,9 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
     }
     double* gd = g.data();
     allutilities(run, beta.data());
-    // The probabilities of every pattern, alternative by alternative; then for each observation
-    // its pattern's, each divided by their sum (added in the order of the alternatives).
-    const int n = run.patterns;
+    // The probabilities of every pattern, alternative by alternative, then each divided by the
+    // sum of its pattern's (added in the order of the alternatives).
+    const int n = run.patterns, nn = run.n;
     const double* m = run.M.data();
     float* P1 = run.P.data();
     for (int t = 0; t < n; ++t) P1[t] = clampexp0(static_cast<float>(0.0 - m[t]));
@@ -358,29 +379,47 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
         for (int t = 0; t < n; ++t) Pe[t] = clampexp0(static_cast<float>(u[t] - m[t]));
     }
-    std::vector<float>& P = run.p;
-    for (int t = 0; t < run.n; ++t) {
-        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
-        const int p = run.pattern[t];
+    for (int p = 0; p < n; ++p) {
         float S = 0.0f;
-        for (int e = 1; e <= J; ++e) {
-            P[e] = run.P[static_cast<std::size_t>(e - 1) * n + p];
-            S += P[e];
+        for (int e = 1; e <= J; ++e) S += run.P[static_cast<std::size_t>(e - 1) * n + p];
+        for (int e = 1; e <= J; ++e) run.P[static_cast<std::size_t>(e - 1) * n + p] /= S;
+    }
+    // Each observation's weight in the likelihood is the sum of its shares that are not
+    // missing (1 for complete shares or a choice). A missing share drops its own term of the
+    // likelihood, but its probability still enters the other terms through L. D[e][t]: the
+    // weight times the probability of e less the share (0 where missing).
+    const int* pattern = run.pattern.data();
+    const double* weight = run.weight.data();
+    for (int e = 2; e <= J; ++e) {
+        const float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
+        double* D = run.D.data() + static_cast<std::size_t>(e - 2) * nn;
+        const double* y = run.Yz.data() + e - 1;
+        for (int t = 0; t < nn; ++t) D[t] = weight[t] * Pe[pattern[t]] - y[static_cast<std::size_t>(t) * J];
+    }
+    // g[k] = the sum over the observations, in their order, of D times the regressor of k; four
+    // coefficients at a time (the last block repeats its first coefficient in its spare places).
+    for (int k0 = 0; k0 < K; k0 += 4) {
+        const int w = std::min(4, K - k0);
+        const double* d[4];
+        int col[4];
+        for (int j = 0; j < 4; ++j) {
+            col[j] = k0 + (j < w ? j : 0);
+            d[j] = run.D.data() + static_cast<std::size_t>(run.alternative[col[j]] - 2) * nn;
         }
-        for (int e = 1; e <= J; ++e) P[e] /= S;
-        // The observation's weight in the likelihood: the sum of its shares that are not
-        // missing (1 for complete shares or a choice). A missing share drops its own term
-        // of the likelihood, but its probability still enters the other terms through L.
-        const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        const double weight = run.weight[t];
-        for (int e = 2; e <= J; ++e) {
-            const double d = weight * P[e] - (ismissing(y[e - 1]) ? 0.0 : y[e - 1]);
-            for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) gd[k] += d * x[k];
-        }
-        if (!run.wantH) continue;
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        const double* x = run.X.data();
+        for (int t = 0; t < nn; ++t, x += K)
+            for (int j = 0; j < 4; ++j) acc[j] += d[j][t] * x[col[j]];
+        for (int j = 0; j < w; ++j) gd[k0 + j] = acc[j];
+    }
+    if (!run.wantH) return;
+    for (int t = 0; t < nn; ++t) {
+        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
+        const int p = pattern[t];
+        auto P = [&](int e) { return run.P[static_cast<std::size_t>(e - 1) * n + p]; };
         for (int e1 = 2; e1 <= J; ++e1)
             for (int e2 = 2; e2 <= J; ++e2) {
-                const double w = weight * P[e1] * ((e1 == e2 ? 1.0 : 0.0) - P[e2]);
+                const double w = weight[t] * P(e1) * ((e1 == e2 ? 1.0 : 0.0) - P(e2));
                 for (int k = run.start[e1]; k < run.start[e1] + run.count[e1]; ++k) {
                     double* row = run.H.rowAt(k);
                     const double xk = x[k] * w;

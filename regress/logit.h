@@ -35,6 +35,10 @@ struct LogitRun : SolverContext {
     std::vector<double> S;        // patterns: scratch sums
     std::vector<float> P;         // J x patterns: scratch probabilities
     std::vector<double> weight;   // n: the sum of each observation's shares not missing
+    std::vector<double> Yz;       // n x J: the shares of the fit observations, 0 where missing
+    bool missingShares = false;   // a share of a fit observation is missing
+    std::vector<double> D;        // (J-1) x n: scratch terms of the gradient
+    std::vector<int> alternative; // K: the alternative of each coefficient
     std::vector<float> Y;         // N x J, row t the dependent series of every alternative
     std::vector<const std::string*> names;  // K: the regressor name of each coefficient
     Vector<double> beta;          // 1 .. K
@@ -42,7 +46,6 @@ struct LogitRun : SolverContext {
     bool wantH = false;           // the gradient also accumulates H
     Matrix<double> R;             // n x (J-1) period errors
     std::vector<double> rho, mu;  // J-1
-    std::vector<float> p;         // J + 1 scratch probabilities
 };
 
 // Utilities of the alternatives at observation row x (K values): u[1] = 0, u[e] for e >= 2;
