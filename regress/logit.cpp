@@ -201,7 +201,7 @@ void layout(LogitRun& run) {
     auto row = [&](int t) { return run.X.data() + static_cast<std::size_t>(t) * K; };
     const std::vector<int> same = firstofeach(
         n, [&](int t) { return hashbytes(row(t), rowBytes); },
-        [&](int a, int b) { return std::memcmp(row(a), row(b), rowBytes) == 0; });
+        [&](int a, int b) { return rowBytes == 0 || std::memcmp(row(a), row(b), rowBytes) == 0; });
     std::vector<int> firsts;
     run.pattern.resize(n);
     for (int t = 0; t < n; ++t) {
