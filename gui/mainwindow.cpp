@@ -298,7 +298,9 @@ void MainWindow::runLine(const QString& line) {
     commandBox_->lineEdit()->clear();
     QWidget* before = QApplication::focusWidget();
     keyboardKept_ = nullptr;
+    typing_ = true;
     runAction([&] { runinputline(text, false); });
+    typing_ = false;
     refreshHistory();
     commandBox_->lineEdit()->clear();
     returnFocus(true, before);
@@ -628,9 +630,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         results_->setGeometry(area_->viewport()->rect());
     if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
     // The window the command waits for takes its input (its menus are its children), and
-    // so do the windows it opened.
+    // so do the windows it opened; their input comes to their native windows first.
     for (QObject* o = watched; waitingWindow_ && o; o = o->parent())
         if (o == waitingWindow_ || alsoWaiting_.contains(o)) return QMainWindow::eventFilter(watched, event);
+    if (waitingWindow_ && watched->isWindowType()) {
+        if (watched == waitingWindow_->windowHandle()) return QMainWindow::eventFilter(watched, event);
+        for (const QPointer<QWidget>& w : alsoWaiting_)
+            if (w && watched == w->windowHandle()) return QMainWindow::eventFilter(watched, event);
+    }
     // While a command runs the windows take no input: Escape stops the command (and drops
     // what was typed ahead); other keys typed into this window wait for the command's end,
     // unless a window the command waits for is up (then the others take no keys at all).

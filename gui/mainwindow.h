@@ -93,6 +93,9 @@ public:
     int resultsPointSize() const;
     // True while a command runs.
     bool busy() const { return busy_; }
+    // True while a line typed into the command box runs (then the keyboard comes back to the
+    // command box when it ends).
+    bool typedCommandRunning() const { return typing_; }
     // The drop-down history again from the command box's history; completion as the switch says.
     void refreshHistory();
     // The menu bar and the tool bar from the menu tree.
@@ -146,6 +149,7 @@ private:
     ResultsView* results_ = nullptr;
     QComboBox* commandBox_ = nullptr;
     bool busy_ = false;
+    bool typing_ = false;
     bool closePending_ = false;
     bool ended_ = false;
     QWidget* waitingWindow_ = nullptr;

@@ -281,7 +281,7 @@ private slots:
         bool waiting = false, shown = false, typed = false, held = false;
         QTimer::singleShot(300, window_, [&] {
             waiting = window_->busy() && MattyFm.visible();
-            QMdiSubWindow* grid = gui::viewframe(MattyFm);
+            QWidget* grid = gui::viewframe(MattyFm);
             QAction* dates = grid ? grid->findChild<QAction*>("Dates/Tdates") : nullptr;
             if (dates) {
                 const QList<QPointer<QWidget>> before = guitest::shownwindows();
@@ -518,15 +518,16 @@ private slots:
         writetext(path("icon.add"), "text one\n");
         typeline(*window_, "editor icon.add");
         typeline(*window_, "gridty 1990 1992 a");
-        QVERIFY(gui::viewframe(MattyFm));
-        QVERIFY(window_->area()->subWindowList().size() >= 2);
         QCOMPARE(window_->windowIcon().cacheKey(), icon.cacheKey());
         for (QMdiSubWindow* sub : window_->area()->subWindowList())
             QVERIFY2(sub->windowIcon().cacheKey() == icon.cacheKey(), qPrintable(sub->windowTitle()));
-        // The editor, a window of its own.
+        // The editor and the grid, windows of their own.
         gui::EditorWindow* editor = gui::editorwindow(EditForm);
-        QVERIFY(editor && editor->isWindow());
-        QCOMPARE(editor->windowIcon().cacheKey(), icon.cacheKey());
+        QWidget* grid = gui::viewframe(MattyFm);
+        for (QWidget* own : {static_cast<QWidget*>(editor), grid}) {
+            QVERIFY(own && own->isWindow());
+            QCOMPARE(own->windowIcon().cacheKey(), icon.cacheKey());
+        }
         // The dialogs too (the program's icon is the application's).
         QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
         // The picture of the area with its windows and a dialog shown without waiting beside
