@@ -24,7 +24,6 @@
 
 class QComboBox;
 class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
 class QVBoxLayout;
 struct MenuItem;
@@ -106,11 +105,8 @@ public:
     // The action of a menu path ("File/Change Font"), null when none; the menus on the way are
     // opened (their items built) first.
     QAction* menuAction(const QString& path);
-    // The window area (the main window's MDI client), and a window in it: `content` framed
-    // with its caption, in front of the results window, not shown yet, kept when closed
-    // (hidden; its owner deletes it).
+    // The window area (the main window's MDI client, which holds the results window).
     QMdiArea* area() const { return area_; }
-    QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
     // A window that a running command waits for (a modal grid): it takes input while the
     // command runs; null when none does (which also ends what addWaitingWindow added).
     void setWaitingWindow(QWidget* window);
@@ -137,9 +133,9 @@ private:
     void fillMenu(QMenu* menu, const std::vector<int>& path, bool opening = true);
     void finishCommand();
     void placePanel();
-    // The keyboard to the command box after a typed command (`typed`) or a menu item, as
-    // runLine and runMainAction say; `before` had it when the command began.
-    void returnFocus(bool typed, QWidget* before);
+    // The keyboard to the command box after a typed command or a menu item, as runLine and
+    // runMainAction say; `before` had it when the command began.
+    void returnFocus(QWidget* before);
     // The keys typed into this window while a command ran, given to the keyboard's place in it
     // once the command has ended (as a desktop program reads its queue of keys then).
     void replayTypedAhead();

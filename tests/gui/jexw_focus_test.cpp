@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
