@@ -164,6 +164,18 @@ void WindowHost::bringforward(FormDialog* d) {
     d->focusFirstField();
 }
 
+KeyboardBack::KeyboardBack() : focus_(QApplication::focusWidget()) {
+    window_ = QApplication::activeModalWidget();
+    if (!window_) window_ = QApplication::activeWindow();
+}
+
+KeyboardBack::~KeyboardBack() {
+    if (!window_ || !window_->isVisible()) return;
+    window_->raise();
+    window_->activateWindow();
+    if (focus_ && focus_->window() == window_ && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
+}
+
 bool drawnfrommodel(const Form& form) {
     // A form that draws a component of its own overrides its console text; the model's own
     // text is what the base class writes. A form whose console text is its own but whose
@@ -226,6 +238,7 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
+    const KeyboardBack back;
     const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
                                 : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
     if (chosen.isEmpty()) return 0;
