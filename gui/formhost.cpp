@@ -99,10 +99,10 @@ void WindowHost::show(Form& form) {
         bringforward(d);
         return;
     }
-    // It belongs to the window it was opened from (an editor's find dialog to the editor),
-    // and stays in front of it.
+    // It belongs to the window it was opened from (an editor's or the look window's find
+    // dialog to that window; not to another dialog), and stays in front of it.
     QWidget* owner = QApplication::activeWindow();
-    if (!owner || owner->parentWidget() || !owner->isVisible()) owner = mainWindow;
+    if (!owner || qobject_cast<QDialog*>(owner) || !owner->isVisible()) owner = mainWindow;
     auto* d = new FormDialog(form, true, owner);
     if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
     placeasform(d, form);
