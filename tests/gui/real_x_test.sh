@@ -302,7 +302,12 @@ fi
 xdotool key Return
 consgraph() { [ -n "$(xdotool search --onlyvisible --name 'Personal consumption' 2>/dev/null | head -n1)" ]; }
 waitfor 10 consgraph || fail "editor session: Enter in the look window after Find did not graph the line found"
-# Back to the main window: the keyboard is in its command box.
+# The graph shown, the keyboard stays in the look window (a window manager that makes the new
+# window active is overruled within a second); then back to the main window, whose command
+# box takes it.
+waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
+sleep 1.2
+waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
 xdotool windowactivate "$main"
 waitfor 10 focused "$main" || fail "editor session: the main window did not take the keyboard back"
 quitjexw "editor session"
