@@ -123,6 +123,19 @@ startjexw() {
   waitfor 10 windowshown "Jex 7.415" || fail "$1: no main window"
   main=$(windowcalled "Jex 7.415")
 }
+# Ctrl+F where the keyboard is: the find dialog takes the keyboard at (x, y) of the screen, and
+# the word typed into its field is searched for with Enter.
+findword() {
+  local what=$1 x=$2 y=$3 word=$4 find fx fy
+  xdotool key ctrl+f
+  waitfor 10 windowshown "Find" || fail "$what: no find dialog"
+  find=$(windowcalled "Find")
+  waitfor 10 focused "$find" || fail "$what: the find dialog did not take the keyboard"
+  read -r fx fy _ < <(frameof "$find")
+  [ "$fx $fy" = "$x $y" ] || fail "$what: the find dialog stands at $fx $fy, not $x $y"
+  xdotool type --delay 8 "$word"
+  xdotool key Return
+}
 # The four values of a placement section of the settings file: left top width height.
 placement() {
   awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
@@ -227,14 +240,7 @@ waitfor 10 eval '! windowshown "Open"' || fail "editor session: the file dialog 
 waitfor 10 focused "$editor" ||
   fail "editor session: the keyboard went to window $(xdotool getwindowfocus) after the file dialog, not to the editor"
 # Find: its dialog at (100, 110) of the screen, the keys typed into its field.
-xdotool key ctrl+f
-waitfor 10 windowshown "Find" || fail "editor session: no find dialog"
-find=$(windowcalled "Find")
-waitfor 10 focused "$find" || fail "editor session: the find dialog did not take the keyboard"
-read -r fx fy _ < <(frameof "$find")
-[ "$fx $fy" = "100 110" ] || fail "editor session: the find dialog stands at $fx $fy, not 100 110"
-xdotool type --delay 8 "gdp"
-xdotool key Return
+findword "editor session: the editor's Find" 100 110 gdp
 # The dialog closed, the word found stays selected in the text: typing replaces it.
 xdotool key Escape
 waitfor 10 eval '! windowshown "Find"' || fail "editor session: the find dialog did not close"
@@ -283,14 +289,7 @@ waitfor 10 focused "$main" || fail "editor session: the keyboard left the comman
 # series under the line's text.
 xdotool windowactivate "$look"
 waitfor 10 focused "$look" || fail "editor session: the look window did not take the keyboard"
-xdotool key ctrl+f
-waitfor 10 windowshown "Find" || fail "editor session: no find dialog in the look window"
-find=$(windowcalled "Find")
-waitfor 10 focused "$find" || fail "editor session: the look window's find dialog did not take the keyboard"
-read -r fx fy _ < <(frameof "$find")
-[ "$fx $fy" = "50 120" ] || fail "editor session: the look window's find dialog stands at $fx $fy, not 50 120"
-xdotool type --delay 8 "cons"
-xdotool key Return
+findword "editor session: the look window's Find" 50 120 cons
 sleep 0.3
 ! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
 xdotool key Escape
