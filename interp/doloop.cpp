@@ -45,9 +45,7 @@ int docmd(std::FILE** in) {
     if (nesting.tooDeep()) return -1;
     int status;
     {
-        ReaderSourceSaver sources;
-        replayCursor = 0;
-        replayList = &body;
+        ReaderFromLines lines(body, ReplayStart::afterCallersLine);
         status = runaddfile(nullptr, in, 0);
     }
     return status == 18 ? 0 : status;

@@ -477,9 +477,7 @@ int faddcmd(std::FILE* in) {
     }
     if (nesting.tooDeep()) return -1;
 
-    Keep<char> keepKeyboard(keyboardInput, 'n');
-    Keep<char> keepMode(replayMode, 'n');
-    Keep<const std::vector<std::string>*> keepList(replayList, nullptr);
+    ReaderFileOnly fileOnly;
     Keep<const std::vector<std::string>*> keepArgs(scriptArgs);
     // The caller reads on where the command line ended, however the runs end.
     ReaderPositionSaver callerPosition;
