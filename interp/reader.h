@@ -21,6 +21,11 @@ constexpr TokenClass lineEnd = 'f';      // the end of the line (a comment inclu
 constexpr TokenClass inputEnd = 'e';     // the end of the input
 constexpr TokenClass otherToken = 'c';   // any other single character
 constexpr TokenClass abortToken = -1;    // Escape, Ctrl-R, no input
+// Two punctuation classes with names of their own: the ')' that closes a parenthesised
+// expression or an argument list, and the ',' between arguments (the ends of an expression
+// that the expression reader reports).
+constexpr TokenClass closingParenToken = ')';
+constexpr TokenClass commaToken = ',';
 
 // The size of a token buffer for command words and names.
 constexpr int tokenSize = 78;
