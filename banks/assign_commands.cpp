@@ -9,6 +9,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -44,18 +45,18 @@ void setcalendar(int baseYear, int firstMonth, int maxObs) {
 
 }  // namespace
 
-int bankcmd(std::FILE* in, char kind) {
+CommandStatus bankcmd(std::FILE* in, char kind) {
     if (!bankkindavailable(kind)) {
         printout("\nError:  the %s command is not available in this version.\n", kindword(kind));
         droprest(in, lastTokenClass);
-        return -1;
+        return statusError;
     }
     char stem[fileNameSize];
     int cls = readfilename(stem, in, sizeof stem);
     if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nbank <filename>\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     int slot = 0;
@@ -65,7 +66,7 @@ int bankcmd(std::FILE* in, char kind) {
         if (slot < 0 || slot >= bankSlotCount) {
             printout("Illegal bank number: %d\r\n", slot);
             skipline(in);
-            return -1;
+            return statusError;
         }
         skipline(in);
     }
@@ -82,7 +83,7 @@ int bankcmd(std::FILE* in, char kind) {
     if (!bank || !bank->isOpen()) {
         printout("Unable to open %s as assigned bank %c.  Continuing.\n", stem, 'a' + slot);
         delete bank;
-        return -1;
+        return statusError;
     }
     bankSlots[slot] = bank;
     bankTypes[slot] = kind;
@@ -90,16 +91,16 @@ int bankcmd(std::FILE* in, char kind) {
     if (slot == 0) defaultBankPath = stem;
     bank->info(static_cast<std::int16_t>(slot));
     if (annSaveOn == 'y') echoline(0, 'a', 0);
-    return 0;
+    return statusDone;
 }
 
-int wsbankcmd(std::FILE* in) {
+CommandStatus wsbankcmd(std::FILE* in) {
     char stem[fileNameSize];
     int cls = readfilename(stem, in, sizeof stem);
     if (cls != wordToken && cls != quotedToken) {
         printout("Format is \r\nwsbank <filename>\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     // The present calendar, for a new bank.
     int baseYear = wsBaseYear, maxObs = wsMaxObs, firstMonth = wsFirstMonth;
@@ -122,14 +123,14 @@ int wsbankcmd(std::FILE* in) {
             printout("\nError:  %s cannot be opened as the workspace bank; it is left as it is.\n",
                      stem);
             printout("The workspace bank is unchanged.\n");
-            return -1;
+            return statusError;
         }
     } else {
         bank = new JexBank(stem, "New", baseYear, maxObs, firstMonth);
         if (!bank->isOpen()) {
             delete bank;
             printout("The workspace bank is unchanged.\n");
-            return -1;
+            return statusError;
         }
     }
     delete workspaceBank;
@@ -140,10 +141,10 @@ int wsbankcmd(std::FILE* in) {
     printout("Base year %d; first month covered %d\n", wsBaseYear, wsFirstMonth);
     printout("Max observations per series %d.\n", wsMaxObs);
     printout("Contains %d series.\n", wsSeriesCount);
-    return 0;
+    return statusDone;
 }
 
-int zapcmd(std::FILE* in) {
+CommandStatus zapcmd(std::FILE* in) {
     long values[3] = {wsBaseYear, wsFirstMonth, wsMaxObs};
     if (workspaceBank && workspaceBank->isOpen()) {
         values[0] = workspaceBank->baseyear();
@@ -160,12 +161,12 @@ int zapcmd(std::FILE* in) {
         printout("\nError:  a workspace series may hold at most %d observations (%ld asked).\n",
                  maxSeriesObs, values[2]);
         printout("The workspace bank is unchanged.\n");
-        return -1;
+        return statusError;
     }
     if (values[1] < 1 || values[1] > 12) {
         printout("\nError:  the first month must lie between 1 and 12 (%ld given).\n", values[1]);
         printout("The workspace bank is unchanged.\n");
-        return -1;
+        return statusError;
     }
     const bool cached = workspaceBank && workspaceBank->cacheOn();
     // The new bank is made before the old one is let go: when it cannot be created, the
@@ -175,7 +176,7 @@ int zapcmd(std::FILE* in) {
     if (!fresh->isOpen()) {
         delete fresh;
         printout("The workspace bank is unchanged.\n");
-        return -1;
+        return statusError;
     }
     delete workspaceBank;
     setWorkspaceBank(fresh);
@@ -183,10 +184,10 @@ int zapcmd(std::FILE* in) {
                 static_cast<int>(values[1]), static_cast<int>(values[2]));
     wsSeriesCount = 0;
     workspaceBank->setCache(cached);
-    return 0;
+    return statusDone;
 }
 
-int closecmd(std::FILE* in) {
+CommandStatus closecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
@@ -195,14 +196,14 @@ int closecmd(std::FILE* in) {
         printout("Example:  close a b c\n");
         printout("Example:  close all\r\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     auto refuse = [&](int lastClass) {
         printout("Error in \"close\" command:  %s.\n", token);
         printout("Returning...\r\n");
         pausebox("Warning!", "");
         droprest(in, lastClass);
-        return -1;
+        return statusError;
     };
     const bool all = std::strcmp(token, "all") == 0;
     if (!all && std::strlen(token) > 1) return refuse(cls);
@@ -211,7 +212,7 @@ int closecmd(std::FILE* in) {
         if (letter < 'a' || letter > 'z') {
             printout("%c is an illegal bank designation.\n", letter);
             droprest(in, cls);
-            return 0;
+            return statusDone;
         }
         const int s = letter - 'a';
         if (all && assignedBankCount <= 0) break;
@@ -226,14 +227,14 @@ int closecmd(std::FILE* in) {
             continue;
         }
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == lineEnd || cls == inputEnd) return 0;
+        if (cls == lineEnd || cls == inputEnd) return statusDone;
         if (cls != wordToken) return refuse(cls);
         letter = token[0];
     }
-    return 0;
+    return statusDone;
 }
 
-int dvamcmd(std::FILE* in) {
+CommandStatus dvamcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, 20);
     if (cls == wordToken) {
@@ -242,10 +243,10 @@ int dvamcmd(std::FILE* in) {
             printout("Error:  Bank %s has not been assigned to a Vam file.  \n"
                      "Use vam command before dvam.\n",
                      token);
-            return -1;
+            return statusError;
         }
         defaultVamBank = static_cast<signed char>(s);
-        return 0;
+        return statusDone;
     }
     if (defaultVamBank < 0 || !bankSlots[defaultVamBank]) {
         printout("No default Vam file currently is assigned.\n");
@@ -255,22 +256,22 @@ int dvamcmd(std::FILE* in) {
                  bankSlots[defaultVamBank]->dataPath());
         printout("To change default: \"dvam <letter>\".\n");
     }
-    return 0;
+    return statusDone;
 }
 
-int findmodecmd(std::FILE* in) {
+CommandStatus findmodecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    int result = 0;
+    CommandStatus result = statusDone;
     if (cls == wordToken) {
         if (token[0] == 'a' || token[0] == 'm') {
             findMode = token[0];
-            return 0;
+            return statusDone;
         }
-        result = -1;
+        result = statusError;
     } else if (cls != lineEnd && cls != inputEnd) {
         printout("Usage is\n  findmode  <m|a>\n");
-        return 27;
+        return statusAbort;
     }
     printout(findMode == 'a' ? "findmode is now a(utomatic).\r\n" : "findmode is now m(anual).\r\n");
     printout("Usage is\n  findmode  <m|a>\n");

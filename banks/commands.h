@@ -5,17 +5,19 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // bank/b ('w'), cbk/c ('c'), hbk ('h'), dfr ('d'), vam/v ('v'): <stem> [slot letter].
 // Only the workspace format is available in this version; the other kinds are refused.
-int bankcmd(std::FILE* in, char kind);
+CommandStatus bankcmd(std::FILE* in, char kind);
 // wsbank <stem>: the workspace becomes that bank (opened for writing, or created empty
 // with the present calendar when no such bank exists).
-int wsbankcmd(std::FILE* in);
+CommandStatus wsbankcmd(std::FILE* in);
 // zap [base year [first month [observations]]]: a new empty workspace ws.
-int zapcmd(std::FILE* in);
+CommandStatus zapcmd(std::FILE* in);
 // close <letter>... | close all
-int closecmd(std::FILE* in);
+CommandStatus closecmd(std::FILE* in);
 // dvam [letter]: set or show the default Vam bank.
-int dvamcmd(std::FILE* in);
+CommandStatus dvamcmd(std::FILE* in);
 // findmode [m|a]
-int findmodecmd(std::FILE* in);
+CommandStatus findmodecmd(std::FILE* in);

@@ -14,6 +14,7 @@
 #include "banks/other_commands.h"
 #include "banks/slots.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/strings.h"
@@ -75,7 +76,7 @@ void showbanktitle(const char* title, int baseYear, int firstMonth, int maxObs, 
     printout("Contains %d series.\n", count);
 }
 
-int listbankscmd(std::FILE*) {
+CommandStatus listbankscmd(std::FILE*) {
     if (assignedBankCount == 1) printout(" There currently is %d assigned bank.\r\n", assignedBankCount);
     else printout(" There currently are %d assigned banks.\r\n", assignedBankCount);
     for (int s = 0; s < bankSlotCount; ++s) {
@@ -86,7 +87,7 @@ int listbankscmd(std::FILE*) {
         printout("Bank %c: \"%s,\" %s, Type: %-4s\r\n", 'a' + s, title.c_str(), bank->dataPath(),
                  banktypeword(bankTypes[s]));
     }
-    return 0;
+    return statusDone;
 }
 
 int collectnames(std::vector<std::string>& list, const std::string& options, const char* pattern,
@@ -112,7 +113,7 @@ int collectnames(std::vector<std::string>& list, const std::string& options, con
     return 0;
 }
 
-int listnamescmd(std::FILE* in, int columns) {
+CommandStatus listnamescmd(std::FILE* in, int columns) {
     char token[tokenSize];
     std::string options;
     std::string root;
@@ -122,13 +123,13 @@ int listnamescmd(std::FILE* in, int columns) {
         if (cls != wordToken) {
             printout("Error:  in listnames command, option is not recognized.\n");
             if (!endclass(cls)) skipline(in);
-            return -1;
+            return statusError;
         }
         for (const char* p = token; *p; ++p) {
             if (!std::strchr("glrsv", *p)) {
                 printout("Error:  in listnames command, option is not recognized.\n");
                 skipline(in);
-                return -1;
+                return statusError;
             }
         }
         options += token;
@@ -137,7 +138,7 @@ int listnamescmd(std::FILE* in, int columns) {
             if (cls != wordToken && cls != quotedToken) {
                 printout("Error:  'l' option given, and so a valid root name is required in listnames routine.\r\n");
                 if (!endclass(cls)) skipline(in);
-                return -1;
+                return statusError;
             }
             root = token;
         }
@@ -152,12 +153,12 @@ int listnamescmd(std::FILE* in, int columns) {
         if (!(token[0] >= 'a' && token[0] <= 'z') || endclass(cls))
             printout(" \r\n The bank must be between 'a' and 'z'\r\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     if (location != workspaceLocation && bankTypes[location] == ' ') {
         printout("No bank assigned to position %c.\r\n", 'a' + location);
         skipline(in);
-        return -1;
+        return statusError;
     }
     std::string pattern;
     for (cls = gettoken(token, in, 0, tokenSize); !endclass(cls);
@@ -166,7 +167,7 @@ int listnamescmd(std::FILE* in, int columns) {
     if (pattern.size() > 79) pattern.resize(79);
 
     std::vector<std::string> names;
-    if (collectnames(names, options, pattern.c_str(), location) != 0) return -1;
+    if (collectnames(names, options, pattern.c_str(), location) != 0) return statusError;
 
     if (options.find('l') != std::string::npos) {
         std::map<std::string, std::string> entries;
@@ -174,9 +175,9 @@ int listnamescmd(std::FILE* in, int columns) {
             entries[root + std::to_string(i + 1)] = names[i];
         if (stringStore.merge(entries) != 0) {
             printout("Error:  when merging string lists in listnames routine.\r\n");
-            return -1;
+            return statusError;
         }
-        return 0;
+        return statusDone;
     }
 
     const bool toFile = saveOn == 'y' && saveFile;
@@ -207,22 +208,22 @@ int listnamescmd(std::FILE* in, int columns) {
         }
     }
     lineend();
-    return 0;
+    return statusDone;
 }
 
-int btitlecmd(std::FILE* in) {
+CommandStatus btitlecmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("Format is: btitle <a | w>\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     if (token[0] == 'w') {
         if (!workspaceBank) {
             printout("\nError:  no workspace bank.\n");
             skipline(in);
-            return -1;
+            return statusError;
         }
         showbanktitle(workspaceBank->title(), wsBaseYear, wsFirstMonth, workspaceBank->maxObs(),
                       workspaceBank->seriesCount());
@@ -240,19 +241,19 @@ int btitlecmd(std::FILE* in) {
             if (text.size() < 80) text.push_back(static_cast<char>(c));
         }
         if (text.size() > 1) workspaceBank->settitle(text.c_str());
-        return 0;
+        return statusDone;
     }
     if (token[0] < 'a' || token[0] > 'z') {
         printout("Format is: btitle <a | w>\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     const int slot = token[0] - 'a';
     skipline(in);
     DataBank* bank = bankSlots[slot];
     if (!bank || bankTypes[slot] == ' ') {
         printout("Bank %d not assigned.\r\n", slot);
-        return -1;
+        return statusError;
     }
     if (bankTypes[slot] == 'v') {
         printout("\nWarning:  the \"btitle\" command is for macro banks.  To see\n");
@@ -260,7 +261,7 @@ int btitlecmd(std::FILE* in) {
         printout("Vam file, use the \"vtitle\" command instead.\n\n");
         platform::current().messageBox("Warning:  Problem with \"btitle\" usage.", "Warning",
                                        platform::Buttons::Ok);
-        return -1;
+        return statusError;
     }
     // Compressed, hashed and forecast banks cover whole years from their first month 1;
     // a workspace-format bank has its own first month.
@@ -270,16 +271,16 @@ int btitlecmd(std::FILE* in) {
     bankInfo[2] = static_cast<std::int16_t>(bank->maxObs());
     bankInfo[3] = static_cast<std::int16_t>(bank->seriesCount());
     showbanktitle(bank->title(), bankInfo[0], bankInfo[1], bankInfo[2], bank->seriesCount());
-    return 0;
+    return statusDone;
 }
 
-int showcmd(std::FILE* in) {
+CommandStatus showcmd(std::FILE* in) {
     char token[33];
     const int cls = gettoken(token, in, 0, 33);
     if (cls != wordToken) {
         printout("No vector or matrix name in show command.\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     int slot;
     const char* element = token;
@@ -291,38 +292,38 @@ int showcmd(std::FILE* in) {
     }
     if (slot < 0 || slot >= bankSlotCount) {
         printout("Bank designation out of range. Use a. through v. \n");
-        return -1;
+        return statusError;
     }
     if (!bankSlots[slot] || bankTypes[slot] == ' ') {
         printout("Bank %c not assigned.\n", 'a' + slot);
-        return -1;
+        return statusError;
     }
     if (bankTypes[slot] != 'v') {
         printout("The show command can be used only with Vam banks.\n");
-        return -1;
+        return statusError;
     }
-    return bankSlots[slot]->show(element, slot, in);
+    return asstatus(bankSlots[slot]->show(element, slot, in));
 }
 
-int wsicmd(std::FILE*) {
+CommandStatus wsicmd(std::FILE*) {
     if (!workspaceBank) {
         printout("\nError:  no workspace bank.\n");
-        return -1;
+        return statusError;
     }
     workspaceBank->info(0);
-    return 0;
+    return statusDone;
 }
 
-int vammodecmd(std::FILE* in) {
+CommandStatus vammodecmd(std::FILE* in) {
     char token[21];
     const int cls = gettoken(token, in, 0, 21);
-    int result = 0;
+    CommandStatus result = statusDone;
     if (cls == wordToken && (token[0] == 'a' || token[0] == 's')) {
         vamMode = token[0];
-        return 0;
+        return statusDone;
     }
     if (!endclass(cls)) {
-        result = -1;
+        result = statusError;
         skipline(in);
     }
     printout(vamMode == 's' ? "vammode is now s(imple).\r\n" : "vammode is now a(dvanced).\r\n");
@@ -333,34 +334,34 @@ int vammodecmd(std::FILE* in) {
     return result;
 }
 
-int dfreqcmd(std::FILE* in) {
+CommandStatus dfreqcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         const int n = std::atoi(token);
         if (n == 0 || n == 1 || n == 2 || n == 4 || n == 6 || n == 12) {
             defaultFrequency = static_cast<char>(n);
-            return 0;
+            return statusDone;
         }
         printout("\n.incorrect frequency %d\n", n);
-        return -1;
+        return statusError;
     }
     if (endclass(cls)) {
         printout("\ndefault frequncy: %d\n", defaultFrequency);
-        return 0;
+        return statusDone;
     }
     printout("\ndfreq format: dfreq [0|1|2|4|6|12]\n");
     skipline(in);
-    return -1;
+    return statusError;
 }
 
-int wrindexcmd(std::FILE* in) {
+CommandStatus wrindexcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("\r\nFormat is \r\n wri <y | n>\r\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     if (std::strcmp(token, "n") == 0) {
         writeIndexMode = 'n';
@@ -374,13 +375,13 @@ int wrindexcmd(std::FILE* in) {
         printout("\r\nCaution: the ws.ind file is NOT being written when a variable is added.\r\n");
         printout("It will be written if you do \"q\" or \"wri y\".\r\n");
     }
-    return 0;
+    return statusDone;
 }
 
-int yearformatcmd(std::FILE* in) {
+CommandStatus yearformatcmd(std::FILE* in) {
     char token[tokenSize];
     token[0] = 0;
     const int cls = gettoken(token, in, 0, tokenSize);
     yearFormat = (!endclass(cls) && (token[0] == '2' || token[0] == '3')) ? token[0] : '4';
-    return 0;
+    return statusDone;
 }

@@ -65,6 +65,6 @@ namespace {
 DataBank* defaultvambank() {
     return defaultVamBank >= 0 && defaultVamBank < bankSlotCount ? bankSlots[defaultVamBank] : nullptr;
 }
-int storevambank(DataBank* bank) { return bank->storecmd(); }
+CommandStatus storevambank(DataBank* bank) { return asstatus(bank->storecmd()); }
 const bool gatewayHooksSet = (defaultVamBankHook = defaultvambank, storeVamBankHook = storevambank, true);
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "interp/print_settings.h"
 
-int (*startupEditorCommand)(std::FILE* in) = nullptr;
+CommandStatus (*startupEditorCommand)(std::FILE* in) = nullptr;
 
 namespace {
 

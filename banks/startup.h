@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // Reads jex.cfg of the working directory and builds the workspace bank and bank a from it.
 // 0, or -1 when the file is missing, the bank type is unknown or a floating-point error
 // occurred, or startupWorkspaceInUse. The flag is not used.
@@ -19,4 +21,4 @@ constexpr int startupWorkspaceInUse = -2;
 int readcfgentry(char* buf, std::FILE* file);
 // The editor command a start-up configuration's last line ("ed <file>") runs: set by the
 // editor when it is part of the program; null otherwise, and such a line does nothing.
-extern int (*startupEditorCommand)(std::FILE* in);
+extern CommandStatus (*startupEditorCommand)(std::FILE* in);

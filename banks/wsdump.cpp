@@ -13,6 +13,7 @@
 #include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
@@ -151,44 +152,44 @@ int cacheoff(JexBank*& bank) {
 
 }  // namespace
 
-int wscachecmd(std::FILE* in) {
+CommandStatus wscachecmd(std::FILE* in) {
     JexBank* bank = workspaceBank;
     if (!bank) {
         printout("\nError:  no workspace bank.\n");
-        return -1;
+        return statusError;
     }
     const std::uint16_t frequency = bank->freq();
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
-    int rc = 0;
+    CommandStatus rc = statusDone;
     if (cls == wordToken && (token[0] == 'y' || std::strcmp(token, "on") == 0)) {
-        rc = cacheon(*bank);
+        rc = asstatus(cacheon(*bank));
     } else if (cls == wordToken && (token[0] == 'n' || std::strcmp(token, "off") == 0)) {
-        rc = cacheoff(bank);
+        rc = asstatus(cacheoff(bank));
         if (rc != 0) printout("\nError:  the cached series could not be written back; the cache stays on.\n");
     } else if (endclass(cls)) {
         printout("Cache setting:  %s.\n", bank->cacheOn() ? "yes" : "no");
     } else {
         skipline(in);
-        rc = -1;
+        rc = statusError;
     }
     bank->setFreq(frequency);
     return rc;
 }
 
-int wsdumpcmd(std::FILE* in) {
+CommandStatus wsdumpcmd(std::FILE* in) {
     JexBank* bank = workspaceBank;
     char name[fileNameSize];
     int cls = readfilename(name, in, sizeof name);
     if (cls != wordToken && cls != quotedToken) {
         printout("Error:  invalid file name given for bank dump.\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     if (!bank) {
         printout("\nError:  no workspace bank.\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
@@ -199,7 +200,7 @@ int wsdumpcmd(std::FILE* in) {
     } else if (!endclass(cls)) {
         printout("Error:  invalid argument given after file name for bank dump.\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     // The dump is written beside the file it replaces and renamed over it once complete, so
     // a refused command or a failed write leaves an earlier file of that name as it was.
@@ -207,7 +208,7 @@ int wsdumpcmd(std::FILE* in) {
     std::FILE* out = dump.open("w");
     if (!out) {
         printout("Error:  cannot dump bank to %s.\n", name);
-        return -1;
+        return statusError;
     }
     const int w = widthGiven ? width : 12;
     const int d = decsGiven ? decs : 1;
@@ -219,12 +220,12 @@ int wsdumpcmd(std::FILE* in) {
     std::vector<std::string> names;
     bank->collectser(names, "", 0);
     std::vector<float> v(seriesArrayLength);
-    int rc = 0;
+    int rc = statusDone;
     const int n = std::min<int>(bank->maxObs(), seriesArrayLength);
     for (const std::string& series : names) {
         if (platform::escapePressed()) break;
         if (bank->getser(series.c_str(), v.data(), -1) != 0) {
-            rc = -1;
+            rc = statusError;
             break;
         }
         const int f = bank->freq() ? bank->freq() : 1;
@@ -268,5 +269,5 @@ int wsdumpcmd(std::FILE* in) {
         rc = -1;
     }
     bank->setFreq(frequency);
-    return rc;
+    return asstatus(rc);
 }

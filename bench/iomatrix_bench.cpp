@@ -76,7 +76,7 @@ struct Bench {
         const int i = bank->findser(name);
         writefloatsat(bank->file(), bank->elementPos(i, 0), a.data(), static_cast<long>(a.size()));
     }
-    int run(int (*handler)(DataBank*, std::FILE*), const char* line) {
+    int run(CommandStatus (*handler)(DataBank*, std::FILE*), const char* line) {
         settypedline(line);
         return handler(bank, nullptr);
     }

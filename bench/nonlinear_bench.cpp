@@ -41,7 +41,7 @@ platform::QuietPlatform quiet;
 void store(const char* name, const std::vector<float>& v) { workspaceBank->addser(name, v.data(), 'y', -1); }
 
 // Runs a handler on replayed lines (a block, or a statement over several lines).
-int replay(int (*handler)(std::FILE*), const std::vector<std::string>& lines) {
+int replay(CommandStatus (*handler)(std::FILE*), const std::vector<std::string>& lines) {
     resetinterpstate();
     addPrint = 0;
     int status;
@@ -164,7 +164,7 @@ const std::vector<std::string> misraNlp = {"y = a0*(1-@exp(-a1*x/10000))", "2", 
 
 // The last argument: 1 with the plan that nl and nlp record and replay, 0 with every
 // evaluation made from the text (as before the plans).
-void misracommand(benchmark::State& state, int (*handler)(std::FILE*), const std::vector<std::string>& statement,
+void misracommand(benchmark::State& state, CommandStatus (*handler)(std::FILE*), const std::vector<std::string>& statement,
                   bool planning) {
     const std::filesystem::path dir = misra1a();
     nlPlanning = planning;

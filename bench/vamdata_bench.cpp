@@ -69,7 +69,7 @@ VamFile& bank() {
 }
 
 // Runs a handler on the text of a file, as the command reader would after the command word.
-int runfile(int (*handler)(DataBank*, std::FILE*), const std::string& path) {
+int runfile(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "r");
     int status;
     {

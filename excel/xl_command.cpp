@@ -6,6 +6,7 @@
 #include "core/printout.h"
 #include "excel/excel.h"
 #include "excel/xlcmd.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/group.h"
@@ -107,10 +108,10 @@ const XlSubcommand subcommands[] = {
     {"setfrequency", begins, 5, xlsetfrequencycmd},
 };
 
-int dispatchword(const char* w, std::FILE* in) {
-    if (const XlSubcommand* sub = findxlsubcommand(w)) return sub->run(in);
+CommandStatus dispatchword(const char* w, std::FILE* in) {
+    if (const XlSubcommand* sub = findxlsubcommand(w)) return asstatus(sub->run(in));
     printout("\nError:  \"%s\" is not a valid argument in xl.\n", w);
-    return -1;
+    return statusError;
 }
 
 }  // namespace
@@ -127,17 +128,17 @@ const XlSubcommand* findxlsubcommand(const char* word) {
     return nullptr;
 }
 
-int xlcmd(std::FILE* in) {
+CommandStatus xlcmd(std::FILE* in) {
     char word[tokenSize];
     try {
         if (gettoken(word, in, 0, tokenSize) != wordToken) {
             printout("\nError:  \"%s\" is not a valid argument.\n", word);
-            return -1;
+            return statusError;
         }
-        return dispatchword(word, in) == 0 ? 0 : -1;
+        return dispatchword(word, in) == 0 ? statusDone : statusError;
     } catch (...) {
         printout("\nError:  trouble with Excel command.\n");
-        return -1;
+        return statusError;
     }
 }
 

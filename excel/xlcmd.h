@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
 #include "interp/date_args.h"
 #include "core/date.h"
 
 // xl, XL and excel: the sub-command and its arguments.
-int xlcmd(std::FILE* in);
+CommandStatus xlcmd(std::FILE* in);
 
 // The sub-commands as data, in the order xlcmd tests them; the first whose rule the word
 // meets runs.

@@ -61,7 +61,7 @@ Tables tablesof(const VamFile& b) {
     return t;
 }
 
-using Handler = int (*)(DataBank*, std::FILE*);
+using Handler = CommandStatus (*)(DataBank*, std::FILE*);
 struct Command {
     const char* word;
     Handler handler;

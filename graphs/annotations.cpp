@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -22,9 +23,9 @@ int annLineCount = 0;
 
 namespace {
 
-int tooMany() {
+CommandStatus tooMany() {
     printout("\nToo many annotations.\n");
-    return -1;
+    return statusError;
 }
 
 bool stopcode(int c) { return c < 0 || c > 255 || c == 27 || c == 18; }
@@ -62,11 +63,11 @@ double annnumber(std::string_view text) {
     return std::isfinite(v) ? v : 0.0;
 }
 
-int anntextcmd(std::FILE* in) {
+CommandStatus anntextcmd(std::FILE* in) {
     if (annTextCount >= maxAnnTexts) return tooMany();
     float v[2] = {0, 0};
     bool ended = false;
-    if (readannnumbers(in, v, 2, ended) != 0) return 27;
+    if (readannnumbers(in, v, 2, ended) != 0) return statusAbort;
     // The text: the rest of the line after the one blank that follows y.
     std::string text;
     if (!ended) {
@@ -83,19 +84,19 @@ int anntextcmd(std::FILE* in) {
     annTextX[annTextCount] = v[0];
     annTextY[annTextCount] = v[1];
     ++annTextCount;
-    return 0;
+    return statusDone;
 }
 
-int annlinecmd(std::FILE* in) {
+CommandStatus annlinecmd(std::FILE* in) {
     if (annLineCount >= maxAnnLines) return tooMany();
     float v[4] = {0, 0, 0, 0};
     bool ended = false;
-    if (readannnumbers(in, v, 4, ended) != 0) return 27;
+    if (readannnumbers(in, v, 4, ended) != 0) return statusAbort;
     bool arrow = false;
     if (!ended) {
         char token[commandBufferSize];
         const int cls = gettoken(token, in, 0, sizeof token);
-        if (cls == abortToken) return 27;
+        if (cls == abortToken) return statusAbort;
         arrow = cls == '>';
     }
     if (annSaveOn == 'y' && annSaveFile) {
@@ -108,12 +109,12 @@ int annlinecmd(std::FILE* in) {
     annLineX2[i] = v[2];
     annLineY2[i] = v[3];
     annLineArrow[i] = arrow ? 1 : 0;
-    return 0;
+    return statusDone;
 }
 
-int smfcmd(std::FILE* in) {
+CommandStatus smfcmd(std::FILE* in) {
     skipline(in);
-    return 0;
+    return statusDone;
 }
 
 void drawanntexts(double R, double L, double B, double T, Canvas& c) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "graphs/canvas.h"
+#include "interp/command.h"
 
 namespace graphs {
 
@@ -28,9 +29,9 @@ extern std::uint8_t annLineArrow[maxAnnLines];
 extern int annLineCount;
 
 // anntext <x> <y> <text>, annline <x1> <y1> <x2> <y2> [>], smf ...
-int anntextcmd(std::FILE* in);
-int annlinecmd(std::FILE* in);
-int smfcmd(std::FILE* in);
+CommandStatus anntextcmd(std::FILE* in);
+CommandStatus annlinecmd(std::FILE* in);
+CommandStatus smfcmd(std::FILE* in);
 
 // Draws the pending texts (left and bottom aligned at their points, in the canvas's font and
 // colour) and then the pending lines (black, width 2, with their heads) over a plot whose

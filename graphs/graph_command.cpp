@@ -18,6 +18,7 @@
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
 #include "graphs/wmf.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/stepdialog.h"
@@ -266,7 +267,7 @@ int GraphRun::readseries(std::FILE* in, int cls, const char* token, char scatter
     }
     std::string name, legend;
     if (cls == '(') {
-        const int r = expression(in, name, legend);
+        const CommandStatus r = asstatus(expression(in, name, legend));
         if (r != 0) return r;
     } else {
         name = legend = token;
@@ -434,67 +435,67 @@ bool savesvgcopy(const Metafile& m, const std::string& metafileName) {
     return false;
 }
 
-int graph(std::FILE* in, char separate, char logScale, char scatter) {
+CommandStatus graph(std::FILE* in, char separate, char logScale, char scatter) {
     installgraphactions();
     for (int i = 0; i < 3; ++i) graphDateRange[i] = JexDate(graphDates[i]);
     GraphRun run;
     run.g.clearSeries();
     run.g.setTitles(currentTitle, graphSubtitle, vaxTitle, legendMode, vaxLabelSide, legendMode2,
                     verticalRangeCount, horizontalRangeCount, verticalRange, horizontalRange);
-    if (const int r = run.readarguments(in, scatter); r != 0) return r;
-    if (run.g.lastSeries < 0) return 0;
-    if (!run.drawable(scatter)) return -1;
+    if (const int r = run.readarguments(in, scatter); r != 0) return asstatus(r);
+    if (run.g.lastSeries < 0) return statusDone;
+    if (!run.drawable(scatter)) return statusError;
     const int drawn = run.draw(separate, logScale, scatter);
-    if (drawn == -1) return -1;
+    if (drawn == -1) return statusError;
     // Shown in the graph window, where an add file waits for the pause box.
-    int status = drawn;
+    CommandStatus status = asstatus(drawn);
     if (regZip != 'y') {
         showGraph(*graphMetafile, graphCaption);
-        status = 0;
-        if (keyboardInput == 'n' || replayMode == 'y') status = pauseforgraph();
+        status = statusDone;
+        if (keyboardInput == 'n' || replayMode == 'y') status = asstatus(pauseforgraph());
         if (status == 0 && autoPrint == 'y') gprintcmd(in);
     }
     ++graphCounter;
     return status;
 }
 
-int gnamecmd(std::FILE* in) {
+CommandStatus gnamecmd(std::FILE* in) {
     char token[commandBufferSize];
     const int cls = readfilename(token, in, fileNameSize);
     if (endclass(cls)) {
         printout("Usage: gname <name> [<number>]\n");
-        return -1;
+        return statusError;
     }
     if (std::strlen(token) > 31) {
         printout("Error:  graph name %s is longer than 31 characters.\n", token);
-        return -1;
+        return statusError;
     }
     graphName = token;
     graphCounter = 0;
     const int next = gettoken(token, in, 0, tokenSize);
     if (next == 'n') graphCounter = std::atoi(token);
     else if (next != 'f' && next != 'e') ungettoken();
-    return 0;
+    return statusDone;
 }
 
-int gsavecmd(std::FILE* in) {
+CommandStatus gsavecmd(std::FILE* in) {
     char token[commandBufferSize];
     if (readfilename(token, in, fileNameSize) != wordToken) {
         printout("Usage: gsave <filename>\n");
         printout("Do NOT include the .WMF extension in the filename.\n");
         printout("Example: gsave test\n");
-        return 0;
+        return statusDone;
     }
     if (!graphMetafile) {
         printout("Error:  no graph to save.\n");
-        return 0;
+        return statusDone;
     }
     const std::string path = std::string(token) + ".WMF";
     if (!savemetafile(*graphMetafile, path))
         printout("\nError:  cannot write %s.\n", path.c_str());
     else
         savesvgcopy(*graphMetafile, path);
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -513,17 +514,17 @@ GraphPrintJob printjob(const std::string& title) {
     return job;
 }
 
-int sendjob(GraphPrintJob job) {
-    if (graphPrinter) return graphPrinter(job) == 0 ? 0 : -1;
+CommandStatus sendjob(GraphPrintJob job) {
+    if (graphPrinter) return graphPrinter(job) == 0 ? statusDone : statusError;
     heldPrintJobs().push_back(std::move(job));
-    return 0;
+    return statusDone;
 }
 
 }  // namespace
 
-int gprintcmd(std::FILE*) { return sendjob(printjob(graphCaption)); }
+CommandStatus gprintcmd(std::FILE*) { return sendjob(printjob(graphCaption)); }
 
-int printercmd(std::FILE*) { return 0; }
+CommandStatus printercmd(std::FILE*) { return statusDone; }
 
 bool (*graphSaveDialogHook)(std::string&) = nullptr;
 bool (*graphFileWriterHook)(const Metafile&, const std::string&) = nullptr;

@@ -12,6 +12,7 @@
 
 #include "core/date.h"
 #include "graphs/canvas.h"
+#include "interp/command.h"
 
 namespace graphs {
 
@@ -41,11 +42,11 @@ struct GraphPrintJob {
 extern std::function<int(const GraphPrintJob&)> graphPrinter;
 std::vector<GraphPrintJob>& heldPrintJobs();
 
-int graph(std::FILE* in, char separate, char logScale, char scatter);
-int gnamecmd(std::FILE* in);
-int gsavecmd(std::FILE* in);
-int gprintcmd(std::FILE* in);
-int printercmd(std::FILE* in);
+CommandStatus graph(std::FILE* in, char separate, char logScale, char scatter);
+CommandStatus gnamecmd(std::FILE* in);
+CommandStatus gsavecmd(std::FILE* in);
+CommandStatus gprintcmd(std::FILE* in);
+CommandStatus printercmd(std::FILE* in);
 
 // Writes a file whole (beside the old one, renamed over it); false when it could not be.
 bool writewholefile(const std::string& path, const void* data, std::size_t n);

@@ -6,6 +6,7 @@
 
 #include "core/date.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -33,9 +34,9 @@ void echoannsave(char mode) {
     if (annSaveOn == 'y' || (mode == 'b' && saveOn == 'y')) echoline(0, mode, 0);
 }
 
-int gtitleusage() {
+CommandStatus gtitleusage() {
     printout("\r\nUsage: gtitle <number>\r\n");
-    return -1;
+    return statusError;
 }
 
 void presentprintdates() {
@@ -69,12 +70,12 @@ void resetgraphsettings() {
     vaxLabelSide = 'i';
 }
 
-int gtfilecmd(std::FILE* in) {
+CommandStatus gtfilecmd(std::FILE* in) {
     char token[commandBufferSize];
     const int cls = readfilename(token, in, fileNameSize);
     auto usage = [] {
         printout("\r\nUsage: gtfile <stubfile||off>\r\n");
-        return -1;
+        return statusError;
     };
     if (cls != wordToken && cls != quotedToken) return usage();
     if (gtfile) std::fclose(gtfile);
@@ -82,7 +83,7 @@ int gtfilecmd(std::FILE* in) {
     if (cls == wordToken && std::strcmp(token, "off") == 0) {
         gtfileLineOffsets.clear();
         gtfileLineCount = 0;
-        return 0;
+        return statusDone;
     }
     gtfile = std::fopen(token, "rb");
     if (gtfile == nullptr) return usage();  // the table stays; gtitle then finds no file
@@ -107,10 +108,10 @@ int gtfilecmd(std::FILE* in) {
         }
     }
     gtfileLineOffsets[gtfileLineCount++] = capped ? endOfLast : count;
-    return 0;
+    return statusDone;
 }
 
-int gtitlecmd(std::FILE* in) {
+CommandStatus gtitlecmd(std::FILE* in) {
     if (gtfileLineCount == 0) {
         printout("\r\nuse gtfile first\r\n");
         return gtitleusage();
@@ -153,10 +154,10 @@ int gtitlecmd(std::FILE* in) {
             std::memcpy(commandBuffer, saved.c_str(), saved.size() + 1);
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int subtitlecmd(std::FILE* in) {
+CommandStatus subtitlecmd(std::FILE* in) {
     int ch = chop(in);
     while (ch == ' ' || ch == '\t') ch = chop(in);
     std::size_t n = 0;
@@ -171,25 +172,25 @@ int subtitlecmd(std::FILE* in) {
     graphSubtitle[n] = 0;
     trimright(graphSubtitle);
     echoannsave('a');
-    return 0;
+    return statusDone;
 }
 
-int legendcmd(std::FILE* in) {
+CommandStatus legendcmd(std::FILE* in) {
     char token[80];
     legendMode = 'y';
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         if (cls != lineEnd && cls != inputEnd) ungettoken();
-        return 0;
+        return statusDone;
     }
     legendMode = std::strcmp(token, "off") == 0 ? 'n' : token[0];
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) legendMode2 = token[0];
     else if (cls != lineEnd && cls != inputEnd) ungettoken();
-    return 0;
+    return statusDone;
 }
 
-int rangecmd(std::FILE* in, char which) {
+CommandStatus rangecmd(std::FILE* in, char which) {
     float* values = which == 'v' ? verticalRange : horizontalRange;
     int& count = which == 'v' ? verticalRangeCount : horizontalRangeCount;
     char token[80];
@@ -210,62 +211,62 @@ int rangecmd(std::FILE* in, char which) {
         count = 0;
     } else {
         printout("\r\nError in vrange; see Help for plots.\r\n");
-        return -1;
+        return statusError;
     }
     echoannsave('a');
-    return 0;
+    return statusDone;
 }
 
-int tdatescmd(std::FILE* in) {
+CommandStatus tdatescmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) {
         presentprintdates();
-        return 0;
+        return statusDone;
     }
     if (cls == wordToken && token[0] == 'a') {
         printDatesSet = 'n';
         userDates = 'y';
-        return 0;
+        return statusDone;
     }
     if (cls != numberToken) {
         presentprintdates();
-        return -1;
+        return statusError;
     }
     printDates[0] = static_cast<float>(std::atof(token));
     printDateRange[0] = JexDate(printDates[0]);
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\r\nNeed two dates.\r\n");
-        return -1;
+        return statusError;
     }
     printDates[1] = static_cast<float>(std::atof(token));
     printDateRange[1] = JexDate(printDates[1]);
     echoannsave('a');
     printDatesSet = 'y';
-    return 0;
+    return statusDone;
 }
 
-int gdatescmd(std::FILE* in) {
+CommandStatus gdatescmd(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) {
         presentgraphdates();
-        return 0;
+        return statusDone;
     }
     if (cls == wordToken && token[0] == 'a') {
         graphDatesSet = 'n';
         userDates = 'y';
-        return 0;
+        return statusDone;
     }
     if (cls != numberToken) {
         presentgraphdates();
-        return -1;
+        return statusError;
     }
     graphDates[0] = static_cast<float>(std::atof(token));
     graphDatesSet = 'y';
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\r\nNeed at least two dates.\r\n");
-        return -1;
+        return statusError;
     }
     graphDates[1] = static_cast<float>(std::atof(token));
     cls = gettoken(token, in, 0, tokenSize);
@@ -277,24 +278,24 @@ int gdatescmd(std::FILE* in) {
         graphDates[2] = graphDates[1];
     }
     echoannsave('a');
-    return 0;
+    return statusDone;
 }
 
-int vaxlabcmd(std::FILE* in) {
+CommandStatus vaxlabcmd(std::FILE* in) {
     char token[80];
     if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("Usage: vaxlab <in | out>\r\n");
-        return 0;
+        return statusDone;
     }
     auto lower = [&](int i) { return std::tolower(static_cast<unsigned char>(token[i])); };
     if (lower(0) == 'i' && lower(1) == 'n') vaxLabelSide = 'i';
     else if (lower(0) == 'o' && lower(1) == 'u' && lower(2) == 't') vaxLabelSide = 'o';
     else {
         printout("Usage: vaxlab <in | out>\r\n");
-        return -1;
+        return statusError;
     }
     echoannsave('a');
-    return 0;
+    return statusDone;
 }
 
 }  // namespace graphs

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "interp/command.h"
+
 namespace graphs {
 
 constexpr int maxTitleLines = 4000;  // entries of the title-file table
@@ -27,13 +29,13 @@ extern char vaxLabelSide;  // 'i' inside, 'o' outside
 // Start values of all of these; closes the title file.
 void resetgraphsettings();
 
-int gtfilecmd(std::FILE* in);
-int gtitlecmd(std::FILE* in);
-int subtitlecmd(std::FILE* in);
-int legendcmd(std::FILE* in);
-int rangecmd(std::FILE* in, char which);  // 'v' vrange, 'h' hrange
-int tdatescmd(std::FILE* in);
-int gdatescmd(std::FILE* in);
-int vaxlabcmd(std::FILE* in);
+CommandStatus gtfilecmd(std::FILE* in);
+CommandStatus gtitlecmd(std::FILE* in);
+CommandStatus subtitlecmd(std::FILE* in);
+CommandStatus legendcmd(std::FILE* in);
+CommandStatus rangecmd(std::FILE* in, char which);  // 'v' vrange, 'h' hrange
+CommandStatus tdatescmd(std::FILE* in);
+CommandStatus gdatescmd(std::FILE* in);
+CommandStatus vaxlabcmd(std::FILE* in);
 
 }  // namespace graphs

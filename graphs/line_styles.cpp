@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
@@ -51,7 +52,7 @@ constexpr NamedColour colourTable[] = {
 
 constexpr char marks[] = "n+sxd^v>b";
 
-int usage(std::FILE* in, int number, int lastClass) {
+CommandStatus usage(std::FILE* in, int number, int lastClass) {
     printout("Usage: line <number> <color> <width> <mark> <style> <barfill> <left> <right>\n");
     printout("Create line commands with Graph | Settings and 'Save to File'.\n");
     if (number >= 1 && number <= 7) {
@@ -59,7 +60,7 @@ int usage(std::FILE* in, int number, int lastClass) {
         printout("%s", linesettings(number).c_str());
     }
     if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
-    return -1;
+    return statusError;
 }
 
 }  // namespace
@@ -110,10 +111,10 @@ std::string linesettings(int number) {
     return buf;
 }
 
-int linecmd(std::FILE* in) {
+CommandStatus linecmd(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == lineEnd || cls == inputEnd) return 0;
+    if (cls == lineEnd || cls == inputEnd) return statusDone;
     if (cls != numberToken) return usage(in, 0, cls);
     const int number = std::atoi(token);
     if (number < 1 || number > 7) {
@@ -127,12 +128,12 @@ int linecmd(std::FILE* in) {
     else if (cls == wordToken) s.colour = colourbyname(token);
     else if (cls == lineEnd || cls == inputEnd) {
         printout("%s", linesettings(number).c_str());
-        return 0;
+        return statusDone;
     } else return usage(in, number, cls);
     // Width, mark, pen style, bar fill, left, right.
     for (int field = 0; field < 6; ++field) {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == lineEnd || cls == inputEnd) return 0;
+        if (cls == lineEnd || cls == inputEnd) return statusDone;
         if (field == 1) {
             if (cls == abortToken) return usage(in, number, cls);
             s.mark = token[0];
@@ -152,7 +153,7 @@ int linecmd(std::FILE* in) {
         case 5: s.barRight = static_cast<float>(value); break;
         }
     }
-    return 0;
+    return statusDone;
 }
 
 void TGrSetFm::formShow() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphs/canvas.h"
+#include "interp/command.h"
 
 namespace graphs {
 
@@ -37,7 +38,7 @@ std::int32_t colourbyname(const char* name);
 std::string linesettings(int number);
 
 // line <number> <colour> <width> <mark> <style> <barfill> <left> <right>
-int linecmd(std::FILE* in);
+CommandStatus linecmd(std::FILE* in);
 
 // The settings form "Set Graph Style". Its rows stand for styles 0..7 as edited text; its
 // console form (showgraphsettings) edits them.

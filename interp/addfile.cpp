@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/commandloop.h"
 #include "interp/conditional.h"
 #include "interp/reader.h"
@@ -52,23 +53,23 @@ namespace {
 // One run of the file (or of the replay list from its first line when path is null) with
 // the arguments that are in force. Returns the command loop's status; an input the loop left
 // open is closed.
-int runonce(const char* path) {
+CommandStatus runonce(const char* path) {
     if (!path) {
         static const std::vector<std::string> noLines;
         ReaderFromLines lines(replayList ? *replayList : noLines);
         std::FILE* none = nullptr;
-        const int status = commandloop(&none);
+        const CommandStatus status = commandloop(&none);
         closeaddfile(none);
         return status;
     }
     std::FILE* f = openaddfile(path);
     if (!f) {
         printout("Cannot open %s.\n", path);
-        return -1;
+        return statusError;
     }
     ReaderFileOnly fileOnly;
     const ScriptFileName named(f, path);
-    int status = commandloop(&f);
+    CommandStatus status = commandloop(&f);
     closeaddfile(f);
     return status;
 }
@@ -146,12 +147,14 @@ int readgroups(std::FILE** in, LoopGroups& groups) {
 }
 
 // True when a run's status ends a group loop: a break, an abort, an error, a quit.
-bool endsloop(int status) { return status == 18 || status == 27 || status < 0 || status == 113; }
+bool endsloop(int status) {
+    return status == statusBreak || status == statusAbort || status < 0 || status == statusQuit;
+}
 
 // Runs the file once per member, pair or combination of the groups; the member numbers go
 // into the arguments from firstSlot on (one per group, in group order) as decimal text. Returns the status of the
 // last run, or -1.
-int rungroups(const char* path, const LoopGroups& groups, std::vector<std::string>& args,
+CommandStatus rungroups(const char* path, const LoopGroups& groups, std::vector<std::string>& args,
               std::size_t firstSlot) {
     const std::size_t count = groups.members.size();
     auto runwith = [&](const std::vector<int>& member) {
@@ -162,12 +165,12 @@ int rungroups(const char* path, const LoopGroups& groups, std::vector<std::strin
         tokenPushedBack = 0;
         return runonce(path);
     };
-    int status = 0;
+    CommandStatus status = statusDone;
     if (count == 1) {
         for (std::int16_t m : groups.members[0]) {
             if (m == 0) continue;
             status = runwith({m});
-            if (status < 0) return -1;
+            if (status < 0) return statusError;
             if (endsloop(status)) break;
         }
         return status;
@@ -181,7 +184,7 @@ int rungroups(const char* path, const LoopGroups& groups, std::vector<std::strin
         // Checked before any run, so that unequal groups leave nothing half done.
         if (second.size() < first.size()) {
             printout("Error: number of members is not equal in two groups.\n");
-            return -1;
+            return statusError;
         }
         for (std::size_t i = 0; i < first.size(); ++i) {
             status = runwith({first[i], second[i]});
@@ -206,7 +209,7 @@ int rungroups(const char* path, const LoopGroups& groups, std::vector<std::strin
     }
     // Three to ten groups: every combination, the last group varying fastest.
     for (const auto& g : groups.members)
-        if (g.empty()) return 0;
+        if (g.empty()) return statusDone;
     std::vector<std::size_t> at(count, 0);
     std::vector<int> member(count);
     for (;;) {
@@ -225,7 +228,7 @@ int rungroups(const char* path, const LoopGroups& groups, std::vector<std::strin
 
 }  // namespace
 
-int runaddfile(const char* path, std::FILE** in, int quiet) {
+CommandStatus runaddfile(const char* path, std::FILE** in, int quiet) {
     RunState saved;
     // Add files that add themselves without end stop here, before the stack runs out.
     // (The bodies of do loops and user functions are counted by their own commands.)
@@ -234,7 +237,7 @@ int runaddfile(const char* path, std::FILE** in, int quiet) {
         nesting.emplace();
         if (nesting->tooDeep()) {
             skipline(*in);
-            return -1;
+            return statusError;
         }
     }
     // The arguments: every token up to the end of the line is one argument. They are
@@ -250,7 +253,7 @@ int runaddfile(const char* path, std::FILE** in, int quiet) {
         if (cls == inputEnd || cls == abortToken) {
             printout("\nWarning:  trouble in argument list.\n");
             if (cls != inputEnd) skipline(*in);
-            return cls;
+            return asstatus(cls);
         }
         if (cls == '(' || cls == '{') {
             groups = true;
@@ -267,14 +270,14 @@ int runaddfile(const char* path, std::FILE** in, int quiet) {
     LoopGroups loop;
     std::size_t firstSlot = args.size();
     if (groups) {
-        if (readgroups(in, loop) != 0) return -1;
+        if (readgroups(in, loop) != 0) return statusError;
         // Each group's member number is one more argument after the regular ones.
         if (args.size() + loop.members.size() > static_cast<std::size_t>(maxScriptArgs)) {
             printout("\nError:  too many arguments: %d arguments and %d groups do not fit in "
                      "%d arguments.\n",
                      static_cast<int>(args.size()), static_cast<int>(loop.members.size()),
                      maxScriptArgs);
-            return -1;
+            return statusError;
         }
         args.resize(args.size() + loop.members.size());
     }
@@ -296,24 +299,24 @@ bool scriptfileallowed(const char* path) {
     return false;
 }
 
-int addcmd(std::FILE** in) {
+CommandStatus addcmd(std::FILE** in) {
     char name[fileNameSize];
     int cls = readfilename(name, *in, sizeof name);
     if (cls != wordToken && cls != quotedToken) {
         printout("No name in add command.\n ");
         addusage();
-        return -1;
+        return statusError;
     }
     if (std::strcmp(name, "keyboard") != 0) {
         if (!scriptfileallowed(name)) {
             addusage();
-            return -1;
+            return statusError;
         }
         std::FILE* test = std::fopen(name, "r");
         if (!test) {
             printout("Cannot open %s.\n", name);
             addusage();
-            return -1;
+            return statusError;
         }
         std::fclose(test);
     }
@@ -321,9 +324,9 @@ int addcmd(std::FILE** in) {
     if (addPause == 1) {
         printout("Running %s\n", name);
         std::string text = std::string("AddPause stopped before ") + name;
-        if (pausebox(text.c_str(), name) == 27) return 27;
+        if (pausebox(text.c_str(), name) == 27) return statusAbort;
     }
-    int status;
+    CommandStatus status;
     {
         // A replay list being read is put aside for the run.
         ReaderWithoutReplay noReplay;
@@ -333,7 +336,7 @@ int addcmd(std::FILE** in) {
     return status;
 }
 
-int simpleadd(std::FILE* in) {
+CommandStatus simpleadd(std::FILE* in) {
     struct KeepArgs {
         const std::vector<std::string>* saved = scriptArgs;
         ~KeepArgs() { scriptArgs = saved; }
@@ -342,15 +345,15 @@ int simpleadd(std::FILE* in) {
     char name[fileNameSize];
     if (readfilename(name, in, sizeof name) != wordToken) {
         printout("no name in add command.\n");
-        return -1;
+        return statusError;
     }
     std::FILE* f = nullptr;
     if (std::strcmp(name, "keyboard") != 0) {
-        if (!scriptfileallowed(name)) return -1;
+        if (!scriptfileallowed(name)) return statusError;
         f = std::fopen(name, "r");
         if (!f) {
             printout("cannot open %s\n", name);
-            return -1;
+            return statusError;
         }
     }
     std::vector<std::string> args;
@@ -364,17 +367,17 @@ int simpleadd(std::FILE* in) {
     ReaderFileOnly fileOnly;
     ReaderPositionSaver callerPosition;
     const ScriptFileName named(f, name);
-    int status = commandloop(&f);
+    CommandStatus status = commandloop(&f);
     closeaddfile(f);
     return status;
 }
 
-int returncmd(std::FILE* in) {
+CommandStatus returncmd(std::FILE* in) {
     char word[tokenSize];
     int cls = gettoken(word, in, 0, sizeof word);
     if (cls == wordToken) {
-        if (std::strcmp(word, "ESC") == 0 || std::strcmp(word, "esc") == 0) return 27;
-        if (std::strcmp(word, "ERR") == 0 || std::strcmp(word, "err") == 0) return -1;
+        if (std::strcmp(word, "ESC") == 0 || std::strcmp(word, "esc") == 0) return statusAbort;
+        if (std::strcmp(word, "ERR") == 0 || std::strcmp(word, "err") == 0) return statusError;
     }
-    return 0;
+    return statusDone;
 }

@@ -26,6 +26,10 @@ constexpr bool isChainStop(int status) {
 // the quit of a nested run.
 constexpr bool isLoopStop(int status) { return isChainStop(status) || status == statusQuit; }
 
+// A code of a lower routine that speaks the statuses' numbers (the reader's stops, the
+// expression evaluator's), passed on as the status it is.
+constexpr CommandStatus asstatus(int code) { return static_cast<CommandStatus>(code); }
+
 // A command handler reads its own arguments through the reader (gettoken, chop) from the
 // current input: an open add file, or null for a typed line or a replayed list of lines.
-using CommandHandler = int (*)(std::FILE* input);
+using CommandHandler = CommandStatus (*)(std::FILE* input);

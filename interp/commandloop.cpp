@@ -26,6 +26,17 @@ namespace {
     return choice == 0 ? 0 : choice == 1 ? 10 : 27;
 }
 
+// The status of a read that stopped before a command word: an abort of the reader, or the
+// status of a %-expansion that was cancelled (Escape) or met a loop's break or continue.
+CommandStatus readstop(TokenClass cls) {
+    switch (cls) {
+        case statusAbort: return statusAbort;
+        case statusBreak: return statusBreak;
+        case statusContinue: return statusContinue;
+    }
+    return statusError;
+}
+
 // Run a chain, turning an escaping exception into an error message: the command matched and
 // ended with statusError.
 template <typename F>
@@ -51,7 +62,7 @@ int (*stepDialog)(const char* word) = defaultstepdialog;
 #endif
 void (*shutdownHandler)() = nullptr;
 
-int commandloop(std::FILE** in) {
+CommandStatus commandloop(std::FILE** in) {
     if (quitRequested) {
         closeinput(in);
         return statusQuit;
@@ -65,7 +76,7 @@ int commandloop(std::FILE** in) {
         if (platform::floatingPointFault()) {
             platform::clearFloatingPointStatus();
             if (pausebox("Arithmetic error in last operation. Do not trust result.\n", "Error") ==
-                27)
+                statusAbort)
                 return statusAbort;
         }
         int cls;
@@ -74,22 +85,22 @@ int commandloop(std::FILE** in) {
             do {
                 cls = gettoken(word, *in, 0, sizeof word);
             } while (!(cls == wordToken || cls == quotedToken || cls == ':' || cls == inputEnd || cls == abortToken ||
-                       cls == 27 || cls == 18 || cls == 15));
+                       cls == statusAbort || cls == statusBreak || cls == statusContinue));
             if (cls == inputEnd) {
                 closeinput(in);
                 return statusDone;
             }
             if (cls != wordToken && cls != quotedToken && cls != ':') {
                 closeinput(in);
-                return cls;
+                return readstop(cls);
             }
         } else {
             do {
                 cls = gettoken(word, *in, 0, sizeof word);
-            } while (!(cls == wordToken || cls == lineEnd || cls == inputEnd || cls == abortToken || cls == 27 ||
-                       cls == 18));
+            } while (!(cls == wordToken || cls == lineEnd || cls == inputEnd || cls == abortToken ||
+                       cls == statusAbort || cls == statusBreak));
             if (cls == lineEnd || cls == inputEnd) return statusDone;
-            if (cls != wordToken) return cls;
+            if (cls != wordToken) return readstop(cls);
             modeFlag = 1;
         }
 
@@ -106,7 +117,7 @@ int commandloop(std::FILE** in) {
             int length = static_cast<int>(std::strlen(word));
             LoopAction action = LoopAction::none;
             ChainResult ran = guarded([&] { return dispatch1(word, length, in, action); });
-            int status = ran.status;
+            CommandStatus status = ran.status;
             if (ran.matched) {
                 switch (action) {
                 case LoopAction::returnNow:

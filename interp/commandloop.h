@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // Run commands from `*in`: an open add file, or null for the typed line in commandBuffer
-// (or the replay list when replayMode is 'y'). Returns a CommandStatus (interp/command.h).
+// (or the replay list when replayMode is 'y'). Returns its status.
 // After a stop code, the end of input, return or a failed step command the add file is
 // closed and *in set to null.
-int commandloop(std::FILE** in);
+CommandStatus commandloop(std::FILE** in);
 
 // The step dialog shown before each command while stepMode is on: returns 0 (Step),
 // 10 (Continue) or any other value (Cancel). Replaceable by the windowed shell; the

@@ -32,10 +32,6 @@ private:
     T saved_;
 };
 
-// The codes that end a block's command at once: its own stop codes, and quit, after which
-// nothing more is read (no else or catch looked for, no line echoed).
-bool isStopCode(int s) { return s == -1 || s == 27 || s == 15 || s == 18 || s == statusQuit; }
-
 // True when a double quote stands later on the current line (after the read position).
 bool quoteLaterOnLine() {
     for (const char* p = readPointer; *p && *p != '\n' && *p != '\r'; ++p)
@@ -62,7 +58,7 @@ ScriptNestingGuard::ScriptNestingGuard() {
     }
 }
 
-int readblock(std::vector<std::string>& list, std::FILE* in) {
+CommandStatus readblock(std::vector<std::string>& list, std::FILE* in) {
     Keep<int> quietEcho(addPrint, 0);
     Keep<int> noExpansion(percentMode, 0);
     int depth = 0;
@@ -72,9 +68,9 @@ int readblock(std::vector<std::string>& list, std::FILE* in) {
         int c = chop(in);
         if (c == -1 || c == 0 || c > 255) {
             printout("Right brace sign is missing\r\n");
-            return -1;
+            return statusError;
         }
-        if (c == 27 || c == 15 || c == 18) return c;
+        if (c == statusAbort || c == statusContinue || c == statusBreak) return asstatus(c);
         if (c == '\n' || c == '\r') {
             comment = quoted = false;
             line += '\n';
@@ -94,7 +90,7 @@ int readblock(std::vector<std::string>& list, std::FILE* in) {
                 } else if (c == '}') {
                     if (depth == 0) {
                         if (!line.empty()) list.push_back(line);
-                        return 0;
+                        return statusDone;
                     }
                     --depth;
                 }
@@ -104,17 +100,17 @@ int readblock(std::vector<std::string>& list, std::FILE* in) {
     }
 }
 
-int runblock(std::FILE* in) {
+CommandStatus runblock(std::FILE* in) {
     ScriptNestingGuard nesting;
     std::vector<std::string> block;
     {
         Keep<const std::vector<std::string>*> noArgs(scriptArgs, nullptr);
-        int r = readblock(block, in);
+        CommandStatus r = readblock(block, in);
         if (r != 0) return r;
     }
-    if (nesting.tooDeep()) return -1;
+    if (nesting.tooDeep()) return statusError;
     int printed = addPrint;
-    int status;
+    CommandStatus status;
     {
         // The caller reads on after the closing brace, however the block ends.
         ReaderFromLines lines(block);
@@ -161,43 +157,44 @@ int skipblock(std::FILE* in) {
     return 0;
 }
 
-int ifcmd(std::FILE* in) {
+CommandStatus ifcmd(std::FILE* in) {
     Keep<int> restoreExpansion(percentMode);
     countscriptargs();
     char buf[tokenSize];
     if (gettoken(buf, in, 0, sizeof buf) != '(') {
         printout("\nError:  the \"if\" command must be followed by a \"(\".\n");
         printout("%s", ifFormat);
-        return -1;
+        return statusError;
     }
     int stop = 0;
     double v = ifcondition(in, stop);
-    if (stop == 27) return 27;
+    if (stop == 27) return statusAbort;
     if (std::trunc(v) == ifErrorValue) {
         printout("\nError:  in the arguments for the \"if\" command.\n");
         printout("%s", ifFormat);
-        return -1;
+        return statusError;
     }
     if (gettoken(buf, in, 0, sizeof buf) != '{') {
         printout("\nError:  the \"if\" command must be followed by a \"{\".\n");
         printout("%s", ifFormat);
-        return -1;
+        return statusError;
     }
 
     if (v != 0) {
-        int r = runblock(in);
-        if (isStopCode(r)) return r;
+        CommandStatus r = runblock(in);
+        // A stop or quit ends the command at once: no else looked for, no line echoed.
+        if (isLoopStop(r)) return r;
         // Skip every else part of the chain.
         percentMode = 2;
         for (;;) {
             int t = nextSkippingLineEnds(buf, sizeof buf, in);
             if (t != 'a' || std::strcmp(buf, "else") != 0) {
                 ungettoken();
-                return 0;
+                return statusDone;
             }
             for (;;) {
                 t = gettoken(buf, in, 0, sizeof buf);
-                if (t == 'e' || t == -1) return 0;
+                if (t == 'e' || t == -1) return statusDone;
                 if (t == '{') {
                     ungettoken();
                     break;
@@ -206,7 +203,7 @@ int ifcmd(std::FILE* in) {
             }
             if (skipblock(in) != 0) {
                 printout("%s", ifFormat);
-                return -1;
+                return statusError;
             }
             percentMode = 2;
         }
@@ -215,34 +212,34 @@ int ifcmd(std::FILE* in) {
     ungettoken();  // the '{'
     if (skipblock(in) != 0) {
         printout("%s", ifFormat);
-        return -1;
+        return statusError;
     }
     percentMode = 2;
     int t = nextSkippingLineEnds(buf, sizeof buf, in);
     if (t != 'a' || std::strcmp(buf, "else") != 0) {
         ungettoken();
-        return 0;
+        return statusDone;
     }
     t = gettoken(buf, in, 0, sizeof buf);
     if (t == '{') return runblock(in);
     if (t == 'a' && std::strcmp(buf, "if") == 0) {
-        int r = ifcmd(in);
-        if (r == -1) printout("%s", ifFormat);
+        CommandStatus r = ifcmd(in);
+        if (r == statusError) printout("%s", ifFormat);
         return r;
     }
     printout("\nError:  the \"else\" command must be followed by a \"{\" or an \"if\" command.\n");
-    return -1;
+    return statusError;
 }
 
-int trycmd(std::FILE* in) {
+CommandStatus trycmd(std::FILE* in) {
     char buf[tokenSize];
     if (gettoken(buf, in, 0, sizeof buf) != '{') {
         printout("\nError:  the \"try\" command must be followed by a \"{\".\n");
         printout("%s", tryFormat);
-        return -1;
+        return statusError;
     }
     const unsigned long errorsBefore = errorsShown();
-    int r = runblock(in);
+    CommandStatus r = runblock(in);
     if (r == statusQuit) return r;
     int t;
     do t = gettoken(buf, in, 0, sizeof buf);
@@ -250,29 +247,29 @@ int trycmd(std::FILE* in) {
     if (t != 'a' || std::strcmp(buf, "catch") != 0) {
         printout("Error:  try{} must be followed by a catch{} block.\n");
         printout("%s", tryFormat);
-        return -1;
+        return statusError;
     }
     if (gettoken(buf, in, 0, sizeof buf) != '{') {
         printout("\nError:  the \"catch\" command must be followed by a \"{\".\n");
         printout("%s", tryFormat);
-        return -1;
+        return statusError;
     }
-    if (r == -1) {
+    if (r == statusError) {
         // The error is caught: it does not make the run fail.
         forgeterrors(errorsBefore);
         return runblock(in);
     }
     ungettoken();
-    if (skipblock(in) != 0) return -1;
+    if (skipblock(in) != 0) return statusError;
     return r;
 }
 
-int continuecmd(std::FILE*) { return 15; }
+CommandStatus continuecmd(std::FILE*) { return statusContinue; }
 
-int breakcmd(std::FILE** in) {
+CommandStatus breakcmd(std::FILE** in) {
     if (in && *in) {
         std::fclose(*in);
         *in = nullptr;
     }
-    return 18;
+    return statusBreak;
 }

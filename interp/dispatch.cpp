@@ -25,16 +25,16 @@ namespace {
 // The command word being run, for the message of a command that is not available.
 const char* currentWord = nullptr;
 
-int notavailable(const char* word) {
+CommandStatus notavailable(const char* word) {
     printout("\nError:  the %s command is not available in this version.\n", word);
     return statusError;
 }
 
-int invoke(const Entry& entry, const Call& call) {
+CommandStatus invoke(const Entry& entry, const Call& call) {
     const Args& a = entry.args;
     std::FILE* input = call.in ? *call.in : nullptr;
-    int status = std::visit(
-        [&](auto handler) -> int {
+    CommandStatus status = std::visit(
+        [&](auto handler) -> CommandStatus {
             using H = decltype(handler);
             if constexpr (std::is_same_v<H, NotAvailable>) return notavailable(call.word);
             else if constexpr (std::is_same_v<H, Gateway>) return vamcommand(call.in, a.gatewayName);
@@ -66,7 +66,7 @@ int invoke(const Entry& entry, const Call& call) {
 }
 
 // Runs the entry the word matches in one chain. Returns false when none matched.
-bool runchain(int which, const char* word, int length, std::FILE** in, int& status,
+bool runchain(int which, const char* word, int length, std::FILE** in, CommandStatus& status,
               LoopAction& action) {
     const Entry* entry = findentry(chain(which), word, length);
     if (!entry) return false;
@@ -130,7 +130,7 @@ ChainResult dispatch1(const char* word, int length, std::FILE** in, LoopAction& 
 namespace {
 
 // A handler's status as the chains after the first pass it on: a stop closes the input.
-int afterhandler(int status, std::FILE** in) {
+CommandStatus afterhandler(CommandStatus status, std::FILE** in) {
     if (!isChainStop(status)) return statusDone;
     closeinput(in);
     return status;
@@ -174,9 +174,9 @@ ChainResult dispatch4(const char* word, int length, std::FILE** in) {
 }
 
 DataBank* (*defaultVamBankHook)() = nullptr;
-int (*storeVamBankHook)(DataBank* bank) = nullptr;
+CommandStatus (*storeVamBankHook)(DataBank* bank) = nullptr;
 
-int vamcommand(std::FILE** in, const char* name) {
+CommandStatus vamcommand(std::FILE** in, const char* name) {
     DataBank* bank = defaultVamBankHook ? defaultVamBankHook() : nullptr;
     // A default slot whose bank has gone counts as no default bank: the handlers need one.
     if (!bank) {
@@ -188,7 +188,7 @@ int vamcommand(std::FILE** in, const char* name) {
     for (const GatewayEntry& entry : gatewayTable()) {
         if (std::strcmp(name, entry.name) != 0) continue;
         return std::visit(
-            [&](auto handler) -> int {
+            [&](auto handler) -> CommandStatus {
                 using H = decltype(handler);
                 if constexpr (std::is_same_v<H, NotAvailable>)
                     return notavailable(currentWord ? currentWord : name);
@@ -202,5 +202,5 @@ int vamcommand(std::FILE** in, const char* name) {
             entry.handler);
     }
     printout("Unrecognized command: %s .\n", name);
-    return 0;
+    return statusDone;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // What the first chain asks of the command loop beyond the handler's status.
 enum class LoopAction {
     none,        // go on as the status says
@@ -18,7 +20,7 @@ enum class LoopAction {
 // input.
 struct ChainResult {
     bool matched = false;
-    int status = 0;  // a CommandStatus
+    CommandStatus status = statusDone;
 };
 
 // The first chain: the handler's status as it returned it, and in `action` what the loop must

@@ -13,6 +13,7 @@
 #include <span>
 #include <variant>
 
+#include "interp/command.h"
 #include "interp/dispatch.h"
 
 class DataBank;
@@ -59,16 +60,16 @@ struct Call {
 // Handler shapes. A handler of a command that is not part of this version yet is
 // `NotAvailable`: the word is recognised and prints that it is not available.
 struct NotAvailable {};
-struct Gateway {};                                        // vamcommand(in, args.gatewayName)
-using InputHandler = int (*)(std::FILE* in);              // the usual handler
-using InputRefHandler = int (*)(std::FILE** in);          // may close the input itself
-using NoInputHandler = int (*)();                         // reads nothing
-using ModeHandler = int (*)(std::FILE* in, char mode);    // one fixed letter
-using NumberHandler = int (*)(std::FILE* in, int mode);   // one fixed number
-using GraphHandler = int (*)(std::FILE* in, char, char, char);
-using PrintHandler = int (*)(std::FILE* in, char mode, int n);
-using EquationHandler = int (*)(std::FILE* in, int* equationOffsets);
-using InlineHandler = int (*)(const Call& call);          // commands carried out by the chains
+struct Gateway {};  // vamcommand(in, args.gatewayName)
+using InputHandler = CommandStatus (*)(std::FILE* in);             // the usual handler
+using InputRefHandler = CommandStatus (*)(std::FILE** in);         // may close the input itself
+using NoInputHandler = CommandStatus (*)();                        // reads nothing
+using ModeHandler = CommandStatus (*)(std::FILE* in, char mode);   // one fixed letter
+using NumberHandler = CommandStatus (*)(std::FILE* in, int mode);  // one fixed number
+using GraphHandler = CommandStatus (*)(std::FILE* in, char, char, char);
+using PrintHandler = CommandStatus (*)(std::FILE* in, char mode, int n);
+using EquationHandler = CommandStatus (*)(std::FILE* in, int* equationOffsets);
+using InlineHandler = CommandStatus (*)(const Call& call);  // commands carried out by the chains
 
 using Handler = std::variant<NotAvailable, Gateway, InputHandler, InputRefHandler, NoInputHandler,
                              ModeHandler, NumberHandler, GraphHandler, PrintHandler,
@@ -94,9 +95,9 @@ struct Entry {
 std::span<const Entry> chain(int which);
 
 // The gateway table: handler shapes of the default-Vam-bank commands.
-using BankHandler = int (*)(DataBank* bank, std::FILE* in);
-using BankModeHandler = int (*)(DataBank* bank, std::FILE* in, int mode);
-using BankOnlyHandler = int (*)(DataBank* bank);
+using BankHandler = CommandStatus (*)(DataBank* bank, std::FILE* in);
+using BankModeHandler = CommandStatus (*)(DataBank* bank, std::FILE* in, int mode);
+using BankOnlyHandler = CommandStatus (*)(DataBank* bank);
 struct StoreOperation {};  // the bank's own storecmd
 using GatewayHandler = std::variant<NotAvailable, BankHandler, BankModeHandler, BankOnlyHandler,
                                     InputHandler, StoreOperation>;
@@ -118,8 +119,8 @@ const Entry* resolve(const char* word, int* whichChain = nullptr);
 
 // The gateway of the default-Vam-bank commands: -1 with two lines of advice when no default
 // Vam bank is set; else the result of the handler named `name` (0 for an unknown name).
-int vamcommand(std::FILE** in, const char* name);
+CommandStatus vamcommand(std::FILE** in, const char* name);
 // The default Vam bank the gateway hands to its handlers (null when none is set), and the
 // store operation of the gateway table on it: set by the bank slots, which hold the banks.
 extern DataBank* (*defaultVamBankHook)();
-extern int (*storeVamBankHook)(DataBank* bank);
+extern CommandStatus (*storeVamBankHook)(DataBank* bank);

@@ -6,6 +6,7 @@
 
 #include "core/printout.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -20,12 +21,12 @@ void printUsage() {
 
 }  // namespace
 
-int docmd(std::FILE** in) {
+CommandStatus docmd(std::FILE** in) {
     std::FILE* input = in ? *in : nullptr;
     char buf[tokenSize];
     if (gettoken(buf, input, 0, sizeof buf) != '{') {
         printUsage();
-        return -1;
+        return statusError;
     }
     // The line's echo stopped at its first '%', and the body is read unexpanded: show the
     // rest of the line as written.
@@ -34,19 +35,19 @@ int docmd(std::FILE** in) {
         if (pc) printoutlong("%s", pc);
     }
     std::vector<std::string> body;
-    int r = readblock(body, input);
+    CommandStatus r = readblock(body, input);
     if (r == -1) {
         printUsage();
-        return -1;
+        return statusError;
     }
     if (r != 0) return r;
 
     ScriptNestingGuard nesting;
-    if (nesting.tooDeep()) return -1;
-    int status;
+    if (nesting.tooDeep()) return statusError;
+    CommandStatus status;
     {
         ReaderFromLines lines(body, ReplayStart::afterCallersLine);
         status = runaddfile(nullptr, in, 0);
     }
-    return status == 18 ? 0 : status;
+    return status == statusBreak ? statusDone : status;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // do {commands with %-variables} [arguments] [(group)]. A break in the body ends the loop
 // and gives 0; every other status is returned as it is.
-int docmd(std::FILE** in);
+CommandStatus docmd(std::FILE** in);

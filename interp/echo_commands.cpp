@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -72,24 +73,24 @@ bool validsavetype(const char* word) {
 }
 
 // annsave and rhosave: a word naming the file, or off.
-int switchfile(std::FILE* in, char& on, std::FILE*& file, const char* command) {
+CommandStatus switchfile(std::FILE* in, char& on, std::FILE*& file, const char* command) {
     char name[fileNameSize];
     if (readfilename(name, in, sizeof name) != wordToken) {
         printout("Usage:  %s <filename | off>\n", command);
-        return -1;
+        return statusError;
     }
     if (std::strcmp(name, "off") == 0) {
         closeoutput(on, file);
-        return 0;
+        return statusDone;
     }
     closeoutput(on, file);
     file = std::fopen(name, "w");
     if (!file) {
         printout("Cannot open %s for saving.\n", name);
-        return -1;
+        return statusError;
     }
     on = 'y';
-    return 0;
+    return statusDone;
 }
 
 // Reads characters to the line end into `text` (at most `limit`); beyond the limit the rest
@@ -137,11 +138,11 @@ void echocommandline(char mode) {
 
 }  // namespace
 
-int savecmd(std::FILE* in) {
+CommandStatus savecmd(std::FILE* in) {
     static const char* const format = "\r\nFormat is \r\n save [-a|-w] <filename | off> \r\n";
     char name[fileNameSize];
     const char* mode = "w";
-    if (!readfilearguments(in, name, mode, format)) return -1;
+    if (!readfilearguments(in, name, mode, format)) return statusError;
     if (std::strcmp(name, "off") == 0) {
         if (saveOn == 'n') {
             printout("Saving is not on.\n");
@@ -151,7 +152,7 @@ int savecmd(std::FILE* in) {
             saveTypeGiven = 'n';
             std::strcpy(saveType, "update");
         }
-        return 0;
+        return statusDone;
     }
 
     // The old file is closed and forgotten before the new one is tried, so that nobody
@@ -160,7 +161,7 @@ int savecmd(std::FILE* in) {
     saveFile = std::fopen(name, mode);
     if (!saveFile) {
         printout("Cannot open %s for saving.\n", name);
-        return -1;
+        return statusError;
     }
     saveOn = 'y';
     saveFilePath = fullpath(name);
@@ -175,14 +176,14 @@ int savecmd(std::FILE* in) {
             printout("%s not a valid type.  Ignored.\r\n", type);
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int catchcmd(std::FILE* in) {
+CommandStatus catchcmd(std::FILE* in) {
     static const char* const format = "\r\nFormat is \r\n catch [-a | -w] <filename | off> \r\n";
     char name[fileNameSize];
     const char* mode = "w";
-    if (!readfilearguments(in, name, mode, format)) return -1;
+    if (!readfilearguments(in, name, mode, format)) return statusError;
     if (std::strcmp(name, "off") == 0) {
         if (catchOn == 'y') {
             if (catchFile) std::fputs("\r\n", catchFile);
@@ -191,73 +192,73 @@ int catchcmd(std::FILE* in) {
         } else {
             printout("Catching was not on.\n");
         }
-        return 0;
+        return statusDone;
     }
     closecatchfile();
     catchFile = std::fopen(name, mode);
     if (!catchFile) {
         printout("\nError:  Cannot open %s for catching.\n", name);
-        return 0;
+        return statusDone;
     }
     catchFileName = name;
     catchOn = 'y';
-    return 0;
+    return statusDone;
 }
 
-int annsavecmd(std::FILE* in) { return switchfile(in, annSaveOn, annSaveFile, "annsave"); }
+CommandStatus annsavecmd(std::FILE* in) { return switchfile(in, annSaveOn, annSaveFile, "annsave"); }
 
-int rhosavecmd(std::FILE* in) { return switchfile(in, rhoSaveOn, rhoSaveFile, "rhosave"); }
+CommandStatus rhosavecmd(std::FILE* in) { return switchfile(in, rhoSaveOn, rhoSaveFile, "rhosave"); }
 
-int addprintcmd(std::FILE* in) {
+CommandStatus addprintcmd(std::FILE* in) {
     char word[tokenSize];
     int cls = gettoken(word, in, 0, tokenSize);
     if (cls == wordToken) {
         addPrint = (word[0] == 'n' || word[0] == 'N') ? 0 : 1;
         printout("\r\naddprint is %d\r\n", addPrint);
-        return 0;
+        return statusDone;
     }
     printout("\nAddprint is set to \"%s.\"", addPrint == 1 ? "yes" : "no");
     printout("\r\nFormat is \r\n addprint <y | n>\r\n");
-    return (cls == lineEnd || cls == inputEnd) ? 0 : -1;
+    return (cls == lineEnd || cls == inputEnd) ? statusDone : statusError;
 }
 
-int iccmd(std::FILE* in) {
+CommandStatus iccmd(std::FILE* in) {
     std::string text;
     int end;
     {
         PercentModeGuard quiet(2);
         end = readtoline(in, text, 499);
     }
-    if (end == -1 || isabort(end)) return end;
+    if (end == -1 || isabort(end)) return asstatus(end);
     if (saveOn == 'y' && saveFile)
         std::fprintf(saveFile, "#%s\n", text.c_str());
     else
         printoutlong("%s\r\n", text.c_str());
-    return 0;
+    return statusDone;
 }
 
-int textcmd(std::FILE* in) {
+CommandStatus textcmd(std::FILE* in) {
     PercentModeGuard quiet(2);
     int c = chop(in);
-    if (c == '\n' || c == -1 || isabort(c) || c < 0 || c > 255) return 0;
+    if (c == '\n' || c == -1 || isabort(c) || c < 0 || c > 255) return statusDone;
     std::string text;
     int end = readtoline(in, text, 2998);
-    if (end == 27) return 27;
+    if (end == 27) return statusAbort;
     if (end != '\n') {
         printout("\nError:  in text command, need valid text.\n");
-        return -1;
+        return statusError;
     }
     if (saveOn == 'y' && saveFile)
         std::fprintf(saveFile, "%s\n", text.c_str());
     else
         printoutlong("%s\n", text.c_str());
-    return 0;
+    return statusDone;
 }
 
-int cccmd(std::FILE* in) {
+CommandStatus cccmd(std::FILE* in) {
     if (saveOn != 'y' || !saveFile) {
         skipstatement(in);
-        return 0;
+        return statusDone;
     }
     std::string rest;
     int end;
@@ -265,61 +266,61 @@ int cccmd(std::FILE* in) {
         PercentModeGuard quiet(2);
         end = readtoline(in, rest, 2989);
     }
-    if (end != '\n') return end;
+    if (end != '\n') return asstatus(end);
     const char* newline = std::strchr(commandBuffer, '\n');
     std::size_t n = newline ? static_cast<std::size_t>(newline - commandBuffer)
                             : std::strlen(commandBuffer);
     std::fwrite(commandBuffer, 1, n, saveFile);
     std::fputc('\n', saveFile);
-    return 0;
+    return statusDone;
 }
 
-int secondcmd(std::FILE* in) {
+CommandStatus secondcmd(std::FILE* in) {
     secondMode = 'y';
     char word[tokenSize];
     int cls = gettoken(word, in, 0, tokenSize);
     if (cls == wordToken && std::strcmp(word, "off") == 0) secondMode = 'n';
-    return 0;
+    return statusDone;
 }
 
-int titlecmd(std::FILE* in) {
+CommandStatus titlecmd(std::FILE* in) {
     readtitle(in, currentTitle, titleSize - 1, true);
     if (saveOn == 'y' || annSaveOn == 'y') echocommandline('b');
-    return 0;
+    return statusDone;
 }
 
-int vaxtitlecmd(std::FILE* in) {
+CommandStatus vaxtitlecmd(std::FILE* in) {
     readtitle(in, vaxTitle, vaxTitleSize - 1, false);
     if (annSaveOn == 'y') echocommandline('a');
-    return 0;
+    return statusDone;
 }
 
-int autoprintcmd(std::FILE* in) {
+CommandStatus autoprintcmd(std::FILE* in) {
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) == wordToken && (word[0] == 'y' || word[0] == 'n')) {
         autoPrint = word[0];
-        return 0;
+        return statusDone;
     }
     printout("Usage is\n  autoprint  <y|n>\n");
-    return -1;
+    return statusError;
 }
 
-int commandcachecmd(std::FILE* in) {
+CommandStatus commandcachecmd(std::FILE* in) {
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) == wordToken) {
         if (std::strcmp(word, "clear") == 0) {
             Main.ClearCache1Click();
-            return 0;
+            return statusDone;
         }
         if (std::strcmp(word, "print") == 0) {
             Main.DisplayPreviousCommands1Click();
-            return 0;
+            return statusDone;
         }
         if (std::strcmp(word, "replay") == 0) {
             Main.ReplayCachedCommands1Click();
-            return 0;
+            return statusDone;
         }
     }
     printout("Error:  invalid option in commandcache.\n");
-    return -1;
+    return statusError;
 }

@@ -7,16 +7,18 @@
 
 #include <cstdio>
 
-int savecmd(std::FILE* in);          // save [-a|-w] <filename|off> [type]
-int catchcmd(std::FILE* in);         // catch [-a|-w] <filename|off>
-int annsavecmd(std::FILE* in);       // annsave <filename|off>
-int rhosavecmd(std::FILE* in);       // rhosave <filename|off>
-int addprintcmd(std::FILE* in);      // addprint|addtype <y|n>
-int iccmd(std::FILE* in);            // ic <text>: a comment line
-int textcmd(std::FILE* in);          // text <text>
-int cccmd(std::FILE* in);            // cc|id <text>: copy the command line
-int secondcmd(std::FILE* in);        // second [off]
-int titlecmd(std::FILE* in);         // title <text>
-int vaxtitlecmd(std::FILE* in);      // vaxtitle <text>
-int autoprintcmd(std::FILE* in);     // autoprint <y|n>
-int commandcachecmd(std::FILE* in);  // commandcache <clear|print|replay>
+#include "interp/command.h"
+
+CommandStatus savecmd(std::FILE* in);          // save [-a|-w] <filename|off> [type]
+CommandStatus catchcmd(std::FILE* in);         // catch [-a|-w] <filename|off>
+CommandStatus annsavecmd(std::FILE* in);       // annsave <filename|off>
+CommandStatus rhosavecmd(std::FILE* in);       // rhosave <filename|off>
+CommandStatus addprintcmd(std::FILE* in);      // addprint|addtype <y|n>
+CommandStatus iccmd(std::FILE* in);            // ic <text>: a comment line
+CommandStatus textcmd(std::FILE* in);          // text <text>
+CommandStatus cccmd(std::FILE* in);            // cc|id <text>: copy the command line
+CommandStatus secondcmd(std::FILE* in);        // second [off]
+CommandStatus titlecmd(std::FILE* in);         // title <text>
+CommandStatus vaxtitlecmd(std::FILE* in);      // vaxtitle <text>
+CommandStatus autoprintcmd(std::FILE* in);     // autoprint <y|n>
+CommandStatus commandcachecmd(std::FILE* in);  // commandcache <clear|print|replay>

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/files.h"
@@ -578,41 +579,41 @@ int JexString::storeArgs(std::FILE* in) {
 
 // ---------------------------------------------------------------- the command
 
-int stringcmd(std::FILE* in) {
+CommandStatus stringcmd(std::FILE* in) {
     char word[tokenSize];
     int t = gettoken(word, in, 0, sizeof word);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid string command or string name.\n %s", usageText);
-        return -1;
+        return statusError;
     }
     int c = skipBlanks(in);
-    if (c == '=') return stringStore.assign(word, in, '=');
+    if (c == '=') return asstatus(stringStore.assign(word, in, '='));
     if (c == '+') {
         int d = chop(in);
-        if (d == '=') return stringStore.assign(word, in, '+');
+        if (d == '=') return asstatus(stringStore.assign(word, in, '+'));
         pushBack(d);
         printout("Error:  in str command, a '+' following the left-hand-side must\n");
         printout("be followed by a '=', or \"+=\".\n");
         printout("%s", usageText);
-        return -1;
+        return statusError;
     }
     pushBack(c);
 
     std::string sub = word;
-    int r;
-    if (sub == "clear") r = stringStore.clear(in);
-    else if (sub == "save") r = stringStore.save(in);
-    else if (sub == "print") r = stringStore.print(in);
-    else if (sub == "open") r = stringStore.open(in);
-    else if (sub == "close") r = stringStore.close(in);
-    else if (sub == "getline") r = stringStore.getline(in);
-    else if (sub == "parse") r = stringStore.parse(in);
-    else if (sub == "replace") r = stringStore.replace(in);
-    else if (sub.compare(0, 4, "trim") == 0) r = stringStore.trim(sub, in);
-    else if (sub == "store") r = stringStore.storeArgs(in);
+    CommandStatus r;
+    if (sub == "clear") r = asstatus(stringStore.clear(in));
+    else if (sub == "save") r = asstatus(stringStore.save(in));
+    else if (sub == "print") r = asstatus(stringStore.print(in));
+    else if (sub == "open") r = asstatus(stringStore.open(in));
+    else if (sub == "close") r = asstatus(stringStore.close(in));
+    else if (sub == "getline") r = asstatus(stringStore.getline(in));
+    else if (sub == "parse") r = asstatus(stringStore.parse(in));
+    else if (sub == "replace") r = asstatus(stringStore.replace(in));
+    else if (sub.compare(0, 4, "trim") == 0) r = asstatus(stringStore.trim(sub, in));
+    else if (sub == "store") r = asstatus(stringStore.storeArgs(in));
     else {
         printout("Error:  No '=' in \"string\" command.\n ");
-        return -1;
+        return statusError;
     }
     if (r == -1) printout("%s", usageText);
     return r;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
+
 // The longest text a string variable holds, and the longest line string getline reads
 // (1 MiB); a command that would make a longer one fails and leaves the variable as it was.
 constexpr std::size_t maxStringLength = std::size_t{1} << 20;
@@ -71,7 +73,7 @@ private:
 extern JexString stringStore;
 
 // string|str ...: the handler of the string command.
-int stringcmd(std::FILE* in);
+CommandStatus stringcmd(std::FILE* in);
 
 // Every match of `pattern` in `text` replaced by `replacement` ($1, $& refer to the match);
 // nothing when the pattern is invalid or matching fails.

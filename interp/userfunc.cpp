@@ -2,6 +2,7 @@
 
 #include "core/printout.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/conditional.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -39,13 +40,13 @@ private:
 
 bool isuserfunction(const char* name) { return name && userFunctions.count(name) != 0; }
 
-int calluserfunction(const char* name, std::FILE** in) {
+CommandStatus calluserfunction(const char* name, std::FILE** in) {
     auto it = name ? userFunctions.find(name) : userFunctions.end();
-    if (it == userFunctions.end()) return -1;
+    if (it == userFunctions.end()) return statusError;
     ScriptNestingGuard nesting;
     if (nesting.tooDeep()) {
         if (in && *in) skipstatement(*in);
-        return -1;
+        return statusError;
     }
     // The body runs from a copy of its own, so redefining or clearing the function inside
     // its own run cannot take the lines away from under the reader.
@@ -54,26 +55,26 @@ int calluserfunction(const char* name, std::FILE** in) {
     return runaddfile(nullptr, in, 1);
 }
 
-int functioncmd(std::FILE* in) {
+CommandStatus functioncmd(std::FILE* in) {
     ArgsHidden noArgs;
     char name[115];
     if (gettoken(name, in, 0, sizeof name) != wordToken) {
         printout("No function name in \"function\" command.\n ");
         printUsage();
-        return -1;
+        return statusError;
     }
     char tok[tokenSize];
     int t = gettoken(tok, in, 0, sizeof tok);
     if (t == '{') {
         std::vector<std::string> body;
-        int r = readblock(body, in);
+        CommandStatus r = readblock(body, in);
         if (r == -1) {
             printUsage();
-            return -1;
+            return statusError;
         }
         if (r != 0) return r;
         userFunctions[name] = std::move(body);
-        return 0;
+        return statusDone;
     }
     std::string arg;
     if (t == 'a' || t == '"') arg = tok;
@@ -84,13 +85,13 @@ int functioncmd(std::FILE* in) {
             if (it == userFunctions.end()) {
                 printout("\nError:  user function \"%s\" not found.\n", arg.c_str());
                 if (in) skipstatement(in);
-                return -1;
+                return statusError;
             }
             printFunction(it->first, it->second);
         } else {
             for (const auto& [n, body] : userFunctions) printFunction(n, body);
         }
-        return 0;
+        return statusDone;
     }
     if (word == "list" && (t == 'f' || t == 'e')) {
         if (userFunctions.empty()) {
@@ -99,7 +100,7 @@ int functioncmd(std::FILE* in) {
             printout("# functions: \n");
             for (const auto& entry : userFunctions) printout("%s\n", entry.first.c_str());
         }
-        return 0;
+        return statusDone;
     }
     if (word == "clear") {
         if (!arg.empty()) {
@@ -107,15 +108,15 @@ int functioncmd(std::FILE* in) {
             if (it == userFunctions.end()) {
                 printout("\nError:  user function \"%s\" not found, so cannot clear it.\n", arg.c_str());
                 if (in) skipstatement(in);
-                return -1;
+                return statusError;
             }
             userFunctions.erase(it);
         } else {
             userFunctions.clear();
         }
-        return 0;
+        return statusDone;
     }
     printout("No \"{\" in \"function\" command.\n ");
     printUsage();
-    return -1;
+    return statusError;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
+
 // Function name -> its body, the lines between the braces (each with its newline), in
 // name order. Lives from program start to program end; emptied only by function clear.
 extern std::map<std::string, std::vector<std::string>> userFunctions;
@@ -20,7 +22,7 @@ bool isuserfunction(const char* name);
 // lives until the call ends, so the function may be redefined or cleared while it runs.
 // Returns the body's status as it is; -1 when no function of that name is stored (nothing
 // is printed then: the caller prints "Not a Jex command.\n").
-int calluserfunction(const char* name, std::FILE** in);
+CommandStatus calluserfunction(const char* name, std::FILE** in);
 
 // function name { body } | function print [name] | function list | function clear [name]
-int functioncmd(std::FILE* in);
+CommandStatus functioncmd(std::FILE* in);

@@ -8,6 +8,7 @@
 #include "core/printout.h"
 #include "core/random.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/commandloop.h"
 #include "interp/conditional.h"
 #include "interp/reader.h"
@@ -134,37 +135,37 @@ std::string timestamptext(const std::tm& local) {
     return stamp;
 }
 
-int timercmd(std::FILE* in) {
+CommandStatus timercmd(std::FILE* in) {
     char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == 'f' || t == 'e') {
         printout("Year:  %d\nMonth:  %d\nDay:  %d\nHour:  %d\nMinute:  %d\nSecond:  %d\nMillisecond:  %d\n",
                  timerStart.year, timerStart.month, timerStart.day, timerStart.hour,
                  timerStart.minute, timerStart.second, timerStart.millisecond);
-        return 0;
+        return statusDone;
     }
     if (t == 'a' && (std::strncmp(buf, "on", 2) == 0 || std::strncmp(buf, "sta", 3) == 0)) {
         timerStart = systemtimenow();
-        return 0;
+        return statusDone;
     }
     if (t == 'a' && (std::strncmp(buf, "of", 2) == 0 || std::strncmp(buf, "sto", 3) == 0)) {
         if (timerStart.year == 0) {
             printout("Warning:  the timer has not been started; use \"timer on\" first.\n");
-            return 0;
+            return statusDone;
         }
         std::int64_t diff = filetimediff(timerStart, systemtimenow());
         printout("times are %d seconds apart.\n", static_cast<int>(diff / 10000000));
-        return 0;
+        return statusDone;
     }
-    return -1;
+    return statusError;
 }
 
-int timecmd() {
+CommandStatus timecmd() {
     printout("%s\n", timeofday(localnow()).c_str());
-    return 0;
+    return statusDone;
 }
 
-int timestampcmd() {
+CommandStatus timestampcmd() {
     std::string stamp = timestamptext(localnow());
     if (saveOn == 'y' && saveFile) {
         std::fputs("#", saveFile);
@@ -172,17 +173,17 @@ int timestampcmd() {
     } else {
         printout("%s\r\n", stamp.c_str());
     }
-    return 0;
+    return statusDone;
 }
 
 // ---------------------------------------------------------------- comment blocks, switches
 
-int colonblockcmd(std::FILE* in) {
+CommandStatus colonblockcmd(std::FILE* in) {
     Keep<const std::vector<std::string>*> noArgs(scriptArgs, nullptr);
     // Where the block opens in an add file: the end of its colon line.
     const long openedAt = in && in != stdin ? std::ftell(in) : -1;
     int r = skipline(in);
-    if (r != 0) return r == -1 ? 0 : r;
+    if (r != 0) return r == -1 ? statusDone : asstatus(r);
     int ended = 0;  // 0 colon line, 1 end of input, 2 abort
     {
         Keep<int> quiet(percentMode, 2);
@@ -204,10 +205,10 @@ int colonblockcmd(std::FILE* in) {
                 ended = 1;
                 break;
             }
-            if (s != 0) return s;
+            if (s != 0) return asstatus(s);
         }
     }
-    if (ended == 2) return -1;
+    if (ended == 2) return statusError;
     if (ended == 1 && in) {
         // A block that is never closed swallows the rest of the file (a menu line "::..."
         // typed into an add file does so): said, with the line where it opened.
@@ -222,28 +223,28 @@ int colonblockcmd(std::FILE* in) {
     }
     if (ended == 0) {
         int s = skipline(in);
-        if (s == 27 || s == 18) return s;
+        if (s == statusAbort || s == statusBreak) return asstatus(s);
     }
-    return 0;
+    return statusDone;
 }
 
-int addpausecmd(std::FILE* in) {
+CommandStatus addpausecmd(std::FILE* in) {
     char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == 'a') addPause = buf[0] == 'y' ? 1 : 0;
     if (t != 'f' && t != 'e' && t != -1) skipline(in);
     printout("AddPause is %s\n", addPause == 1 ? "yes" : "no");
-    return 0;
+    return statusDone;
 }
 
-int cwdcmd() {
+CommandStatus cwdcmd() {
     printout("Your current working directory is %s\n\n", platform::currentDirectory().c_str());
-    return 0;
+    return statusDone;
 }
 
 // ---------------------------------------------------------------- dos
 
-int doscmd(std::FILE* in) {
+CommandStatus doscmd(std::FILE* in) {
     std::fflush(nullptr);
     std::string restAfterDos = readPointer;
     while (!restAfterDos.empty() && isLineEnd(restAfterDos.back())) restAfterDos.pop_back();
@@ -253,11 +254,11 @@ int doscmd(std::FILE* in) {
     while (c == ' ' || c == '\t');
     if (isLineEnd(c) || c == -1) {
         if (openConsoleHook) openConsoleHook();
-        return 0;
+        return statusDone;
     }
     if (c == 27 || c == 18) {
         printout("\nError:  in dos command, immediately after \"dos\".\n");
-        return -1;
+        return statusError;
     }
     // Captured output is printed; -noprint throws it away; -i (interactive) gives the
     // command the terminal.
@@ -271,7 +272,7 @@ int doscmd(std::FILE* in) {
             streams = platform::ShellStreams::interactive;
         } else {
             printout("\nError:  in dos command.\n%s\n", restAfterDos.c_str());
-            return -1;
+            return statusError;
         }
         do c = chop(in);
         while (c == ' ' || c == '\t');
@@ -285,7 +286,7 @@ int doscmd(std::FILE* in) {
     if (c == -1 || c == 27 || c == 18 || c == 0 || c > 255) {
         printout("Error:  in dos command, when reading the line following \"dos\".");
         pausebox("Error in dos command!", "");
-        return -1;
+        return statusError;
     }
 
     TempFile batch;
@@ -296,7 +297,7 @@ int doscmd(std::FILE* in) {
         if (!f) {
             printout("Error in dos command; Please close and restart Jex7");
             pausebox("Error in dos command!", "");
-            return -1;
+            return statusError;
         }
         int depth = 1;
         std::string line;
@@ -306,13 +307,13 @@ int doscmd(std::FILE* in) {
                 std::fclose(f);
                 printout("Error:  in dos command, when reading contents of batch file.");
                 pausebox("Error in dos command!", "");
-                return -1;
+                return statusError;
             }
             if (d == 0 || d == 27 || d == 18 || d > 255) {
                 std::fclose(f);
                 printout("Error in dos command.  Script ended before closing bracket, or another error has been encountered.");
                 pausebox("Error in dos command!", "");
-                return d == 27 ? 27 : -1;
+                return d == 27 ? statusAbort : statusError;
             }
             if (d == '{') ++depth;
             if (d == '}' && --depth == 0) {
@@ -332,10 +333,10 @@ int doscmd(std::FILE* in) {
         command = "/bin/sh " + platform::shellQuote(batch.path) + " " + text;
     }
 
-    if (fpcheckbox() == 27) return 27;
+    if (fpcheckbox() == 27) return statusAbort;
     const bool capture = streams == platform::ShellStreams::capture;
     platform::ShellResult result = platform::runShell(command, streams);
-    if (fpcheckbox() == 27) return 27;
+    if (fpcheckbox() == 27) return statusAbort;
 
     if (capture && addPrint == 1) {
         if (!result.started) {
@@ -343,7 +344,7 @@ int doscmd(std::FILE* in) {
             printout("If your dos command contained only \"rem\" statements,\n");
             printout("then ignore this warning.\r\n");
             pausebox("Warning:  possible problem in DOS command.", "Warning");
-            return -1;
+            return statusError;
         }
         printout("\n");
         std::size_t pos = 0;
@@ -361,12 +362,12 @@ int doscmd(std::FILE* in) {
         if (!out.empty() && out.back() != '\n') printout("\n");
         printout("\n");
     }
-    return 0;
+    return statusDone;
 }
 
 // ---------------------------------------------------------------- step
 
-int stepcmd(std::FILE* in) {
+CommandStatus stepcmd(std::FILE* in) {
     bool echo = addPrint == 0;
     if (echo) printout("step ");
     char buf[tokenSize];
@@ -387,9 +388,9 @@ int stepcmd(std::FILE* in) {
             printout("\"-%s\" is not a valid argument.\n", w == 'a' || w == 'n' ? buf : "");
             printout("step [-y|n] [off]\n");
             printout("%s", stepHelp);
-            if (pausebox("Problem in step command!Continue?", "") == 27) return -1;
+            if (pausebox("Problem in step command!Continue?", "") == 27) return statusError;
             if (w != 'f' && w != 'e' && w != -1) skipline(in);
-            return 0;
+            return statusDone;
         }
     }
     if (t == 'a' && std::strcmp(buf, "off") == 0) {
@@ -408,17 +409,17 @@ int stepcmd(std::FILE* in) {
         printout("\"%s\" is not a valid argument.\r\n", buf);
         printout("step [-y|n] [off]\r\n");
         printout("%s", stepHelp);
-        if (pausebox("Problem in step command!\nContinue?", "") == 27) return -1;
+        if (pausebox("Problem in step command!\nContinue?", "") == 27) return statusError;
         if (t != -1) skipline(in);
-        return 0;
+        return statusDone;
     }
     printout("\n");
-    return 0;
+    return statusDone;
 }
 
 // ---------------------------------------------------------------- seed
 
-int seedcmd(std::FILE* in) {
+CommandStatus seedcmd(std::FILE* in) {
     char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == '(') {
@@ -429,19 +430,19 @@ int seedcmd(std::FILE* in) {
             t = gettoken(buf, in, 0, sizeof buf);
             if (t == ')') {
                 skipline(in);
-                return 0;
+                return statusDone;
             }
         }
     }
     if (t != 'f' && t != 'e' && t != -1) skipline(in);
     printout("Error:  syntax for seed command is seed(x), where x is a number.\n");
     pausebox("Error:  in seed command.", "Error");
-    return -1;
+    return statusError;
 }
 
 // ---------------------------------------------------------------- fadd
 
-int faddcmd(std::FILE* in) {
+CommandStatus faddcmd(std::FILE* in) {
     // A command file that runs fadd on itself nests without end: each fadd counts as one
     // nested run, and its buffers live on the heap, so that the limit comes before the
     // stack runs out.
@@ -453,13 +454,13 @@ int faddcmd(std::FILE* in) {
     int t2 = (t1 == 'a' || t1 == '"') ? readfilename(argFile, in, commandBufferSize) : 0;
     if ((t1 != 'a' && t1 != '"') || (t2 != 'a' && t2 != '"')) {
         printout("Format is: fadd <CommandFile> <ArgumentFile>\n");
-        return -1;
+        return statusError;
     }
-    if (!scriptfileallowed(cmdFile) || !scriptfileallowed(argFile)) return -1;
+    if (!scriptfileallowed(cmdFile) || !scriptfileallowed(argFile)) return statusError;
     std::FILE* args = std::fopen(argFile, "r");
     if (!args) {
         printout("cannot open %s\n", argFile);
-        return -1;
+        return statusError;
     }
     struct CloseArgs {
         std::FILE* f;
@@ -475,14 +476,14 @@ int faddcmd(std::FILE* in) {
             if (extras.size() < static_cast<std::size_t>(maxScriptArgs)) extras.emplace_back(tok);
         }
     }
-    if (nesting.tooDeep()) return -1;
+    if (nesting.tooDeep()) return statusError;
 
     ReaderFileOnly fileOnly;
     Keep<const std::vector<std::string>*> keepArgs(scriptArgs);
     // The caller reads on where the command line ended, however the runs end.
     ReaderPositionSaver callerPosition;
 
-    int result = 0;
+    CommandStatus result = statusDone;
     std::vector<char> line(commandBufferSize);
     while (std::fgets(line.data(), commandBufferSize, args)) {
         std::string text = line.data();
@@ -510,11 +511,11 @@ int faddcmd(std::FILE* in) {
             if (table.size() >= static_cast<std::size_t>(maxScriptArgs)) break;
             int t = gettoken(tok, nullptr, 0, commandBufferSize);
             if (t == 'f' || t == 'e') break;
-            if (t == -1) return 27;
+            if (t == -1) return statusAbort;
             std::string arg = tok;
             if (t == '-' && *readPointer >= '0' && *readPointer <= '9' && ungotChar == 0) {
                 int n = gettoken(tok, nullptr, 0, commandBufferSize);
-                if (n == -1) return 27;
+                if (n == -1) return statusAbort;
                 arg += tok;
             }
             table.push_back(arg);
@@ -534,11 +535,13 @@ int faddcmd(std::FILE* in) {
         std::FILE* f = std::fopen(cmdFile, "r");
         if (!f) {
             printout("cannot open %s\n", cmdFile);
-            return -1;
+            return statusError;
         }
         result = commandloop(&f);
         if (f) std::fclose(f);
-        if (result == 27 || result == -1 || result == 18 || result == 113 || quitRequested) break;
+        if (result == statusAbort || result == statusError || result == statusBreak || result == statusQuit ||
+            quitRequested)
+            break;
     }
     return result;
 }

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "interp/command.h"
+
 // A calendar time in universal time, as the timer keeps it.
 struct SystemTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -27,16 +29,16 @@ std::string timeofday(const std::tm& local);
 // The stamp of the timestamp command for a local time: " Created on <date> <time>.".
 std::string timestamptext(const std::tm& local);
 
-int faddcmd(std::FILE* in);
-int timercmd(std::FILE* in);
-int timecmd();
-int timestampcmd();
-int colonblockcmd(std::FILE* in);
-int addpausecmd(std::FILE* in);
-int doscmd(std::FILE* in);
-int cwdcmd();
-int stepcmd(std::FILE* in);
-int seedcmd(std::FILE* in);
+CommandStatus faddcmd(std::FILE* in);
+CommandStatus timercmd(std::FILE* in);
+CommandStatus timecmd();
+CommandStatus timestampcmd();
+CommandStatus colonblockcmd(std::FILE* in);
+CommandStatus addpausecmd(std::FILE* in);
+CommandStatus doscmd(std::FILE* in);
+CommandStatus cwdcmd();
+CommandStatus stepcmd(std::FILE* in);
+CommandStatus seedcmd(std::FILE* in);
 // What the dos command without a command line opens (the user's shell at the terminal): set
 // by the shell's File menu, whose Open DOS Window item does the same; null otherwise.
 extern void (*openConsoleHook)();

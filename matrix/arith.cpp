@@ -8,6 +8,7 @@
 
 #include "core/float_product.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
 #include "platform/memory.h"
@@ -109,7 +110,7 @@ bool readright(const Operand& op, const JexDate& d, floatproduct::RightOperand& 
 
 }  // namespace
 
-int mtranscmd(DataBank* db, std::FILE* in) {
+CommandStatus mtranscmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     char dname[tokenSize], sname[tokenSize];
@@ -118,41 +119,41 @@ int mtranscmd(DataBank* db, std::FILE* in) {
     if (cls != wordToken || !bank) {
         mtransusage();
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     const float year = readyear(in, cls);
     droprest(in, cls);
     Operand s, t;
-    if (!findmatrix(bank, sname, s, "mtrans") || !findmatrix(bank, dname, t, "mtrans")) return -1;
+    if (!findmatrix(bank, sname, s, "mtrans") || !findmatrix(bank, dname, t, "mtrans")) return statusError;
     if (t.rows < s.cols || t.cols < s.rows) {
         printout("Destination not big enough for transpose of source.\r\n");
         mtransusage();
-        return -1;
+        return statusError;
     }
     Range r = rangefor(year);
     clip(r, *s.bank);
     clip(r, *t.bank);
-    if (r.empty()) return 0;
+    if (r.empty()) return statusDone;
     std::vector<float> work;
     for (JexDate d = r.first; d <= r.last; d = d + 1) {
         if (!loadcopy(s, d, " in mtrans", work)) {
             mtransusage();
-            return -1;
+            return statusError;
         }
         float* out = loadperiod(t, d, " for destination matrix in mtrans");
         if (!out) {
             mtransusage();
-            return -1;
+            return statusError;
         }
         for (int i = 0; i < s.rows; ++i)
             for (int j = 0; j < s.cols; ++j)
                 out[static_cast<std::size_t>(j) * t.cols + i] = work[static_cast<std::size_t>(i) * s.cols + j];
-        if (storeperiod(t) != 0) return -1;
+        if (storeperiod(t) != 0) return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int maddcmd(DataBank* db, std::FILE* in) {
+CommandStatus maddcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     char rname[tokenSize], n1[tokenSize], n2[tokenSize], op[tokenSize], token[tokenSize];
@@ -160,7 +161,7 @@ int maddcmd(DataBank* db, std::FILE* in) {
     if (cls != wordToken || !bank) {
         maddusage();
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     int errors = 0;
     cls = gettoken(token, in, 0, tokenSize);
@@ -186,45 +187,45 @@ int maddcmd(DataBank* db, std::FILE* in) {
     droprest(in, cls);
     if (errors > 0) {
         maddusage();
-        return -1;
+        return statusError;
     }
     Operand a, b, res;
     if (!findmatrix(bank, n1, a, "madd") || !findmatrix(bank, n2, b, "madd") ||
         !findmatrix(bank, rname, res, "madd"))
-        return -1;
+        return statusError;
     if (a.rows != b.rows || a.cols != b.cols) {
         printout("The two right side matrices must have the same dimension.\r\n");
-        return -1;
+        return statusError;
     }
     if (res.rows < a.rows || res.cols < a.cols) {
         printout("The left side matrix must be big enough to hold the result.\r\n");
-        return -1;
+        return statusError;
     }
     Range r = rangefor(year);
     clip(r, *a.bank);
     clip(r, *b.bank);
     clip(r, *res.bank);
-    if (r.empty()) return 0;
+    if (r.empty()) return statusDone;
     const bool minus = op[0] == '-';
     std::vector<float> t1, t2;
     for (JexDate d = r.first; d <= r.last; d = d + 1) {
         if (!loadcopy(a, d, " in madd for term1", t1) || !loadcopy(b, d, " in madd for term2", t2)) {
             maddusage();
-            return -1;
+            return statusError;
         }
         float* out = loadperiod(res, d, " in madd for result matrix");
         if (!out) {
             maddusage();
-            return -1;
+            return statusError;
         }
         for (int i = 0; i < a.rows; ++i)
             for (int j = 0; j < a.cols; ++j) {
                 const std::size_t k = static_cast<std::size_t>(i) * a.cols + j;
                 out[static_cast<std::size_t>(i) * res.cols + j] = minus ? t1[k] - t2[k] : t1[k] + t2[k];
             }
-        if (storeperiod(res) != 0) return -1;
+        if (storeperiod(res) != 0) return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -518,10 +519,10 @@ private:
 
 }  // namespace
 
-int mmultcmd(DataBank* db, std::FILE* in) {
+CommandStatus mmultcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     MmultCommand command(bank, in);
-    if (!command.readline() || !command.findoperands() || !command.shapeterms()) return -1;
-    return command.compute() ? 0 : -1;
+    if (!command.readline() || !command.findoperands() || !command.shapeterms()) return statusError;
+    return command.compute() ? statusDone : statusError;
 }

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
 // mtrans <destination> <source> [yr]
-int mtranscmd(DataBank* bank, std::FILE* in);
+CommandStatus mtranscmd(DataBank* bank, std::FILE* in);
 // madd <result> = <term1> +|- <term2> [yr]
-int maddcmd(DataBank* bank, std::FILE* in);
+CommandStatus maddcmd(DataBank* bank, std::FILE* in);
 // mmult <result> = <term1> <* ' & / < >> <term2> [yr]
-int mmultcmd(DataBank* bank, std::FILE* in);
+CommandStatus mmultcmd(DataBank* bank, std::FILE* in);

@@ -7,6 +7,7 @@
 #include "banks/slots.h"
 #include "core/matrix.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
@@ -22,13 +23,13 @@ using namespace mframe;
 
 namespace {
 
-int getsumusage(std::FILE* in, int cls) {
+CommandStatus getsumusage(std::FILE* in, int cls) {
     droprest(in, cls);
     printout("\r\nFormat for getsum: getsum <vector_from> <r|c> [(group)] <vector_to>");
     printout("\r\nWhere: <vector_from> -> name of vector or matrix you want to sum up");
     printout("\r\n       <r|c> [(group)] : if you wish to get the sum by rows or columns");
     printout("\r\n       <vector_to> -> name of vector where the results will be stored\r\n");
-    return -1;
+    return statusError;
 }
 
 // The sums of one period into `sums`; false after a message.
@@ -76,7 +77,7 @@ void nothingtosum(const VamFile& src, const VamFile& bank) {
 
 }  // namespace
 
-int getsum(DataBank* db, std::FILE* in) {
+CommandStatus getsum(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     platform::clearFloatingPointStatus();  // only the sums' own faults count below
@@ -168,7 +169,7 @@ int getsum(DataBank* db, std::FILE* in) {
     Range r = fdaterange();
     clip(r, *src);
     clip(r, *bank);
-    int status = 0;
+    CommandStatus status = statusDone;
     if (r.empty()) nothingtosum(*src, *bank);
     if (!r.empty()) {
         Vector<float> sums;
@@ -178,13 +179,13 @@ int getsum(DataBank* db, std::FILE* in) {
                 printout("Calculating %s.\n", d.print(date));
             }
             if (!periodsums(src, s, file, d, byRows, grouped ? &group : nullptr, dense, packed, sums)) {
-                status = -1;
+                status = statusError;
                 break;
             }
             for (int k = 0; k < sums.count() && k < length; ++k) out[static_cast<std::size_t>(k)] = sums.data()[k];
             if (!bank->writeRecords(bank->elementPos(t.index, position(*bank, d)), out.data(), length)) {
                 printout("Error:  cannot write vector %s\n", tname);
-                status = -1;
+                status = statusError;
                 break;
             }
         }
@@ -194,7 +195,7 @@ int getsum(DataBank* db, std::FILE* in) {
     if (platform::floatingPointFault()) {
         platform::clearFloatingPointStatus();
         const auto answer = platform::current().messageBox("In getsum", "Error", platform::Buttons::OkCancel);
-        if (status == 0 && answer == platform::Answer::Cancel) status = 27;
+        if (status == 0 && answer == platform::Answer::Cancel) status = statusAbort;
     }
     return status;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
 // getsum <source> <r|c> [(group)] <target>
-int getsum(DataBank* bank, std::FILE* in);
+CommandStatus getsum(DataBank* bank, std::FILE* in);

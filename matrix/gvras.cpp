@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
 #include "matrix/precon.h"
@@ -227,7 +228,7 @@ void checkmessage(const char* rowsOrColumns, const char* matrix, const char* par
 }
 
 // IO2expIO (expand) and expIO2IO.
-int convert(DataBank* db, std::FILE* in, bool expand) {
+CommandStatus convert(DataBank* db, std::FILE* in, bool expand) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     const char* word = expand ? "IO2expIO" : "expIO2IO";
@@ -235,12 +236,12 @@ int convert(DataBank* db, std::FILE* in, bool expand) {
     int cls = 0;
     if (!converternames(bank, in, word, S, D, cls)) {
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     auto usage = [&] {
         converterusage(word, expand);
         droprest(in, cls);
-        return -1;
+        return statusError;
     };
     int size[4];
     if (!readsizes(in, size, cls)) return usage();
@@ -276,14 +277,14 @@ int convert(DataBank* db, std::FILE* in, bool expand) {
     const JexDate d(year);
     if (!loadperiod(S, d, expand ? " in IO2expIO" : " in expIO2IO")) {
         converterusage(word, expand);
-        return -1;
+        return statusError;
     }
     const std::vector<float> src = copyloaded(S);
     float* dst = loadperiod(D, d, expand ? " for destination matrix in IO2expIO"
                                          : " for destination matrix in expIO2IO");
     if (!dst) {
         converterusage(word, expand);
-        return -1;
+        return statusError;
     }
     auto Sv = [&](int i, int j) { return src[static_cast<std::size_t>(i - 1) * S.cols + (j - 1)]; };
     auto Dv = [&](int i, int j) -> float& { return dst[static_cast<std::size_t>(i - 1) * D.cols + (j - 1)]; };
@@ -328,13 +329,13 @@ int convert(DataBank* db, std::FILE* in, bool expand) {
             Dv(s + 1, C) += Sv(k, m);
         }
     }
-    return storeperiod(D);
+    return asstatus(storeperiod(D));
 }
 
 }  // namespace
 
-int io2expiocmd(DataBank* db, std::FILE* in) { return convert(db, in, true); }
-int expio2iocmd(DataBank* db, std::FILE* in) { return convert(db, in, false); }
+CommandStatus io2expiocmd(DataBank* db, std::FILE* in) { return convert(db, in, true); }
+CommandStatus expio2iocmd(DataBank* db, std::FILE* in) { return convert(db, in, false); }
 
 namespace {
 
@@ -535,27 +536,27 @@ private:
 
 }  // namespace
 
-int gvrascmd(DataBank* db, std::FILE* in) {
+CommandStatus gvrascmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     BalanceLog log;
     if (!log.open("gvras.log", "gvras",
                   "gvras.log -- Proportional scale factors for balancing\n"
                   "             matrices with uncertain totals\n\n"))
-        return -1;
+        return statusError;
     storefirst(bank);
     PreconditionScope preconScope;
     GvrasCommand command(bank, in);
     if (!command.readmatrix() || !command.readsizes() || !command.readyear() ||
         !command.readpreconditionfile())
-        return -1;
+        return statusError;
     // A period that fails after it was loaded is dropped: the bank keeps what it held.
     int last = 0;
-    if (!command.load()) return -1;
+    if (!command.load()) return statusError;
     if (!command.consistent() || !command.balance(log, last)) {
         drop(bank);
-        return -1;
+        return statusError;
     }
-    if (!command.store()) return -1;
+    if (!command.store()) return statusError;
     closepreconditions(true);
-    return last;
+    return asstatus(last);
 }

@@ -10,11 +10,13 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
 // gvras <matrix> <nsec> <nva> <nfd> <ngv> <yr> [maxiter] [precon]
-int gvrascmd(DataBank* bank, std::FILE* in);
+CommandStatus gvrascmd(DataBank* bank, std::FILE* in);
 // IO2expIO <source> <destination> <nsec> <nva> <nfd> <ngv> <yr>
-int io2expiocmd(DataBank* bank, std::FILE* in);
+CommandStatus io2expiocmd(DataBank* bank, std::FILE* in);
 // expIO2IO <source> <destination> <nsec> <nva> <nfd> <ngv> <yr>
-int expio2iocmd(DataBank* bank, std::FILE* in);
+CommandStatus expio2iocmd(DataBank* bank, std::FILE* in);

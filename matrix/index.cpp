@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -136,11 +137,11 @@ bool readgroup(std::FILE* in, std::vector<int>& columns, bool& none, int& cls) {
 // (`named`); anything else prints `unknown`. 0, or -1 at the first target that fails (the
 // rest of the line is dropped).
 template <class Columns, class Named>
-int eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Columns columns, Named named) {
+CommandStatus eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Columns columns, Named named) {
     char token[tokenSize];
     while (true) {
         int cls = gettoken(token, in, 0, tokenSize);
-        if (endclass(cls)) return 0;
+        if (endclass(cls)) return statusDone;
         int status = 0;
         std::vector<int> cols;
         if (cls == numberToken) {
@@ -156,7 +157,7 @@ int eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Columns column
         }
         if (status != 0) {
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
     }
 }
@@ -512,21 +513,21 @@ int pmlint(VamFile* bank, const char* file) {
     return 0;
 }
 
-int indexcmd(DataBank* db, std::FILE* in) {
+CommandStatus indexcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken || !bank) {
         printout("Format is: index <basedate> <guide> <name1> [more names]\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     IndexRun run{bank, static_cast<float>(std::atof(token)), -1, {}, fspan(*bank)};
     cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("Need name of guide series.\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     run.bpos = position(*bank, JexDate(run.basedate));
     if (run.bpos < 0) {
@@ -534,7 +535,7 @@ int indexcmd(DataBank* db, std::FILE* in) {
         printout("Error in index command.  The base date %s is outside the Vam bank.\r\n",
                  JexDate(run.basedate).print(text));
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     std::vector<float> series(static_cast<std::size_t>(std::max<int>(seriesArrayLength, wsMaxObs)), 0.0f);
     char* text = nullptr;
@@ -544,7 +545,7 @@ int indexcmd(DataBank* db, std::FILE* in) {
         // a whole element of another bank
         printout("Need name of guide series.\n");
         droprest(in, lastTokenClass);
-        return -1;
+        return statusError;
     }
     if (found == 2) {
         // A vector of the bank, now its loaded element: its own table is the guide, and
@@ -556,13 +557,13 @@ int indexcmd(DataBank* db, std::FILE* in) {
         std::fill(series.begin(), series.end(), 0.0f);
     } else if (found != 0) {
         droprest(in, lastTokenClass);
-        return -1;
+        return statusError;
     } else {
         const int w = bank->firstJexDate().wsIndex() + run.bpos;
         if (w < 0 || w >= wslimit()) {
             printout("Error in index command.  Bad basedate for Jex series: %d.\r\n", wsBaseYear);
             droprest(in, lastTokenClass);
-            return -1;
+            return statusError;
         }
     }
     run.guide.series = series.data();
@@ -571,9 +572,9 @@ int indexcmd(DataBank* db, std::FILE* in) {
                       [&](const char* name) { return run.target(name); });
 }
 
-int Lintcmd(DataBank* db, std::FILE* in) {
+CommandStatus Lintcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
-    if (!bank) return -1;
+    if (!bank) return statusError;
     return eachtarget(bank, in, "Unrecognized name %s\r\n",
                       [&](const std::vector<int>& cols) { return lintcolumns(bank, cols); },
                       [&](const char* name) { return linttarget(bank, name); });

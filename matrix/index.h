@@ -8,13 +8,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "interp/command.h"
+
 class DataBank;
 class VamFile;
 
 // index <basedate> <guide> <target> [<target> ...]
-int indexcmd(DataBank* bank, std::FILE* in);
+CommandStatus indexcmd(DataBank* bank, std::FILE* in);
 // lint <target> [<target> ...]
-int Lintcmd(DataBank* bank, std::FILE* in);
+CommandStatus Lintcmd(DataBank* bank, std::FILE* in);
 
 // Interpolates the gaps of missing values of one column over the bank's periods: leading
 // values that are missing or within 1e-7 of 0 are left, a gap that reaches the end stays.

@@ -8,6 +8,7 @@
 #include "core/matrix_algebra.h"
 #include "core/vector.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
 #include "platform/memory.h"
@@ -91,10 +92,10 @@ bool readinverse(DataBank* db, std::FILE* in, void (*usage)(), const char* word,
 
 }  // namespace
 
-int linvcmd(DataBank* db, std::FILE* in) {
+CommandStatus linvcmd(DataBank* db, std::FILE* in) {
     Operand m;
     Range r;
-    if (!readinverse(db, in, linvusage, "linv", m, r)) return -1;
+    if (!readinverse(db, in, linvusage, "linv", m, r)) return statusError;
     const int n = m.rows < m.cols ? m.rows : m.cols;
     const int status = eachperiod(r, m, " in linv", linvusage, [&](float* a, const JexDate& d) {
         if (leontief(a, n, m.cols) < 0) return true;
@@ -103,17 +104,17 @@ int linvcmd(DataBank* db, std::FILE* in) {
         linvusage();
         return false;  // the half-eliminated table never reaches the file
     });
-    if (status != 0) return -1;
+    if (status != 0) return statusError;
     printout("\n");
-    return 0;
+    return statusDone;
 }
 
-int minvcmd(DataBank* db, std::FILE* in) {
+CommandStatus minvcmd(DataBank* db, std::FILE* in) {
     Operand m;
     Range r;
-    if (!readinverse(db, in, minvusage, "minv", m, r)) return -1;
+    if (!readinverse(db, in, minvusage, "minv", m, r)) return statusError;
     const int n = m.rows < m.cols ? m.rows : m.cols;
-    if (!workmatrix(n)) return -1;
+    if (!workmatrix(n)) return statusError;
     const int status = eachperiod(r, m, " in minv", minvusage, [&](float* a, const JexDate&) {
         // A period computed on a worker thread works in that thread's own matrix.
         Matrix<double>* work = workmatrix(n);
@@ -144,7 +145,7 @@ int minvcmd(DataBank* db, std::FILE* in) {
         }
     });
     trimwork();
-    if (status != 0) return -1;
+    if (status != 0) return statusError;
     printout("\n");
-    return 0;
+    return statusDone;
 }

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
 // linv <matrix> [yr]
-int linvcmd(DataBank* bank, std::FILE* in);
+CommandStatus linvcmd(DataBank* bank, std::FILE* in);
 // minv <matrix> [yr]
-int minvcmd(DataBank* bank, std::FILE* in);
+CommandStatus minvcmd(DataBank* bank, std::FILE* in);
 
 // The Leontief inverse of the leading n x n block of a row-major table with `cols` columns
 // (cols >= n), in place; the cells of each pivot row beyond the block are divided by that

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
 #include "series/series_state.h"
@@ -71,14 +72,14 @@ struct TotalsVisit : PackedVisit {
     }
 };
 
-int packedtotals(VamFile* bank, int matrix, const char* totals, float date, char option,
+CommandStatus packedtotals(VamFile* bank, int matrix, const char* totals, float date, char option,
                  const char* seekText, const char* periodText) {
     const int t = bank->findser(totals);
-    if (t < 0) return -1;
+    if (t < 0) return statusError;
     PackedCells cells;
     TotalsVisit visit(bank, t, option, cells, seekText, periodText);
-    return packedpass(bank, matrix, rangefor(date), "Can not find packed matrix %s\r\n", cells,
-                      visit);
+    return asstatus(packedpass(bank, matrix, rangefor(date), "Can not find packed matrix %s\r\n",
+                               cells, visit));
 }
 
 }  // namespace
@@ -88,12 +89,12 @@ int pmcoef(VamFile* bank, int matrix, const char* totals, float date, char optio
                         "Fseek failed in load coltots\r\n", "Processing Period %s\n");
 }
 
-int pmdecoef(VamFile* bank, int matrix, const char* totals, float date) {
+CommandStatus pmdecoef(VamFile* bank, int matrix, const char* totals, float date) {
     return packedtotals(bank, matrix, totals, date, 'f', "Fseek failed in load coltots.\n",
                         "Processing Year %s\n");
 }
 
-int coefcmd(DataBank* db, std::FILE* in) {
+CommandStatus coefcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     char token[tokenSize], mname[tokenSize], tname[tokenSize];
@@ -106,7 +107,7 @@ int coefcmd(DataBank* db, std::FILE* in) {
                 printout("Error:  in coef, the option must be -c or -r, not -%s.\n", token);
                 droprest(in, cls);
                 printout("\n");
-                return -1;
+                return statusError;
             }
             option = token[0];
         } else {
@@ -120,7 +121,7 @@ int coefcmd(DataBank* db, std::FILE* in) {
     if (cls != wordToken || !bank) {
         coefusage("coef");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     cls = gettoken(token, in, 0, tokenSize);
     float year = 0;
@@ -130,25 +131,25 @@ int coefcmd(DataBank* db, std::FILE* in) {
         printout("Error:  in coef, error reading date or end of line.\n");
         droprest(in, cls);
         printout("\n");
-        return -1;
+        return statusError;
     }
     droprest(in, cls);
     Operand m, t;
-    int status = -1;
+    CommandStatus status = statusError;
     if (!matrixandvector(bank, mname, tname, "\n", m, t)) {
         // refused with its message; the closing line follows
     } else if (t.rows * t.cols != (option == 'c' ? m.cols : m.rows)) {
         printout("Number of matrix %s does not equal vector length.\n",
                  option == 'c' ? "columns" : "rows");
     } else if (m.type == 'p') {
-        status = pmcoef(bank, m.index, t.name.c_str(), year, option);
+        status = asstatus(pmcoef(bank, m.index, t.name.c_str(), year, option));
     } else {
         Range r = rangefor(year);
         clip(r, *bank);
         std::vector<float> tot;
         int count = 0;
         if (takevector(bank, t.name.c_str(), tot, count, " in coef"))
-            status = eachperiod(r, m, " in coef", nullptr, [&](float* a, const JexDate& d) {
+            status = asstatus(eachperiod(r, m, " in coef", nullptr, [&](float* a, const JexDate& d) {
                 const float* T = tot.data() + static_cast<std::size_t>(position(*bank, d)) * count;
                 for (int i = 0; i < m.rows; ++i)
                     for (int j = 0; j < m.cols; ++j) {
@@ -156,13 +157,13 @@ int coefcmd(DataBank* db, std::FILE* in) {
                         cell = coefficient(cell, T[option == 'c' ? j : i]);
                     }
                 return true;
-            });
+            }));
     }
     printout("\n");
     return status;
 }
 
-int flowcmd(DataBank* db, std::FILE* in) {
+CommandStatus flowcmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     char mname[tokenSize], tname[tokenSize];
@@ -171,28 +172,28 @@ int flowcmd(DataBank* db, std::FILE* in) {
     if (cls != wordToken || !bank) {
         coefusage("flow");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     const float year = readyear(in, cls);
     droprest(in, cls);
     Operand m, t;
-    if (!matrixandvector(bank, mname, tname, "", m, t)) return -1;
+    if (!matrixandvector(bank, mname, tname, "", m, t)) return statusError;
     if (t.rows * t.cols != m.cols) {
         printout("Number of columns does not equal\n");
-        return -1;
+        return statusError;
     }
     if (m.type == 'p') return pmdecoef(bank, m.index, t.name.c_str(), year);
     Range r = rangefor(year);
     clip(r, *bank);
     std::vector<float> tot;
     int count = 0;
-    if (!takevector(bank, t.name.c_str(), tot, count, " in flow")) return -1;
-    if (r.empty()) return 0;
+    if (!takevector(bank, t.name.c_str(), tot, count, " in flow")) return statusError;
+    if (r.empty()) return statusDone;
     // Row by row over all periods: one load and one store per row.
     for (int i = 1; i <= m.rows; ++i) {
         if (bank->loadcmd(m.name.c_str(), 'r', static_cast<float>(i)) != 0) {
             loadfailurebox(" in flow");
-            return -1;
+            return statusError;
         }
         for (JexDate d = r.first; d <= r.last; d = d + 1) {
             const int k = position(*bank, d);
@@ -201,7 +202,7 @@ int flowcmd(DataBank* db, std::FILE* in) {
             for (int j = 0; j < m.cols; ++j)
                 if (std::fabs(T[j]) > 0) row[j] *= T[j];
         }
-        if (storeperiod(m) != 0) return -1;
+        if (storeperiod(m) != 0) return statusError;
     }
-    return 0;
+    return statusDone;
 }

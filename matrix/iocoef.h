@@ -5,14 +5,16 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 class VamFile;
 
 // coef [-c | -r] <matrix> <coltots> [yr]
-int coefcmd(DataBank* bank, std::FILE* in);
+CommandStatus coefcmd(DataBank* bank, std::FILE* in);
 // flow <matrix> <coltots> [yr]
-int flowcmd(DataBank* bank, std::FILE* in);
+CommandStatus flowcmd(DataBank* bank, std::FILE* in);
 // The packed twins: element `matrix` of the bank, the totals vector, one year or 0 for the
 // f dates. 0 or -1.
 int pmcoef(VamFile* bank, int matrix, const char* totals, float date, char option);
-int pmdecoef(VamFile* bank, int matrix, const char* totals, float date);
+CommandStatus pmdecoef(VamFile* bank, int matrix, const char* totals, float date);

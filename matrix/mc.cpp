@@ -9,6 +9,7 @@
 #include "core/date.h"
 #include "core/matrix.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
@@ -57,14 +58,14 @@ int mcgroup(int& count, std::FILE* in) {
     return count <= 0 ? -1 : 0;
 }
 
-int mccmd(DataBank* db, std::FILE* in) {
+CommandStatus mccmd(DataBank* db, std::FILE* in) {
     VamFile* def = vamof(db);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken && cls != quotedToken) {
         printout("\nError:  in mc command, invalid vector or matrix name on left side.\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     if (def) {
         const int i = def->findser(name);
@@ -75,7 +76,7 @@ int mccmd(DataBank* db, std::FILE* in) {
                 int count = 0;
                 if (mcgroup(count, in) != 0) {
                     droprest(in, 0);
-                    return -1;
+                    return statusError;
                 }
             }
         }
@@ -89,7 +90,7 @@ int mccmd(DataBank* db, std::FILE* in) {
     if (token[0] != '=' || token[1] != '\0') {
         printout("\nError:  in mc command, no =.\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     droprest(in, 0);  // nothing after '=' is read
     storefirst(def);
@@ -100,17 +101,17 @@ int mccmd(DataBank* db, std::FILE* in) {
         bank = (c >= 'a' && c <= 'z') ? vamof(bankSlots[c - 'a']) : nullptr;
         if (!bank) {
             printout("Error:  No banks loaded in slot %c\r\n", c);
-            return -1;
+            return statusError;
         }
         element = name + 2;
     }
     const int i = bank ? bank->findser(element) : -1;
     if (i < 0 || !def) {
         printout("\nError:  in mc, cannot find vector or matrix %s.\n", element);
-        return -1;
+        return statusError;
     }
     JexDate first = def->firstJexDate(), last = def->lastJexDate();
-    if (clipdates(first, last, JexDate(fdate1), JexDate(fdate2)) != 0) return -1;
+    if (clipdates(first, last, JexDate(fdate1), JexDate(fdate2)) != 0) return statusError;
     const char type = bank->eltype(i);
     Vector<float> v;
     Matrix<float> m;
@@ -133,22 +134,22 @@ int mccmd(DataBank* db, std::FILE* in) {
         if (type == 'v' || type == 'l') {
             if (readvector(v, bank, element, f) != 0) {
                 printout("Error:  problem reading matrix data\n");
-                return -1;
+                return statusError;
             }
-            if (writevector(v, bank, element, f) != 0) return -1;
+            if (writevector(v, bank, element, f) != 0) return statusError;
         } else if (type == 'p') {
             if (p.load(file, f) != 0) {
                 printout("Error:  problem reading packed matrix data\n");
-                return -1;
+                return statusError;
             }
-            if (p.store(file, f) != 0) return -1;
+            if (p.store(file, f) != 0) return statusError;
         } else {
             if (readmatrix(m, bank, element, f) != 0) {
                 printout("Error:  problem reading matrix data\n");
-                return -1;
+                return statusError;
             }
-            if (writematrix(m, bank, element, f) != 0) return -1;
+            if (writematrix(m, bank, element, f) != 0) return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }

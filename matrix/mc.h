@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 class JexDate;
 
 // mc <name> [group] [group] [(] = ...
-int mccmd(DataBank* bank, std::FILE* in);
+CommandStatus mccmd(DataBank* bank, std::FILE* in);
 // Cuts first..last to from..to: -1 (nothing changed) when either run is reversed or they do
 // not overlap, else 0.
 int clipdates(JexDate& first, JexDate& last, const JexDate& from, const JexDate& to);

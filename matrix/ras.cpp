@@ -12,6 +12,7 @@
 
 #include "core/fixedtext.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "core/workers.h"
@@ -1125,7 +1126,7 @@ struct RasCommand {
         // Flags that the scaling's checks look at: one standing when a period starts makes its
         // first check ask the user, which only this thread may.
         constexpr int checkedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
-        int status = 0;
+        CommandStatus status = statusDone;
         workers::ordered(
             plan, n,
             [&](int k, int slot) {
@@ -1151,12 +1152,12 @@ struct RasCommand {
                         again = true;
                     }
                 if (again) {
-                    status = step(run, d, breakAt);
+                    status = asstatus(step(run, d, breakAt));
                 } else {
                     replayprinted(record);
                     platform::raiseFloatFlags(record);
                     if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
-                    status = finish(s.end, d, s.io);
+                    status = asstatus(finish(s.end, d, s.io));
                 }
                 return status == 0;
             });
@@ -1166,15 +1167,15 @@ struct RasCommand {
 
 }  // namespace
 
-int rascmd(DataBank* db, std::FILE* in, int mode) {
+CommandStatus rascmd(DataBank* db, std::FILE* in, int mode) {
     RasCommand ras(vamof(db), in, mode);
     if (!ras.log.open("ras.log", "ras", "ras.log -- Scale factors for balancing matrices\n\n"))
-        return -1;
+        return statusError;
     storefirst(ras.bank);
     PreconditionScope preconScope;
-    if (rascheck()) return 27;
-    if (const RasCommand::Status status = ras.readarguments()) return *status;
-    if (rascheck()) return 27;
-    if (!ras.takecontrolvectors()) return -1;
-    return ras.balance();
+    if (rascheck()) return statusAbort;
+    if (const RasCommand::Status status = ras.readarguments()) return asstatus(*status);
+    if (rascheck()) return statusAbort;
+    if (!ras.takecontrolvectors()) return statusError;
+    return asstatus(ras.balance());
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "interp/command.h"
 #include "matrix/precon.h"
 
 class DataBank;
@@ -14,7 +15,7 @@ class DataBank;
 // ras|rdras|psras [-f|-c] matrix[(r rowgroup)][(c colgroup)] rowcontrol colcontrol [year]
 //   [r|c] [-[maxiter] [[-]preconfile] [[-]tolerance]]
 // mode 0 ras, 1 rdras (right-direction scaling), 2 psras (as ras).
-int rascmd(DataBank* bank, std::FILE* in, int mode);
+CommandStatus rascmd(DataBank* bank, std::FILE* in, int mode);
 
 // Whether ras reads a period's matrix (and control matrices) by position and stores the
 // period from its own table, where no precondition file asks for the bank's loaded element;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "matrix/frame.h"
 #include "series/series_state.h"
@@ -41,21 +42,21 @@ struct DiagonalVisit : PackedVisit {
     }
 };
 
-int packeddiagonal(VamFile* bank, int matrix, bool insert) {
+CommandStatus packeddiagonal(VamFile* bank, int matrix, bool insert) {
     PackedCells cells;
     DiagonalVisit visit(bank, insert, cells);
     const int status = packedpass(bank, matrix, fdaterange(), "Cannot open %s\r\n", cells, visit);
     if (status != 0 || insert) {
         bank->releaseLoaded();  // a failed extraction leaves the vector as it was
-        return status;
+        return asstatus(status);
     }
     bank->setModified();
-    return bank->storecmd() == 0 ? 0 : -1;
+    return bank->storecmd() == 0 ? statusDone : statusError;
 }
 
 // diagextract and diaginsert: the names, the checks, the vector loaded whole, then the
 // diagonal moved in one direction.
-int diagonal(DataBank* db, std::FILE* in, bool insert) {
+CommandStatus diagonal(DataBank* db, std::FILE* in, bool insert) {
     VamFile* bank = vamof(db);
     const char* usage = insert ? "Usage: diaginsert <matrix_name> <vector_name>\r\n"
                                : "Usage: diagextract <matrix_name> <vector_name>\r\n";
@@ -64,7 +65,7 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
     if (cls != wordToken || !bank) {
         printout("%s", usage);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     Operand m, v;
     if (insert) {
@@ -72,40 +73,40 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
         if (cls != wordToken) {
             printout("%s", usage);
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         droprest(in, cls);
-        if (!lookup(bank, mname, false, m) || !lookup(bank, vname, false, v)) return -1;
+        if (!lookup(bank, mname, false, m) || !lookup(bank, vname, false, v)) return statusError;
         if (m.rows != m.cols) {
             printout("%s is not a square matrix\r\n", mname);
-            return -1;
+            return statusError;
         }
     } else {
         if (!lookup(bank, mname, false, m)) {
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         if (m.rows != m.cols) {
             droprest(in, cls);
             printout("%s is not a square matrix\r\n", mname);
-            return -1;
+            return statusError;
         }
         cls = gettoken(vname, in, 0, tokenSize);
         droprest(in, cls);
         if (cls != wordToken) {
             printout("%s", usage);
-            return -1;
+            return statusError;
         }
-        if (!lookup(bank, vname, false, v)) return -1;
+        if (!lookup(bank, vname, false, v)) return statusError;
     }
-    if (!m.matrix() || !v.vector()) return -1;
+    if (!m.matrix() || !v.vector()) return statusError;
     if (v.rows * v.cols < m.rows) {
         printout("Vector is not large enough to store the data\r\n");
-        return -1;
+        return statusError;
     }
     if (bank->loadcmd(v.name.c_str(), 'x', 0) != 0) {
         printout(insert ? "Cannot load vector %s\r\n" : "Can not load vector %s\r\n", vname);
-        return -1;
+        return statusError;
     }
     if (m.type == 'p') return packeddiagonal(bank, m.index, insert);
     Range r = fdaterange();
@@ -121,17 +122,17 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
                 if (!ok) {
                     printout("Error:  problem %s matrix data\n", insert ? "writing" : "reading");
                     bank->releaseLoaded();
-                    return -1;
+                    return statusError;
                 }
             }
         }
     }
     if (insert) {
         bank->releaseLoaded();
-        return 0;
+        return statusDone;
     }
     bank->setModified();
-    return bank->storecmd() == 0 ? 0 : -1;
+    return bank->storecmd() == 0 ? statusDone : statusError;
 }
 
 }  // namespace
@@ -139,10 +140,10 @@ int diagonal(DataBank* db, std::FILE* in, bool insert) {
 int pmextract(VamFile* bank, int matrix) { return packeddiagonal(bank, matrix, false); }
 int pminsertcmd(VamFile* bank, int matrix) { return packeddiagonal(bank, matrix, true); }
 
-int extractcmd(DataBank* bank, std::FILE* in) { return diagonal(bank, in, false); }
-int insertcmd(DataBank* bank, std::FILE* in) { return diagonal(bank, in, true); }
+CommandStatus extractcmd(DataBank* bank, std::FILE* in) { return diagonal(bank, in, false); }
+CommandStatus insertcmd(DataBank* bank, std::FILE* in) { return diagonal(bank, in, true); }
 
-int rowscalecmd(DataBank* db, std::FILE* in) {
+CommandStatus rowscalecmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     char mname[tokenSize], vname[tokenSize], token[tokenSize];
@@ -154,25 +155,25 @@ int rowscalecmd(DataBank* db, std::FILE* in) {
         printout("      rowvec is the name of the vector to scale the matrix\r\n");
         printout("      y|n specifies wether or not to skip the diagonals with n as default.\r\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     cls = gettoken(token, in, 0, tokenSize);
     const bool skip = cls == wordToken && token[0] == 'y';
     droprest(in, cls);
     Operand m, v;
-    if (!matrixandvector(bank, mname, vname, "", m, v)) return -1;
+    if (!matrixandvector(bank, mname, vname, "", m, v)) return statusError;
     if (v.rows * v.cols != m.rows) {
         printout("Number of rows does not equal\n");
-        return -1;
+        return statusError;
     }
     if (m.type == 'p') {
         printout("rowscale does not work for packed matrices.\n");
         pausebox("Warning in rowscale!", "");
-        return -1;
+        return statusError;
     }
     std::vector<float> scale;
     int count = 0;
-    if (!takevector(bank, v.name.c_str(), scale, count, " in rowscale")) return -1;
+    if (!takevector(bank, v.name.c_str(), scale, count, " in rowscale")) return statusError;
     Range r = fdaterange();
     clip(r, *bank);
     const int status = eachperiod(r, m, " in rowscale", nullptr, [&](float* a, const JexDate& d) {
@@ -182,9 +183,9 @@ int rowscalecmd(DataBank* db, std::FILE* in) {
                 if (!(skip && i == j)) a[static_cast<std::size_t>(i) * m.cols + j] *= s[i];
         return true;
     });
-    if (status != 0) return -1;
+    if (status != 0) return statusError;
     printout("\n");
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -254,7 +255,7 @@ void moveblock(float* a, int nrows, int ncols, char dir, int first, int last, in
 
 }  // namespace
 
-int movecmd(DataBank* db, std::FILE* in) {
+CommandStatus movecmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     const char* usage = "move <matrix> <up|down|left|right> <first> <last> <newfirst> [yr]\n";
@@ -264,7 +265,7 @@ int movecmd(DataBank* db, std::FILE* in) {
         printout("Syntax Error 1\n");
         printout("%s", usage);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     Operand m;
     if (!lookup(bank, mname, false, m) || m.type != 'm') {
@@ -273,20 +274,20 @@ int movecmd(DataBank* db, std::FILE* in) {
             printout("Does not accept packed matrixes\n");
         else
             printout("No such matrix as %s.\n", mname);
-        return -1;
+        return statusError;
     }
     cls = gettoken(dir, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("Syntax Error 2\n");
         printout("%s", usage);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     if (std::strcmp(dir, "up") != 0 && std::strcmp(dir, "down") != 0 &&
         std::strcmp(dir, "left") != 0 && std::strcmp(dir, "right") != 0) {
         printout("Direction must be up, down, left, or right\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     int numbers[3];
     for (int& n : numbers) {
@@ -295,7 +296,7 @@ int movecmd(DataBank* db, std::FILE* in) {
         if (cls != numberToken || value != std::floor(value) || std::fabs(value) > 32767) {
             printout("%s", usage);
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         n = static_cast<int>(value);
     }
@@ -306,7 +307,7 @@ int movecmd(DataBank* db, std::FILE* in) {
         if (r.empty() || d.frequency != r.first.frequency || d < r.first || d > r.last) {
             printout("The period specified must be between the current fdates\n");
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         r.first = r.last = d;
     }
@@ -317,18 +318,18 @@ int movecmd(DataBank* db, std::FILE* in) {
     if (!r.empty()) {
         for (JexDate d = r.first; d <= r.last; d = d + 1) {
             float* a = loadperiod(m, d, " in move");
-            if (!a) return -1;
+            if (!a) return statusError;
             if (!checked) {
                 if (!movechecks(d0, numbers[0], numbers[1], numbers[2], m.rows, m.cols)) {
                     drop(bank);
-                    return -1;
+                    return statusError;
                 }
                 checked = true;
             }
             moveblock(a, m.rows, m.cols, d0, numbers[0], numbers[1], numbers[2]);
-            if (storeperiod(m) != 0) return -1;
+            if (storeperiod(m) != 0) return statusError;
         }
     }
     printout("OK\n");
-    return 0;
+    return statusDone;
 }

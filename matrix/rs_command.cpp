@@ -17,6 +17,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workers.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
@@ -41,18 +42,18 @@ bool ended(int cls) { return cls == lineEnd || cls == inputEnd; }
 
 // ---- create and formagg ----
 
-int rscreate(std::FILE* in) {
+CommandStatus rscreate(std::FILE* in) {
     char token[fileNameSize];
     int cls = readfilename(token, in, sizeof token);
     if (ended(cls)) {
         printout("%s", createUsage);
-        return 0;
+        return statusDone;
     }
     if (!nametoken(cls)) {
         printout("Error:  in rs create command, invalid <filename>\n");
         printout("%s", createUsage);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     const std::string file = token;
     int columns = rsDefaultColumns(), maxLines = rsDefaultMaxSectors();
@@ -63,7 +64,7 @@ int rscreate(std::FILE* in) {
             printout("Error:  in rs create command, invalid <Number of Columns> argument\n");
             printout("%s", createUsage);
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         columns = static_cast<int>(c);
         cls = gettoken(token, in, 0, tokenSize);
@@ -73,7 +74,7 @@ int rscreate(std::FILE* in) {
                 printout("Error:  in rs create command, invalid <Maximum Number of Sectors> argument\n");
                 printout("%s", createUsage);
                 droprest(in, cls);
-                return -1;
+                return statusError;
             }
             maxLines = static_cast<int>(m);
         }
@@ -81,21 +82,21 @@ int rscreate(std::FILE* in) {
     droprest(in, cls);
     try {
         reSector.reset();
-        return reSector.readKeyFile(file.c_str(), columns, maxLines) == 0 ? 0 : -1;
+        return reSector.readKeyFile(file.c_str(), columns, maxLines) == 0 ? statusDone : statusError;
     } catch (const std::exception&) {
         printout("\nError:  cannot create new resector object.\n");
         reSector.reset();
-        return -1;
+        return statusError;
     }
 }
 
-int rsformagg(std::FILE* in) {
+CommandStatus rsformagg(std::FILE* in) {
     char token[tokenSize];
     if (!reSector.isCreated()) {
         printout("\nError:  in rs formagg, a Resector object first must be formed with the rs create command:\n");
         printout("%s", createUsage);
         droprest(in, gettoken(token, in, 0, tokenSize));
-        return -1;
+        return statusError;
     }
     int schemes[2] = {0, 0};
     int cls = 0;
@@ -106,18 +107,18 @@ int rsformagg(std::FILE* in) {
                             : "Error:  in rs formagg command, invalid <Nto> argument.\n");
             printout("%s", formaggUsage);
             droprest(in, cls);
-            return -1;
+            return statusError;
         }
         const double v = std::atof(token);
         schemes[k] = v > 2e9 ? 2000000000 : static_cast<int>(v);
     }
     droprest(in, cls);
     try {
-        if (reSector.formConcordance(schemes[0], schemes[1]) == 0) return 0;
+        if (reSector.formConcordance(schemes[0], schemes[1]) == 0) return statusDone;
     } catch (const std::exception&) {
     }
     printout("\nError:  in rs formagg, cannot form resector aggregation.\n");
-    return -1;
+    return statusError;
 }
 
 // ---- the data subcommands ----
@@ -665,18 +666,18 @@ struct DataRun {
     }
 };
 
-int datacommand(const Member& mb, std::FILE* in) {
+CommandStatus datacommand(const Member& mb, std::FILE* in) {
     if (!reSector.isCreated()) {
         char token[tokenSize];
         printout("\nError:  in rs %s, a Resector object first must be formed with the rs create command:\n",
                  mb.word);
         printout("%s", createUsage);
         droprest(in, gettoken(token, in, 0, tokenSize));
-        return -1;
+        return statusError;
     }
     if (defaultVamBank >= 0 && defaultVamBank < workspaceSlot) storefirst(vamof(bankSlots[defaultVamBank]));
     DataArgs args;
-    if (!readdataargs(mb, in, args)) return -1;
+    if (!readdataargs(mb, in, args)) return statusError;
 
     Work work[3];
     // the periods' copies when they run side by side
@@ -690,20 +691,20 @@ int datacommand(const Member& mb, std::FILE* in) {
                 for (Work& w : *s) keepmatrix(w.m);
         }
     } keeper{work, slots};
-    if (!findoperands(mb, args, work)) return -1;
+    if (!findoperands(mb, args, work)) return statusError;
     Range range = fdaterange();
     for (int k = 0; k < mb.operandCount; ++k) clip(range, *work[k].bank);
 
     DataRun run{mb, args.scheme, work};
     try {
-        if (!run.sizeoperands() || !run.concordancesformed()) return -1;
-        return run.periods(range, slots);
+        if (!run.sizeoperands() || !run.concordancesformed()) return statusError;
+        return asstatus(run.periods(range, slots));
     } catch (const Jex7Errors&) {
     } catch (const std::exception&) {
     }
     printout(&mb == &aggmatrixMember ? "\nError:  cannot form resector aggmatrix.\n"
                                      : "\nError:  cannot form resector aggregation.\n");
-    return -1;
+    return statusError;
 }
 
 // The data subcommands in the order of the tests.
@@ -719,24 +720,24 @@ std::vector<const char*> rssubcommands() {
     return words;
 }
 
-int rscmd(std::FILE* in) {
+CommandStatus rscmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("\nError:  \"%s\" is not a valid argument.\n", ended(cls) ? "" : token);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     try {
-        if (std::strcmp(token, "create") == 0) return rscreate(in) == 0 ? 0 : -1;
-        if (std::strcmp(token, "formagg") == 0) return rsformagg(in) == 0 ? 0 : -1;
+        if (std::strcmp(token, "create") == 0) return rscreate(in) == 0 ? statusDone : statusError;
+        if (std::strcmp(token, "formagg") == 0) return rsformagg(in) == 0 ? statusDone : statusError;
         for (const Member* mb : members)
-            if (std::strcmp(token, mb->word) == 0) return datacommand(*mb, in) == 0 ? 0 : -1;
+            if (std::strcmp(token, mb->word) == 0) return datacommand(*mb, in) == 0 ? statusDone : statusError;
     } catch (...) {
         printout("\nError:  trouble with ReSector command.\n");
-        return -1;
+        return statusError;
     }
     printout("\nError:  \"%s\" is not a valid argument in resector.\n", token);
     droprest(in, cls);
-    return -1;
+    return statusError;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-int rscmd(std::FILE* in);
+#include "interp/command.h"
+
+CommandStatus rscmd(std::FILE* in);
 // The subcommand words rscmd knows (each matched exactly), in the order of its tests.
 std::vector<const char*> rssubcommands();

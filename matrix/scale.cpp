@@ -11,6 +11,7 @@
 #include "banks/slots.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "matrix/frame.h"
@@ -278,22 +279,22 @@ bool readoptions(const VamFile& bank, std::FILE* in, int& cls, ScaleArgs& a) {
 
 // Scales the element in every period of the range and stores it: 0, or -1 with the bank as
 // it was for a vector (its loaded table dropped) and the periods stored so far for a matrix.
-int scaleelement(VamFile* bank, ScaleArgs& a) {
+CommandStatus scaleelement(VamFile* bank, ScaleArgs& a) {
     const short count = static_cast<short>(a.group.size());
     const int n = a.n;
     std::vector<float> x(static_cast<std::size_t>(n) + 1, 0.0f);
     if (a.view == 'x' && bank->loadcmd(a.op.name.c_str(), 'x', 0) != 0) {
         loadfailurebox(" in scale");
-        return -1;
+        return statusError;
     }
     // A vector run that ends early leaves the bank as it was: its loaded table is dropped.
     auto fail = [&] {
         bank->releaseLoaded();
-        return -1;
+        return statusError;
     };
     if (a.range.empty()) {
         if (a.view == 'x') bank->releaseLoaded();
-        return 0;
+        return statusDone;
     }
     for (JexDate d = a.range.first; d <= a.range.last; d = d + 1) {
         const int pos = position(*bank, d);
@@ -337,18 +338,18 @@ int scaleelement(VamFile* bank, ScaleArgs& a) {
         bank->setModified();
         if (bank->storecmd() != 0) return fail();
     }
-    return 0;
+    return statusDone;
 }
 
 }  // namespace
 
-int scalecmd(DataBank* db, std::FILE* in) {
+CommandStatus scalecmd(DataBank* db, std::FILE* in) {
     VamFile* bank = vamof(db);
     storefirst(bank);
     ScaleArgs args;
     int cls = 0;
     if (!readcontrol(in, cls, args) || !readelement(db, bank, in, cls, args) ||
         !readline(in, cls, args) || !readoptions(*bank, in, cls, args))
-        return -1;
+        return statusError;
     return scaleelement(bank, args);
 }

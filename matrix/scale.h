@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
 // scale <control> <vector> [(group)] [year] [rdscale]
 // scale <control> <matrix> r|c <number> [(group)] [year] [rdscale]
-int scalecmd(DataBank* bank, std::FILE* in);
+CommandStatus scalecmd(DataBank* bank, std::FILE* in);

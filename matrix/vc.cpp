@@ -14,6 +14,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workers.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -680,7 +681,7 @@ bool inworkspace(const JexDate& d) {
 
 }  // namespace
 
-int vccmd(DataBank* db, std::FILE* in) {
+CommandStatus vccmd(DataBank* db, std::FILE* in) {
     FdatesKeeper keep;
     VamFile* bank = vamof(db);
     char name[tokenSize], token[tokenSize];
@@ -688,7 +689,7 @@ int vccmd(DataBank* db, std::FILE* in) {
     if (cls != wordToken || !bank) {
         vcusage();
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
     // The f dates cut to the bank; unset, the bank's last date.
     if (fdate1 < bank->startDate()) fdate1 = bank->startDate();
@@ -698,7 +699,7 @@ int vccmd(DataBank* db, std::FILE* in) {
     auto fail = [&](const char* message, int c) {
         printout("%s", message);
         if (!endclass(c)) skipstatement(in);
-        return -1;
+        return statusError;
     };
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '{') {
@@ -739,10 +740,10 @@ int vccmd(DataBank* db, std::FILE* in) {
     if (bank->isLoaded() && bank->storecmd() != 0) return fail("", cls);
     platform::clearFloatingPointStatus();
     Vc vc(bank, in, d1, d2);
-    const int status = vc.parse(name) < 0 ? -1 : 0;
+    const CommandStatus status = vc.parse(name) < 0 ? statusError : statusDone;
     if (platform::floatingPointFault()) {
         platform::clearFloatingPointStatus();
-        if (pausebox("Error:  In vc command.", "Error") == 27 && status == 0) return 27;
+        if (pausebox("Error:  In vc command.", "Error") == 27 && status == 0) return statusAbort;
     }
     return status;
 }

@@ -7,9 +7,11 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
-int vccmd(DataBank* bank, std::FILE* in);
+CommandStatus vccmd(DataBank* bank, std::FILE* in);
 
 // The dense product's row kernels, for tests: the sum in double of a[k] * b[k] (eight lanes
 // at a time, added in one fixed order), and the same for every row of a block of rows x cols

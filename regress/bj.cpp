@@ -13,6 +13,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "regress/estimators.h"
@@ -117,7 +118,7 @@ void bjstep(BjState& s, float step, const Moments& m, float& change, Estimates& 
 }
 
 // Statistics, series and report of the final estimates.
-int bjfinish(BjState& s, Regression& r) {
+CommandStatus bjfinish(BjState& s, Regression& r) {
     const int E = s.E, q = s.q, nfit = s.nfit, ntot = s.ntot;
     std::vector<float> depvar(seriesLength, 0.0f), predic(seriesLength, 0.0f);
     const int first = r.first;
@@ -188,10 +189,10 @@ int bjfinish(BjState& s, Regression& r) {
     lagDepIndex = static_cast<std::int16_t>(lagIndex);
     printreg(r, fit, s.D, 0, 1, 1, s.D, 0);
     lagDepIndex = savedLag;
-    return 0;
+    return statusDone;
 }
 
-int bjrun(std::FILE* in) {
+CommandStatus bjrun(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, tokenSize);
     bool negative = false;
@@ -201,19 +202,19 @@ int bjrun(std::FILE* in) {
     }
     if (cls == numberToken && negative) {
         printout("\nError:  in bj command, the order of the moving average must not be negative.\n");
-        return -1;
+        return statusError;
     }
     if (cls != numberToken) {
         printout("\n The bj format is \nbj q y = x1, x2, ... \nwhere q is the order of the moving "
                  "average error term.");
-        return -1;
+        return statusError;
     }
     BjState s;
     s.q = std::atoi(token);
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
     const int last = dateindex(testEnd);
-    if (checklimits("bj", first, middle, last) != 0) return -1;
+    if (checklimits("bj", first, middle, last) != 0) return statusError;
     s.nfit = middle - first + 1;
     s.ntot = last - first + 1;
 
@@ -221,7 +222,7 @@ int bjrun(std::FILE* in) {
     r.first = first;
     r.nfit = s.nfit;
     r.ntot = s.ntot;
-    if (xmatrix(r.eq, in, first, last, s.ntot) != 0) return -1;
+    if (xmatrix(r.eq, in, first, last, s.ntot) != 0) return statusError;
     s.E = r.eq.k;
     s.D = s.E + s.q;
     const int E = s.E, q = s.q, D = s.D;
@@ -229,27 +230,27 @@ int bjrun(std::FILE* in) {
         printout("\nError:  in bj command, %d coefficients and the spare column do not fit the %d "
                  "column slots.\n",
                  D, maxColumnSlots - 1);
-        return -1;
+        return statusError;
     }
     if (E < 1) {
         printout("\nError:  the bj command needs at least one regressor.\n");
-        return -1;
+        return statusError;
     }
     if (s.nfit <= D) {
         printout("\nError:  in bj command, the fit period has %d observations for %d coefficients.\n",
                  s.nfit, D);
-        return -1;
+        return statusError;
     }
     for (int c = E + 2; c <= D + 1; ++c) r.eq.columns.emplace_back(s.ntot + 1, 0.0f);
     r.m = Moments(D + 2);
 
     // The least-squares start, reported as an ordinary regression.
-    if (xpx(r) != 0) return -1;
+    if (xpx(r) != 0) return statusError;
     const char savedSave = saveOn;
     saveOn = 'n';
     const int status = regsweep(r);
     saveOn = savedSave;
-    if (status == -1) return -1;
+    if (status == -1) return statusError;
 
     Estimates est;
     est.T.assign(D + 1, 0.0f);
@@ -271,11 +272,11 @@ int bjrun(std::FILE* in) {
         const float z = innovations(s);
         bjfilter(s, r.eq);
         bjpseudodep(s, r.eq);
-        if (xpx(r) != 0) return -1;
+        if (xpx(r) != 0) return statusError;
         sweepPredicts = 'n';
         const int swept = regsweep(r);
         sweepPredicts = savedPredicts;
-        if (swept == -1) return -1;
+        if (swept == -1) return statusError;
 
         float step = 1.0f, change = 0.0f, trialZ = 0.0f;
         const float zold = z;
@@ -303,15 +304,15 @@ int bjrun(std::FILE* in) {
     }
     printout("BJ proceedure failed to converge in 100 iterations.\n");
     printout("Try a different specification.\n");
-    return 0;
+    return statusDone;
 }
 
 // Gauss-Jordan elimination of the Yule-Walker table, printing after each pivot the
 // coefficients of the autoregression of that order.
-int pacfprint(std::vector<std::vector<double>>& R, int order) {
+CommandStatus pacfprint(std::vector<std::vector<double>>& R, int order) {
     for (int i = 0; i < order; ++i) {
         const double pivot = R[i][i];
-        if (pivot == 0.0) return -1;
+        if (pivot == 0.0) return statusError;
         for (int c = i; c <= order; ++c) R[i][c] /= pivot;
         for (int j = 0; j < order; ++j) {
             if (j == i) continue;
@@ -321,23 +322,23 @@ int pacfprint(std::vector<std::vector<double>>& R, int order) {
         for (int j = 0; j <= i; ++j) printout(" %6.3f", R[j][order]);
         printout("\n");
     }
-    return 0;
+    return statusDone;
 }
 
 }  // namespace
 
-int bjcmd(std::FILE* in) { return bjrun(in); }
+CommandStatus bjcmd(std::FILE* in) { return bjrun(in); }
 
-int accmd(std::FILE* in) {
+CommandStatus accmd(std::FILE* in) {
     char token[80];
     if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("\nThe format is\n ac <series name> order\n");
-        return -1;
+        return statusError;
     }
     const std::string name = token;
     std::vector<float> x(seriesLength, 0.0f);
     char* none = nullptr;
-    if (fetchseries(name.c_str(), x.data(), none, in, 1) != 0) return -1;
+    if (fetchseries(name.c_str(), x.data(), none, in, 1) != 0) return statusError;
     int order = 11;
     if (gettoken(token, in, 0, tokenSize) == numberToken) order = std::atoi(token);
     const int first = dateindex(fitStart);
@@ -345,20 +346,20 @@ int accmd(std::FILE* in) {
     if (first == -1 || last == -1 || last < first || last >= wsMaxObs) {
         printout("\nError:  in ac command, the fit period %.3f %.3f is not inside the workspace.\n",
                  fitStart, fitEnd);
-        return -1;
+        return statusError;
     }
     const int n = last - first + 1;
     if (order < 0 || order >= n) {
         printout("\nError:  in ac command, the order %d must lie in 0 .. %d, below the %d fit "
                  "observations.\n",
                  order, n - 1, n);
-        return -1;
+        return statusError;
     }
     float mean = 0.0f;
     for (int t = first; t <= last; ++t) {
         if (ismissing(x[t])) {
             printout("\nError:  in ac command, %s is missing in the fit period.\n", name.c_str());
-            return -1;
+            return statusError;
         }
         mean += x[t];
     }
@@ -372,7 +373,7 @@ int accmd(std::FILE* in) {
     }
     if (c[0] == 0.0f) {
         printout("\nError:  in ac command, %s is constant over the fit period.\n", name.c_str());
-        return -1;
+        return statusError;
     }
     for (int j = 0; j <= order; ++j) r[j] = c[j] / c[0];
     printout("Autocorrelation function\n");

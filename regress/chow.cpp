@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "regress/regress_state.h"
 
-int chowcmd(std::FILE* in) {
+CommandStatus chowcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     const int count = cls == numberToken ? std::atoi(token) : 0;
@@ -18,12 +19,12 @@ int chowcmd(std::FILE* in) {
     // A test takes at least two regressions; anything else could never be run.
     if (cls != numberToken || count < 2 || count > 32000) {
         printout("Usage: chow <number>\n");
-        return -1;
+        return statusError;
     }
     chowRecords.assign(count, ChowRecord{});
     chowCount = static_cast<std::int16_t>(count);
     chowNext = 0;
-    return 0;
+    return statusDone;
 }
 
 int chowtest() {
@@ -71,15 +72,15 @@ int chowtest() {
     return 0;
 }
 
-int normalitycmd(std::FILE* in) {
+CommandStatus normalitycmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && (token[0] == 'y' || token[0] == 'n' || token[0] == 'f')) {
         normalityTest = token[0];
-        return 0;
+        return statusDone;
     }
     printout("Usage is\n  normality  <yes | no | full>\n");
-    return -1;
+    return statusError;
 }
 
 float normalitytest(int n, const float* e) {

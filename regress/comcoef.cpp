@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/percent_functions.h"
 #include "interp/reader.h"
 #include "interp/switches.h"
@@ -180,7 +181,7 @@ void comcoefreport(Pool& pool, const std::vector<double>& steps) {
 
 }  // namespace
 
-int comcoefcmd(std::FILE* in) {
+CommandStatus comcoefcmd(std::FILE* in) {
     char a[80], b[80];
     const int ca = gettoken(a, in, 0, tokenSize);
     const int cb = ca == 'n' ? gettoken(b, in, 0, tokenSize) : 0;
@@ -189,7 +190,7 @@ int comcoefcmd(std::FILE* in) {
         printout("\nFormat is comcoef <m> <n>");
         printout("\nwhere <m> is the number of common coefficients.\n");
         printout("and <n> is maximum total number of independent variables.\n");
-        return 0;
+        return statusDone;
     }
     Pool pool;
     pool.m = pool.q = m;
@@ -200,7 +201,7 @@ int comcoefcmd(std::FILE* in) {
     // Only a block ended by "do" is complete: anything else estimates nothing.
     const int block = readcomcoefblock(in, pool);
     if (block == 'e') printout("\nError:  the input ended before \"do\"; nothing is estimated.\n");
-    if (block != 0 || pool.equations == 0) return 0;
+    if (block != 0 || pool.equations == 0) return statusDone;
     Regression r;
     r.eq.k = pool.q;
     r.eq.intercept = 0;
@@ -211,5 +212,5 @@ int comcoefcmd(std::FILE* in) {
     sweepPredicts = saved;
     pool.P = std::move(r.m);
     if (status != -1) comcoefreport(pool, r.ssrSteps);
-    return 0;
+    return statusDone;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "regress/regression.h"
@@ -109,9 +110,9 @@ int readterms(ConstraintTable& t, int c, std::FILE* in, const int* offsets, bool
 }
 
 // Drops the rest of the statement after a failure, unless the line has ended already.
-int failed(std::FILE* in, int cls) {
+CommandStatus failed(std::FILE* in, int cls) {
     if (cls != lineEnd && cls != inputEnd && cls != abortToken && cls != ';') skipline(in);
-    return -1;
+    return statusError;
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ std::int32_t binomialterm(int m, int j) {
     return static_cast<std::int32_t>(j % 2 ? -v : v);
 }
 
-int concmd(std::FILE* in, int* offsets) {
+CommandStatus concmd(std::FILE* in, int* offsets) {
     ConstraintTable& t = softConstraints;
     char token[tokenSize + 2];
     if (t.count >= maxConstraints) {
@@ -175,15 +176,15 @@ int concmd(std::FILE* in, int* offsets) {
     const int status = readterms(t, c, in, offsets, true);
     if (status != 0) {
         clearrow(t, c);
-        return status == 27 ? 27 : failed(in, 0);
+        return status == 27 ? statusAbort : failed(in, 0);
     }
     t.weight[c] = tradeoff;
     t.value[c] = value;
     ++t.count;
-    return 0;
+    return statusDone;
 }
 
-int smacmd(std::FILE* in, int* offsets) {
+CommandStatus smacmd(std::FILE* in, int* offsets) {
     ConstraintTable& t = softConstraints;
     char token[tokenSize + 2];
     int cls = gettoken(token, in, 0, tokenSize);
@@ -220,18 +221,18 @@ int smacmd(std::FILE* in, int* offsets) {
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (order < 0 || order > maxOrder) {
         printout("\nError:  in sma, the order of the polynomial must lie in 0 .. %d.\n", maxOrder);
-        return -1;
+        return statusError;
     }
     const int m = order + 1;
     const int R = (last - first + 1) - m + (tie ? 1 : 0);
     if (R < 1) {
         printout("\nError:  in sma, the lags %s .. %s are too few for a polynomial of order %d.\n",
                  firstWord.c_str(), lastWord.c_str(), order);
-        return -1;
+        return statusError;
     }
     if (t.count + R > maxConstraints) {
         printout("%5d is too many constraints.\n", t.count + R);
-        return -1;
+        return statusError;
     }
     for (int r = 0; r < R; ++r) {
         const int c = t.count + r;
@@ -247,10 +248,10 @@ int smacmd(std::FILE* in, int* offsets) {
         }
     }
     t.count = static_cast<std::int16_t>(t.count + R);
-    return 0;
+    return statusDone;
 }
 
-int qpconcmd(std::FILE* in, int* offsets) {
+CommandStatus qpconcmd(std::FILE* in, int* offsets) {
     ConstraintTable& t = hardConstraints;
     char token[tokenSize + 2];
     if (t.count >= maxConstraints) {
@@ -284,12 +285,12 @@ int qpconcmd(std::FILE* in, int* offsets) {
     const int status = readterms(t, c, in, offsets, false);
     if (status != 0) {
         clearrow(t, c);
-        return status == 27 ? 27 : failed(in, 0);
+        return status == 27 ? statusAbort : failed(in, 0);
     }
     t.weight[c] = sense;
     t.value[c] = scalar;
     ++t.count;
-    return 0;
+    return statusDone;
 }
 
 void addsoftcons(int n, int k, Moments& m, int intercept) {

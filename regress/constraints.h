@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "interp/command.h"
+
 class Moments;
 
 constexpr int maxConstraints = 50;
@@ -23,11 +25,11 @@ extern ConstraintTable softConstraints;  // softConCount is softConstraints.coun
 extern ConstraintTable hardConstraints;  // qpConCount is hardConstraints.count
 
 // con <trade-off> [-]<value> = <terms>
-int concmd(std::FILE* in, int* equationOffsets);
+CommandStatus concmd(std::FILE* in, int* equationOffsets);
 // sma <trade-off> <first> <last> <order> [f]
-int smacmd(std::FILE* in, int* equationOffsets);
+CommandStatus smacmd(std::FILE* in, int* equationOffsets);
 // qpcon [+|-]<scalar> <relation> <terms>
-int qpconcmd(std::FILE* in, int* equationOffsets);
+CommandStatus qpconcmd(std::FILE* in, int* equationOffsets);
 
 // The number of equations whose parameter letters (a, b, ...) con, sma and qpcon accept;
 // 1 outside a block of several equations.

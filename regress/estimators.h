@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // The workspace indexes of fitStart, fitEnd and testEnd must exist and be in order inside
 // the workspace; otherwise a message naming `command` and -1.
 int checklimits(const char* command, int first, int middle, int last);
@@ -14,16 +16,16 @@ int checklimits(const char* command, int first, int middle, int last);
 int blockword(std::FILE* in, char* token);
 
 // stack (mode 't') and sur (mode 'u'): a block of equations and constraints up to "do".
-int stackcmd(std::FILE* in, char mode);
+CommandStatus stackcmd(std::FILE* in, char mode);
 // recursive <dependent> = [!] <terms>
-int recurcmd(std::FILE* in);
+CommandStatus recurcmd(std::FILE* in);
 // hl <rho low> <rho high> <step> <dependent> = [!] <terms>
-int hlcmd(std::FILE* in);
+CommandStatus hlcmd(std::FILE* in);
 // bj <q> <dependent> = [!] <terms>
-int bjcmd(std::FILE* in);
+CommandStatus bjcmd(std::FILE* in);
 // ac <series> [order]
-int accmd(std::FILE* in);
+CommandStatus accmd(std::FILE* in);
 // comcoef <m> <n>, then a block of equations up to "do"
-int comcoefcmd(std::FILE* in);
+CommandStatus comcoefcmd(std::FILE* in);
 // wregress <share> = <term>, <term>, <term> ...
-int wregresscmd(std::FILE* in);
+CommandStatus wregresscmd(std::FILE* in);

@@ -9,6 +9,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "regress/constraints.h"
@@ -144,10 +145,10 @@ int hlsearch(std::FILE* in) {
 
 }  // namespace
 
-int hlcmd(std::FILE* in) {
+CommandStatus hlcmd(std::FILE* in) {
     hlActive = 'y';
     const int status = hlsearch(in);
     hlActive = 'n';
     clearcons();
-    return status == 0 ? 0 : -1;
+    return status == 0 ? statusDone : statusError;
 }

@@ -16,6 +16,7 @@
 #include "core/printout.h"
 #include "core/workarrays.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/echo_commands.h"
 #include "interp/percent_functions.h"
 #include "interp/reader.h"
@@ -591,7 +592,7 @@ double logitutilities(const LogitRun& run, const double* x, const Vector<double>
     return m;
 }
 
-int logitcmd(std::FILE* in) {
+CommandStatus logitcmd(std::FILE* in) {
     regressionResults.clear();
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
@@ -599,10 +600,10 @@ int logitcmd(std::FILE* in) {
         const int next = gettoken(token, in, 0, tokenSize);
         if ((next == 'a' || next == '"') && (token[0] == 'y' || token[0] == 'n')) {
             rhoadjSwitch = token[0] == 'y' ? 1 : 0;
-            return 0;
+            return statusDone;
         }
         printout("\nError:  in \"logit rhoadj\" command, the next word must be [yes | no].\n");
-        return -1;
+        return statusError;
     }
     ungettoken();
     clearcons();
@@ -612,11 +613,11 @@ int logitcmd(std::FILE* in) {
     const char* which = first == -1 ? "first" : middle == -1 ? "second" : last == -1 ? "third" : nullptr;
     if (which) {
         printout("\nError:  in logit command, %s date is before workspace begins.\n", which);
-        return -1;
+        return statusError;
     }
-    if (checklimits("logit", first, middle, last) != 0) return -1;
+    if (checklimits("logit", first, middle, last) != 0) return statusError;
     fpcheck("before logit", -1);
-    int status = -1;
+    CommandStatus status = statusError;
     try {
         LogitRun run;
         run.first = first;
@@ -629,14 +630,14 @@ int logitcmd(std::FILE* in) {
                 printout("\nError:  in logit command, no alternative has a regressor.\n");
             } else {
                 fpcheck("mid logit 3", -1);
-                status = estimate(run);
+                status = asstatus(estimate(run));
             }
         }
     } catch (const Jex7Errors& e) {
         printout("%s", e.text());
         fpcheck("in logit command.", -1);
         printout("Error:  in logit command.\n");
-        status = -1;
+        status = statusError;
     }
     clearcons();
     return status;

@@ -17,6 +17,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
+#include "interp/command.h"
 #include "interp/percent_functions.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -348,7 +349,7 @@ int nlrecalled() { return activePlan ? activePlan->recalled : endedRecalled; }
 
 bool nlplanned() { return activePlan && activePlan->usable; }
 
-int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStatement& s) {
+CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams, NlStatement& s) {
     int c;
     do {
         c = chop(in);
@@ -367,28 +368,28 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
         s.text += static_cast<char>(c);
         last = c;
     }
-    if (c == 27) return 27;
+    if (c == 27) return statusAbort;
     while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\t')) s.text.pop_back();
     if (s.text.empty()) {
         printout("\nError:  in %s command, no equation.\n", command);
-        return -1;
+        return statusError;
     }
     if (static_cast<int>(s.text.size()) > maxEquationLength) {
         printout("\nError:  in %s command, the equation is longer than %d characters.\n", command,
                  maxEquationLength);
-        return -1;
+        return statusError;
     }
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     s.n = cls == numberToken ? std::atoi(token) : 0;
     if (cls != numberToken || s.n < 1) {
         printout("\nError:  in %s command, number of parameters not read correctly.\n", command);
-        return cls == abortToken ? 27 : -1;
+        return cls == abortToken ? statusAbort : statusError;
     }
     if (s.n > maxParams) {
         printout("\nError:  in %s command, %d parameters; at most %d are allowed.\n", command, s.n,
                  maxParams);
-        return -1;
+        return statusError;
     }
     int status = readparams(s.start, s.n, in);
     if (status == 0) status = readparams(s.steps, s.n, in);
@@ -409,7 +410,7 @@ int readnlstatement(std::FILE* in, const char* command, int maxParams, NlStateme
     }
     nlEvaluations = 0;
     nlEvaluationError = false;
-    return status;
+    return asstatus(status);
 }
 
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic) {
@@ -850,9 +851,9 @@ private:
 
 }  // namespace
 
-int nlcmd(std::FILE* in) {
+CommandStatus nlcmd(std::FILE* in) {
     NlStatement s;
-    const int read = readnlstatement(in, "nl", 20, s);
+    const CommandStatus read = readnlstatement(in, "nl", 20, s);
     if (read != 0) return read;
     // The command's lines go out together when it ends, a progress line with those before it
     // (a write of its own for each line cost more than a dozen evaluations).
@@ -872,7 +873,7 @@ int nlcmd(std::FILE* in) {
         if (platform::escapePressed()) break;
         if (nlEvaluationError) {
             printout("Error encountered. Escaping\n");
-            return -1;
+            return statusError;
         }
         if (nlEvaluations >= maxSimplexEvaluations) {
             printout("\nError:  in nl command, no convergence after %d evaluations; the best point is "
@@ -888,7 +889,7 @@ int nlcmd(std::FILE* in) {
     }
     if (nlEvaluationError) {
         printout("Error encountered. Escaping\n");
-        return -1;
+        return statusError;
     }
     // After Escape or the cap: the best vertex found so far (a vertex may have been replaced
     // since the last pass began), evaluated again so that the series are its own and not
@@ -900,7 +901,7 @@ int nlcmd(std::FILE* in) {
     if (!normal) Fb = simplex.F(b.data());
     if (nlEvaluationError) {
         printout("Error encountered. Escaping\n");
-        return -1;
+        return statusError;
     }
     nlcomplete(simplex.depvar(), simplex.predic());
     const float* depvar = simplex.depvar();
@@ -945,5 +946,5 @@ int nlcmd(std::FILE* in) {
     }
     std::vector<float> tvalues;
     varcov(n, Fb, s.text, b.data(), s.steps.data(), tvalues);
-    return status;
+    return asstatus(status);
 }

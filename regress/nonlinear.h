@@ -8,13 +8,14 @@
 #include <cstdio>
 
 #include "banks/lookup.h"
+#include "interp/command.h"
 
 // logit rhoadj yes|no, or logit followed by a block of equations up to "do".
-int logitcmd(std::FILE* in);
+CommandStatus logitcmd(std::FILE* in);
 // nl [-] <equation>, then the parameter count, the start values and the steps.
-int nlcmd(std::FILE* in);
+CommandStatus nlcmd(std::FILE* in);
 // nlp [-] <equation>, then the parameter count, the start values and the steps.
-int nlpcmd(std::FILE* in);
+CommandStatus nlpcmd(std::FILE* in);
 
 // 1 (start): the logit computes the period errors and their rho and uses them in forecasts.
 extern std::uint8_t rhoadjSwitch;

@@ -8,6 +8,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/percent_functions.h"
 #include "interp/state.h"
 #include "platform/platform.h"
@@ -38,9 +39,9 @@ private:
 
 }  // namespace
 
-int nlpcmd(std::FILE* in) {
+CommandStatus nlpcmd(std::FILE* in) {
     NlStatement s;
-    const int read = readnlstatement(in, "nlp", 21, s);
+    const CommandStatus read = readnlstatement(in, "nlp", 21, s);
     if (read != 0) return read;
     // The command's lines go out together when it ends, a progress line with those before it.
     platform::ResultsHold hold;
@@ -59,14 +60,14 @@ int nlpcmd(std::FILE* in) {
     const powell::End end = powell::search(F, p, tol, s.verbose, fret);
     if (end == powell::End::EvaluationError) {
         printout("Error encountered. Escaping.\n");
-        return -1;
+        return statusError;
     }
-    const int status = end == powell::End::TooManyPasses ? -1 : 0;
+    const CommandStatus status = end == powell::End::TooManyPasses ? statusError : statusDone;
     // The series of the point found, not of the point evaluated last.
     fret = F(p.data());
     if (nlEvaluationError) {
         printout("Error encountered. Escaping.\n");
-        return -1;
+        return statusError;
     }
     nlcomplete(depvar.data(), predic.data());
 

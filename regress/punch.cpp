@@ -10,6 +10,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "regress/regress_state.h"
@@ -31,20 +32,20 @@ bool fileopen(char on) {
 void failurebox() { pausebox("Warning!", ""); }
 
 // punch and eqpunch: open (or close) the file and copy the rest of the line into it.
-int openpunch(std::FILE* in, char& on, std::FILE*& file) {
+CommandStatus openpunch(std::FILE* in, char& on, std::FILE*& file) {
     char token[fileNameSize];
     int cls = readfilename(token, in, sizeof token);
     // A file name is a word (a path with slashes too), or quoted text (one with blanks).
     if (cls != wordToken && cls != quotedToken) {
         printout("\r\nFormat is \r\n punch <filename | off> \r\n");
-        return -1;
+        return statusError;
     }
     if (on == 'y' && cls == wordToken && std::strcmp(token, "off") == 0) {
         std::fputs("\n", file);
         std::fclose(file);
         file = nullptr;
         on = 'n';
-        return 0;
+        return statusDone;
     }
     if (file) std::fclose(file);
     file = nullptr;
@@ -55,21 +56,21 @@ int openpunch(std::FILE* in, char& on, std::FILE*& file) {
         printout("Cannot open %s.\n", token);
         printout("Returning...\r\n");
         failurebox();
-        return -1;
+        return statusError;
     }
     for (;;) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == lineEnd) {
             std::fputs("\n", file);
             on = 'y';
-            return 0;
+            return statusDone;
         }
         if (cls == inputEnd || cls == abortToken) {
             printout("\r\nError:  in punch command\n");
             printout("when reading arguments after filename.\n");
             printout("Returning...\r\n");
             failurebox();
-            return -1;
+            return statusError;
         }
         std::fprintf(file, " %s", token);
     }
@@ -98,12 +99,12 @@ const char* cardformat(float v) {
 
 }  // namespace
 
-int punchcmd(std::FILE* in) { return openpunch(in, punchOn, punchFile); }
+CommandStatus punchcmd(std::FILE* in) { return openpunch(in, punchOn, punchFile); }
 
-int eqpunchcmd(std::FILE* in) { return openpunch(in, eqpunchOn, eqpunchFile); }
+CommandStatus eqpunchcmd(std::FILE* in) { return openpunch(in, eqpunchOn, eqpunchFile); }
 
-int pchcmd(std::FILE* in) {
-    if (!fileopen(punchOn)) return -1;
+CommandStatus pchcmd(std::FILE* in) {
+    if (!fileopen(punchOn)) return statusError;
     char token[tokenSize + 2];
     char name[tokenSize + 2];
     int cls = gettoken(name, in, 0, tokenSize);
@@ -124,7 +125,7 @@ int pchcmd(std::FILE* in) {
     std::vector<float> rcoef;
     if (nameClass != wordToken || !haveNumber || !fetchrcoef(which, rcoef)) {
         printout("\r\nFormat is\r\n pch <name> <number>\r\n");
-        return -1;
+        return statusError;
     }
     const int k = coefcount(rcoef);
     rcoef[0] = rcoef[2 * k + 3];
@@ -133,11 +134,11 @@ int pchcmd(std::FILE* in) {
         std::fprintf(punchFile, "%3d%3d", number, j + 1);
         std::fprintf(punchFile, cardformat(rcoef[j]), rcoef[j]);
     }
-    return 0;
+    return statusDone;
 }
 
-int ipchcmd(std::FILE* in) {
-    if (!fileopen(punchOn)) return -1;
+CommandStatus ipchcmd(std::FILE* in) {
+    if (!fileopen(punchOn)) return statusError;
     static const char* const usage = "Format is: ipch [which] <label> <sector> [psn1] ... [psnN]\n";
     char token[tokenSize + 2];
     std::string which;
@@ -148,13 +149,13 @@ int ipchcmd(std::FILE* in) {
     }
     if (cls != wordToken) {
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     const std::string label = token;
     cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) {
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     const int sector = std::atoi(token);
     char type = 'a';
@@ -164,7 +165,7 @@ int ipchcmd(std::FILE* in) {
     std::vector<float> rcoef;
     if (!fetchrcoef(which, rcoef)) {
         printout("\n%s can't be found.\n", ("rcoef" + which).c_str());
-        return -1;
+        return statusError;
     }
     const int k = coefcount(rcoef);
     std::vector<int> positions(k);
@@ -191,7 +192,7 @@ int ipchcmd(std::FILE* in) {
             } else if (cls == wordToken) {
                 std::vector<float> s(seriesLength, 0.0f);
                 char* text = nullptr;
-                if (fetchseries(token, s.data(), text, nullptr, 1) != 0) return -1;
+                if (fetchseries(token, s.data(), text, nullptr, 1) != 0) return statusError;
                 values.push_back(fitIndex >= 0 && fitIndex < seriesLength ? s[fitIndex] : 0.0f);
             } else {
                 break;
@@ -206,11 +207,11 @@ int ipchcmd(std::FILE* in) {
     std::fprintf(punchFile, " %12.6f", rcoef[2 * k + 3]);
     for (float v : values) std::fprintf(punchFile, " %12.6f", v);
     std::fprintf(punchFile, "\n");
-    return 0;
+    return statusDone;
 }
 
-int titpchcmd(std::FILE* in) {
-    if (!fileopen(eqpunchOn)) return -1;
+CommandStatus titpchcmd(std::FILE* in) {
+    if (!fileopen(eqpunchOn)) return statusError;
     TableOptions& o = tableOptions;
     o = TableOptions{};
     char token[tokenSize + 2];
@@ -220,7 +221,7 @@ int titpchcmd(std::FILE* in) {
         if (cls != wordToken) {
             printout("format of titpch is:\r\n");
             printout(" titpch [-<options>] [<stub_len>] [\"str1\" \"str2\" ..\"strn\"]\r\n");
-            return -1;
+            return statusError;
         }
         for (const char* p = token; *p; ++p) {
             switch (*p) {
@@ -262,18 +263,18 @@ int titpchcmd(std::FILE* in) {
     if (o.r) std::fprintf(eqpunchFile, "     RSQ ");
     if (o.s) std::fprintf(eqpunchFile, "     SEE");
     std::fprintf(eqpunchFile, "\n");
-    return 0;
+    return statusDone;
 }
 
-int tpchcmd(std::FILE* in) {
-    if (!fileopen(eqpunchOn)) return -1;
+CommandStatus tpchcmd(std::FILE* in) {
+    if (!fileopen(eqpunchOn)) return statusError;
     static const char* const usage = "Format is: tpch <sector> [string] [str_len]\n";
     const TableOptions& o = tableOptions;
     char token[tokenSize + 2];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) {
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     const int sector = std::atoi(token);
     std::string text;
@@ -292,7 +293,7 @@ int tpchcmd(std::FILE* in) {
     std::vector<float> rcoef;
     if (!fetchrcoef("", rcoef)) {
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     const int k = coefcount(rcoef);
     std::vector<int> positions;
@@ -304,11 +305,11 @@ int tpchcmd(std::FILE* in) {
             const int p = std::atoi(token);
             if (p < 1 || p > 500) {
                 printout("tpch: Error in coefficient number: %d\r\n", p);
-                return -1;
+                return statusError;
             }
             if (p <= previous) {
                 printout("tpch: coefficient numbers must be in increasing order.\r\n");
-                return -1;
+                return statusError;
             }
             positions.push_back(p);
             previous = p;
@@ -316,7 +317,7 @@ int tpchcmd(std::FILE* in) {
         if (cls != ')') printout("tpch: No matching paren.  I'll let you off easy this time.\r\n");
         if (static_cast<int>(positions.size()) != k) {
             printout("tpch: ncoef != niv.  You need the same number of coefs as you have in the equation!\r\n");
-            return -1;
+            return statusError;
         }
     } else {
         for (int i = 1; i <= k; ++i) positions.push_back(i);
@@ -354,5 +355,5 @@ int tpchcmd(std::FILE* in) {
     if (o.r) std::fprintf(eqpunchFile, stat, rcoef[2 * k + 2]);
     if (o.s) std::fprintf(eqpunchFile, stat, rcoef[2 * k + 1]);
     std::fprintf(eqpunchFile, "\n");
-    return 0;
+    return statusDone;
 }

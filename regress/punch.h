@@ -5,12 +5,14 @@
 
 #include <cstdio>
 
-int punchcmd(std::FILE* in);    // punch <filename | off> [words...]
-int eqpunchcmd(std::FILE* in);  // eqpunch <filename | off> [words...]
-int pchcmd(std::FILE* in);      // pch <name> <number> [<equation number>]
-int ipchcmd(std::FILE* in);     // ipch [which] <label> <sector> [type] [psn...] [extra ...]
-int titpchcmd(std::FILE* in);   // titpch [-<options>] [<stub_len>] [titles...]
-int tpchcmd(std::FILE* in);     // tpch <sector> [string] [length] [( positions )]
+#include "interp/command.h"
+
+CommandStatus punchcmd(std::FILE* in);    // punch <filename | off> [words...]
+CommandStatus eqpunchcmd(std::FILE* in);  // eqpunch <filename | off> [words...]
+CommandStatus pchcmd(std::FILE* in);      // pch <name> <number> [<equation number>]
+CommandStatus ipchcmd(std::FILE* in);  // ipch [which] <label> <sector> [type] [psn...] [extra ...]
+CommandStatus titpchcmd(std::FILE* in);   // titpch [-<options>] [<stub_len>] [titles...]
+CommandStatus tpchcmd(std::FILE* in);     // tpch <sector> [string] [length] [( positions )]
 
 // The options of the last titpch, read by tpch.
 struct TableOptions {

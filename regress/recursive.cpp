@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "regress/constraints.h"
@@ -133,14 +134,14 @@ int recursivesteps(std::FILE* in, int first, int middle, int last) {
 
 }  // namespace
 
-int recurcmd(std::FILE* in) {
+CommandStatus recurcmd(std::FILE* in) {
     const float savedStart = fitStart, savedEnd = fitEnd, savedTestEnd = testEnd;
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
     const int last = dateindex(testEnd);
-    int status = checklimits("recursive", first, middle, last);
+    CommandStatus status = asstatus(checklimits("recursive", first, middle, last));
     const char savedPredicts = sweepPredicts;
-    if (status == 0) status = recursivesteps(in, first, middle, last);
+    if (status == 0) status = asstatus(recursivesteps(in, first, middle, last));
     sweepPredicts = savedPredicts;
     regZip = 'n';
     mainRegZipChecked = false;

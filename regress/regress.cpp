@@ -16,6 +16,7 @@
 #include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "platform/platform.h"
@@ -322,7 +323,7 @@ int checklimits(const char* command, int first, int middle, int last) {
     return 0;
 }
 
-int rcmd(std::FILE* in) {
+CommandStatus rcmd(std::FILE* in) {
     // The report's lines go out together when the command ends, not one write each.
     platform::ResultsHold hold;
     const int first = dateindex(fitStart);
@@ -330,7 +331,7 @@ int rcmd(std::FILE* in) {
     const int last = dateindex(testEnd);
     if (checklimits("r", first, middle, last) != 0) {
         clearcons();
-        return -1;
+        return statusError;
     }
 
     Regression r;
@@ -341,24 +342,24 @@ int rcmd(std::FILE* in) {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    int status = xmatrix(r.eq, in, first, last, r.ntot);
+    CommandStatus status = asstatus(xmatrix(r.eq, in, first, last, r.ntot));
     annSaveEcho = 'n';
     if (status == 0 && r.nfit < r.eq.k) {
         printout("\nError:  in r command, the fit period has %d observations, fewer than the %d "
                  "coefficients.\n",
                  r.nfit, r.eq.k);
-        status = -1;
+        status = statusError;
     }
     if (status == 0) {
         const int k = r.eq.k;
         r.m = Moments(k + 2);
-        status = xpx(r);
+        status = asstatus(xpx(r));
         if (status == 0) {
             if (hardConstraints.count > 0) {
-                status = qp(r, false);
+                status = asstatus(qp(r, false));
             } else {
                 if (softConstraints.count > 0) addsoftcons(r.nfit, k, r.m, r.eq.intercept);
-                status = regsweep(r);
+                status = asstatus(regsweep(r));
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
+
 // A square matrix of doubles with indexes 0 .. size-1, stored by rows.
 class Moments {
 public:
@@ -65,7 +67,7 @@ struct FitStatistics {
 };
 
 // regress (r) <dependent> = [!] <term>, <term>, ...
-int rcmd(std::FILE* in);
+CommandStatus rcmd(std::FILE* in);
 
 // Reads the equation and fills the columns and names. 0, -1 (reported) or 27.
 int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot);

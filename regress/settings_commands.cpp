@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "regress/regress_state.h"
@@ -43,60 +44,60 @@ void setregzip(bool on) {
     mainRegZipChecked = on;
 }
 
-int limitscmd(std::FILE* in) {
+CommandStatus limitscmd(std::FILE* in) {
     int cls = 0;
     DateRead r = readlimit(in, fitStart, cls);
     if (r != DateRead::set) {
         presentlimits();
-        if (r == DateRead::signWithoutNumber) return -1;
-        if (cls == lineEnd || cls == inputEnd) return 0;
-        return cls == abortToken ? 27 : -1;
+        if (r == DateRead::signWithoutNumber) return statusError;
+        if (cls == lineEnd || cls == inputEnd) return statusDone;
+        return cls == abortToken ? statusAbort : statusError;
     }
     r = readlimit(in, fitEnd, cls);
     if (r == DateRead::signWithoutNumber) {
         presentlimits();
-        return -1;
+        return statusError;
     }
     if (r == DateRead::none) {
         printout("\r\nNeed at least two dates in limits command\r\n");
-        return cls == abortToken ? 27 : -1;
+        return cls == abortToken ? statusAbort : statusError;
     }
     r = readlimit(in, testEnd, cls);
     if (r == DateRead::signWithoutNumber) {
         presentlimits();
-        return -1;
+        return statusError;
     }
     if (r == DateRead::none) {
         testEnd = fitEnd;
-        if (cls == abortToken) return 27;
+        if (cls == abortToken) return statusAbort;
         if (cls != lineEnd && cls != inputEnd) ungettoken();
     }
-    return 0;
+    return statusDone;
 }
 
-int showtcmd(std::FILE* in) {
+CommandStatus showtcmd(std::FILE* in) {
     char token[80];
     if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("Usage: showt <y | n>\n");
-        return -1;
+        return statusError;
     }
     showT = token[0] == 'n' ? 0 : 1;
     printout("showt is %s\n", token);
-    return 0;
+    return statusDone;
 }
 
-int missingcmd(std::FILE* in) {
+CommandStatus missingcmd(std::FILE* in) {
     char token[80];
     if (gettoken(token, in, 0, tokenSize) != wordToken) {
         printout("\r\nFormat is \r\n missing <y | n>\r\n");
-        return -1;
+        return statusError;
     }
     missingOn = token[0] == 'n' ? 'n' : 'y';
     printout("\r\nmissing is %c\r\n", missingOn);
-    return 0;
+    return statusDone;
 }
 
-int modecmd(std::FILE* in) {
+CommandStatus modecmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) {
@@ -106,25 +107,25 @@ int modecmd(std::FILE* in) {
         printout("Usage:  mode [forecast | test]\r\n");
     }
     printout(forecastMode ? "Present mode is forecast\r\n" : "Present mode is test\r\n");
-    return 0;
+    return statusDone;
 }
 
-int stochasticcmd(std::FILE* in) {
+CommandStatus stochasticcmd(std::FILE* in) {
     char token[80];
     if (gettoken(token, in, 0, tokenSize) == wordToken && (token[0] == 'y' || token[0] == 'n')) {
         stochastic = token[0];
-        return 0;
+        return statusDone;
     }
     printout("Usage is\n  stochastic  <y|n>\n");
-    return -1;
+    return statusError;
 }
 
-int zipcmd(std::FILE* in) {
+CommandStatus zipcmd(std::FILE* in) {
     setregzip(true);
-    if (!in && keyboardInput == 'n' && replayList == nullptr) return 0;
+    if (!in && keyboardInput == 'n' && replayList == nullptr) return statusDone;
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && (std::strcmp(token, "off") == 0 || token[0] == 'n')) setregzip(false);
     else if (cls != wordToken && cls != lineEnd && cls != inputEnd && cls != abortToken) ungettoken();
-    return 0;
+    return statusDone;
 }

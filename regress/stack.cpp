@@ -11,6 +11,7 @@
 #include "banks/lookup.h"
 #include "core/printout.h"
 #include "interp/addfile.h"
+#include "interp/command.h"
 #include "interp/echo_commands.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -309,7 +310,7 @@ int blockword(std::FILE* in, char* token) {
     return cls;
 }
 
-int stackcmd(std::FILE* in, char mode) {
+CommandStatus stackcmd(std::FILE* in, char mode) {
     clearcons();
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
@@ -330,5 +331,5 @@ int stackcmd(std::FILE* in, char mode) {
         if (status == 0) status = estimate(b, mode, middle - first + 1);
     }
     clearcons();
-    return status == 27 ? 27 : (status == 0 ? 0 : -1);
+    return status == 27 ? statusAbort : (status == 0 ? statusDone : statusError);
 }

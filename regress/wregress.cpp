@@ -13,6 +13,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
+#include "interp/command.h"
 #include "interp/percent_functions.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -382,12 +383,12 @@ int sharefit(std::FILE* in, Share& s) {
 
 }  // namespace
 
-int wregresscmd(std::FILE* in) {
+CommandStatus wregresscmd(std::FILE* in) {
     const float savedStart = fitStart;
     Share s;
     s.out = std::fopen("rcoef.dat", "a");
     if (!s.out) printout("Cannot open file to write");
-    const int status = sharefit(in, s);
+    const CommandStatus status = asstatus(sharefit(in, s));
     annSaveEcho = 'n';
     if (s.out) std::fclose(s.out);
     fitStart = savedStart;

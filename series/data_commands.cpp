@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
 #include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
@@ -165,23 +166,23 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
     return overflow.reported ? -1 : 0;
 }
 
-int datacmd(std::FILE* in) {
+CommandStatus datacmd(std::FILE* in) {
     char name[tokenSize];
     if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("No name on data command.\n");
         pausebox("Hit a key to continue", "");
-        return -1;
+        return statusError;
     }
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
         printout("\nError:  in data command.\n");
-        return -1;
+        return statusError;
     }
     std::vector<float> values(seriesArrayLength + 1, MISSING);
-    int r = readdatalines(values.data(), in, name);
+    CommandStatus r = asstatus(readdatalines(values.data(), in, name));
     if (r == 0) {
         int stored = storeseries(name, values.data());
-        if (stored < 0) r = stored;
+        if (stored < 0) r = asstatus(stored);
     }
     if (r != 0) printout("\nError:  in data command.\n");
     return r;
@@ -212,19 +213,19 @@ bool fetchupdated(const char* name, std::vector<float>& values, std::FILE* in) {
 
 }  // namespace
 
-int updatecmd(std::FILE* in) {
+CommandStatus updatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (!readupdatedname(in, "No name on data command.\n", name)) return -1;
+    if (!readupdatedname(in, "No name on data command.\n", name)) return statusError;
     std::vector<float> values;
-    if (!fetchupdated(name, values, in)) return -1;
+    if (!fetchupdated(name, values, in)) return statusError;
     readdatalines(values.data(), in, name);  // what was read is stored even after an error
-    if (storeseries(name, values.data()) < 0) return -1;
+    if (storeseries(name, values.data()) < 0) return statusError;
     // With the save file open, the updated series is listed there (not on the screen).
     if (saveOn == 'y') {
         const int r = typeseries(name, 'n', "", in);
-        if (r != 0) return r;
+        if (r != 0) return asstatus(r);
     }
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -305,17 +306,17 @@ int readmonthlines(std::FILE* in, std::vector<float>& values, Overflow& overflow
 
 }  // namespace
 
-int monupcmd(std::FILE* in) {
+CommandStatus monupcmd(std::FILE* in) {
     char name[tokenSize];
-    if (!readupdatedname(in, "No name on data command\n", name)) return -1;
+    if (!readupdatedname(in, "No name on data command\n", name)) return statusError;
     if (in && in != stdin && addPrint == 0) printout("data %-20s\n", name);
     std::vector<float> values;
-    if (!fetchupdated(name, values, in)) return -1;
+    if (!fetchupdated(name, values, in)) return statusError;
     Overflow overflow{name};
-    int result = readmonthlines(in, values, overflow);
-    if (overflow.reported) result = -1;
+    CommandStatus result = asstatus(readmonthlines(in, values, overflow));
+    if (overflow.reported) result = statusError;
     if (result != 0) return result;
-    return storeseries(name, values.data()) < 0 ? -1 : 0;
+    return storeseries(name, values.data()) < 0 ? statusError : statusDone;
 }
 
 namespace {
@@ -392,9 +393,9 @@ int readmemberline(std::FILE* in, int start, std::vector<float>& values, Overflo
 
 }  // namespace
 
-int matdataroot(std::FILE* in) {
+CommandStatus matdataroot(std::FILE* in) {
     MatdataRoot head;
-    if (readmatdataroot(in, head) != 0) return -1;
+    if (readmatdataroot(in, head) != 0) return statusError;
     int result = 0;
     std::vector<float> values(seriesArrayLength + 1);
     for (const std::int16_t k : head.members) {
@@ -404,16 +405,16 @@ int matdataroot(std::FILE* in) {
         std::fill(values.begin(), values.end(), MISSING);
         Overflow overflow{name};
         const int line = readmemberline(in, head.start, values, overflow);
-        if (line == 27 || line == -1) return line;
+        if (line == 27 || line == -1) return asstatus(line);
         if (overflow.reported) {
             result = -1;
             continue;
         }
         currentFrequency = head.frequency;
-        if (storeseries(name, values.data()) < 0) return -1;
+        if (storeseries(name, values.data()) < 0) return statusError;
     }
     currentFrequency = head.frequency;
-    return result;
+    return asstatus(result);
 }
 
 namespace {
@@ -492,27 +493,27 @@ bool readmatdatarows(std::FILE* in, int cls, MatdataTable& table) {
 }
 
 // Stores the table's series; matup ('u') keeps the values of a series where the table has none.
-int storematdata(std::FILE* in, char mode, MatdataTable& table) {
+CommandStatus storematdata(std::FILE* in, char mode, MatdataTable& table) {
     const int limit = obslimit();
     for (std::size_t k = 0; k < table.names.size(); ++k) {
         std::vector<float>& column = table.columns[k];
         if (mode == 'u') {
             std::vector<float> old;
             const std::int16_t frequency = currentFrequency;
-            if (!fetchupdated(table.names[k].c_str(), old, in)) return -1;
+            if (!fetchupdated(table.names[k].c_str(), old, in)) return statusError;
             currentFrequency = frequency;
             for (int j = 0; j < limit; ++j)
                 if (!ismissing(column[j])) old[j] = column[j];
             column = std::move(old);
         }
-        if (storeseries(table.names[k].c_str(), column.data()) < 0) return -1;
+        if (storeseries(table.names[k].c_str(), column.data()) < 0) return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 }  // namespace
 
-int matdatacmd(std::FILE* in, char mode) {
+CommandStatus matdatacmd(std::FILE* in, char mode) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) {
@@ -521,14 +522,14 @@ int matdatacmd(std::FILE* in, char mode) {
         return matdataroot(in);
     }
     MatdataTable table;
-    if (!readmatdatanames(in, cls, token, table)) return -1;
-    if (!readmatdatarows(in, cls, table)) return -1;
+    if (!readmatdatanames(in, cls, token, table)) return statusError;
+    if (!readmatdatarows(in, cls, table)) return statusError;
     return storematdata(in, mode, table);
 }
 
-int bupdatecmd(std::FILE* in) {
+CommandStatus bupdatecmd(std::FILE* in) {
     char name[tokenSize];
-    if (!readupdatedname(in, "Bad format; see help menu\n", name)) return -1;
+    if (!readupdatedname(in, "Bad format; see help menu\n", name)) return statusError;
     std::vector<float> old;
     const bool found = fetchupdated(name, old, in);
     const std::int16_t seriesFrequency = currentFrequency;
@@ -545,19 +546,19 @@ int bupdatecmd(std::FILE* in) {
         skipstatement(in);
         r = -1;
     }
-    if (r == 27) return 27;
+    if (r == 27) return statusAbort;
     if (r == -1) {
         printout("Error in bup command; check parentheses.\n");
-        return -1;
+        return statusError;
     }
-    if (!found) return -1;
+    if (!found) return statusError;
     const int limit = obslimit();
     for (int i = 0; i < limit; ++i)
         if (!ismissing(values[i])) old[i] = values[i];
     // The series takes the expression's frequency; a constant expression has none, and
     // then the series keeps its own (it would otherwise be stored as undated).
     if (currentFrequency == 0) currentFrequency = seriesFrequency;
-    return storeseries(name, old.data()) < 0 ? -1 : 0;
+    return storeseries(name, old.data()) < 0 ? statusError : statusDone;
 }
 
 namespace {
@@ -585,53 +586,53 @@ bool inworkspace(const char* name) {
 
 }  // namespace
 
-int delcmd(std::FILE* in, char mode) {
+CommandStatus delcmd(std::FILE* in, char mode) {
     char name[tokenSize];
     if (!workspaceBank) {
         printout("\nError:  workspace bank is not open.  Cannot write to file.\n");
-        return -1;
+        return statusError;
     }
     if (mode == 'd') {
         for (;;) {
             const int cls = gettoken(name, in, 0, tokenSize);
-            if (cls == lineEnd || cls == inputEnd) return 0;
-            if (!readdelname(in, cls, name)) return -1;
+            if (cls == lineEnd || cls == inputEnd) return statusDone;
+            if (!readdelname(in, cls, name)) return statusError;
             if (!inworkspace(name)) {
                 skipline(in);
-                return -1;
+                return statusError;
             }
-            if (workspaceBank->delser(name) != 0) return -1;
+            if (workspaceBank->delser(name) != 0) return statusError;
         }
     }
-    if (!readdelname(in, gettoken(name, in, 0, tokenSize), name) || !inworkspace(name)) return -1;
+    if (!readdelname(in, gettoken(name, in, 0, tokenSize), name) || !inworkspace(name)) return statusError;
     char newName[tokenSize];
     if (gettoken(newName, in, 0, tokenSize) != wordToken) {
         printout("Bad format.\n");
-        return -1;
+        return statusError;
     }
     if (seriesnametoolong(newName, in)) {
         skipline(in);
-        return -1;
+        return statusError;
     }
-    return workspaceBank->renser(name, newName) == 0 ? 0 : -1;
+    return workspaceBank->renser(name, newName) == 0 ? statusDone : statusError;
 }
 
-int frequencycmd(std::FILE* in) {
+CommandStatus frequencycmd(std::FILE* in) {
     char name[tokenSize];
-    if (gettoken(name, in, 0, tokenSize) != wordToken) return -1;
+    if (gettoken(name, in, 0, tokenSize) != wordToken) return statusError;
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
-        return -1;
+        return statusError;
     }
     std::vector<float> values;
-    if (!fetchupdated(name, values, in)) return -1;
+    if (!fetchupdated(name, values, in)) return statusError;
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) == numberToken) {
         currentFrequency = static_cast<std::int16_t>(std::atoi(token));
-        return storeseries(name, values.data()) < 0 ? -1 : 0;
+        return storeseries(name, values.data()) < 0 ? statusError : statusDone;
     }
     ungettoken();
     printout("%s has %d observations per year.\n", name, currentFrequency);
     skipstatement(in);
-    return 0;
+    return statusDone;
 }

@@ -5,24 +5,26 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // data <name> with data lines: a new series.
-int datacmd(std::FILE* in);
+CommandStatus datacmd(std::FILE* in);
 // update <name> with data lines: change observations of an existing series.
-int updatecmd(std::FILE* in);
+CommandStatus updatecmd(std::FILE* in);
 // monup <name> with lines of monthly figures: quarterly means.
-int monupcmd(std::FILE* in);
+CommandStatus monupcmd(std::FILE* in);
 // matdata ('d') / matup ('u'): several series from a table of columns; or, when a word
 // follows, the root-name form (matdataroot).
-int matdatacmd(std::FILE* in, char mode);
+CommandStatus matdatacmd(std::FILE* in, char mode);
 // matdata root(group) start_date, then one line of values per member k > 0 of the group,
 // stored as root<k> at the frequency of the start date. 0, -1, or 27.
-int matdataroot(std::FILE* in);
+CommandStatus matdataroot(std::FILE* in);
 // bupdate <name> = <expression>: replace observations where the expression is not missing.
-int bupdatecmd(std::FILE* in);
+CommandStatus bupdatecmd(std::FILE* in);
 // del ('d') <name>... / rename ('r') <old> <new>
-int delcmd(std::FILE* in, char mode);
+CommandStatus delcmd(std::FILE* in, char mode);
 // frequency <name> [n]: show or set a series' frequency.
-int frequencycmd(std::FILE* in);
+CommandStatus frequencycmd(std::FILE* in);
 
 // Reads data lines into `array` (filled beforehand by the caller): dated lines, or a start
 // date followed by continuous values. Values that would fall past the end of the workspace

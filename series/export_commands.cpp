@@ -14,6 +14,7 @@
 #include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/exprtext.h"
@@ -30,7 +31,7 @@ JexDate wsfirst(const JexDate& d) {
 
 }  // namespace
 
-int p123cmd(std::FILE* in, char mode) {
+CommandStatus p123cmd(std::FILE* in, char mode) {
     const bool rows = mode == 'r';
     const int limit = rows ? 4096 : 256;
     char token[fileNameSize];
@@ -38,7 +39,7 @@ int p123cmd(std::FILE* in, char mode) {
     if (cls != wordToken && cls != quotedToken) {
         printout("\nNeed filename for spreadsheet.\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     std::string path = token;
 
@@ -47,42 +48,42 @@ int p123cmd(std::FILE* in, char mode) {
     if (cls != numberToken || d1.parse(token) != 0 || d1.frequency == 0) {
         printout("\nNeed dates!\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     if ((d1 < wsfirst(d1)) == 1 || d1.wsIndex() < 0) {
         printout("\n First date is before beginning of workspace bank.\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     cls = gettoken(token, in, 1, tokenSize);
     if (cls != numberToken || d2.parse(token) != 0 || d2.frequency == 0) {
         printout("\nNeed two dates. \n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     const int i1 = d1.wsIndex();
     const int i2 = d2.wsIndex();
     if (i2 >= wsMaxObs) {
         printout("\n Second date is too far out.  \n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     if (d1.frequency != d2.frequency) {
         printout("\nError:  the two dates have different frequencies.\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     if (i2 < i1) {
         printout("\nError:  the second date is before the first.\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
 
     WK1File sheet(path, 1);
     if (!sheet.isReady()) {
         printout("Error: Can't open %s. Make sure the file isn't already open.\n", path.c_str());
         skipline(in);
-        return -1;
+        return statusError;
     }
     const int n = i2 - i1 + 1;
     sheet.writeLabel(0, 0, "Dates", '^');
@@ -111,7 +112,7 @@ int p123cmd(std::FILE* in, char mode) {
     auto writeseries = [&](const char* name) -> int {
         if (++j > limit) {
             printout("\nNo more than %d series will fit.\n", limit);
-            return -1;
+            return statusError;
         }
         char* none = nullptr;
         if (fetchseries(name, values.data(), none, in, 1) != 0) {
@@ -119,7 +120,7 @@ int p123cmd(std::FILE* in, char mode) {
             for (float& v : values) v = 0.0f;
         } else if (currentFrequency != 0 && currentFrequency != d1.frequency) {
             printout("\n %s has the wrong frequency.\n", name);
-            return -1;
+            return statusError;
         }
         if (rows) sheet.writeLabel(j, 0, name, '^');
         else sheet.writeLabel(0, j, name, '^');
@@ -128,7 +129,7 @@ int p123cmd(std::FILE* in, char mode) {
             if (rows) sheet.writeNumber(j, k + 1, values[i1 + k], format);
             else sheet.writeNumber(k + 1, j, values[i1 + k], format);
         }
-        return 0;
+        return statusDone;
     };
 
     bool first = true;
@@ -148,21 +149,21 @@ int p123cmd(std::FILE* in, char mode) {
             if (count <= 0) {
                 printout("\r\nGroup definition invalid\r\n");
                 skipstatement(in);
-                return -1;
+                return statusError;
             }
             for (std::int16_t m : members) {
                 if (m == 0) continue;
                 const std::string member = word + std::to_string(m);
                 if (writeseries(member.c_str()) != 0) {
                     skipstatement(in);
-                    return -1;
+                    return statusError;
                 }
             }
         } else {
             ungettoken();
             if (writeseries(word.c_str()) != 0) {
                 skipstatement(in);
-                return -1;
+                return statusError;
             }
         }
     }
@@ -170,7 +171,7 @@ int p123cmd(std::FILE* in, char mode) {
     else sheet.writeDimensions(0, 0, n, j);
     if (!sheet.finish()) {
         printout("\nError:  cannot write %s.\n", path.c_str());
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }

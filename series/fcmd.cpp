@@ -11,6 +11,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
+#include "interp/command.h"
 #include "interp/echo_commands.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -54,16 +55,16 @@ struct FArrays {
 
 bool inworkspace(int index) { return index >= 0 && index < wsMaxObs; }
 
-int badfdate() {
+CommandStatus badfdate() {
     printout("Bad fdate in f command.\n");
-    return -1;
+    return statusError;
 }
 
-int frequencyerror() {
+CommandStatus frequencyerror() {
     printout("\nError:  in f command.\n");
     printout("fdates inconsistent with the frequency of the series.\n");
     pausebox("Bad fdates", "");
-    return -1;
+    return statusError;
 }
 
 // The braces after the name: "{" date [ "-" date ] "}". The first "{" has been read.
@@ -95,14 +96,14 @@ int readbraces(std::FILE* in) {
 
 }  // namespace
 
-int fcmd(std::FILE* in) {
+CommandStatus fcmd(std::FILE* in) {
     FArrays arrays;
     const float fill = missingOn == 'n' ? 0.0f : MISSING;
     SavedFdates saved;
 
     if (secondMode == 'y') {
         cccmd(in);
-        return 0;
+        return statusDone;
     }
     EchoOff echoOff;
 
@@ -110,17 +111,17 @@ int fcmd(std::FILE* in) {
     if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout(" \r\n no left side variable \r\n");
         printout("\nError:  in f command.\n");
-        return -1;
+        return statusError;
     }
     if (seriesnametoolong(name, in)) {
         skipstatement(in);
         printout("\nError:  in f command.\n");
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     int cls = gettoken(token, in, 0, 2);
     if (cls == '{') {
-        if (readbraces(in) != 0) return -1;
+        if (readbraces(in) != 0) return statusError;
         cls = gettoken(token, in, 0, tokenSize);
     }
     char compound = 0;
@@ -130,7 +131,7 @@ int fcmd(std::FILE* in) {
     }
     if (cls != '=') {
         printout("\r\n No = in f command; one supplied.\r\n");
-        return -1;
+        return statusError;
     }
     if (saveOn == 'y' || annSaveOn == 'y') {
         echoline(0, 'b', '%');
@@ -154,11 +155,11 @@ int fcmd(std::FILE* in) {
     char textBuffer[exprTextSize];
     textBuffer[0] = '\0';
     char* cursor = textBuffer;
-    int r = rhs(arrays.values, in, cursor, sizeof textBuffer);
+    CommandStatus r = asstatus(rhs(arrays.values, in, cursor, sizeof textBuffer));
     if (r == 0) {
         // An operand followed a complete operand with no operator between them.
         skipstatement(in);
-        r = -1;
+        r = statusError;
     }
     if (r == -1 || r == 27) {
         printout("\nError:  in f command.  Check the syntax on the right-hand side.\n");
@@ -172,7 +173,7 @@ int fcmd(std::FILE* in) {
     if (name[1] == '.') {
         printout("\nError:  cannot specify bank letter on left-hand side\n");
         printout(" of an f command:  \"%s\" is not allowed.\n", name);
-        return -1;
+        return statusError;
     }
 
     char scratch[exprTextSize];
@@ -194,7 +195,7 @@ int fcmd(std::FILE* in) {
     if (!exists) {
         if (compound != 0) {
             printout("\nError:  to use the %c= operator in the f command, the LHS series must exist.\n", compound);
-            return -1;
+            return statusError;
         }
         if (currentFrequency == 0 && target != 0) currentFrequency = static_cast<std::int16_t>(target);
         std::fill(values, values + i1, fill);
@@ -226,14 +227,14 @@ int fcmd(std::FILE* in) {
     if (currentFrequency == 0) currentFrequency = static_cast<std::int16_t>(defaultFrequency);
     if (workspaceBank == nullptr) {
         printout("\nError:  in f command, cannot write series %s to the workspace bank.\n", name);
-        return -1;
+        return statusError;
     }
     workspaceBank->setFreq(currentFrequency);
     if (workspaceBank->addser(name, values, 'y', -1) < 0) {
         printout("\nError:  in f command, cannot write series %s to the workspace bank.\n", name);
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -243,12 +244,12 @@ void fdateformat() {
     printout("       Or: fdate off\r\n");
 }
 
-int fdatefailure() {
+CommandStatus fdatefailure() {
     printout("Dates invalid in fdate command\r\n");
-    return -1;
+    return statusError;
 }
 
-int fdatesyntax() {
+CommandStatus fdatesyntax() {
     printout("\nError:  in fdate command.\n");
     fdateformat();
     return fdatefailure();
@@ -294,7 +295,7 @@ int checksecond() {
 
 }  // namespace
 
-int fdatescmd(std::FILE* in) {
+CommandStatus fdatescmd(std::FILE* in) {
     // A refused date does not replace the one it was to replace.
     const float old1 = fdate1, old2 = fdate2;
     const JexDate oldDate1 = fdate1Date, oldDate2 = fdate2Date;
@@ -326,7 +327,7 @@ int fdatescmd(std::FILE* in) {
                 fdate2 = -1;
                 fdate1Date = JexDate();
                 fdate2Date = JexDate();
-                return 0;
+                return statusDone;
             }
             if (fdate1 > 0) {
                 printout("Current fdate: %8.3f", fdate1);
@@ -336,7 +337,7 @@ int fdatescmd(std::FILE* in) {
                 printout("No fdates defined.\n");
             }
             fdateformat();
-            return 0;
+            return statusDone;
         }
         fdate1 = static_cast<float>(std::atof(token));
         fdate1Date = JexDate(fdate1);
@@ -352,39 +353,39 @@ int fdatescmd(std::FILE* in) {
         fdate2Date = JexDate(fdate2);
         // A moved second date is checked like a new one.
         if (checksecond() != 0) return refusesecond();
-        return 0;
+        return statusDone;
     }
     ungettoken();
     cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) {
         fdate2 = -1;
         fdate2Date = JexDate();
-        return 0;
+        return statusDone;
     }
     fdate2 = static_cast<float>(std::atof(token));
     fdate2Date = JexDate(fdate2);
     if (checksecond() != 0) return refusesecond();
-    return 0;
+    return statusDone;
 }
 
 namespace {
 
 constexpr int intvarMaxDates = 50;
 
-int intvarusage() {
+CommandStatus intvarusage() {
     printout("Usage: intvar <name> <date1> <date2> [date3] ... [dateN]\n");
-    return -1;
+    return statusError;
 }
 
 }  // namespace
 
-int intvarcmd(std::FILE* in) {
+CommandStatus intvarcmd(std::FILE* in) {
     char name[tokenSize];
     if (gettoken(name, in, 0, tokenSize) != wordToken) {
         printout("Need a variable name.\n");
         printout("Usage: intvar <name> <date1> <date2> [date3] ... [dateN]\n");
         pausebox("Hit a key to continue", "");
-        return -1;
+        return statusError;
     }
     if (saveOn == 'y') echoline(0, 'b', '%');
 
@@ -418,11 +419,11 @@ int intvarcmd(std::FILE* in) {
     }
     if (count < 2) {
         printout("intvar needs at least 2 dates.\n");
-        return -1;
+        return statusError;
     }
     if (workspaceBank == nullptr) {
         printout("\nError:  in intvar command, cannot write to the workspace bank.\n");
-        return -1;
+        return statusError;
     }
 
     currentFrequency = dates[0].frequency;
@@ -438,8 +439,8 @@ int intvarcmd(std::FILE* in) {
         workspaceBank->setFreq(dates[0].frequency);
         if (workspaceBank->addser(series, values, 'y', -1) < 0) {
             printout("\nError:  in intvar command, cannot write series %s to the workspace bank.\n", series);
-            return -1;
+            return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }

@@ -5,6 +5,7 @@
 
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,49 +21,49 @@ float clampForward(double v) {
 
 }  // namespace
 
-int linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio) {
+CommandStatus linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio) {
     const int L = spec.link;
     ratio = 0;
     if (L < 0) {
         printout("Error:  In ls command, linking aborted.\n");
         printout("\r\nThe link date %s is before the beginning of the workspace bank.\n",
                  spec.dateText);
-        return -1;
+        return statusError;
     }
     if (L >= seriesLength) {
         printout("Error:  In ls command, linking aborted.\n");
         printout("\r\nThe link date %s is after the end of the workspace bank.\n", spec.dateText);
-        return -1;
+        return statusError;
     }
     const char* aborted = "Error:  In ls command, linking aborted.\n";
     if (ismissing(y[L])) {
         printout("%s", aborted);
         printout("Error:  In ls command, data missing at link date %s for '%s'.\n", spec.dateText,
                  spec.yName);
-        return -1;
+        return statusError;
     }
     if (ismissing(x[L])) {
         printout("%s", aborted);
         printout("\nData missing at link date %s for '%s'.\n", spec.dateText, spec.xName);
-        return -1;
+        return statusError;
     }
     if (spec.fx != spec.fy) {
         printout("%s", aborted);
         printout("\nFrequency of '%s' (%d) does not match frequency of '%s' (%d).\n", spec.xName,
                  spec.fx, spec.yName, spec.fy);
-        return -1;
+        return statusError;
     }
     if (spec.linkFrequency != spec.fx) {
         printout("%s", aborted);
         printout("\nFrequency of '%s' (%d) does not match frequency of link date (%d).\n",
                  spec.xName, spec.fx, spec.linkFrequency);
-        return -1;
+        return statusError;
     }
     if (spec.secondFrequency != spec.fx) {
         printout("%s", aborted);
         printout("\nFrequency of '%s' (%d) does not match frequency of second date (%d).\n",
                  spec.xName, spec.fx, spec.secondFrequency);
-        return -1;
+        return statusError;
     }
 
     if (std::fabs(x[L]) <= 1e-7) {
@@ -71,7 +72,7 @@ int linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio) {
     } else if (std::fabs(y[L]) <= 1e-7) {
         printout("Error:  In ls command, the linking ratio is either zero or undefined.  "
                  "Linking aborted.\n");
-        return -1;
+        return statusError;
     }
 
     ratio = static_cast<double>(x[L]) / static_cast<double>(y[L]);
@@ -86,9 +87,9 @@ int linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio) {
                  "in signs\n");
         printout("               and to adjust the degree of scaling when y{base} is small.\n");
         printout("See the Help files for more details.\n");
-        if (pausebox("Warning:  link ratio < 0", "Warning") == 27) return 27;
+        if (pausebox("Warning:  link ratio < 0", "Warning") == 27) return statusAbort;
     }
-    return 0;
+    return statusDone;
 }
 
 int linkextend(float* x, const float* y, const LinkSpec& spec, bool backward, double ratio,

@@ -3,6 +3,7 @@
 // ratio or by scaled difference. Works over plain arrays indexed by workspace observation
 // (at least 1999 entries each); reading the command, fetching and storing is the handler's.
 #pragma once
+#include "interp/command.h"
 
 // What one link does.
 struct LinkSpec {
@@ -22,7 +23,7 @@ struct LinkSpec {
 // computes the link ratio x[L] / y[L]; a zero y[L] under a zero x[L] is taken as 1 (in y).
 // Asks before going on with a negative ratio when no flag was given.
 // Returns 0, -1 (reported), or 27 when the user cancelled at the negative-ratio question.
-int linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio);
+CommandStatus linkratio(const float* x, float* y, const LinkSpec& spec, double& ratio);
 
 // Extends x forward (from L + 1 up to the end of the workspace or the second date) or backward
 // (from the second date, or the start, up to L - 1) by y with the ratio from linkratio.

@@ -12,6 +12,7 @@
 #include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -242,11 +243,11 @@ private:
 
 }  // namespace
 
-int mattycmd(std::FILE* in) {
+CommandStatus mattycmd(std::FILE* in) {
     MattyRun run(in);
-    if (!run.readfirst()) return 0;
-    if (!run.readfile() || !run.readdates()) return -1;
+    if (!run.readfirst()) return statusDone;
+    if (!run.readfile() || !run.readdates()) return statusError;
     run.readdump();
-    if (!run.checkrows() || !run.readseries()) return -1;
-    return run.print();
+    if (!run.checkrows() || !run.readseries()) return statusError;
+    return asstatus(run.print());
 }

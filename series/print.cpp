@@ -11,6 +11,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -60,12 +61,12 @@ const char* plainname(const char* name) { return name[0] != '\0' && name[1] == '
 
 }  // namespace
 
-int typeseries(const char* name, char mode, const char* heading, std::FILE* in) {
+CommandStatus typeseries(const char* name, char mode, const char* heading, std::FILE* in) {
     float values[seriesArrayLength + 1];
     char textBuffer[exprTextSize];
     textBuffer[0] = '\0';
     char* cursor = textBuffer;
-    if (fetchseries(name, values, cursor, in, 1) < 0) return -1;
+    if (fetchseries(name, values, cursor, in, 1) < 0) return statusError;
     const int frequency = currentFrequency;
 
     // Dates after the name replace the print dates.
@@ -88,18 +89,18 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
     if (start < 0) {
         printout("First date for type command before beginning of workspace bank.\n");
         printout("Use tdates command to reset the dates for the type command.\n");
-        return -1;
+        return statusError;
     }
     if (first.frequency != frequency) {
         printout("\r\nDates do not match frequency of series.\r\n");
-        return -1;
+        return statusError;
     }
     const JexDate& last = printDateRange[1];
     int end = last.frequency == base.frequency ? last - base : -1;
-    if (end < 0) return 0;
+    if (end < 0) return statusDone;
     if (end >= wsMaxObs) {
         printout("\r\n second date too far out. \r\n");
-        return -1;
+        return statusError;
     }
 
     const int perLine = observationsperline(frequency);
@@ -142,16 +143,16 @@ int typeseries(const char* name, char mode, const char* heading, std::FILE* in) 
             printout("\n");
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int prcmd(std::FILE* in, char mode, int) {
+CommandStatus prcmd(std::FILE* in, char mode, int) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) return typeseries(token, mode, token, in);
     if (cls != '(') {
         printout("\r\ninvalid name or expression. \r\n ");
-        return -1;
+        return statusError;
     }
 
     float values[2001] = {};
@@ -163,26 +164,26 @@ int prcmd(std::FILE* in, char mode, int) {
     if (i2 < 0) i2 = n - 1;
     if (i2 >= n) {
         printout("\r\n second date too far out. \r\n");
-        return -1;
+        return statusError;
     }
 
     char textBuffer[exprTextSize];
     textBuffer[0] = '\0';
     char* cursor = textBuffer;
-    int r = rhs(values, in, cursor, sizeof textBuffer);
+    CommandStatus r = asstatus(rhs(values, in, cursor, sizeof textBuffer));
     if (r == -1 || r == 27) {
         printout(" \r\n error in f command; check parentheses\r\n");
         return r;
     }
     if (r != closingParenToken) {
         printout("\nError:  invalid expression in type command.\n");
-        return -1;
+        return statusError;
     }
     const int expressionFrequency = currentFrequency;
     if (fdate1Date.frequency != 0 && expressionFrequency != 0 && expressionFrequency != fdate1Date.frequency) {
         printout("fdates inconsistent with the frequency of the series.\n");
         pausebox("Bad fdates", "");
-        return -1;
+        return statusError;
     }
 
     // A name that no bank holds.
@@ -200,27 +201,27 @@ int prcmd(std::FILE* in, char mode, int) {
                                                 : static_cast<int>(defaultFrequency);
     for (int i = 0; i < n; ++i)
         if (i < i1 || i > i2) values[i] = fill;
-    if (workspaceBank == nullptr) return -1;
+    if (workspaceBank == nullptr) return statusError;
     workspaceBank->setFreq(frequency);
-    if (workspaceBank->addser(temp.c_str(), values, 'y', -1) < 0) return -1;
+    if (workspaceBank->addser(temp.c_str(), values, 'y', -1) < 0) return statusError;
 
     std::string heading = textBuffer;
     if (!heading.empty() && heading.back() == ')' && heading.size() < 800) heading.pop_back();
     listingTempName = temp;
-    int result = typeseries(temp.c_str(), mode, heading.c_str(), in);
+    CommandStatus result = typeseries(temp.c_str(), mode, heading.c_str(), in);
     listingTempName.clear();
     workspaceBank->delser(temp.c_str());
     return result;
 }
 
-int decscmd(std::FILE* in) {
+CommandStatus decscmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 12) {
             printout("Invalid decs: %d\n", n);
-            return -1;
+            return statusError;
         }
         decs = static_cast<std::int16_t>(n);
         decsGiven = 1;
@@ -232,17 +233,17 @@ int decscmd(std::FILE* in) {
             printout("decs command has not been given yet.  Output will depend upon values\n");
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int widthcmd(std::FILE* in) {
+CommandStatus widthcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
         int n = std::atoi(token);
         if (n < 0 || n > 40) {
             printout("Invalid width: %d\r\n", n);
-            return -1;
+            return statusError;
         }
         width = static_cast<std::int16_t>(n);
         widthGiven = 1;
@@ -254,10 +255,10 @@ int widthcmd(std::FILE* in) {
             printout("width command has not been given yet.  Output will depend upon values\n");
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int formatcmd(std::FILE* in) {
+CommandStatus formatcmd(std::FILE* in) {
     const char* usage = "\r\nUsage: format <width> [<decs>] [<ObsPerLine>] | <\"off\">\r\n";
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
@@ -267,19 +268,19 @@ int formatcmd(std::FILE* in) {
             decsGiven = 0;
             widthGiven = 0;
             formatGiven = 0;
-            return 0;
+            return statusDone;
         }
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     if (cls != numberToken) {
         printout("%s", usage);
-        return -1;
+        return statusError;
     }
     int w = std::atoi(token);
     if (w < 0 || w > 20) {
         printout("Invalid width: %d\r\n", w);
-        return -1;
+        return statusError;
     }
     width = static_cast<std::int16_t>(w);
     widthGiven = 1;
@@ -287,32 +288,32 @@ int formatcmd(std::FILE* in) {
 
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
-        return 0;
+        return statusDone;
     }
     int d = std::atoi(token);
     if (d < 0 || d > w - 2) {
         printout("Invalid decs: %d\r\n", d);
-        return -1;
+        return statusError;
     }
     decs = static_cast<std::int16_t>(d);
     decsGiven = 1;
 
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
-        return 0;
+        return statusDone;
     }
     int k = std::atoi(token);
     // No observations per line would list nothing, forever.
     if (k < 1 || k > 100) {
         printout("Invalid obspl: %d\r\n", k);
-        return -1;
+        return statusError;
     }
     obsPerLine = static_cast<std::int16_t>(k);
     obsPerLineGiven = 1;
-    return 0;
+    return statusDone;
 }
 
-int cmtypecmd(std::FILE* in) {
+CommandStatus cmtypecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && token[0] == 'y') {
@@ -323,5 +324,5 @@ int cmtypecmd(std::FILE* in) {
         printout("\r\nThe format is \r\n cmtype <yes | no>\r\n");
     }
     gettoken(token, in, 0, tokenSize);
-    return 0;
+    return statusDone;
 }

@@ -12,6 +12,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "series/ctrlscale.h"
@@ -69,7 +70,7 @@ void lsusage() {
 
 }  // namespace
 
-int ctrlcmd(std::FILE* in) {
+CommandStatus ctrlcmd(std::FILE* in) {
     char token[80];
     char text[exprTextSize];
     text[0] = 0;
@@ -83,14 +84,14 @@ int ctrlcmd(std::FILE* in) {
         if (cls != wordToken && token[0] != 'f') {
             printout("\nFormat: ctrl <x> <rootname> <group>\n");
             printout("Unknown option -%s.\n", token);
-            return -1;
+            return statusError;
         }
         force = true;
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != wordToken) {
         ctrlusage();
-        return -1;
+        return statusError;
     }
 
     // 2. The control series.
@@ -99,12 +100,12 @@ int ctrlcmd(std::FILE* in) {
         control.assign(seriesSize, 0.0f);
     } catch (const std::bad_alloc&) {
         printout("Out of memory in ctrl.\n");
-        return -1;
+        return statusError;
     }
     std::string controlName = token;
     if (fetchseries(controlName.c_str(), control.data(), cursor, in, 1) != 0) {
         printout("\nCannot find control total %s in data bank.\n", controlName.c_str());
-        return -1;
+        return statusError;
     }
     const int controlFrequency = currentFrequency;
 
@@ -112,7 +113,7 @@ int ctrlcmd(std::FILE* in) {
     char root[80];
     if (gettoken(root, in, 0, tokenSize) != wordToken) {
         printout("\r\nSyntax error in ctrl command.\nPlease supply a valid root name.");
-        return -1;
+        return statusError;
     }
     if (gettoken(token, in, 0, tokenSize) != '(') ungettoken();
     std::vector<std::int16_t> group;
@@ -120,7 +121,7 @@ int ctrlcmd(std::FILE* in) {
     if (count <= 0) {
         printout("\nError:  A valid <group> of sectors must be specified\n");
         printout("\n");
-        return -1;
+        return statusError;
     }
 
     // 4. Right-direction scaling. A group that ended with its line has nothing after it.
@@ -146,7 +147,7 @@ int ctrlcmd(std::FILE* in) {
         }
     } catch (const std::bad_alloc&) {
         printout("Out of memory in ctrl.\n");
-        return -1;
+        return statusError;
     }
     int memberFrequency = 0;
     for (CtrlMember& member : members) {
@@ -156,7 +157,7 @@ int ctrlcmd(std::FILE* in) {
         char* scratchCursor = scratch;
         if (fetchseries(member.name.c_str(), member.values.data(), scratchCursor, in, 0) != 0) {
             printout("Error reading series %s from bank.\n", member.name.c_str());
-            return -1;
+            return statusError;
         }
         if (memberFrequency == 0) memberFrequency = currentFrequency;
     }
@@ -165,19 +166,19 @@ int ctrlcmd(std::FILE* in) {
     if (fdate1Date.frequency == 0 || fdate2Date.frequency == 0) {
         printout("\nError:  in ctrl command, the fdates must be set to give the periods to "
                  "scale.\n");
-        return -1;
+        return statusError;
     }
     const int first = fdate1Date.wsIndex();
     const int last = fdate2Date.wsIndex();
     const int end = wsMaxObs < seriesSize - 1 ? wsMaxObs : seriesSize - 1;
     if (first < 0 || last < first || last >= end) {
         printout("\nError:  in ctrl command, the fdates lie outside the workspace.\n");
-        return -1;
+        return statusError;
     }
     if (controlFrequency != 0 && controlFrequency != fdate1Date.frequency) {
         printout("\nError:  in ctrl command, the fdates do not match the frequency of %s.\n",
                  controlName.c_str());
-        return -1;
+        return statusError;
     }
 
     // 8. Scale period by period.
@@ -191,14 +192,14 @@ int ctrlcmd(std::FILE* in) {
     run.force = force;
     run.rightDirection = rightDirection;
     run.addPrint = addPrint;
-    if (ctrlscale(run) != 0) return -1;
+    if (ctrlscale(run) != 0) return statusError;
 
     // 9. Store the members.
     if (vamprefix(root)) {
         // Scaled members of a Vam vector go back through the Vam bank, which this version
         // cannot write to.
         printout("\nError:  in ctrl command, cannot store vector.\n");
-        return -1;
+        return statusError;
     }
     const int frequency = memberFrequency != 0 ? memberFrequency : fdate1Date.frequency;
     for (const CtrlMember& member : members) {
@@ -207,13 +208,13 @@ int ctrlcmd(std::FILE* in) {
         if (!storeworkspace(name.c_str(), member.values.data(), frequency)) {
             printout("\nError:  in ctrl command, cannot write series %s to the workspace bank.\n",
                      name.c_str());
-            return -1;
+            return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int lscmd(std::FILE* in) {
+CommandStatus lscmd(std::FILE* in) {
     char token[80];
     char text[exprTextSize];
     text[0] = 0;
@@ -228,7 +229,7 @@ int lscmd(std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != wordToken || (token[0] != 'f' && token[0] != 'i' && token[0] != 'a')) {
             printout("Error:  illegal flag given in ls command.\n");
-            return -1;
+            return statusError;
         }
         flag = token[0];
     } else {
@@ -239,7 +240,7 @@ int lscmd(std::FILE* in) {
     char xName[80];
     if (gettoken(xName, in, 0, tokenSize) != wordToken) {
         lsusage();
-        return -1;
+        return statusError;
     }
     std::vector<float> x, y;
     try {
@@ -247,11 +248,11 @@ int lscmd(std::FILE* in) {
         y.assign(seriesSize, 0.0f);
     } catch (const std::bad_alloc&) {
         printout("Out of memory in ls.\n");
-        return -1;
+        return statusError;
     }
     if (fetchseries(xName, x.data(), cursor, in, 1) != 0) {
         printout("%s", seeHelp);
-        return -1;
+        return statusError;
     }
     const int fx = currentFrequency;
 
@@ -259,13 +260,13 @@ int lscmd(std::FILE* in) {
     char yName[80];
     if (gettoken(yName, in, 0, tokenSize) != wordToken) {
         printout("%s", seeHelp);
-        return -1;
+        return statusError;
     }
     if (fetchseries(yName, y.data(), cursor, in, 1) != 0) {
         printout("Error:  In ls command, cannot find %s from the workspace or the assigned "
                  "bank.\n",
                  yName);
-        return -1;
+        return statusError;
     }
     const int fy = currentFrequency;
 
@@ -273,7 +274,7 @@ int lscmd(std::FILE* in) {
     char dateText[24];
     if (gettoken(dateText, in, 0, 20) != numberToken) {
         printout("%s", seeHelp);
-        return -1;
+        return statusError;
     }
     JexDate linkDate(dateText);
     JexDate secondDate = linkDate;
@@ -284,7 +285,7 @@ int lscmd(std::FILE* in) {
         if (index < 0 || index >= 1999) {
             printout("Error:  In ls command, the second date %s is not valid.\n", secondText);
             printout("\rAborted linking.\n");
-            return -1;
+            return statusError;
         }
         secondDate = JexDate(secondText);
         second = secondDate.wsIndex();
@@ -306,7 +307,7 @@ int lscmd(std::FILE* in) {
     spec.linkFrequency = linkDate.frequency;
     spec.secondFrequency = secondDate.frequency;
     double ratio = 0;
-    int code = linkratio(x.data(), y.data(), spec, ratio);
+    CommandStatus code = linkratio(x.data(), y.data(), spec, ratio);
     if (code != 0) return code;
 
     // 10. The direction.
@@ -317,7 +318,7 @@ int lscmd(std::FILE* in) {
             backward = true;
         } else if (direction[0] != 'f' && direction[0] != 'F') {
             printout("\r\nUnclear which direction to extend %s.  See help menu.\n", xName);
-            return -1;
+            return statusError;
         }
     }
 
@@ -330,13 +331,13 @@ int lscmd(std::FILE* in) {
         // A Vam vector element goes back through the Vam bank, which this version cannot
         // write to.
         printout("\nError:  in ls command, cannot store vector.\n");
-        return -1;
+        return statusError;
     }
     if (saveOn == 'y' || annSaveOn == 'y') echoline(0, 'b', '%');
     const char* name = unprefixed(xName);
     if (!storeworkspace(name, x.data(), fx)) {
         printout("\nError:  in ls command, cannot write series %s to the workspace bank.\n", name);
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 // ctrl [-<option> ...] <x> <rootname> <group> [r]
 // Scales rootname<k> for the members k of the group so that in every period of the f dates
 // they add up to x; r selects right-direction scaling. 0 or -1.
-int ctrlcmd(std::FILE* in);
+CommandStatus ctrlcmd(std::FILE* in);
 
 // ls [-f|-i|-a] <x> <y> <date> [<date2>] [f|b]
 // Extends x forward (f, the default) or backward (b) from the link date by the movement of
 // y. 0, -1, or 27 when the user cancels at the negative-ratio question.
-int lscmd(std::FILE* in);
+CommandStatus lscmd(std::FILE* in);

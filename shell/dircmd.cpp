@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
@@ -122,7 +123,7 @@ void listdirectory(std::string filter) {
     printout("\t\t%d Dir(s)\t%d MB free\n\n\n", dirs, static_cast<int>(free < 0 ? 0 : free / 1048576));
 }
 
-int dircmd(std::FILE* in) {
+CommandStatus dircmd(std::FILE* in) {
     std::string filter;
     int c = chop(in);
     bool comment = false;
@@ -136,5 +137,5 @@ int dircmd(std::FILE* in) {
     }
     if (comment || c == '\r') skipline(in);
     listdirectory(filter);
-    return 0;
+    return statusDone;
 }

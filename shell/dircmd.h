@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "interp/command.h"
+
 // The command: reads its filter to the end of the line ('#' starts a comment). Always 0.
-int dircmd(std::FILE* in);
+CommandStatus dircmd(std::FILE* in);
 // Lists what the filter names, as the command prints it.
 void listdirectory(std::string filter);
 // A file's size as dir shows it: "512 B", "12KB", "3MB", "2GB".

@@ -10,6 +10,7 @@
 #include "banks/startup.h"
 #include "core/printout.h"
 #include "excel/jexfont.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -198,7 +199,7 @@ int setfont(const FontWord& fw, std::FILE* in) {
 void (*pauseSleeper)(int milliseconds) = sleepfor;
 void (*beepSounder)() = consolebeep;
 
-int wsresetinline(const dispatch::Call& call) {
+CommandStatus wsresetinline(const dispatch::Call& call) {
     std::FILE* in = inputof(call);
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
@@ -219,7 +220,7 @@ int wsresetinline(const dispatch::Call& call) {
     } else {
         const char* warning = "Warning:  All workspace data will be lost.  Continue?\n";
         printout("%s", warning);
-        if (pausebox(warning, "Pause") == 27) return 27;
+        if (pausebox(warning, "Pause") == 27) return statusAbort;
     }
     // The start-up configuration dialog, unless the line names jex.cfg; the named groups are
     // those of the new directory.
@@ -233,10 +234,10 @@ int wsresetinline(const dispatch::Call& call) {
         printout("Unless you are up to something sophisticated, you should probably quit while you can!\n");
         printout("To do so, type 'q' and tap 'Enter'.\n");
     }
-    return 0;
+    return statusDone;
 }
 
-int autocompleteinline(const dispatch::Call& call) {
+CommandStatus autocompleteinline(const dispatch::Call& call) {
     char token[tokenSize];
     int cls = gettoken(token, inputof(call), 0, tokenSize);
     if (cls == wordToken) {
@@ -246,17 +247,17 @@ int autocompleteinline(const dispatch::Call& call) {
     }
     if (cls != wordToken && cls != lineEnd && cls != inputEnd) {
         printout("Error:  syntax is \"autocomplete <[on]|[off]>\"\n");
-        return -1;
+        return statusError;
     }
     if (addPrint != 0) printout("Autocomplete is %s.\n", autoComplete ? "yes" : "no");
-    return 0;
+    return statusDone;
 }
 
-int windowfontinline(const dispatch::Call& call) {
+CommandStatus windowfontinline(const dispatch::Call& call) {
     const FontWord* fw = nullptr;
     for (const FontWord& w : fontWords)
         if (std::strcmp(w.word, call.name) == 0) fw = &w;
-    if (!fw) return -1;
+    if (!fw) return statusError;
     std::FILE* in = inputof(call);
     int result = setfont(*fw, in);
     if (result == 1) {
@@ -268,47 +269,47 @@ int windowfontinline(const dispatch::Call& call) {
                  fw->word);
     }
     if (result != 0 || addPrint != 0) reportfont(*fw);
-    return result == 0 ? 0 : -1;
+    return result == 0 ? statusDone : statusError;
 }
 
-int backinline(const dispatch::Call& call) {
+CommandStatus backinline(const dispatch::Call& call) {
     call.action = LoopAction::back;
-    return 0;
+    return statusDone;
 }
 
-int quitinline(const dispatch::Call& call) {
+CommandStatus quitinline(const dispatch::Call& call) {
     call.action = LoopAction::quit;
-    return 0;
+    return statusDone;
 }
 
-int beepinline(const dispatch::Call&) {
+CommandStatus beepinline(const dispatch::Call&) {
     for (int i = 0; i < 3; ++i) beepSounder();
-    return 0;
+    return statusDone;
 }
 
-int checkinline(const dispatch::Call&) { return 0; }
+CommandStatus checkinline(const dispatch::Call&) { return statusDone; }
 
-int pauseinline(const dispatch::Call& call) {
+CommandStatus pauseinline(const dispatch::Call& call) {
     char token[tokenSize];
     int cls = gettoken(token, inputof(call), 0, tokenSize);
-    if (cls == wordToken || cls == quotedToken) return pausebox(token, "Pause");
+    if (cls == wordToken || cls == quotedToken) return asstatus(pausebox(token, "Pause"));
     if (cls == numberToken) {
         double seconds = std::atof(token);
         if (seconds < 0) seconds = 0;
         if (seconds > 1000) seconds = 1000;
         Main.repaintResults();
         pauseSleeper(static_cast<int>(seconds * 1000));
-        return 0;
+        return statusDone;
     }
-    return pausebox("Paused: Hit a key to continue, ESC to cancel add file.", "Pause");
+    return asstatus(pausebox("Paused: Hit a key to continue, ESC to cancel add file.", "Pause"));
 }
 
-int pwdinline(const dispatch::Call&) {
+CommandStatus pwdinline(const dispatch::Call&) {
     pwdcmd();
-    return 0;
+    return statusDone;
 }
 
-int clearinline(const dispatch::Call&) {
+CommandStatus clearinline(const dispatch::Call&) {
     Main.Clearresults1Click();
-    return 0;
+    return statusDone;
 }

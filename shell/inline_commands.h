@@ -4,19 +4,20 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
 #include "interp/dispatch_table.h"
 
-int wsresetinline(const dispatch::Call& call);
-int autocompleteinline(const dispatch::Call& call);
+CommandStatus wsresetinline(const dispatch::Call& call);
+CommandStatus autocompleteinline(const dispatch::Call& call);
 // Every window-font word (mainfontname ... edfontstrikeout); the entry's name says which.
-int windowfontinline(const dispatch::Call& call);
-int backinline(const dispatch::Call& call);
-int quitinline(const dispatch::Call& call);
-int beepinline(const dispatch::Call& call);
-int checkinline(const dispatch::Call& call);
-int pauseinline(const dispatch::Call& call);
-int pwdinline(const dispatch::Call& call);
-int clearinline(const dispatch::Call& call);
+CommandStatus windowfontinline(const dispatch::Call& call);
+CommandStatus backinline(const dispatch::Call& call);
+CommandStatus quitinline(const dispatch::Call& call);
+CommandStatus beepinline(const dispatch::Call& call);
+CommandStatus checkinline(const dispatch::Call& call);
+CommandStatus pauseinline(const dispatch::Call& call);
+CommandStatus pwdinline(const dispatch::Call& call);
+CommandStatus clearinline(const dispatch::Call& call);
 
 
 // How pause sleeps and beep sounds; tests replace them.

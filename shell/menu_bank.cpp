@@ -157,7 +157,7 @@ void CloseAllBanks1Click() {
     if (ranwell(runcommandline("close all"))) printout("close all:  All databanks closed.\n");
 }
 
-int lookcmd(std::FILE* in) {
+CommandStatus lookcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     bool found = false;
@@ -170,13 +170,13 @@ int lookcmd(std::FILE* in) {
     } else {
         if (cls != wordToken || std::strlen(token) != 1 || token[0] < 'a' || token[0] > 'z') {
             printout("Use one letter to represent the bank.\n");
-            return -1;
+            return statusError;
         }
         const char letter = token[0];
         if (letter == 'w') {
             chooselook(workspaceSlot, 'w');
             printout("The workspace bank currently cannot be viewed with the look command.\n");
-            return -1;
+            return statusError;
         }
         if (!bankSlots[letter - 'a']) {
             printout("No bank is assigned at position %c\n", letter);
@@ -187,15 +187,15 @@ int lookcmd(std::FILE* in) {
     }
     if (!found) {
         printout("%s", noBankToExamine);
-        return -1;
+        return statusError;
     }
     if (LookForm2.setBankIndex(lookBankLetter - 'a') < 0) {
         printout("%s", noBankToExamine);
-        return -1;
+        return statusError;
     }
     chooselook(lookBankLetter - 'a', lookBankLetter);
     LookForm2.showForLook();
-    return 0;
+    return statusDone;
 }
 
 void Look1Click() {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "interp/command.h"
+
 // Bank menu.
 void Assign1Click();          // Assign Data Banks
 void Workspace1Click();       // Assign Workspace Bank
@@ -19,7 +21,7 @@ class Form;
 // null when it is not.
 Form* bankListShown();
 // look [letter], l [letter]: checks the letter and the slot; 0, or -1 with its message.
-int lookcmd(std::FILE* in);
+CommandStatus lookcmd(std::FILE* in);
 
 // Help menu and help, h: the pages of the help file, a folder of HTML pages whose contents
 // page is `Main.helpFilePath`; the others are named from that folder.
@@ -36,7 +38,7 @@ extern bool (*helpPageViewer)(const std::string& path);
 // help, h: the contents page; help WORD: the reference's entry of the word (a command word
 // as the command loop takes it, "xl WORD", "rs WORD", "@name", "%name", "::Menu/Item"), or
 // which words are nearest when it has none (-1).
-int helpcmd(std::FILE* in);
+CommandStatus helpcmd(std::FILE* in);
 
 // The web addresses of the Help menu: settings, empty unless configured.
 extern std::string onlineHelpAddress, updatesAddress, makerSiteAddress;

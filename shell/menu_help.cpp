@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/utility_commands.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -235,13 +236,13 @@ bool openhelppage(const char* page, bool fromScript) {
     return true;
 }
 
-int helpcmd(std::FILE* in) {
+CommandStatus helpcmd(std::FILE* in) {
     std::string topic;
-    if (readtopic(in, topic) == 27) return 27;
+    if (readtopic(in, topic) == 27) return statusAbort;
     topic = trim(topic);
     const bool fromScript = in != nullptr;
-    if (topic.empty()) return openhelppage(helpContentsPage, fromScript) ? 0 : -1;
-    return openhelpentry(topic, fromScript) ? 0 : -1;
+    if (topic.empty()) return openhelppage(helpContentsPage, fromScript) ? statusDone : statusError;
+    return openhelpentry(topic, fromScript) ? statusDone : statusError;
 }
 
 void openwebaddress(const std::string& address, const std::string& item) {

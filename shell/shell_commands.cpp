@@ -7,6 +7,7 @@
 #include "banks/slots.h"
 #include "graphs/annot_editor.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -58,7 +59,7 @@ std::string readdirectoryname(std::FILE* in, std::string name) {
     return text.data();
 }
 
-int cdcmd(std::FILE* in) {
+CommandStatus cdcmd(std::FILE* in) {
     int c = chop(in);
     while (c == ' ' || c == '\t') c = chop(in);
     if (c == '\n' || c == '\r' || c == -1 || c == 0 || c == 18 || c == 27) {
@@ -66,11 +67,11 @@ int cdcmd(std::FILE* in) {
         printout("to change directories.\n");
         printout("Related command:  \"pwd\" prints the working directory.\r\n");
         if (c == 0 || c == '\r') skipline(in);
-        return 0;
+        return statusDone;
     }
     unchop(c);
     changedirectory(readdirectoryname(in, "").c_str());
-    return 0;
+    return statusDone;
 }
 
 void changedirectory(const char* name) {
@@ -87,10 +88,10 @@ void consolebeep() {
     std::fflush(stderr);
 }
 
-int versioncmd(std::FILE*) {
+CommandStatus versioncmd(std::FILE*) {
     printout("Jex7: Version %s\r\n", versionText);
     printout("Build Date: %s\r\n", buildDate);
-    return 0;
+    return statusDone;
 }
 
 int shutdown() {

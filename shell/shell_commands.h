@@ -6,13 +6,14 @@
 #include <string>
 
 #include "forms/paths.h"
+#include "interp/command.h"
 
 // Prints "Your present working directory is %s\n\n" with the current directory.
 void pwdcmd();
 // cd <directory>: reads the name to the line end or '#' (at most 99 characters, trailing
 // blanks removed), changes to it ("Invalid directory: %s\n" when that fails), prints the
 // working directory and records it. Always 0.
-int cdcmd(std::FILE* in);
+CommandStatus cdcmd(std::FILE* in);
 // Reads a directory name as cd does: `name` is what has been read of it already (a first
 // token), and the characters that follow, to the end of the line or '#', complete it (at
 // most 99 characters in all, blanks around it removed). The rest of a line after a '#' or
@@ -22,7 +23,7 @@ std::string readdirectoryname(std::FILE* in, std::string name);
 // when that fails, then prints and records the working directory, as cd does.
 void changedirectory(const char* name);
 // version: prints the program's version text. Always 0.
-int versioncmd(std::FILE* in);
+CommandStatus versioncmd(std::FILE* in);
 // The orderly end of the program: closes the output files of the command language and
 // releases what the shell holds. Returns 0. Installed as the command loop's shut-down.
 int shutdown();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "banks/commands.h"
+#include "interp/command.h"
 #include "series/data_commands.h"
 #include "banks/databank.h"
 #include "core/date.h"
@@ -125,12 +126,12 @@ std::string periodtext(const VamFile& bank, int k) {
     return (bank.firstJexDate() + k).print(text, sizeof text, '4');
 }
 
-int vdatacmd(DataBank* b, std::FILE* in) {
+CommandStatus vdatacmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in data command.\n");
-        return -1;
+        return statusError;
     }
     char stem[tokenSize];
     short r = -1;
@@ -141,33 +142,33 @@ int vdatacmd(DataBank* b, std::FILE* in) {
         printout("a row number.\n");
         printout("Returning...\r\n");
         pausebox("Warning!", "");
-        return -1;
+        return statusError;
     }
     const int loaded = r >= 1 ? bank->loadcmd(stem, 'r', r) : bank->loadcmd(stem, 'x', 0);
     if (loaded != 0) {
         printout("\nError:  vector %s not found in vdata command.\n", stem);
-        return -1;
+        return statusError;
     }
     // The element is checked before its data lines are read: nothing outside it is written.
     if (n > bank->loadedCount()) {
         printout("\nError:  item %d is outside the loaded %s.\n", n, bank->loadedName());
-        return -1;
+        return statusError;
     }
     std::vector<float> work(std::max(workValues, seriesArrayLength + 1), 0.0f);
     if (readdatalines(work.data(), in, stem) != 0) {
         printout("\nError:  error while reading vector %s in vdata command.\n", stem);
-        return -1;
+        return statusError;
     }
     bank->alignToWorkspace(work.data());
-    return bank->putseries(n, work.data(), 0);
+    return asstatus(bank->putseries(n, work.data(), 0));
 }
 
-int vupdatecmd(DataBank* b, std::FILE* in) {
+CommandStatus vupdatecmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char word[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vupdate command.\n");
-        return -1;
+        return statusError;
     }
     char stem[tokenSize];
     short r = -1;
@@ -175,20 +176,20 @@ int vupdatecmd(DataBank* b, std::FILE* in) {
     if (r >= 1) {
         if (bank->loadcmd(stem, 'r', r) != 0) {
             printout("\nError:  Cannot find matrix %s.\n", word);
-            return -1;
+            return statusError;
         }
     } else if (bank->loadcmd(stem, 'x', 0) != 0) {
         printout("\nError:  Cannot find vector %s.\n", word);
-        return -1;
+        return statusError;
     }
     if (n < 1 || n > bank->loadedCount()) {
         printout("\nError:  in vupdate, %s names no element of %s (1 to %d).\n", word,
                  bank->loadedName(), bank->loadedCount());
-        return -1;
+        return statusError;
     }
     std::vector<float> work(std::max(workValues, seriesArrayLength + 1), MISSING);
     // A data line in error leaves the element as it was.
-    if (readdatalines(work.data(), in, stem) != 0) return -1;
+    if (readdatalines(work.data(), in, stem) != 0) return statusError;
     bank->alignToWorkspace(work.data());
     for (int q = 0; q < bank->periodCount(); ++q) {
         if (ismissing(work[q])) continue;
@@ -196,22 +197,22 @@ int vupdatecmd(DataBank* b, std::FILE* in) {
         if (row) row[n - 1] = work[q];
     }
     bank->setModified();
-    return 0;
+    return statusDone;
 }
 
-int fvreadcmd(DataBank* b, std::FILE* in) {
+CommandStatus fvreadcmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     auto refuse = [](const char* text) {
         printout("%s", text);
         pausebox("Hit a key to continue", "");
-        return -1;
+        return statusError;
     };
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken || !bank) return refuse("Usage is: fvread <vector_name> <period> [skip]\n");
     float period = 0;
     if (!readfloat(in, period, cls)) return refuse("Need period value\n");
-    if (bank->isLoaded() && bank->storecmd() != 0) return -1;
+    if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
     float skipValue = 0;
     int skip = 0;
     if (readfloat(in, skipValue, cls)) skip = std::max(0, typedint(skipValue));
@@ -225,10 +226,10 @@ int fvreadcmd(DataBank* b, std::FILE* in) {
     if (!bankperiod(*bank, period, k)) {
         char text[32];
         printout("\r\nfvread date %s out of boundaries\n", JexDate(period).print(text, sizeof text));
-        return -1;
+        return statusError;
     }
     std::FILE* data = datalinesource(in, "fvread");
-    if (!data) return -1;
+    if (!data) return statusError;
     const long m = bank->sizeOf(i);
     std::vector<float> values(static_cast<std::size_t>(m));
     std::string line;
@@ -236,42 +237,42 @@ int fvreadcmd(DataBank* b, std::FILE* in) {
     for (long j = 0; j < m; ++j) {
         if (readnumber(line, pos, data, skip, values[j]) != 0) {
             printout("Out of data in fvread. Read %d items.\n", static_cast<int>(j));
-            return -1;
+            return statusError;
         }
     }
     if (!bank->writeRecords(bank->elementPos(i, k), values.data(), m)) {
         printout("Error writing vector %s.\n", name);
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int matincmd(DataBank* b, std::FILE* in) {
+CommandStatus matincmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     float period = 0;
     if (cls != wordToken || !bank || !readfloat(in, period, cls)) {
         matinusage();
-        return -1;
+        return statusError;
     }
     JexDate date(period);
     if (date.toFloat() < 1900) date = date + 1900;
     int k = 0;
     if (!bank->periodOf(date, k)) {
         printout("\r\nmatin date out of boundaries\n");
-        return -1;
+        return statusError;
     }
     float limits[4];
     for (float& v : limits) {
         if (!readfloat(in, v, cls)) {
             matinusage();
-            return -1;
+            return statusError;
         }
     }
     const int r1 = typedint(limits[0]), r2 = typedint(limits[1]);
     const int c1 = typedint(limits[2]), c2 = typedint(limits[3]);
-    if (bank->isLoaded() && bank->storecmd() != 0) return -1;
+    if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
     float skipValue = 0;
     const bool skipGiven = readfloat(in, skipValue, cls);
     const int skip = skipGiven ? std::max(0, typedint(skipValue)) : 0;
@@ -281,19 +282,19 @@ int matincmd(DataBank* b, std::FILE* in) {
     const int i = bank->findser(name);
     if (i < 0) {
         printout("\nError:  Cannot find matrix %s.\n", name);
-        return -1;
+        return statusError;
     }
     if (bank->typeOf(i) == 'p') {
         printout("\nError:  %s is a packed matrix; matin writes dense elements only.\n", name);
-        return -1;
+        return statusError;
     }
     if (r1 < 1 || r2 < r1 || r2 > bank->rowsOf(i) || c1 < 1 || c2 < c1 || c2 > bank->columnsOf(i)) {
         printout("\nError:  rows %d-%d and columns %d-%d lie outside %s (%d x %d) in matin.\n", r1,
                  r2, c1, c2, name, bank->rowsOf(i), bank->columnsOf(i));
-        return -1;
+        return statusError;
     }
     std::FILE* data = datalinesource(in, "matin");
-    if (!data) return -1;
+    if (!data) return statusError;
     const std::size_t width = static_cast<std::size_t>(c2 - c1 + 1);
     std::vector<float> work;
     try {
@@ -310,7 +311,7 @@ int matincmd(DataBank* b, std::FILE* in) {
     } else {
         if (!nextdataline(data, line)) {
             printout("Ran out of data on line %d.\n", r1);
-            return -1;
+            return statusError;
         }
         for (std::size_t c = 0; c < linelength(line) && c < mask.size(); ++c)
             mask[c] = line[c] == 'r';
@@ -321,7 +322,7 @@ int matincmd(DataBank* b, std::FILE* in) {
         for (;;) {
             if (!nextdataline(data, line)) {
                 printout("Ran out of data on line %d.\n", r);
-                return -1;
+                return statusError;
             }
             if (line[0] == '#') continue;
             const std::size_t n = linelength(line);
@@ -341,13 +342,13 @@ int matincmd(DataBank* b, std::FILE* in) {
             }
         }
     }
-    if (failed) return -1;
+    if (failed) return statusError;
     for (int r = r1; r <= r2; ++r) {
         const float* row = work.data() + width * static_cast<std::size_t>(r - r1);
         if (!bank->writeRecords(cellpos(*bank, i, k, r, c1), row, static_cast<long>(width))) {
             printout("Error writing row %d \n", r);
-            return -1;
+            return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "interp/command.h"
+
 class DataBank;
 class VamFile;
 
@@ -45,7 +47,7 @@ bool fdatesperiods(const VamFile& bank, int& k1, int& k2);
 // The text of the bank's period k (year style 4).
 std::string periodtext(const VamFile& bank, int k);
 
-int vdatacmd(DataBank* bank, std::FILE* in);
-int vupdatecmd(DataBank* bank, std::FILE* in);
-int fvreadcmd(DataBank* bank, std::FILE* in);
-int matincmd(DataBank* bank, std::FILE* in);
+CommandStatus vdatacmd(DataBank* bank, std::FILE* in);
+CommandStatus vupdatecmd(DataBank* bank, std::FILE* in);
+CommandStatus fvreadcmd(DataBank* bank, std::FILE* in);
+CommandStatus matincmd(DataBank* bank, std::FILE* in);

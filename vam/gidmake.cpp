@@ -14,6 +14,7 @@
 #include "banks/lookup.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -97,13 +98,13 @@ int gidrowpairs(GuideTable& table, const std::string& pairs, int column, char na
 
 }  // namespace
 
-int gidmakecmd(DataBank*, std::FILE* in) {
+CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
     char infile[fileNameSize], outfile[fileNameSize], token[tokenSize];
     int cls = readfilename(infile, in, fileNameSize);
     if (cls != wordToken || (cls = readfilename(outfile, in, fileNameSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         gidusage();
-        return -1;
+        return statusError;
     }
     int w = 8, d = 3;
     if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
@@ -117,12 +118,12 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     if (w < 1 || w > 30 || d < 0 || d > 15 ) {
         printout("\nError:  in gidmake, width %d with %d decimals cannot be written.\n", w, d);
         gidusage();
-        return -1;
+        return statusError;
     }
     std::FILE* cfg = std::fopen(vampath(infile).c_str(), "r");
     if (!cfg) {
         printout("Cannot open %s for saving.\n", infile);
-        return -1;
+        return statusError;
     }
     GuideTable table;
     std::string name;
@@ -132,7 +133,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
         auto incorrect = [&]() {
             printout("Incorrect config file\r\n");
             gidusage();
-            return -1;
+            return statusError;
         };
         // The header: the name, then rows, columns and the period.
         while ((cls = gettoken(token, cfg, 0, tokenSize)) != wordToken)
@@ -187,7 +188,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
         }
     }
     std::fclose(cfg);
-    if (status != 0) return -1;
+    if (status != 0) return statusError;
 
     char line[128];
     std::string out;
@@ -214,7 +215,7 @@ int gidmakecmd(DataBank*, std::FILE* in) {
     }
     if (!replacefile(vampath(outfile), out)) {
         printout("Cannot open %s for saving.\n", outfile);
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }

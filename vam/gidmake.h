@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "interp/command.h"
+
 class DataBank;
 
-int gidmakecmd(DataBank* bank, std::FILE* in);
+CommandStatus gidmakecmd(DataBank* bank, std::FILE* in);

@@ -8,6 +8,7 @@
 
 #include "core/bytes.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/exprtext.h"
@@ -219,27 +220,27 @@ std::vector<std::int16_t> filtergroup(const std::vector<std::int32_t>& source) {
     return kept;
 }
 
-int groupcmd(std::FILE* in) {
+CommandStatus groupcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     ungettoken();
     if (cls == numberToken) {
         std::vector<std::int32_t> list;
         std::string echo;
-        if (readgroupspec(in, echo, groupLimit, list) < 0) return -1;
-        if (list.empty()) return 0;
+        if (readgroupspec(in, echo, groupLimit, list) < 0) return statusError;
+        if (list.empty()) return statusDone;
         dynamicGroupElements = filtergroup(list);
-        return 0;
+        return statusDone;
     }
     if (cls == wordToken) {
         if (!groupHome) opengrouphome();
         std::string name, echo;
-        if (groupHome->define(in, name, echo) < 0) return -1;
-        return groupHome->writeGroups();
+        if (groupHome->define(in, name, echo) < 0) return statusError;
+        return asstatus(groupHome->writeGroups());
     }
     gettoken(token, in, 0, tokenSize);  // the token pushed back above
     if (!endclass(cls)) skipline(in);
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -276,30 +277,30 @@ int listgroup(const char* name) {
     return 0;
 }
 
-int glistcmd(std::FILE* in) {
+CommandStatus glistcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken || cls == numberToken) {
         listgroup(token);
-        return 0;
+        return statusDone;
     }
     if (cls == ':') {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == wordToken || cls == numberToken) {
             listgroup(token);
-            return 0;
+            return statusDone;
         }
         printelements(dynamicGroupElements, false);
         if (!endclass(cls)) skipline(in);
-        return 0;
+        return statusDone;
     }
     printout("Unrecognized group name.\n");
     if (!endclass(cls)) skipline(in);
-    return -1;
+    return statusError;
 }
 
-int listgroupscmd(std::FILE*) {
-    if (groupHome) return groupHome->listGroups();
+CommandStatus listgroupscmd(std::FILE*) {
+    if (groupHome) return asstatus(groupHome->listGroups());
     printout("\n");
-    return 0;
+    return statusDone;
 }

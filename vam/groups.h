@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/command.h"
 #include "interp/group.h"
 
 constexpr int maxNamedGroups = 300;
@@ -83,7 +84,7 @@ int readgroupspec(std::FILE* in, std::string& echo, int limit, std::vector<std::
 // The elements of the source that lie in 0..1499, in order.
 std::vector<std::int16_t> filtergroup(const std::vector<std::int32_t>& source);
 
-int groupcmd(std::FILE* in);
-int glistcmd(std::FILE* in);
+CommandStatus groupcmd(std::FILE* in);
+CommandStatus glistcmd(std::FILE* in);
 int listgroup(const char* name);
-int listgroupscmd(std::FILE* in);
+CommandStatus listgroupscmd(std::FILE* in);

@@ -14,6 +14,7 @@
 #include "banks/databank.h"
 #include "banks/slots.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -68,36 +69,36 @@ void vpusage() {
 
 }  // namespace
 
-int vpcmd(std::FILE* in) {
+CommandStatus vpcmd(std::FILE* in) {
     char written[tokenSize], token[tokenSize];
     int cls = gettoken(written, in, 0, tokenSize);
     if (cls != wordToken) {
         if (!endclass(cls)) skipline(in);
         vpusage();
-        return -1;
+        return statusError;
     }
     auto refuse = [&](const char* extra) {
         if (!endclass(cls)) skipline(in);
         vpusage();
         if (extra) printout("%s", extra);
-        return -1;
+        return statusError;
     };
     std::string name;
     VamFile* bank = letterbank(written, 0, name, "vp");
     if (!bank) {
         skipline(in);
-        return -1;
+        return statusError;
     }
     const int i = bank->findser(name.c_str());
     if (i < 0) {
         printout("\nError:  in vp command.  Cannot find vector or matrix \"%s.\"\n", name.c_str());
         skipline(in);
-        return -1;
+        return statusError;
     }
     if (bank->typeOf(i) == 'p') {
         printout("\r\nvp works only on standard, non-packed matrices and vectors.\r\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     const bool matrix = bank->typeOf(i) == 'm';
     char view = 'x';
@@ -130,11 +131,11 @@ int vpcmd(std::FILE* in) {
     }
     if (w < 0 || w > 15) {
         printout("Error:  Illegal width (%d) in vp command.\r\n", w);
-        return -1;
+        return statusError;
     }
     if (d < 0 || d > 7) {
         printout("Error:  Illegal decimal specification (%d) in vp command.\r\n", d);
-        return -1;
+        return statusError;
     }
     // The line and the period are checked against the element and the bank before printing.
     int yearPeriod = 0;
@@ -143,20 +144,20 @@ int vpcmd(std::FILE* in) {
         (view == 'c' && (lineNumber < 1 || lineNumber > bank->columnsOf(i)))) {
         printout("\nError:  in vp command, %s %d is outside %s.\n", view == 'r' ? "row" : "column",
                  lineNumber, name.c_str());
-        return -1;
+        return statusError;
     }
     if (view == 'y' && !bankperiod(*bank, line, yearPeriod)) {
         printout("\nError:  in vp command, the period %g is outside the bank.\n", static_cast<double>(line));
-        return -1;
+        return statusError;
     }
     int k1 = 0, k2 = -1;
     if (view != 'y' && !rangeperiods(*bank, k1, k2)) {
         printout("\nError:  in vp command, the fdates lie outside the bank.\n");
-        return -1;
+        return statusError;
     }
     if (bank->loadcmd(name.c_str(), view, line) != 0) {
         printout("\nError:  in vp command.\n");
-        return -1;
+        return statusError;
     }
     char valueFormat[32], headFormat[32];
     std::snprintf(valueFormat, sizeof valueFormat, "%%%d.%df ", w, d);
@@ -183,7 +184,7 @@ int vpcmd(std::FILE* in) {
         const float* row = bank->loadedRow(k);
         if (!row) {
             printout("\nError:  in vp command.\n");
-            return -1;
+            return statusError;
         }
         const JexDate date = bank->firstJexDate() + k;
         if (view == 'y') {
@@ -197,7 +198,7 @@ int vpcmd(std::FILE* in) {
         for (int c = 0; c < columns; ++c) vpout(valueFormat, static_cast<double>(row[c]));
         vpout("\n");
     }
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -226,14 +227,14 @@ VamFile* mcopybank(const char* written, std::string& name) {
 
 }  // namespace
 
-int mcopycmd(std::FILE* in) {
+CommandStatus mcopycmd(std::FILE* in) {
     char dest[tokenSize], source[tokenSize], token[tokenSize];
     int cls = gettoken(dest, in, 0, tokenSize);
     if (cls != wordToken || (cls = gettoken(token, in, 0, tokenSize)) != '=' ||
         (cls = gettoken(source, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
         mcopyusage();
-        return -1;
+        return statusError;
     }
     float year = 0;
     cls = gettoken(token, in, 0, tokenSize);
@@ -247,26 +248,26 @@ int mcopycmd(std::FILE* in) {
     VamFile* sb = mcopybank(source, sname);
     if (!db || !sb) {
         printout("\nError:  in mcopy, bank is not open.\n");
-        return -1;
+        return statusError;
     }
     const int si = sb->findser(sname.c_str());
     if (si < 0) {
         printout("\r\nNo such matrix or vector as %s\r\n", source);
-        return -1;
+        return statusError;
     }
     auto dense = [](char t) { return t == 'm' || t == 'v' || t == 'l'; };
     if (!dense(sb->typeOf(si))) {
         printout("\r\nmcopy works only on standard, non-packed matrices and vectors.\r\n");
-        return -1;
+        return statusError;
     }
     const int di = db->findser(dname.c_str());
     if (di < 0) {
         printout("\r\nNo such vector or matrix as %s\r\n", dest);
-        return -1;
+        return statusError;
     }
     if (!dense(db->typeOf(di))) {
         printout("\r\nmcopy works only on standard, non-packed matrices and vectors.\r\n");
-        return -1;
+        return statusError;
     }
     JexDate first = year != 0 ? JexDate(year) : fdate1Date;
     JexDate last = year != 0 ? JexDate(year) : fdate2Date;
@@ -277,7 +278,7 @@ int mcopycmd(std::FILE* in) {
         last.frequency != frequency) {
         printout("\r\nError: in mcopy, frequency of source bank does not match frequency of "
                  "destination bank.\r\n");
-        return -1;
+        return statusError;
     }
     for (const VamFile* b : {db, sb}) {
         if ((first < b->firstJexDate()) != 0) first = b->firstJexDate();
@@ -290,7 +291,7 @@ int mcopycmd(std::FILE* in) {
             if (sb->loadcmd(sname.c_str(), 'y', date) != 0) {
                 printout("\r\nLoad of source failed in mcopy.\r\n");
                 mcopyusage();
-                return -1;
+                return statusError;
             }
             const int R = sb->loadedRows(), C = sb->loadedCount();
             std::vector<float> work;
@@ -298,20 +299,20 @@ int mcopycmd(std::FILE* in) {
             if (db->loadcmd(dname.c_str(), 'y', date) != 0) {
                 printout("\r\nLoad of destination failed in mcopy.\r\n");
                 mcopyusage();
-                return -1;
+                return statusError;
             }
             const int rows = std::min(R, db->loadedRows()), cols = std::min(C, db->loadedCount());
             for (int r = 0; r < rows; ++r)
                 std::copy(work.begin() + static_cast<long>(r) * C, work.begin() + static_cast<long>(r) * C + cols,
                           db->loadedRow(r));
             db->setModified();
-            if (db->storecmd() != 0) return -1;
+            if (db->storecmd() != 0) return statusError;
         }
     } else if (periods > 0) {
         if (sb->loadcmd(sname.c_str(), 'x', 0) != 0) {
             printout("\r\nLoad of source failed in mcopy.\r\n");
             mcopyusage();
-            return -1;
+            return statusError;
         }
         const int m = sb->loadedCount();
         const int so = first - sb->firstJexDate();
@@ -321,7 +322,7 @@ int mcopycmd(std::FILE* in) {
         if (db->loadcmd(dname.c_str(), 'x', 0) != 0) {
             printout("\r\nLoad of destination failed in mcopy.\r\n");
             mcopyusage();
-            return -1;
+            return statusError;
         }
         const int n = std::min(m, db->loadedCount());
         const int to = first - db->firstJexDate();
@@ -329,17 +330,17 @@ int mcopycmd(std::FILE* in) {
             std::copy(work.begin() + static_cast<long>(p) * m, work.begin() + static_cast<long>(p) * m + n,
                       db->loadedRow(to + p));
         db->setModified();
-        if (db->storecmd() != 0) return -1;
+        if (db->storecmd() != 0) return statusError;
     }
     std::feclearexcept(FE_ALL_EXCEPT);
-    return 0;
+    return statusDone;
 }
 
-int lvcmd(std::FILE* in, int five) {
+CommandStatus lvcmd(std::FILE* in, int five) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     bool ascending = false, descending = false;
-    if (cls == abortToken || cls == 27 || cls == 18) return cls;
+    if (cls == abortToken || cls == statusAbort || cls == statusBreak) return asstatus(cls);
     if (cls == '-' || (cls == wordToken && token[0] == '-')) {
         std::string options = token;
         if (cls == '-') {
@@ -358,29 +359,29 @@ int lvcmd(std::FILE* in, int five) {
         if (letter < 'a' || letter > 'z') {
             printout("Error:  Bank designation out of range in lv. Use a through v. \n");
             skipline(in);
-            return -1;
+            return statusError;
         }
         slot = letter - 'a';
         if (!bankSlots[slot]) {
             printout("Error:  In lv, bank %c not assigned.\n", letter);
             skipline(in);
-            return -1;
+            return statusError;
         }
         cls = gettoken(token, in, 0, tokenSize);
     } else if (!endclass(cls)) {
         printout("Error:  in lv, trouble reading optional bank letter.\n");
         skipline(in);
-        return -1;
+        return statusError;
     } else if (slot < 0 || slot >= bankSlotCount || !bankSlots[slot]) {
         printout("Error:  To use lv, either declare a default vam bank first,\n");
         printout("or provide the letter for an open vam bank.\n");
-        return -1;
+        return statusError;
     }
     VamFile* bank = bankTypes[slot] == 'v' ? vamof(bankSlots[slot]) : nullptr;
     if (!bank) {
         printout("Error:  The lv command can be used only with Vam banks.\n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     std::string pattern;
     while (!endclass(cls)) {
@@ -408,7 +409,7 @@ int lvcmd(std::FILE* in, int five) {
         if ((k + 1) % perLine == 0) out("\n");
     }
     out(ascending || descending ? "\r\n" : "\n");
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -432,20 +433,20 @@ const char* const commandList[] = {
 
 }  // namespace
 
-int commandscmd(DataBank*, std::FILE*) {
+CommandStatus commandscmd(DataBank*, std::FILE*) {
     int n = 0;
     for (const char* entry : commandList) {
         if (++n == 96) {
             printout("\r");
             printout("=== more ====");
-            if (waitkey() == 27) return 0;
+            if (waitkey() == 27) return statusDone;
             platform::current().clearResults();
         }
         printout("%-19s", entry);
         if (n % 4 == 0) printout("\r\n");
     }
     printout("\r\n");
-    return 0;
+    return statusDone;
 }
 
 std::size_t commandlistsize() { return sizeof commandList / sizeof commandList[0]; }

@@ -17,6 +17,7 @@
 #include "banks/databank.h"
 #include "core/bytes.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -276,7 +277,7 @@ private:
 // row line) and the values of the blocks (zero where the text gives none), written beside its
 // name and renamed over it; then the bank's packed-file name table. 0 or -1. What is held:
 // the text's pairs, the structure (two bytes a cell) and one period's values.
-int buildpackedfile(VamFile& bankRef, const char* name, const char* file, int slot, int R, int C,
+CommandStatus buildpackedfile(VamFile& bankRef, const char* name, const char* file, int slot, int R, int C,
                     const PackedText& text, const char* zeroText) {
     VamFile* bank = &bankRef;
     const auto& lines = text.lines();
@@ -306,7 +307,7 @@ int buildpackedfile(VamFile& bankRef, const char* name, const char* file, int sl
         cells += static_cast<long long>(row.size());
         if (cells > maxPackedCells) {
             printout("Error:  %s has more stored cells than a packed matrix file can hold.\n", name);
-            return -1;
+            return statusError;
         }
         columns.insert(columns.end(), row.begin(), row.end());
         rowStart[static_cast<std::size_t>(r) + 1] = static_cast<std::uint32_t>(cells);
@@ -358,9 +359,9 @@ int buildpackedfile(VamFile& bankRef, const char* name, const char* file, int sl
     }
     if (!f || !w->flush() || !out.commit()) {
         printout("Cannot open %s .\n", file);
-        return -1;
+        return statusError;
     }
-    return bank->setPackedFileName(slot, file);
+    return asstatus(bank->setPackedFileName(slot, file));
 }
 
 }  // namespace
@@ -392,20 +393,20 @@ static bool readpackedtarget(VamFile* bank, std::FILE* in, bool quoted, const ch
     return true;
 }
 
-int pmatincmd(DataBank* b, std::FILE* in) {
+CommandStatus pmatincmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, true, "Cannot find packed matrix name. \n",
                           "Usage is: pmatin <matrix name> <output pmatrix file name>\n", name, file, i, slot))
-        return -1;
+        return statusError;
     std::FILE* data = datalinesource(in, "pmatin");
-    if (!data) return -1;
+    if (!data) return statusError;
     const int R = bank->rowsOf(i), C = bank->columnsOf(i);
 
     // Pass 1: the whole text is checked and held.
     PackedText text;
-    if (!scanpackedtext(*bank, data, name, R, C, slot, text)) return -1;
+    if (!scanpackedtext(*bank, data, name, R, C, slot, text)) return statusError;
 
     return buildpackedfile(*bank, name, file, slot, R, C, text, addPrint == 1 ? "\r\nZeroout....\n" : nullptr);
 }
@@ -480,20 +481,20 @@ void pmpunchperiod(VamFile& bank, std::string& out, int k, int decimals) {
     }
 }
 
-int pmpunchcmd(DataBank*, std::FILE* in) {
+CommandStatus pmpunchcmd(DataBank*, std::FILE* in) {
     auto usage = []() {
         printout("Usage is: pmpunch  <filename> <matname> <decs>]\n");
-        return -1;
+        return statusError;
     };
     char file[fileNameSize], written[tokenSize];
     if (readfilename(file, in, sizeof file) != wordToken || gettoken(written, in, 0, tokenSize) != wordToken)
         return usage();
     std::string name;
     VamFile* bank = punchbank(written, name, "pmpunch");
-    if (!bank) return -1;
+    if (!bank) return statusError;
     int k1 = 0, k2 = 0;
     const bool any = fdatesperiods(*bank, k1, k2);
-    if (bank->isLoaded() && bank->storecmd() != 0) return -1;
+    if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
     char token[tokenSize];
     int decimals = 3;
     int cls = gettoken(token, in, 0, tokenSize);
@@ -505,18 +506,18 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
     const int i = bank->findser(name.c_str());
     if (i < 0) {
         printout("Cannot find %s.\r\n", written);
-        return -1;
+        return statusError;
     }
     if (decimals < 0 || decimals > 15) {
         printout("Illegal decs: %d.  Cannot exceed 15.\r\n", decimals);
-        return -1;
+        return statusError;
     }
     if (bank->typeOf(i) != 'p' && bank->typeOf(i) != 'm') {
         printout("pmpunch works only with matrices.  Try punchvec(pv) for vectors.\n");
         return usage();
     }
     PunchOutput out(file);
-    if (!out.opened()) return -1;
+    if (!out.opened()) return statusError;
     out.text = "pmatin " + name + " " + name + ".pmx\n";
     if (addPrint == 1) printout("\n");
     int status = 0;
@@ -538,26 +539,26 @@ int pmpunchcmd(DataBank*, std::FILE* in) {
         out.spill();
     }
     bank->releaseLoaded();
-    if (!out.commit()) return -1;
+    if (!out.commit()) return statusError;
     if (addPrint == 1) printout("\n");
-    return status == 0 ? 0 : usage();
+    return status == 0 ? statusDone : usage();
 }
 
-int pmatin1cmd(DataBank* b, std::FILE* in) {
+CommandStatus pmatin1cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char name[tokenSize], file[fileNameSize];
     int i = -1, slot = -1;
     if (!readpackedtarget(bank, in, false, "Cannot find packed matrix name. \r\n",
                           "Usage is: pmatin1 <matrix name> <output pmatrix file name>\r\n", name, file, i,
                           slot))
-        return -1;
+        return statusError;
     std::FILE* data = datalinesource(in, "pmatin1");
-    if (!data) return -1;
+    if (!data) return statusError;
     const int R = bank->rowsOf(i), C = bank->columnsOf(i);
     auto fail = [](const char* format, const char* text) {
         if (format) printout(format, text);
         printout("Errors found in reading. ScanP failed.\n");
-        return -1;
+        return statusError;
     };
     // Pass 1: every period's rows, each row on a new line and continued over further lines.
     PackedText text;
@@ -576,7 +577,7 @@ int pmatin1cmd(DataBank* b, std::FILE* in) {
         for (int r = 1; r <= R; ++r) {
             if (!nextdataline(data, line)) {
                 printout("Not enough data for period %s\n", period.c_str());
-                return -1;
+                return statusError;
             }
             std::size_t pos = 0;
             text.line(r);

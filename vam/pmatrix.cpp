@@ -2,6 +2,7 @@
 // table, writing a row back, the Pmatrix class and the pmfile command.
 #include "vam/pmatrix.h"
 
+#include "interp/command.h"
 #include "vam/floatio.h"
 
 #include <cstdlib>
@@ -551,13 +552,13 @@ void pmfileusage() { printout("\nUsage: pmfile <packed matrix name> [packed matr
 
 }  // namespace
 
-int pmfilecmd(VamFile* bank, std::FILE* in) {
+CommandStatus pmfilecmd(VamFile* bank, std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, tokenSize);
     auto refuse = [&](int lastClass) {
         pmfileusage();
         if (lastClass != lineEnd && lastClass != inputEnd && lastClass != abortToken) skipline(in);
-        return -1;
+        return statusError;
     };
     if (cls != wordToken && cls != quotedToken) return refuse(cls);
     const int i = bank->findser(token);
@@ -594,7 +595,7 @@ int pmfilecmd(VamFile* bank, std::FILE* in) {
     }
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     if (bank->isLoaded()) bank->storecmd();
-    return 0;
+    return statusDone;
 }
 
 int loadfailurebox(const char* where) {

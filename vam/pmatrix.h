@@ -26,6 +26,7 @@
 
 #include "core/date.h"
 #include "core/vector.h"
+#include "interp/command.h"
 #include "platform/memory.h"
 
 class VamFile;
@@ -126,7 +127,7 @@ private:
 };
 
 // pmfile <packed matrix name> [packed matrix filename]
-int pmfilecmd(VamFile* bank, std::FILE* in);
+CommandStatus pmfilecmd(VamFile* bank, std::FILE* in);
 
 // "Unable to load vector in <where>" in a box captioned "Load failure". Returns 0.
 int loadfailurebox(const char* where);

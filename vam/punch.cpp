@@ -14,6 +14,7 @@
 #include "banks/databank.h"
 #include "banks/slots.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -201,7 +202,7 @@ VamFile* punchbank(const char* written, std::string& name, const char* command) 
 }
 
 VamFile* readpunchtarget(std::FILE* in, char* file, char* written, std::string& name,
-                         const char* command, int (*usage)()) {
+                         const char* command, CommandStatus (*usage)()) {
     int cls = readfilename(file, in, fileNameSize);
     if (cls != wordToken || (cls = gettoken(written, in, 0, tokenSize)) != wordToken) {
         if (!endclass(cls)) skipline(in);
@@ -213,44 +214,44 @@ VamFile* readpunchtarget(std::FILE* in, char* file, char* written, std::string& 
     return bank;
 }
 
-int punch5cmd(std::FILE* in) {
+CommandStatus punch5cmd(std::FILE* in) {
     auto usage = []() {
         printout("Usage is: punch5 <filename> <vecname> [<width> <decs> <Indexwidth>]\r\n");
-        return -1;
+        return statusError;
     };
     char file[fileNameSize], written[tokenSize];
     std::string name;
     VamFile* bank = readpunchtarget(in, file, written, name, "punch5", usage);
-    if (!bank) return -1;
+    if (!bank) return statusError;
     int numbers[3] = {9, 3, 4};
     readnumbers(in, numbers, 3);
     const Matin5Format f{numbers[0], numbers[1], numbers[2]};
     const int i = bank->findser(name.c_str());
     if (i < 0) {
         printout("Cannot find %s.\r\n", written);
-        return -1;
+        return statusError;
     }
     if (f.width < 0 || f.width > 20) {
         printout("Illegal width: %d.  Cannot exceed 20.\r\n", f.width);
-        return -1;
+        return statusError;
     }
     if (f.decimals < 0 || f.decimals > 15) {
         printout("Illegal decs: %d.  Cannot exceed 15.\r\n", f.decimals);
-        return -1;
+        return statusError;
     }
     if (f.index < 1 || f.index > 20) {
         printout("Illegal index width: %d.\r\n", f.index);
-        return -1;
+        return statusError;
     }
     const char type = bank->typeOf(i);
     if (type != 'm' && type != 'p') {
         printout("punch5(p5) only works with matrices.  Try punchvec(pv) for vectors.\n");
-        return -1;
+        return statusError;
     }
     int k1 = 0, k2 = -1;
     fdatesperiods(*bank, k1, k2);
     PunchOutput out(file);
-    if (!out.opened()) return -1;
+    if (!out.opened()) return statusError;
     for (int k = k1; k <= k2; ++k) {
         int status;
         if (type == 'p') {
@@ -262,22 +263,22 @@ int punch5cmd(std::FILE* in) {
         if (status < 0) return usage();
         out.spill();
     }
-    if (!out.commit()) return -1;
+    if (!out.commit()) return statusError;
     if (k1 <= k2)
         printout("\r\n %s %s printed from %s to %s in file %s\r\n",
                  type == 'p' ? "Packed matrix" : "matrix", name.c_str(),
                  periodtext(*bank, k1).c_str(), periodtext(*bank, k2).c_str(), file);
-    return 0;
+    return statusDone;
 }
 
-int matin5cmd(DataBank* b, std::FILE* in) {
+CommandStatus matin5cmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char name[tokenSize], token[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken || !bank || (cls = gettoken(token, in, 0, tokenSize)) != numberToken) {
         printout("Usage is: matin5 <matrix name> <period> \n");
         if (!endclass(cls)) skipline(in);
-        return -1;
+        return statusError;
     }
     const float dateNumber = static_cast<float>(std::atof(token));
     int k = 0;
@@ -287,13 +288,13 @@ int matin5cmd(DataBank* b, std::FILE* in) {
                  JexDate(dateNumber).print(a, sizeof a), bank->firstJexDate().print(s, sizeof s),
                  bank->lastJexDate().print(e, sizeof e));
         skipline(in);
-        return -1;
+        return statusError;
     }
     const int i = bank->findser(name);
     if (i < 0) {
         printout("Cannot find matrix name. \n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     int numbers[3] = {9, 3, 4};
     const int given = readnumbers(in, numbers, 3);
@@ -301,17 +302,17 @@ int matin5cmd(DataBank* b, std::FILE* in) {
     const int iw = given >= 3 ? numbers[2] : 4;
     if (w < 0 || iw < 0) {
         printout("\nError:  matin5 cannot read fields of negative width (%d, %d).\n", w, iw);
-        return -1;
+        return statusError;
     }
     if (bank->typeOf(i) == 'p') {
         printout("\nError:  %s is a packed matrix; matin5 writes dense matrices only (use pmatin).\n", name);
-        return -1;
+        return statusError;
     }
     std::FILE* data = datalinesource(in, "matin5");
-    if (!data) return -1;
+    if (!data) return statusError;
     const int C = bank->columnsOf(i);
     const int R = C > 0 ? static_cast<int>(bank->sizeOf(i) / C) : 0;
-    if (bank->isLoaded() && bank->storecmd() != 0) return -1;
+    if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
     std::vector<float> work;
     try {
         work.assign(static_cast<std::size_t>(R) * C, 0.0f);
@@ -361,7 +362,7 @@ int matin5cmd(DataBank* b, std::FILE* in) {
     }
     if (!bank->writeRecords(bank->elementPos(i, k), work.data(), static_cast<long>(work.size()))) {
         printout("Error writing matrix %s.\n", name);
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }

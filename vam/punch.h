@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "interp/command.h"
 #include "platform/files.h"
 
 class DataBank;
@@ -18,7 +19,7 @@ VamFile* punchbank(const char* written, std::string& name, const char* command);
 // in `name`. Null with the rest of the line dropped: after `usage` when a name is missing,
 // after punchbank's message naming `command` when the bank is not there.
 VamFile* readpunchtarget(std::FILE* in, char* file, char* written, std::string& name,
-                         const char* command, int (*usage)());
+                         const char* command, CommandStatus (*usage)());
 
 // The text file a punch command writes, opened (beside the old file, under a fresh name)
 // before any period is worked through, so that a file that cannot be made is said before the
@@ -45,7 +46,7 @@ private:
     bool ok_ = true;
 };
 
-int punch5cmd(std::FILE* in);
-int punchveccmd(std::FILE* in);
-int matin5cmd(DataBank* bank, std::FILE* in);
-int vmatdatacmd(DataBank* bank, std::FILE* in);
+CommandStatus punch5cmd(std::FILE* in);
+CommandStatus punchveccmd(std::FILE* in);
+CommandStatus matin5cmd(DataBank* bank, std::FILE* in);
+CommandStatus vmatdatacmd(DataBank* bank, std::FILE* in);

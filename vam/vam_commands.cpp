@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/dispatch_table.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -15,18 +16,18 @@
 
 namespace {
 
-int loadusage(std::FILE* in, int cls) {
+CommandStatus loadusage(std::FILE* in, int cls) {
     printout("Usage: load <name> <view> <line>\r\n");
     printout("where name is name of vector or matrix\r\n");
     printout("      view is r, c or y  if name is a matrix\r\n");
     printout("      line is row, column, or year, if a matrix\r\n");
     droprest(in, cls);
-    return -1;
+    return statusError;
 }
 
 }  // namespace
 
-int loadcommand(DataBank* bank, std::FILE* in) {
+CommandStatus loadcommand(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
@@ -34,7 +35,7 @@ int loadcommand(DataBank* bank, std::FILE* in) {
     const int i = vam->findser(name);
     if (i < 0) {
         droprest(in, 0);
-        return -1;
+        return statusError;
     }
     char view = 'x';
     float line = 0;
@@ -48,15 +49,15 @@ int loadcommand(DataBank* bank, std::FILE* in) {
         if (cls != numberToken) return loadusage(in, cls);
         line = static_cast<float>(std::atof(token));
     }
-    return vam->loadcmd(vam->nameOf(i), view, line);
+    return asstatus(vam->loadcmd(vam->nameOf(i), view, line));
 }
 
-int setveclag(DataBank* bank, std::FILE* in) {
+CommandStatus setveclag(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     auto usage = [&](int cls) {
         printout("\nUsage:  setveclag <vector> <# lags>\n");
         droprest(in, cls);
-        return -1;
+        return statusError;
     };
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
@@ -75,7 +76,7 @@ int setveclag(DataBank* bank, std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) {
         printout(" Vector lags for %s:  %d.\n", name, vam->lagsOf(i));
-        return 0;
+        return statusDone;
     }
     char* end = nullptr;
     const long lags = cls == numberToken ? std::strtol(token, &end, 10) : -1;
@@ -84,10 +85,10 @@ int setveclag(DataBank* bank, std::FILE* in) {
         return usage(cls);
     }
     droprest(in, gettoken(token, in, 0, tokenSize));
-    return vam->setLag(i, static_cast<int>(lags));
+    return asstatus(vam->setLag(i, static_cast<int>(lags)));
 }
 
-int vtitlecmd(DataBank* bank, std::FILE* in) {
+CommandStatus vtitlecmd(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
     std::string text;
     int c = chop(in);
@@ -104,7 +105,7 @@ int vtitlecmd(DataBank* bank, std::FILE* in) {
         c = chop(in);
     }
     if (!ended) skipline(in);
-    if (!vam) return -1;
+    if (!vam) return statusError;
     if (text.empty()) {
         const char* old = vam->vamTitle();
         if (std::strspn(old, " \t\r\n") == std::strlen(old)) {
@@ -114,32 +115,32 @@ int vtitlecmd(DataBank* bank, std::FILE* in) {
         } else {
             printout("The old vam title is:  %s\n", old);
         }
-        return 0;
+        return statusDone;
     }
     char title[vamTitleSize];
     std::snprintf(title, sizeof title, "%s", text.c_str());
     trimblanks(title);
-    return vam->setVamTitle(title);
+    return asstatus(vam->setVamTitle(title));
 }
 
-int pmfilegate(DataBank* bank, std::FILE* in) {
+CommandStatus pmfilegate(DataBank* bank, std::FILE* in) {
     VamFile* vam = vamof(bank);
-    if (!vam) return -1;
+    if (!vam) return statusError;
     return pmfilecmd(vam, in);
 }
 
-int pmmodecmd(std::FILE* in, bool& advanced) {
+CommandStatus pmmodecmd(std::FILE* in, bool& advanced) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) {
         advanced = token[0] == 'a';
-        return 0;
+        return statusDone;
     }
     printout("Pmmode is \"%s\".\n", advanced ? "advanced" : "simple");
-    return (cls == lineEnd || cls == inputEnd) ? 0 : -1;
+    return (cls == lineEnd || cls == inputEnd) ? statusDone : statusError;
 }
 
-int pmmodeinline(const dispatch::Call& call) {
+CommandStatus pmmodeinline(const dispatch::Call& call) {
     return pmmodecmd(call.in ? *call.in : nullptr, pmModeAdvanced);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "interp/command.h"
+
 class DataBank;
 class VamChange;
 
@@ -13,17 +15,17 @@ struct Call;
 }
 
 // vamcreate <configuration file> <bank stem>: 1 when done, -1 after the usage.
-int vamcrcmd(std::FILE* in);
+CommandStatus vamcrcmd(std::FILE* in);
 // load <name> [<view> <line>]
-int loadcommand(DataBank* bank, std::FILE* in);
+CommandStatus loadcommand(DataBank* bank, std::FILE* in);
 // setveclag <vector> [<# lags>]
-int setveclag(DataBank* bank, std::FILE* in);
+CommandStatus setveclag(DataBank* bank, std::FILE* in);
 // vtitle [title] / runname [title]
-int vtitlecmd(DataBank* bank, std::FILE* in);
+CommandStatus vtitlecmd(DataBank* bank, std::FILE* in);
 // pmfile <packed matrix name> [file name]
-int pmfilegate(DataBank* bank, std::FILE* in);
+CommandStatus pmfilegate(DataBank* bank, std::FILE* in);
 // pmmode [advanced|simple], carried out by the command chains.
-int pmmodeinline(const dispatch::Call& call);
+CommandStatus pmmodeinline(const dispatch::Call& call);
 
 // A command's writes into its Vam bank as one change (vam/vamjournal.h): when the program is
 // killed before the command returns, or one of its writes fails, every element it wrote is
@@ -40,16 +42,16 @@ private:
 };
 
 // The gateway handlers run as one change of the default bank.
-template <int (*handler)(DataBank*, std::FILE*)>
-int onechange(DataBank* bank, std::FILE* in) {
+template <CommandStatus (*handler)(DataBank*, std::FILE*)>
+CommandStatus onechange(DataBank* bank, std::FILE* in) {
     BankChange change(bank);
     return handler(bank, in);
 }
-template <int (*handler)(DataBank*, std::FILE*, int)>
-int onechangemode(DataBank* bank, std::FILE* in, int mode) {
+template <CommandStatus (*handler)(DataBank*, std::FILE*, int)>
+CommandStatus onechangemode(DataBank* bank, std::FILE* in, int mode) {
     BankChange change(bank);
     return handler(bank, in, mode);
 }
 
 // pmmode [advanced|simple] on the given switch (the packed-matrix mode of the Vam banks).
-int pmmodecmd(std::FILE* in, bool& advanced);
+CommandStatus pmmodecmd(std::FILE* in, bool& advanced);

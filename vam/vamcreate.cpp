@@ -13,6 +13,7 @@
 #include "core/bytes.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -475,21 +476,21 @@ void createvam(const std::string& vamPath, std::FILE* cfg, const std::string& de
 
 }  // namespace
 
-int vamcrcmd(std::FILE* in) {
+CommandStatus vamcrcmd(std::FILE* in) {
     char cfgName[fileNameSize], stem[fileNameSize];
     int cls = readfilename(cfgName, in, fileNameSize);
     if (nameclass(cls)) cls = readfilename(stem, in, fileNameSize);
     if (!nameclass(cls)) {
         printout("Usage: vamcr <name of .cfg file> <name of bank>\n");
         if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
-        return -1;
+        return statusError;
     }
     const std::string cfgPath = vampath(cfgName);
     std::FILE* cfg = std::fopen(cfgPath.c_str(), "r");
     if (!cfg) {
         printout("Could not open %s.\n", cfgName);
         noteerror();
-        return 1;
+        return asstatus(1);  // not a stop: the chain passes it on as done
     }
     const std::string declStem =
         std::filesystem::path(cfgPath).replace_extension().string();
@@ -504,5 +505,5 @@ int vamcrcmd(std::FILE* in) {
         if (old) std::fclose(old);
     }
     std::fclose(cfg);
-    return 1;
+    return asstatus(1);
 }

@@ -14,6 +14,7 @@
 #include "banks/slots.h"
 #include "core/date.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/date_args.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -45,13 +46,13 @@ class VmakeError {};
 
 }  // namespace
 
-int vfcmd(DataBank* b, std::FILE* in) {
+CommandStatus vfcmd(DataBank* b, std::FILE* in) {
     FdatesKeeper saved;
     VamFile* bank = vamof(b);
     char word[tokenSize], token[tokenSize];
     if (gettoken(word, in, 0, tokenSize) != wordToken || !bank) {
         printout("No name in vf command.  Tap.\n");
-        return -1;
+        return statusError;
     }
     char stem[tokenSize];
     short r = -1;
@@ -59,13 +60,13 @@ int vfcmd(DataBank* b, std::FILE* in) {
     if (c <= 0) {
         printout("vf error: Left side should be an element of a vector or matrix\r\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '{') {
         auto bad = []() {
             printout("Bad fdate in vf command.\n");
-            return -1;
+            return statusError;
         };
         if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
         fdate1 = static_cast<float>(std::atof(token));
@@ -82,7 +83,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
             if (gettoken(token, in, 0, tokenSize) != '}') return bad();
         } else if (cls != '}') {
             printout("Expected } in vf command.\n");
-            return -1;
+            return statusError;
         }
         cls = gettoken(token, in, 0, tokenSize);
     }
@@ -93,7 +94,7 @@ int vfcmd(DataBank* b, std::FILE* in) {
     }
     if (cls != '=') {
         printout("No = in vf command. Tap.\n");
-        return -1;
+        return statusError;
     }
     std::vector<float> values(static_cast<std::size_t>(std::max<int>(seriesArrayLength, wsMaxObs)) + 1, 0.0f);
     char text[exprTextSize];
@@ -103,28 +104,28 @@ int vfcmd(DataBank* b, std::FILE* in) {
     if (end == -1 || end == 0 || end == 27) {
         printout("Error in expression: %s\n", lastToken);
         if (end == 0) skipstatement(in);
-        return end == 27 ? 27 : -1;
+        return end == 27 ? statusAbort : statusError;
     }
     const int loaded = r >= 1 ? bank->loadcmd(stem, 'r', r) : bank->loadcmd(stem, 'x', 0);
     if (loaded != 0) {
         printout("\nError:  in vf command.\n\"%s\" not found.\r\n", stem);
         pausebox("Error!", "");
-        return -1;
+        return statusError;
     }
     if (r >= 1) {
         const int i = bank->findser(stem);
         if (r > bank->rowsOf(i) || c > bank->columnsOf(i)) {
             printout("\nError:  in vf command, LHS matrix element (%d, %d) is out of bounds.\n", r, c);
-            return -1;
+            return statusError;
         }
     } else if (c > bank->loadedCount()) {
         printout("\nError:  in vf command, LHS vector element %d is out of bounds.\n", c);
-        return -1;
+        return statusError;
     }
     bank->alignToWorkspace(values.data());
-    if (bank->putseries(c, values.data(), operation) != 0) return -1;
+    if (bank->putseries(c, values.data(), operation) != 0) return statusError;
     bank->setModified();
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -457,25 +458,25 @@ int VmakeRun::copy(int mode) {
 
 }  // namespace
 
-int vmakerun(VamFile* target, std::FILE* in, int mode) {
+CommandStatus vmakerun(VamFile* target, std::FILE* in, int mode) {
     VmakeRun run(in);
     run.readdates();
     run.readtarget(target);
     run.readtargetlines();
     run.readtargetelements();
     run.readsources();
-    return run.copy(mode);
+    return asstatus(run.copy(mode));
 }
 
 }  // namespace
 
-int vmakecmd(DataBank* b, std::FILE* in, int mode) {
+CommandStatus vmakecmd(DataBank* b, std::FILE* in, int mode) {
     VamFile* bank = vamof(b);
-    if (!bank) return -1;
+    if (!bank) return statusError;
     try {
         return vmakerun(bank, in, mode);
     } catch (const VmakeError&) {
         vmakeusage();
-        return -1;
+        return statusError;
     }
 }

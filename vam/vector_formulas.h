@@ -4,10 +4,11 @@
 #include <cstdio>
 
 #include "core/date.h"
+#include "interp/command.h"
 
 class DataBank;
 
 // vf <cell> [{date[-date]}] [+ - * /] = <expression>
-int vfcmd(DataBank* bank, std::FILE* in);
+CommandStatus vfcmd(DataBank* bank, std::FILE* in);
 // vmake (mode 0), vplus (1), vminus (2): [first [last]] target source [source ...]
-int vmakecmd(DataBank* bank, std::FILE* in, int mode);
+CommandStatus vmakecmd(DataBank* bank, std::FILE* in, int mode);

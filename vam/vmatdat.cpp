@@ -11,6 +11,7 @@
 
 #include "banks/databank.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -31,10 +32,10 @@ bool valuechar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-int vmatusage() {
+CommandStatus vmatusage() {
     printout("vmatdat usage is:\n");
     printout("vmatdat <r or c> <# of vectors> <# of years> <first elem> <last elem> [skip]\n");
-    return -1;
+    return statusError;
 }
 
 // The characters of the line in the read columns (from column skip + 1), without the line end.
@@ -79,7 +80,7 @@ int headingtoken(char* token, std::FILE* in) {
 
 }  // namespace
 
-int vmatdatacmd(DataBank* b, std::FILE* in) {
+CommandStatus vmatdatacmd(DataBank* b, std::FILE* in) {
     VamFile* bank = vamof(b);
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
@@ -175,18 +176,18 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
             printout(t == 0 ? "\nError:  in vmatdata, cannot find vector \"%s\".\n"
                             : "\nError:  in vmatdata, cannot find sector \"%s\".\n",
                      names[t].c_str());
-            return -1;
+            return statusError;
         }
         if (bank->typeOf(i) == 'p' || last > bank->sizeOf(i)) {
             printout("\nError:  in vmatdata, elements %d to %d lie outside %s.\n", first, last,
                      names[t].c_str());
-            return -1;
+            return statusError;
         }
         elements.push_back(i);
     }
     std::FILE* data = datalinesource(in, "vmatdata");
-    if (!data) return -1;
-    if (bank->isLoaded() && bank->storecmd() != 0) return -1;
+    if (!data) return statusError;
+    if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
 
     const int width = last - first + 1;
     std::vector<float> table(static_cast<std::size_t>(n) * width, 0.0f);
@@ -197,7 +198,7 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
         for (;;) {
             if (!nextdataline(data, raw)) {
                 printout("Ran out of data\r\n");
-                return -1;
+                return statusError;
             }
             if (raw[0] == '#' || linelength(raw) <= static_cast<std::size_t>(skip)) continue;
             line = kepttext(raw, skip);
@@ -224,21 +225,21 @@ int vmatdatacmd(DataBank* b, std::FILE* in) {
         const long long at = bank->elementPos(i, k) + 4LL * (first - 1);
         if (!bank->writeRecords(at, table.data() + static_cast<std::size_t>(t) * width, width)) {
             printout("Error writing %s.\n", names[periods == 1 ? t : 0].c_str());
-            return -1;
+            return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int punchveccmd(std::FILE* in) {
+CommandStatus punchveccmd(std::FILE* in) {
     auto usage = []() {
         printout("Usage is: punchvec <filename> <vecname> <startyear> <endyear> [<width> <decs>]\n");
-        return -1;
+        return statusError;
     };
     char file[fileNameSize], written[tokenSize], token[tokenSize];
     std::string name;
     VamFile* bank = readpunchtarget(in, file, written, name, "punch5", usage);
-    if (!bank) return -1;
+    if (!bank) return statusError;
     int cls = 0;
     float dates[2];
     for (float& d : dates) {
@@ -263,24 +264,24 @@ int punchveccmd(std::FILE* in) {
     const int i = bank->findser(name.c_str());
     if (i < 0) {
         printout("Cannot find %s.\r\n", written);
-        return -1;
+        return statusError;
     }
     int k1 = 0, k2 = 0;
     if (!bankperiod(*bank, dates[0], k1) || !bankperiod(*bank, dates[1], k2) || k2 < k1) {
         printout("One or both of the dates is too far out.\r\n");
-        return -1;
+        return statusError;
     }
     if (w < 0 || w > 15) {
         printout("Illegal width: %d.\r\n", w);
-        return -1;
+        return statusError;
     }
     if (d < 0 || d > 7) {
         printout("Illegal decs: %d.\r\n", d);
-        return -1;
+        return statusError;
     }
     if (bank->typeOf(i) != 'v' && bank->typeOf(i) != 'l') {
         printout("punchvec(pv) only works with vectors.  Try punch5(p5) for matrices.\n");
-        return -1;
+        return statusError;
     }
     const int rows = bank->rowsOf(i), cols = bank->columnsOf(i);
     const int m = rows > 1 && cols == 1 ? rows : rows == 1 && cols >= 2 ? cols : 0;
@@ -315,7 +316,7 @@ int punchveccmd(std::FILE* in) {
         return usage();
     }
     PunchOutput punched(file);
-    if (!punched.opened()) return -1;
+    if (!punched.opened()) return statusError;
     out += heading + "\n";
     printout("Printing %s for years %s to %s.\r\n", name.c_str(), p1.c_str(), p2.c_str());
     printout("  from vam file: %s\r\n", bank->dataPath());
@@ -342,10 +343,10 @@ int punchveccmd(std::FILE* in) {
         out += line + "\n";
     }
     punched.text = std::move(out);
-    if (!punched.commit()) return -1;
+    if (!punched.commit()) return statusError;
     if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
         std::feclearexcept(FE_ALL_EXCEPT);
-        if (pausebox("Error:  In vecpunch.", "Error") == 27) return 27;
+        if (pausebox("Error:  In vecpunch.", "Error") == 27) return statusAbort;
     }
-    return 0;
+    return statusDone;
 }

@@ -9,6 +9,7 @@
 
 #include "banks/startup.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
@@ -195,7 +196,7 @@ bool savecommandfile(const std::string& fullPath, const std::string& shownName) 
     return true;
 }
 
-int editorcmd(std::FILE* in) {
+CommandStatus editorcmd(std::FILE* in) {
     char word[fileNameSize];
     const int cls = readfilename(word, in, sizeof word);
     // A quoted name (one that holds a blank) is a name like any other.
@@ -204,23 +205,23 @@ int editorcmd(std::FILE* in) {
         w->applyLook();
         w->Editor.load("");
         w->caption = ExpandFileName("Untitled");
-        if (!registerEditor(w.get())) return -1;
+        if (!registerEditor(w.get())) return statusError;
         w->show();
-        return 0;
+        return statusDone;
     }
     const std::string typed = word;
     const bool exists = platform::fileExists(nativepath(typed));
     const std::string full = ExpandFileName(typed);
     if (findOpenEditor(full)) {
         printout("File %s already open.\n", full.c_str());
-        return 0;
+        return statusDone;
     }
     auto w = createEditorWindow();
-    int status = 0;
+    CommandStatus status = statusDone;
     bool refused = false;
     if (exists && savecommandfile(full, typed)) {
         refused = true;
-        status = -1;
+        status = statusError;
     } else if (exists) {
         std::string bytes;
         if (readfilebytes(full, bytes)) {
@@ -238,7 +239,7 @@ int editorcmd(std::FILE* in) {
         w->Editor.setModified(false);
         addrecentfile(typed);
     }
-    if (!registerEditor(w.get())) return -1;
+    if (!registerEditor(w.get())) return statusError;
     w->FileTime = refused ? 0 : FileAge(full);
     w->show();
     return status;

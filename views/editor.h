@@ -14,6 +14,7 @@
 #include "forms/form.h"
 #include "forms/mainform.h"
 #include "forms/menu.h"
+#include "interp/command.h"
 #include "views/textbuffer.h"
 
 // Reads a file's bytes whole; false when it cannot be read.
@@ -189,7 +190,7 @@ std::vector<TEditForm*> registeredEditors();
 
 // editor [file], e, edd: opens a file (or a new untitled window) in an editor. 0, or -1
 // when the save command's file was refused or the table is full.
-int editorcmd(std::FILE* in);
+CommandStatus editorcmd(std::FILE* in);
 // Shut-down: asks each registered editor to close, in slot order; 27 as soon as one stays
 // open, else 0.
 int closeeditorsforshutdown();

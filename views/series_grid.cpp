@@ -9,6 +9,7 @@
 #include "banks/slots.h"
 #include "core/missing.h"
 #include "core/printout.h"
+#include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
@@ -350,21 +351,21 @@ private:
 
 }  // namespace
 
-int gridtycmd(std::FILE* in) {
+CommandStatus gridtycmd(std::FILE* in) {
     GridtyRun run(in);
-    if (!run.readfile()) return -1;
+    if (!run.readfile()) return statusError;
     run.readdates();
     switch (run.readnames()) {
-    case GridtyRun::Names::refused: return run.refuse();
+    case GridtyRun::Names::refused: return asstatus(run.refuse());
     case GridtyRun::Names::abandoned:
-    case GridtyRun::Names::none: return 0;
+    case GridtyRun::Names::none: return statusDone;
     case GridtyRun::Names::read: break;
     }
     run.makeformats();
-    if (!run.checkrows() || !run.fetch()) return run.refuse();
-    if (!run.write()) return -1;
+    if (!run.checkrows() || !run.fetch()) return asstatus(run.refuse());
+    if (!run.write()) return statusError;
     run.show();
-    return 0;
+    return statusDone;
 }
 
 // ---- the typed-output grid ----

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/date.h"
+#include "interp/command.h"
 #include "views/view_window.h"
 
 // The table of the last gridty command, kept until the grid window closes.
@@ -49,7 +50,7 @@ protected:
 extern TMattyFm MattyFm;
 
 // gridty ["file" <filename>] [<stdate>] [<enddate>] series1 [<precision>] series2 ... ;
-int gridtycmd(std::FILE* in);
+CommandStatus gridtycmd(std::FILE* in);
 
 // The typed-output grid: a string grid of one fixed column, filled by the typing of a series
 // (caption, a line per printed line: its first date, then its values). Never shown.

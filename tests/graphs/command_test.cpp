@@ -17,6 +17,7 @@
 #include "graphs/graph_settings.h"
 #include "graphs/line_styles.h"
 #include "graphs/wmf.h"
+#include "interp/command.h"
 #include "interp/switches.h"
 #include "platform/scripted_platform.h"
 #include "regress/regress_state.h"
@@ -49,8 +50,8 @@ protected:
         ws.reset();
         cwd.reset();
     }
-    int run(int (*cmd)(std::FILE*), const std::string& line) { return graphtest::run(cmd, line); }
-    int graph(const std::string& line, char scatter = 'n') {
+    int run(CommandStatus (*cmd)(std::FILE*), const std::string& line) { return graphtest::run(cmd, line); }
+    CommandStatus graph(const std::string& line, char scatter = 'n') {
         seriestest::ReplayInput input({line});
         return graphs::graph(nullptr, 'n', 'n', scatter);
     }

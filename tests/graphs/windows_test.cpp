@@ -21,6 +21,7 @@
 #include "graphs/graph_windows.h"
 #include "graphs/line_styles.h"
 #include "graphs/wmf.h"
+#include "interp/command.h"
 #include "interp/switches.h"
 #include "platform/scripted_platform.h"
 #include "regress/regress_state.h"
@@ -79,7 +80,7 @@ protected:
         cwd.reset();
     }
     // A graph command, its pause box answered from the queue (Cont. when it is empty).
-    int graph(const std::string& line) {
+    CommandStatus graph(const std::string& line) {
         seriestest::ReplayInput input({line});
         return graphs::graph(nullptr, 'n', 'n', 'n');
     }

@@ -98,6 +98,7 @@ TEST_F(LoopTest, ScriptStopsAtTheFirstStopCodeAndClosesItsFile) {
     struct Case {
         const char* text;
         int status;
+        const char* answer = nullptr;  // the answer to a box the command shows
     };
     const Case cases[] = {{"text one\nbogus\ntext two\n", statusError},
                           {"text one\ncontinue\ntext two\n", statusContinue},
@@ -112,9 +113,16 @@ TEST_F(LoopTest, ScriptStopsAtTheFirstStopCodeAndClosesItsFile) {
                           {"text one\nmadd\ntext two\n", statusError},
                           {"text one\nmissing\ntext two\n", statusError},
                           {"text one\nshowt\ntext two\n", statusError},
-                          {"text one\nfunction zzbad { bogus }\nzzbad\ntext two\n", statusError}};
+                          {"text one\nfunction zzbad { bogus }\nzzbad\ntext two\n", statusError},
+                          // Escape from a handler of a later chain (pause answered with
+                          // Cancel), and every stop from a user function's body.
+                          {"text one\npause wait\ntext two\n", statusAbort, "cancel"},
+                          {"text one\nfunction zzesc { return esc }\nzzesc\ntext two\n", statusAbort},
+                          {"text one\nfunction zzcon { continue }\nzzcon\ntext two\n", statusContinue},
+                          {"text one\nfunction zzbrk { break }\nzzbrk\ntext two\n", statusBreak}};
     for (const Case& c : cases) {
         clearResults();
+        if (c.answer) answers().push_back(c.answer);
         EXPECT_EQ(script(c.text), c.status) << c.text;
         EXPECT_EQ(results().substr(0, 4), "one\n") << c.text;
         EXPECT_EQ(results().find("two"), std::string::npos) << c.text;

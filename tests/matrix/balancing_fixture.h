@@ -103,10 +103,10 @@ protected:
         bankSlots[1] = nullptr;
         VamTest::TearDown();
     }
-    int run(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
+    int run(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& line) {
         return typed([&](std::FILE* in) { return handler(bank.get(), in); }, line);
     }
-    int run(int (*handler)(DataBank*, std::FILE*, int), int mode, const std::string& line) {
+    int run(CommandStatus (*handler)(DataBank*, std::FILE*, int), int mode, const std::string& line) {
         return typed([&](std::FILE* in) { return handler(bank.get(), in, mode); }, line);
     }
     // Values of period k of an element, read from the file (what the bank wrote).

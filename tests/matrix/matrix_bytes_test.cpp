@@ -126,7 +126,7 @@ struct Table {
 // What one command must leave: the element it writes and, for each period it computes (0 or
 // 1), the block and the values the definition gives from the bank as made.
 struct Case {
-    int (*handler)(DataBank*, std::FILE*);
+    CommandStatus (*handler)(DataBank*, std::FILE*);
     const char* line;
     const char* result;
     std::vector<int> periods;

@@ -138,7 +138,7 @@ protected:
         VamTest::TearDown();
     }
     // Runs a handler of the default bank on a typed line.
-    int run(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
+    int run(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& line) {
         return typed([&](std::FILE* in) { return handler(bank.get(), in); }, line);
     }
     int index(const char* name) {
@@ -298,7 +298,7 @@ TEST_F(MatrixCommands, RefusalsLeaveTheBankAsItWas) {
     setv("v4", 0, {1, 2, 3, 4});
     ASSERT_EQ(run(mmultcmd, "a = z & 1 1995"), 0);
     struct Case {
-        int (*handler)(DataBank*, std::FILE*);
+        CommandStatus (*handler)(DataBank*, std::FILE*);
         const char* line;
     } cases[] = {
         {linvcmd, "s 1995"},          // I - A has a zero first pivot
@@ -511,11 +511,11 @@ TEST_F(MatrixCommands, StoreFirstEvenWithWrongArgumentsAndNothingHalfWritten) {
 }
 
 TEST_F(MatrixCommands, ARefusedCommandLeavesTheNextLineOfAScript) {
-    auto runscript = [&](int (*handler)(DataBank*, std::FILE*), const std::string& text) {
+    auto runscript = [&](CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& text) {
         return script([&](std::FILE* in) { return handler(bank.get(), in); }, text);
     };
     const struct {
-        int (*handler)(DataBank*, std::FILE*);
+        CommandStatus (*handler)(DataBank*, std::FILE*);
         const char* text;
     } cases[] = {
         {getsum, "z r (1-2\nnext\n"},      {getsum, "z r (1-5) ct extra\nnext\n"},

@@ -155,7 +155,7 @@ protected:
         rasReadsByPosition = true;
         return one;
     }
-    std::function<int()> command(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
+    std::function<int()> command(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& line) {
         return [this, handler, line] { return typed([&](std::FILE* in) { return handler(bank.get(), in); }, line); };
     }
 };

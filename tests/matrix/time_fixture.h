@@ -92,7 +92,7 @@ protected:
         fdate2Date = JexDate(b);
     }
     void setpacked(const std::vector<std::uint8_t>& bytes) { writeFile("pm.pmx", bytes); }
-    int run(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
+    int run(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& line) {
         return typed([&](std::FILE* in) { return handler(bank.get(), in); }, line);
     }
     // Element values of period k straight from the file (the loaded element stored first).

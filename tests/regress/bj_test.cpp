@@ -143,7 +143,7 @@ TEST_F(MovingAverage, AutocorrelationsAndPartialAutocorrelations) {
 
 TEST_F(MovingAverage, RefusalsPrintAClearMessage) {
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         float start, end;
         const char* line;
         const char* message;

@@ -274,7 +274,7 @@ TEST_F(RegressFixture, LimitsSetMoveAndReport) {
 
 TEST_F(RegressFixture, SwitchCommands) {
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         const char* line;
         int status;
         const char* printed;

@@ -462,7 +462,7 @@ TEST_F(NlPlan, CommandsGiveTheSameResultsWithAndWithoutPlans) {
     for (float v : x1Data) ye.push_back(30.0f * (1.0f - std::exp(-0.05f * v)) + 0.01f * v);
     store("ye", ye);
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         std::vector<std::string> lines;
         int replays;  // with plans, at least this many evaluations replayed (-1: none)
     };

@@ -80,7 +80,7 @@ protected:
         limits(1990, 1999, 1999);
     }
     // Runs the handler on the lines; the token that follows them must still be "next".
-    int command(int (*handler)(std::FILE*), std::vector<std::string> lines, std::string* rest = nullptr) {
+    int command(CommandStatus (*handler)(std::FILE*), std::vector<std::string> lines, std::string* rest = nullptr) {
         lines.push_back("next");
         seriestest::ReplayInput input(std::move(lines));
         const int status = handler(nullptr);
@@ -92,7 +92,7 @@ protected:
         }
         return status;
     }
-    int saving(int (*handler)(std::FILE*), std::vector<std::string> lines, std::string& saved) {
+    int saving(CommandStatus (*handler)(std::FILE*), std::vector<std::string> lines, std::string& saved) {
         return runsaving(handler, std::move(lines), saved);
     }
 };
@@ -198,7 +198,7 @@ TEST_F(Nonlinear, StatementsOverSeveralLinesWithCommasAndSigns) {
 
 TEST_F(Nonlinear, RefusalsStoreNothingAndLeaveTheReaderOnTheNextLine) {
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         std::vector<std::string> lines;
         const char* message;
     };
@@ -239,7 +239,7 @@ TEST_F(Nonlinear, ANegativeStepIsRefusedBeforeAnyEvaluation) {
     // search would run to its limit of evaluations. Both commands refuse it, naming the
     // parameter, and store nothing.
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         std::vector<std::string> lines;
         const char* message;
     } cases[] = {

@@ -134,8 +134,8 @@ protected:
         testEnd = c;
     }
 
-    int run(int (*handler)(std::FILE*), const std::string& line) { return typed(handler, line); }
-    int run(int (*handler)(std::FILE*, int*), const std::string& line) {
+    int run(CommandStatus (*handler)(std::FILE*), const std::string& line) { return typed(handler, line); }
+    int run(CommandStatus (*handler)(std::FILE*, int*), const std::string& line) {
         int offsets[1] = {0};
         settypedline(line);
         return handler(nullptr, offsets);
@@ -143,7 +143,7 @@ protected:
     int r(const std::string& equation) { return run(rcmd, equation); }
 
     // Runs a handler on replayed lines with a save file open; the file's text to `saved`.
-    int runsaving(int (*handler)(std::FILE*), std::vector<std::string> lines, std::string& saved) {
+    int runsaving(CommandStatus (*handler)(std::FILE*), std::vector<std::string> lines, std::string& saved) {
         const std::string path = (dir / "run.sav").string();
         int status;
         {

@@ -87,7 +87,7 @@ protected:
         fdate1Date = JexDate(a);
         fdate2Date = JexDate(b);
     }
-    int run(int (*cmd)(std::FILE*), const std::string& line, int echo = 0) {
+    int run(CommandStatus (*cmd)(std::FILE*), const std::string& line, int echo = 0) {
         seriestest::ReplayInput input({line});
         addPrint = echo;
         return cmd(nullptr);

@@ -176,7 +176,7 @@ TEST_F(DataEntry, VdataAndVupdate) {
 
     const auto before = readFile("hist.vam");
     struct Case {
-        int (*handler)(DataBank*, std::FILE*);
+        CommandStatus (*handler)(DataBank*, std::FILE*);
         const char* text;
         const char* message;
     } cases[] = {

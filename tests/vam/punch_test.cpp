@@ -299,7 +299,7 @@ TEST_F(Punch, RefusedPunchesLeaveAnExistingFile) {
     ASSERT_NE(assign("hist"), nullptr);
     writeText("keep.add", "precious\n");
     struct Case {
-        int (*handler)(std::FILE*);
+        CommandStatus (*handler)(std::FILE*);
         const char* line;
         const char* message;
     } cases[] = {

@@ -112,7 +112,7 @@ protected:
         return v;
     }
     // Runs the text as an add file: its first line's command word picks the handler.
-    int runcommand(int (*handler)(DataBank*, std::FILE*), const std::string& text) {
+    int runcommand(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& text) {
         std::FILE* in = openscript(text);
         char word[80];
         gettoken(word, in, 0, tokenSize);

@@ -41,7 +41,7 @@ protected:
         return a;
     }
     // A command of the default Vam bank on a typed line.
-    int gate(int (*handler)(DataBank*, std::FILE*), const std::string& line) {
+    int gate(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& line) {
         settypedline(line);
         return handler(v, nullptr);
     }
