@@ -132,15 +132,10 @@ void BM_Sur(benchmark::State& state) {
     for (auto _ : state) {
         regZip = 'y';
         // The block replayed to the reader, as the lines that follow the command.
-        replayList = &block;
-        replayCursor = 0;
-        replayMode = 'y';
-        lastChar = '\n';
+        ReaderFromLines lines(block);
         status = stackcmd(nullptr, 'u');
         benchmark::DoNotOptimize(status);
     }
-    replayMode = 'n';
-    replayList = nullptr;
     if (status != 0) state.SkipWithError("sur failed");
 }
 

@@ -44,11 +44,11 @@ void store(const char* name, const std::vector<float>& v) { workspaceBank->addse
 int replay(CommandStatus (*handler)(std::FILE*), const std::vector<std::string>& lines) {
     resetinterpstate();
     addPrint = 0;
-    replayList = &lines;
-    replayCursor = 0;
-    replayMode = 'y';
-    lastChar = '\n';
-    const int status = handler(nullptr);
+    int status;
+    {
+        ReaderFromLines replayed(lines);
+        status = handler(nullptr);
+    }
     resetinterpstate();
     return status;
 }

@@ -71,16 +71,14 @@ VamFile& bank() {
 // Runs a handler on the text of a file, as the command reader would after the command word.
 int runfile(CommandStatus (*handler)(DataBank*, std::FILE*), const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "r");
-    keyboardInput = 'n';
-    replayMode = 'n';
-    lastChar = '\n';
-    ungotChar = 0;
-    tokenPushedBack = 0;
-    char word[80];
-    gettoken(word, in, 0, tokenSize);
-    const int status = handler(&bank(), in);
+    int status;
+    {
+        ReaderFromFile source(LineEcho::asCaller);
+        char word[80];
+        gettoken(word, in, 0, tokenSize);
+        status = handler(&bank(), in);
+    }
     std::fclose(in);
-    keyboardInput = 'y';
     return status;
 }
 

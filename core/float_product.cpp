@@ -7,6 +7,7 @@
 
 #include "core/kernel_support.h"
 #include "core/lanewidth.h"
+#include "core/kernel_optimize.h"
 
 // The tiles of the AVX2 and AVX-512 versions add each product to its sum with a fused
 // multiply-add (one rounding): the product of two floats is exact in double, so the fused and
@@ -16,7 +17,6 @@
 // eight values of a panel one load and eight permutations whose index vectors spilled out of
 // the registers.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3", "fp-contract=off", "no-tree-slp-vectorize")
 #define JEX_FUSED(isa) __attribute__((target(isa), optimize("fp-contract=fast")))
 #else
 #define JEX_FUSED(isa) __attribute__((target(isa)))

@@ -1,6 +1,6 @@
-// The optimisation the elimination kernels (core/gauss_jordan.cpp, core/lu_kernels.cpp) are
-// built with; included by each after its other headers, so that it covers the kernels' own
-// functions only.
+// The optimisation the matrix kernels (the elimination kernels core/gauss_jordan.cpp and
+// core/lu_kernels.cpp, the product core/float_product.cpp) are built with; included by each
+// after its other headers, so that it covers the kernels' own functions only.
 //
 // A product and the subtraction that uses it stay two roundings even where the target could
 // fuse them (the project is compiled with -ffp-contract=off), so every lane width gives the

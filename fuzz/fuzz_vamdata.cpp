@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         resetinterpstate();
         percentMode = 0;
         addPrint = 0;
-        keyboardInput = 'n';
+        ReaderFileOnly fileOnly;
         std::FILE* in = std::fopen((dir + "/input.add").c_str(), "r");
         if (!in) std::abort();
         char word[80];

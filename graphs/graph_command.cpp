@@ -140,7 +140,7 @@ struct GraphRun {
             printout("Error:  in temporary series in graph routine.\n");
             return r;
         }
-        if (r != 41) {
+        if (r != closingParenToken) {
             printout("\nError:  invalid expression in graph command.\n");
             return -1;
         }

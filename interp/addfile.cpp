@@ -36,14 +36,12 @@ void closeaddfile(std::FILE*& f) {
     f = nullptr;
 }
 
-// The reader state an add run changes, restored on every way out.
+// The state an add run changes besides the reader's, restored on every way out.
 struct RunState {
     int savedAddPrint = addPrint;
-    char savedKeyboardInput = keyboardInput;
     const std::vector<std::string>* savedScriptArgs = scriptArgs;
     ~RunState() {
         addPrint = savedAddPrint;
-        keyboardInput = savedKeyboardInput;
         scriptArgs = savedScriptArgs;
     }
 };
@@ -52,20 +50,25 @@ struct RunState {
 
 namespace {
 
-// One run of the file (or of the replay list when path is null) with the arguments that
-// are in force. Returns the command loop's status; an input the loop left open is closed.
+// One run of the file (or of the replay list from its first line when path is null) with
+// the arguments that are in force. Returns the command loop's status; an input the loop left
+// open is closed.
 CommandStatus runonce(const char* path) {
-    std::FILE* f = nullptr;
-    if (path) {
-        f = openaddfile(path);
-        if (!f) {
-            printout("Cannot open %s.\n", path);
-            return statusError;
-        }
-    } else {
-        replayCursor = 0;
+    if (!path) {
+        static const std::vector<std::string> noLines;
+        ReaderFromLines lines(replayList ? *replayList : noLines);
+        std::FILE* none = nullptr;
+        const CommandStatus status = commandloop(&none);
+        closeaddfile(none);
+        return status;
     }
-    const ScriptFileName named(f, path ? path : "");
+    std::FILE* f = openaddfile(path);
+    if (!f) {
+        printout("Cannot open %s.\n", path);
+        return statusError;
+    }
+    ReaderFileOnly fileOnly;
+    const ScriptFileName named(f, path);
     CommandStatus status = commandloop(&f);
     closeaddfile(f);
     return status;
@@ -280,14 +283,8 @@ CommandStatus runaddfile(const char* path, std::FILE** in, int quiet) {
     }
     // The caller reads on where the arguments ended, however the run ends.
     ReaderPositionSaver callerPosition;
-    keyboardInput = 'n';
 
     if (quiet == 1) addPrint = 0;
-    if (replayList) {
-        *readPointer = 0;
-        ungotChar = 0;
-        replayMode = 'y';
-    }
     scriptArgs = args.empty() ? nullptr : &args;
     if (groups) return rungroups(path, loop, args, firstSlot);
     return runonce(path);
@@ -332,9 +329,7 @@ CommandStatus addcmd(std::FILE** in) {
     CommandStatus status;
     {
         // A replay list being read is put aside for the run.
-        ReaderSourceSaver replay;
-        replayMode = 'n';
-        replayList = nullptr;
+        ReaderWithoutReplay noReplay;
         status = runaddfile(name, in, 0);
     }
     if (status == -1) addusage();
@@ -342,27 +337,10 @@ CommandStatus addcmd(std::FILE** in) {
 }
 
 CommandStatus simpleadd(std::FILE* in) {
-    const std::vector<std::string>* savedList = replayList;
-    char savedMode = replayMode;
-    const std::vector<std::string>* savedArgs = scriptArgs;
-    char savedKeyboard = keyboardInput;
-    struct Restore {
-        const std::vector<std::string>*& list;
-        char& mode;
-        const std::vector<std::string>*& args;
-        char& keyboard;
-        const std::vector<std::string>* l;
-        char m;
-        const std::vector<std::string>* a;
-        char k;
-        ~Restore() {
-            list = l;
-            mode = m;
-            args = a;
-            keyboard = k;
-        }
-    } restore{replayList, replayMode, scriptArgs, keyboardInput,
-              savedList, savedMode, savedArgs, savedKeyboard};
+    struct KeepArgs {
+        const std::vector<std::string>* saved = scriptArgs;
+        ~KeepArgs() { scriptArgs = saved; }
+    } keepArgs;
 
     char name[fileNameSize];
     if (readfilename(name, in, sizeof name) != wordToken) {
@@ -386,9 +364,7 @@ CommandStatus simpleadd(std::FILE* in) {
         if (args.size() < 10) args.emplace_back(tok);
     }
     scriptArgs = args.empty() ? nullptr : &args;
-    keyboardInput = 'n';
-    replayMode = 'n';
-    replayList = nullptr;
+    ReaderFileOnly fileOnly;
     ReaderPositionSaver callerPosition;
     const ScriptFileName named(f, name);
     CommandStatus status = commandloop(&f);

@@ -113,15 +113,7 @@ CommandStatus runblock(std::FILE* in) {
     CommandStatus status;
     {
         // The caller reads on after the closing brace, however the block ends.
-        ReaderPositionSaver rest;
-        ReaderSourceSaver sources;
-        keyboardInput = 'n';
-        replayList = &block;
-        replayCursor = 0;
-        replayMode = 'y';
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
+        ReaderFromLines lines(block);
         std::FILE* none = nullptr;
         status = commandloop(&none);
     }

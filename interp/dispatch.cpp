@@ -6,7 +6,7 @@
 // the handler `na`. Such a word is still recognised, so abbreviations resolve as they always
 // will, and prints "\nError:  the <word> command is not available in this version.\n" with
 // status -1. Building a command means replacing `na` in its row by the handler (see the top
-// of dispatch_table.cpp); nothing here changes.
+// of shell/dispatch_table.cpp); nothing here changes.
 #include "interp/dispatch.h"
 
 #include <cstring>

@@ -46,9 +46,7 @@ CommandStatus docmd(std::FILE** in) {
     if (nesting.tooDeep()) return statusError;
     CommandStatus status;
     {
-        ReaderSourceSaver sources;
-        replayCursor = 0;
-        replayList = &body;
+        ReaderFromLines lines(body, ReplayStart::afterCallersLine);
         status = runaddfile(nullptr, in, 0);
     }
     return status == statusBreak ? statusDone : status;

@@ -647,6 +647,25 @@ ReaderFromText::ReaderFromText(const std::string& line, LineEcho echo) : ReaderS
     settypedline(line);
 }
 
+ReaderFromLines::ReaderFromLines(const std::vector<std::string>& lines, ReplayStart start) {
+    replayList = &lines;
+    replayCursor = 0;
+    if (start == ReplayStart::afterCallersLine) return;
+    position_.emplace();
+    keyboardInput = 'n';
+    replayMode = 'y';
+    settypedline("");
+    // The empty line is read to its end first, or passed over at once.
+    if (start == ReplayStart::firstLine) lastChar = '\n';
+}
+
+ReaderWithoutReplay::ReaderWithoutReplay() {
+    replayMode = 'n';
+    replayList = nullptr;
+}
+
+ReaderFileOnly::ReaderFileOnly() { keyboardInput = 'n'; }
+
 // ---- text tokenizer ----
 
 int textgetc(const std::string& text, std::size_t& pos) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,11 @@ constexpr TokenClass lineEnd = 'f';      // the end of the line (a comment inclu
 constexpr TokenClass inputEnd = 'e';     // the end of the input
 constexpr TokenClass otherToken = 'c';   // any other single character
 constexpr TokenClass abortToken = -1;    // Escape, Ctrl-R, no input
+// Two punctuation classes with names of their own: the ')' that closes a parenthesised
+// expression or an argument list, and the ',' between arguments (the ends of an expression
+// that the expression reader reports).
+constexpr TokenClass closingParenToken = ')';
+constexpr TokenClass commaToken = ',';
 
 // The size of a token buffer for command words and names.
 constexpr int tokenSize = 78;
@@ -187,6 +193,59 @@ public:
 class ReaderFromText : private ReaderSwitch {
 public:
     explicit ReaderFromText(const std::string& line, LineEcho echo = LineEcho::asCaller);
+};
+
+// The tokenizer reads a list of lines in turn, as the lines of an add file are read (not
+// typed: keyboardInput 'n', replayMode 'y'), for the life of a scope; past the last line
+// there is no more input. The caller's line, read position, pending character and token,
+// fixed token width and line limit (ReaderPositionSaver) and the source switches
+// (ReaderSourceSaver) are kept and put back on every way out, so that the caller reads on
+// where it stood; nothing of the caller's line is pending inside. The echo switches are
+// left as they stand: the lines are echoed as the caller's are, and what runs on them may
+// change the switches as a line of the caller's own would.
+//
+// Where the reading starts (`ReplayStart`):
+// - `firstLine`: at the first of the lines (a block run by the command loop);
+// - `emptyLine`: an empty line is read first, then the lines: the line a run of the lines
+//   as an add file (runaddfile without a path) reads its arguments from, so that the run
+//   takes none;
+// - `afterCallersLine`: the caller's line is read on to its end (the arguments of such a
+//   run), and its position is not kept: the run keeps it where its arguments end and goes
+//   on with the lines. Only the list is named here (the run switches to it); the source
+//   switches are kept and put back.
+enum class ReplayStart { firstLine, emptyLine, afterCallersLine };
+
+class ReaderFromLines {
+public:
+    explicit ReaderFromLines(const std::vector<std::string>& lines,
+                             ReplayStart start = ReplayStart::firstLine);
+    ReaderFromLines(const ReaderFromLines&) = delete;
+    ReaderFromLines& operator=(const ReaderFromLines&) = delete;
+
+private:
+    std::optional<ReaderPositionSaver> position_;
+    ReaderSourceSaver sources_;
+};
+
+// The replay list is put aside for the life of a scope (replayMode 'n', no list): the reader
+// reads on in the typed line or in the file handed to it. The source switches are kept and
+// put back; the position is the caller's to keep.
+class ReaderWithoutReplay {
+public:
+    ReaderWithoutReplay();
+    ReaderWithoutReplay(const ReaderWithoutReplay&) = delete;
+    ReaderWithoutReplay& operator=(const ReaderWithoutReplay&) = delete;
+
+private:
+    ReaderSourceSaver sources_;
+};
+
+// The tokenizer reads only the file handed to it, for the life of a scope: no typed line
+// (keyboardInput 'n') and no replay list, as ReaderWithoutReplay. With no file there is no
+// input at all: a command run from a button, not from a line, reads no argument.
+class ReaderFileOnly : private ReaderWithoutReplay {
+public:
+    ReaderFileOnly();
 };
 
 // ---- text tokenizer over a string in memory and a position in it ----

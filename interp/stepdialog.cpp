@@ -193,9 +193,7 @@ int TContAddFileDB::click(Button b) {
     case PrintBtn: run(printGraph); return 0;
     case ZipBtn1: {
         // The zip command must read no argument from the script.
-        ReaderSourceSaver sources;
-        keyboardInput = 'n';
-        replayList = nullptr;
+        ReaderFileOnly noInput;
         run(zip);
         return 1;
     }

@@ -51,9 +51,7 @@ CommandStatus calluserfunction(const char* name, std::FILE** in) {
     // The body runs from a copy of its own, so redefining or clearing the function inside
     // its own run cannot take the lines away from under the reader.
     const std::vector<std::string> body = it->second;
-    ReaderSourceSaver sources;
-    replayCursor = 0;
-    replayList = &body;
+    ReaderFromLines lines(body, ReplayStart::afterCallersLine);
     return runaddfile(nullptr, in, 1);
 }
 

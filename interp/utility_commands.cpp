@@ -478,9 +478,7 @@ CommandStatus faddcmd(std::FILE* in) {
     }
     if (nesting.tooDeep()) return statusError;
 
-    Keep<char> keepKeyboard(keyboardInput, 'n');
-    Keep<char> keepMode(replayMode, 'n');
-    Keep<const std::vector<std::string>*> keepList(replayList, nullptr);
+    ReaderFileOnly fileOnly;
     Keep<const std::vector<std::string>*> keepArgs(scriptArgs);
     // The caller reads on where the command line ended, however the runs end.
     ReaderPositionSaver callerPosition;

@@ -153,7 +153,7 @@ PreconditionEntry readcondition(std::FILE* f, const std::string& word, const Bal
         printout("Error:  when calculating precondition value, row %d.", count);
         throw Failure{false};
     }
-    if (code != 102 && !lineended()) skipline(f);
+    if (code != lineEnd && !lineended()) skipline(f);
     e.values.assign(values.begin(), values.begin() + observations);
     return e;
 }

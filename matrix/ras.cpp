@@ -445,6 +445,23 @@ struct ControlTexts {
     const char* side;
 };
 
+// Control values nearer zero than 5e-7 in out[1..n] are taken as zero.
+void dropsmallcontrols(std::vector<double>& out, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
+}
+
+// The control's line of the matrix period m into out[1..n]: its column for row controls
+// (`rowsOfMatrix`), else its row.
+void pickcontrolline(const Control& k, const float* m, std::vector<double>& out, int n,
+                     bool rowsOfMatrix) {
+    for (int i = 1; i <= n; ++i)
+        out[static_cast<std::size_t>(i)] =
+            rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
+                         : m[static_cast<std::size_t>(k.line - 1) * k.op.cols + (i - 1)];
+    dropsmallcontrols(out, n);
+}
+
 bool loadcontrol(Control& k, const VamFile& bank, const JexDate& d, std::vector<double>& out,
                  int n, bool rowsOfMatrix) {
     if (k.line == 0) {
@@ -452,20 +469,16 @@ bool loadcontrol(Control& k, const VamFile& bank, const JexDate& d, std::vector<
         for (int i = 1; i <= n; ++i)
             out[static_cast<std::size_t>(i)] =
                 k.table[static_cast<std::size_t>(pos) * k.count + (i - 1)];
-    } else {
-        const float* m = loadperiod(k.op, d, " in ras");
-        if (!m) {
-            printout("Error:  cannot load data (%s) in the precondition function\n",
-                     k.op.name.c_str());
-            return false;
-        }
-        for (int i = 1; i <= n; ++i)
-            out[static_cast<std::size_t>(i)] =
-                rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
-                             : m[static_cast<std::size_t>(k.line - 1) * k.op.cols + (i - 1)];
+        dropsmallcontrols(out, n);
+        return true;
     }
-    for (int i = 1; i <= n; ++i)
-        if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
+    const float* m = loadperiod(k.op, d, " in ras");
+    if (!m) {
+        printout("Error:  cannot load data (%s) in the precondition function\n",
+                 k.op.name.c_str());
+        return false;
+    }
+    pickcontrolline(k, m, out, n, rowsOfMatrix);
     return true;
 }
 
@@ -853,15 +866,9 @@ struct RasCommand {
     // loaded); false after the messages.
     bool controlof(Control& k, const JexDate& d, std::vector<double>& out, int n, bool rowsOfMatrix,
                    PeriodIO& io) {
-        if (k.line == 0) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
-        if (!io.read) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
-        const float* m = (rowsOfMatrix ? io.rowControl : io.columnControl).data();
-        for (int i = 1; i <= n; ++i)
-            out[static_cast<std::size_t>(i)] =
-                rowsOfMatrix ? m[static_cast<std::size_t>(i - 1) * k.op.cols + (k.line - 1)]
-                             : m[static_cast<std::size_t>(k.line - 1) * k.op.cols + (i - 1)];
-        for (int i = 1; i <= n; ++i)
-            if (std::fabs(out[static_cast<std::size_t>(i)]) < 0.0000005) out[static_cast<std::size_t>(i)] = 0;
+        if (k.line == 0 || !io.read) return loadcontrol(k, *bank, d, out, n, rowsOfMatrix);
+        pickcontrolline(k, (rowsOfMatrix ? io.rowControl : io.columnControl).data(), out, n,
+                        rowsOfMatrix);
         return true;
     }
 

@@ -150,8 +150,8 @@ public:
           first_(static_cast<int>(d1 - bank->firstJexDate())), ws_(d1.wsIndex()),
           A_(static_cast<std::size_t>(std::max<int>(seriesArrayLength, wsMaxObs)), 0.0f) {}
 
-    // The left side and the token loop; R is written only after a clean end. 59 or 102
-    // when written, -1 after a message.
+    // The left side and the token loop; R is written only after a clean end. ';' or
+    // lineEnd (the token that ended it) when written, -1 after a message.
     int parse(const char* lhs);
 
 private:
@@ -257,7 +257,7 @@ int Vc::parse(const char* lhs) {
         previous = cls;
     }
     if (!writeresult()) return -1;
-    return lastcls_ == ';' ? 59 : 102;
+    return lastcls_ == ';' ? ';' : lineEnd;
 }
 
 int Vc::constant(float x) {

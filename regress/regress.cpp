@@ -72,14 +72,14 @@ int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
     eq.nameBytes = 0;
     int d = rhs(work.data(), in, cursor, sizeof text);
     if (d == -1 || d == 27) return d;
-    if (d != '=' && d != 102) {
+    if (d != '=' && d != lineEnd) {
         printout("An = sign is expected in an r command.\n");
         return -1;
     }
     if (!addname(eq, text)) return -1;
     eq.columns.emplace_back(ntot + 1, 0.0f);
     place(eq.columns[0].data(), work.data(), first, last);
-    if (d == 102) {
+    if (d == lineEnd) {
         eq.k = 0;
         eq.intercept = -1;
         eq.columns.emplace_back(ntot + 1, 0.0f);  // the residuals

@@ -149,7 +149,7 @@ int atcum(float* out, std::FILE* in, char*& text) {
         return -1;
     }
     int r = rhs(out, in, text);
-    if (r != 44) {
+    if (r != commaToken) {
         if (r != -1 && r != 27) printout("%s", usage);
         return -1;
     }
@@ -157,7 +157,7 @@ int atcum(float* out, std::FILE* in, char*& text) {
     textappend(text, ",");
     int frequency = currentFrequency != 0 ? currentFrequency : JexDate(fdate1).frequency;
     r = rhs(spill.v, in, text);
-    if (r != 41) {
+    if (r != closingParenToken) {
         if (r != -1 && r != 27) printout("%s", usage);
         return -1;
     }

@@ -133,12 +133,10 @@ int atif(float* out, std::FILE* in, char*& text) {
     WorkSeries b;
     WorkSeries t;
     WorkSeries f;
-    int r = rhs(a.data(), in, text);
-    char op[3] = {0, 0, 0};
-    if (r == 60) op[0] = '<';
-    else if (r == 61) op[0] = '=';
-    else if (r == 62) op[0] = '>';
-    else return atfail(label);
+    const int r = rhs(a.data(), in, text);
+    // The comparison: the '<', '=' or '>' that ended the first argument.
+    if (r != '<' && r != '=' && r != '>') return atfail(label);
+    char op[3] = {static_cast<char>(r), 0, 0};
     atback(text);
     if (text != nullptr) textappendchar(text, op[0]);
     int cls = gettoken(token, in, 0, tokenSize);
@@ -149,12 +147,9 @@ int atif(float* out, std::FILE* in, char*& text) {
         ungettoken();
     }
     if (std::strcmp(op, "=") == 0) return atfail(label);
-    if (rhs(b.data(), in, text) != 44) return atfail(label);
-    atcomma(text);
-    if (rhs(t.data(), in, text) != 44) return atfail(label);
-    atcomma(text);
-    if (rhs(f.data(), in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(b.data(), in, text, commaToken)) return atfail(label);
+    if (!atargument(t.data(), in, text, commaToken)) return atfail(label);
+    if (!atargument(f.data(), in, text, closingParenToken)) return atfail(label);
     ifkernel(out, a.data(), b.data(), t.data(), f.data(), atobs(), op);
     exprrecord::choice(out, a.data(), b.data(), t.data(), f.data(), op);
     return 0;

@@ -97,20 +97,15 @@ int atbmk(float* out, std::FILE* in, char*& text) {
     if (atread(token, in, text) != '(') return usage();
     WorkSeries bench;
     WorkSeries mover;
-    if (rhs(bench.data(), in, text) != 44) return usage();
-    atcomma(text);
-    int r = rhs(mover.data(), in, text);
+    if (!atargument(bench.data(), in, text, commaToken)) return usage();
+    const ArgumentEnd end = atargumentend(rhs(mover.data(), in, text), text);
+    if (end == ArgumentEnd::bad) return usage();
     char method = 'd';
-    if (r == 44) {
-        atcomma(text);
+    if (end == ArgumentEnd::more) {
         atread(token, in, text);
         if (token[0] != 'd' && token[0] != 'g') return usage();
         method = token[0];
-        if (atread(token, in, text) != ')') return usage();
-    } else if (r == 41) {
-        atback(text);
-    } else {
-        return usage();
+        if (atread(token, in, text) != closingParenToken) return usage();
     }
     const int n = atobs();
     int a = 0;

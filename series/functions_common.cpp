@@ -33,6 +33,25 @@ void atcomma(char*& text) {
     if (text != nullptr) textappend(text, ",");
 }
 
+ArgumentEnd atargumentend(int r, char*& text) {
+    if (r == closingParenToken) {
+        atback(text);
+        return ArgumentEnd::last;
+    }
+    if (r == commaToken) {
+        atcomma(text);
+        return ArgumentEnd::more;
+    }
+    return ArgumentEnd::bad;
+}
+
+bool atargument(float* out, std::FILE* in, char*& text, TokenClass end) {
+    const int r = rhs(out, in, text);
+    if (r != end) return false;
+    atargumentend(r, text);
+    return true;
+}
+
 FRange frange(int n) {
     FRange r{fdate1index(), fdate2index()};
     if (r.first < 0) r.first = 0;

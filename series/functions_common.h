@@ -52,6 +52,16 @@ void atback(char*& text);
 // atback, then append "," (rhs does not keep the comma it stopped at).
 void atcomma(char*& text);
 
+// How an argument read by rhs (its result `r`) ended, the cursor placed for what follows:
+// `last` after the ')' that closes the list (atback), `more` after a ',' (atcomma), `bad`
+// after anything else (the cursor as rhs left it).
+enum class ArgumentEnd { last, more, bad };
+ArgumentEnd atargumentend(int r, char*& text);
+// Reads an argument with rhs into out; true when it ended with `end` (closingParenToken for
+// the last argument, commaToken when more follow), the cursor placed as atargumentend places
+// it; otherwise false, the cursor as rhs left it.
+bool atargument(float* out, std::FILE* in, char*& text, TokenClass end);
+
 // The f range as observation indexes, clamped to 0..n-1 (n = wsMaxObs): first is
 // fdate1index (0 when off), last fdate2index (n-1 when off or beyond). first > last when the
 // range holds no observation of the workspace.

@@ -473,8 +473,7 @@ int oneseries(float* out, std::FILE* in, char*& text, const char* label, void (*
               bool elementwise = false) {
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(out, in, text, closingParenToken)) return atfail(label);
     kernel(out, atobs());
     if (elementwise) exprrecord::kernel(out, kernel);
     return 0;
@@ -522,8 +521,7 @@ int atround(float* out, std::FILE* in, char*& text) {
     const char* label = "round";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 44) return atfail(label);
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return atfail(label);
     // A count, which may be written with a minus sign (@round(x, -1)).
     int cls = atread(token, in, text);
     long sign = 1;
@@ -543,11 +541,9 @@ int atpow(float* out, std::FILE* in, char*& text) {
     const char* label = "@pow";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 44) return atfail(label);
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return atfail(label);
     WorkSeries y;
-    if (rhs(y.data(), in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(y.data(), in, text, closingParenToken)) return atfail(label);
     powkernel(out, y.data(), atobs());
     exprrecord::power(out, y.data());
     return 0;

@@ -102,8 +102,7 @@ int atpct(float* out, std::FILE* in, char*& text) {
     const char* label = "@pct";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(out, in, text, closingParenToken)) return atfail(label);
     pctkernel(out, atobs());
     return 0;
 }
@@ -112,8 +111,7 @@ int atyoy(float* out, std::FILE* in, char*& text) {
     const char* label = "@yoy";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(out, in, text, closingParenToken)) return atfail(label);
     yoykernel(out, atobs(), currentFrequency);
     return 0;
 }
@@ -125,21 +123,16 @@ int atpcl(float* out, std::FILE* in, char*& text) {
     };
     char token[tokenSize];
     if (atread(token, in, text) != '(') return usage();
-    if (rhs(out, in, text) != 44) return usage();
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return usage();
     WorkSeries pct;
-    int r = rhs(pct.data(), in, text);
+    const ArgumentEnd end = atargumentend(rhs(pct.data(), in, text), text);
+    if (end == ArgumentEnd::bad) return usage();
     char direction = 'f';
-    if (r == 44) {
-        atcomma(text);
+    if (end == ArgumentEnd::more) {
         int cls = atread(token, in, text);
         if (cls != wordToken && token[0] != 'f' && token[0] != 'b') return usage();
         direction = token[0];
-        if (atread(token, in, text) != ')') return usage();
-    } else if (r == 41) {
-        atback(text);
-    } else {
-        return usage();
+        if (atread(token, in, text) != closingParenToken) return usage();
     }
     const int n = atobs();
     // dateindex sets currentFrequency: the value keeps the frequency of the percentages.
@@ -162,8 +155,7 @@ int atpeak(float* out, std::FILE* in, char*& text) {
     if (atread(token, in, text) != '(') return usage();
     if (atread(name, in, text) != 'a') return usage();
     if (atread(token, in, text) != ',') return usage();
-    if (rhs(out, in, text) != 44) return usage();
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return usage();
     if (atread(token, in, text) != 'n') return usage();
     float spill = static_cast<float>(std::strtod(token, nullptr));
     if (atread(token, in, text) != ')') return usage();
@@ -179,8 +171,7 @@ int atma(float* out, std::FILE* in, char*& text) {
     const char* label = "@ma";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 44) return atfail(label);
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return atfail(label);
     if (atread(token, in, text) != 'n') return atfail(label);
     long count = std::strtol(token, nullptr, 10);
     if (count < 1 || count > 20) return atfail(label);

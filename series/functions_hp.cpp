@@ -667,20 +667,16 @@ using FloatKernel = int (*)(const float*, int, double, float*);
 int hptrend(float* out, std::FILE* in, char*& text, const char* label, FloatKernel kernel, int shortest) {
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    int r = rhs(out, in, text);
+    const ArgumentEnd end = atargumentend(rhs(out, in, text), text);
+    if (end == ArgumentEnd::bad) return atfail(label);
     double lambda = 1600.0;
     if (currentFrequency == 12) lambda = 14400.0;
     if (currentFrequency == 1) lambda = 100.0;
-    if (r == 44) {
-        atcomma(text);
-        if (atread(token, in, text) != 'n') return atfail(label);
+    if (end == ArgumentEnd::more) {
+        if (atread(token, in, text) != numberToken) return atfail(label);
         lambda = std::trunc(std::strtod(token, nullptr));
         if (!std::isfinite(lambda)) return atfail(label);
-        if (atread(token, in, text) != ')') return atfail(label);
-    } else if (r == 41) {
-        atback(text);
-    } else {
-        return atfail(label);
+        if (atread(token, in, text) != closingParenToken) return atfail(label);
     }
     FRange range = frange(atobs());
     const int n = range.last - range.first + 1;

@@ -527,11 +527,10 @@ void tablekernel(float* x, int n, const float* abscissae, const float* ordinates
 
 int interpfrequency(float* out, std::FILE* in, char*& text, char target, char mode) {
     char token[tokenSize];
-    if (atread(token, in, text) != '(' || rhs(out, in, text) != 41) {
+    if (atread(token, in, text) != '(' || !atargument(out, in, text, closingParenToken)) {
         printout("syntax error in interpolation function");
         return -1;
     }
-    atback(text);
     if (interpkernel(out, atobs(), target, mode) != 0) {
         printout("\nError:  too few periods of data to interpolate (%d needed).\n", mode == 'y' ? 4 : 3);
         return -1;
@@ -546,11 +545,9 @@ int inint(float* out, std::FILE* in, char*& text, int ratio) {
     };
     char token[tokenSize];
     if (atread(token, in, text) != '(') return fail();
-    if (rhs(out, in, text) != 44) return fail();
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return fail();
     WorkSeries indicator;
-    if (rhs(indicator.data(), in, text) != 41) return fail();
-    atback(text);
+    if (!atargument(indicator.data(), in, text, closingParenToken)) return fail();
     int r = ininkernel(out, indicator.data(), atobs(), ratio);
     if (r == -1) {
         printout("\nError:  too few periods of data to interpolate (3 needed).\n");
@@ -611,8 +608,7 @@ int atinterp(float* out, std::FILE* in, char*& text) {
         return fail();
     }
     if (atread(token, in, text) != ',') return fail();
-    if (rhs(out, in, text) != 41) return fail();
-    atback(text);
+    if (!atargument(out, in, text, closingParenToken)) return fail();
     tablekernel(out, atobs(), abscissae, ordinates, pairs);
     return 0;
 }

@@ -54,11 +54,10 @@ void convertkernel(float* x, int n, int ratio, char method, const char* extreme,
 int convertfrequency(float* out, std::FILE* in, char*& text, int ratio, char method, const char* extreme) {
     const float fill = atfillvalue();
     char token[tokenSize];
-    if (atread(token, in, text) != '(' || rhs(out, in, text) != 41) {
+    if (atread(token, in, text) != '(' || !atargument(out, in, text, closingParenToken)) {
         printout("syntax error in conversion function");
         return -1;
     }
-    atback(text);
     convertkernel(out, atobs(), ratio, method, extreme, fill);
     return 0;
 }

@@ -293,8 +293,7 @@ int spanstatistic(float* out, std::FILE* in, char*& text, const char* label, con
                   float (*kernel)(const float*, int, int)) {
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 44) return atfail(label);
-    atcomma(text);
+    if (!atargument(out, in, text, commaToken)) return atfail(label);
     int j = 0;
     int v = 0;
     if (readdates(in, text, label, name, false, j, v) != 0) return -1;
@@ -308,18 +307,12 @@ int spanstatistic(float* out, std::FILE* in, char*& text, const char* label, con
 int extreme(float* out, std::FILE* in, char*& text, const char* label, const char* name, bool wantMax) {
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    int r = rhs(out, in, text);
+    const ArgumentEnd end = atargumentend(rhs(out, in, text), text);
+    if (end == ArgumentEnd::bad) return atfail(label);
     FRange range = frange(atobs());
     int j = range.first;
     int v = range.last;
-    if (r == 44) {
-        atcomma(text);
-        if (readdates(in, text, label, name, true, j, v) != 0) return -1;
-    } else if (r == 41) {
-        atback(text);
-    } else {
-        return atfail(label);
-    }
+    if (end == ArgumentEnd::more && readdates(in, text, label, name, true, j, v) != 0) return -1;
     const float value = j <= v ? extremekernel(out, j, v, wantMax) : MISSING;
     fillspan(out, range.first, range.last, value);
     return 0;

@@ -15,8 +15,7 @@ int atsum(float* out, std::FILE* in, char*& text) {
     const char* label = "@sum";
     char token[tokenSize];
     if (atread(token, in, text) != '(') return atfail(label);
-    if (rhs(out, in, text) != 41) return atfail(label);
-    atback(text);
+    if (!atargument(out, in, text, closingParenToken)) return atfail(label);
     if (fitStart == 0.0f || fitEnd == 0.0f) {
         printout("\nError:  In @sum(), no regression limits are set.\n");
         return atfail(label);

@@ -175,7 +175,7 @@ CommandStatus prcmd(std::FILE* in, char mode, int) {
         printout(" \r\n error in f command; check parentheses\r\n");
         return r;
     }
-    if (r != 41) {
+    if (r != closingParenToken) {
         printout("\nError:  invalid expression in type command.\n");
         return statusError;
     }

@@ -275,10 +275,10 @@ struct Level {
     // A parenthesised expression, evaluated by the next level into the operand.
     Step parenthesised() {
         const int r = rhs(work.operand, in, text);
-        if (r == 41) {
+        if (r == closingParenToken) {
             // The inner level left the cursor one past the NUL after its ")".
             --text;
-            result = 41;
+            result = closingParenToken;
             operandFrequency = currentFrequency;
             last = ')';
             return Step::operand;
@@ -367,7 +367,7 @@ struct Level {
             last = previous;
             return Step::next;
         }
-        return end(102);
+        return end(lineEnd);
     }
 
     // Takes the operand just computed into the term.

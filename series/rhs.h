@@ -15,9 +15,9 @@
 // see interp/exprtext.h; textRoom is the room of the caller's buffer from the cursor, 0 for
 // the open bound or exprTextSize). Returns the code of the delimiter that ended the
 // expression:
-//   41 ')' (kept in the text), or an operand after a parenthesised operand;
-//   44 ',', 60 '<', 62 '>', 59 ';', 61 '=' (not kept);
-//   102 the line ended after a complete operand;
+//   closingParenToken ')' (kept in the text), or an operand after a parenthesised operand;
+//   commaToken ',', '<', '>', ';', '=' (as the token classes of interp/reader.h; not kept);
+//   lineEnd the line ended after a complete operand;
 //   0   an operand followed a complete operand with no operator between them;
 //   -1  error (reported); 27 the user cancelled.
 // On success the expression's frequency is left in currentFrequency and the cursor ends on

@@ -171,15 +171,10 @@ int TMain::ReplayCachedCommands1Click() {
     const std::vector<std::string> lines = commandCache;
     int status = 0;
     {
-        ReaderSourceSaver sources;
-        replayList = &lines;
-        replayCursor = 0;
-        tokenPushedBack = 0;
         // The run takes no arguments: it reads them from an empty line of its own, not from
         // whatever the last command left in the buffer (a menu item has no line), and the
         // caller reads on where it stood.
-        ReaderPositionSaver caller;
-        settypedline("");
+        ReaderFromLines reader(lines, ReplayStart::emptyLine);
         std::FILE* none = nullptr;
         status = runaddfile(nullptr, &none, 0);
     }

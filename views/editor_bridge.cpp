@@ -1,8 +1,9 @@
 // Running an editor's text through the interpreter: the whole file as an add file (Run), the
 // selected lines or the lines up to the caret as replayed lines (Execute Selection, Run to
-// Cursor), and the first selected line as an expression to type or to graph. Each run keeps
-// the reader's line, position and source switches and puts them back however it ends, so
-// that a window driven while a command reads (the editor command of an add file) leaves
+// Cursor), and the first selected line as an expression to type or to graph. Each run points
+// the reader at its lines through a scope of the reader's (ReaderFromText, ReaderFromLines),
+// which keeps the reader's line, position and source switches and puts them back however it
+// ends, so that a window driven while a command reads (the editor command of an add file) leaves
 // that command reading where it stood.
 #include <cstdio>
 
@@ -42,13 +43,8 @@ void TEditForm::runEditorLines() {
     const std::size_t caret = Editor.selStart();
     const std::vector<std::string> pieces = cutlines(Editor.selectedText());
     {
-        ReaderPositionSaver position;
-        ReaderSourceSaver source;
-        settypedline("");
-        lastChar = ' ';
-        keyboardInput = 'n';
-        replayList = &pieces;
-        replayCursor = 0;
+        // The run reads its arguments from an empty line: it takes none.
+        ReaderFromLines lines(pieces, ReplayStart::emptyLine);
         std::FILE* none = nullptr;
         runaddfile(nullptr, &none, 1);
     }
@@ -77,18 +73,8 @@ void TEditForm::runEditorCommand(const char* word) {
     const char savedZip = regZip;
     if (word[0] == 'g') regZip = 'n';  // the graph window is shown for this command
     {
-        ReaderPositionSaver position;
-        ReaderSourceSaver source;
         const std::vector<std::string> lines = {std::string(word) + " (" + text + ")"};
-        commandBuffer[0] = 0;
-        readPointer = commandBuffer;
-        lastChar = '\n';
-        ungotChar = 0;
-        tokenPushedBack = 0;
-        keyboardInput = 'n';
-        replayMode = 'y';
-        replayList = &lines;
-        replayCursor = 0;
+        ReaderFromLines reader(lines);
         std::FILE* none = nullptr;
         commandloop(&none);
     }

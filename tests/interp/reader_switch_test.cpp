@@ -1,5 +1,5 @@
-// Switching the reader to a file or to a text of one's own, and back: from every kind of
-// caller (a typed line, an add file, a do body's replay list) and however the switched
+// Switching the reader to a file, to a text of one's own or to a list of replayed lines, and
+// back: from every kind of caller (a typed line, an add file, a do body's replay list) and however the switched
 // reading ends (at its end, after an error in mid-line, at an Escape, by an exception,
 // with another switch nested inside), the caller's reader is given back field by field and
 // reads on where it stood; nothing of the caller's input is read inside.
@@ -102,12 +102,15 @@ protected:
     std::FILE* callerIn() const { return callerIn_; }
     std::FILE* script(const std::string& content) { return script_ = ReaderFixture::script(content); }
 
-    // Reads the inner file under a switch, ending as asked; returns the tokens read inside.
-    Tokens readinner(std::FILE* f, Ending ending, LineEcho echo) {
+    // Reads from `f` under the switch `open` makes (alive to the end), ending as asked;
+    // returns the tokens read inside. Nothing of the caller's line is pending inside: its
+    // pushed-back "a" is not read. Nested inside: a text "p q" read as typed, then the line
+    // "r s" replayed, each ending in the end of its input.
+    template <class Open>
+    Tokens readunder(Open open, std::FILE* f, Ending ending) {
         Tokens got;
         char buf[tokenSize];
-        ReaderFromFile source(echo);
-        // Nothing of the caller's line is pending inside: its pushed-back "a" is not read.
+        const auto source = open();
         for (;;) {
             const int cls = gettoken(buf, f, 0, tokenSize);
             got.push_back(classname(cls) + ":" + buf);
@@ -115,13 +118,26 @@ protected:
             if (ending == Ending::errorMidLine && got.size() == 2) return got;
             if (ending == Ending::exception && got.size() == 2) throw std::runtime_error("inside");
             if (ending == Ending::nestedText && got.size() == 2) {
-                ReaderFromText line("p q");
-                Tokens text = tokens(nullptr);
-                got.insert(got.end(), text.begin(), text.end());
-                // A typed text is never refilled: past it there is no more input.
+                {
+                    ReaderFromText line("p q");
+                    Tokens text = tokens(nullptr);
+                    got.insert(got.end(), text.begin(), text.end());
+                    // A typed text is never refilled: past it there is no more input.
+                    got.push_back(classname(gettoken(buf, f, 0, tokenSize)));
+                }
+                const std::vector<std::string> more = {"r s"};
+                ReaderFromLines nested(more);
+                Tokens replayed = tokens(f);
+                got.insert(got.end(), replayed.begin(), replayed.end());
                 got.push_back(classname(gettoken(buf, f, 0, tokenSize)));
             }
         }
+    }
+    Tokens readinner(std::FILE* f, Ending ending, LineEcho echo) {
+        return readunder([echo] { return ReaderFromFile(echo); }, f, ending);
+    }
+    Tokens readlines(const std::vector<std::string>& lines, ReplayStart start, Ending ending) {
+        return readunder([&] { return ReaderFromLines(lines, start); }, callerIn_, ending);
     }
 
 private:
@@ -145,7 +161,8 @@ TEST_F(ReaderSwitchTest, FileReadFromEveryCallerGivesTheReaderBackHoweverItEnds)
         {Ending::escape, cancelled, {"a:one", "a:two", "a:three", "f:\n", "a:four", "abort:"}},
         {Ending::exception, plain, {}},
         {Ending::nestedText, plain,
-         {"a:one", "a:two", "a:p", "a:q", "f:\n", "e", "a:three", "f:\n", "a:four", "f:\n", "e:"}},
+         {"a:one", "a:two", "a:p", "a:q", "f:\n", "e", "a:r", "a:s", "f:\n", "e", "a:three", "f:\n",
+          "a:four", "f:\n", "e:"}},
     };
     for (char kind : {'t', 'f', 'r'}) {
         for (const Case& c : cases) {
@@ -201,6 +218,89 @@ TEST_F(ReaderSwitchTest, TextIsReadAsTypedAndNeverReadsOnIntoTheCallersInput) {
         }
         EXPECT_TRUE(ReaderFields::now() == before);
         EXPECT_EQ(readon(kind), expectedreadon(kind));
+    }
+}
+
+TEST_F(ReaderSwitchTest, LinesAreReplayedFromEveryCallerAndTheReaderIsGivenBackHoweverItEnds) {
+    struct Case {
+        ReplayStart start;
+        Ending ending;
+        Tokens inside;
+    };
+    const std::vector<std::string> lines = {"one two three", "four %9 five"};
+    // An empty line first: its end is the first token, then the lines.
+    const Case cases[] = {
+        {ReplayStart::firstLine, Ending::escape,
+         {"a:one", "a:two", "a:three", "f:\n", "a:four", "abort:"}},
+        {ReplayStart::emptyLine, Ending::escape,
+         {"f:\n", "a:one", "a:two", "a:three", "f:\n", "a:four", "abort:"}},
+        {ReplayStart::firstLine, Ending::errorMidLine, {"a:one", "a:two"}},
+        {ReplayStart::emptyLine, Ending::errorMidLine, {"f:\n", "a:one"}},
+        {ReplayStart::firstLine, Ending::exception, {}},
+        {ReplayStart::firstLine, Ending::nestedText,
+         {"a:one", "a:two", "a:p", "a:q", "f:\n", "e", "a:r", "a:s", "f:\n", "e", "a:three", "f:\n",
+          "a:four", "abort:"}},
+    };
+    for (char kind : {'t', 'f', 'r'}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("caller ") + kind + ", " + endingname(c.ending) +
+                         (c.start == ReplayStart::emptyLine ? ", empty line first" : ""));
+            callerfrom(kind);
+            const ReaderFields before = ReaderFields::now();
+            // %9 names no argument: its box is answered Cancel, the Escape of a reading.
+            answers().assign({"cancel"});
+            Tokens inside;
+            try {
+                inside = readlines(lines, c.start, c.ending);
+            } catch (const std::runtime_error&) {
+                EXPECT_EQ(c.ending, Ending::exception);
+            }
+            EXPECT_EQ(inside, c.inside);
+            EXPECT_TRUE(ReaderFields::now() == before);
+            EXPECT_EQ(readon(kind), expectedreadon(kind));
+        }
+    }
+}
+
+TEST_F(ReaderSwitchTest, LinesOfARunAfterTheCallersLineAndAFileAloneKeepOnlyTheSources) {
+    const std::vector<std::string> lines = {"x"};
+    for (char kind : {'t', 'f', 'r'}) {
+        for (bool thrown : {false, true}) {
+            SCOPED_TRACE(std::string("caller ") + kind + (thrown ? ", exception" : ""));
+            callerfrom(kind);
+            const ReaderFields before = ReaderFields::now();
+            try {
+                // The run's arguments are the rest of the caller's line; then only the list
+                // is named, for the run to switch to.
+                ReaderFromLines named(lines, ReplayStart::afterCallersLine);
+                EXPECT_EQ(replayList, &lines);
+                EXPECT_EQ(replayCursor, 0u);
+                EXPECT_EQ(keyboardInput, before.keyboard);
+                EXPECT_EQ(replayMode, before.replay);
+                textPushBack.clear();
+                EXPECT_EQ(tokens(callerIn()), (Tokens{"a:a", "a:b", "f:\n"}));
+                {
+                    // No typed line and no list: a reading without a file has no input.
+                    ReaderFileOnly fileOnly;
+                    EXPECT_EQ(keyboardInput, 'n');
+                    EXPECT_EQ(replayMode, 'n');
+                    EXPECT_EQ(replayList, nullptr);
+                    if (thrown) throw std::runtime_error("inside");
+                }
+                EXPECT_EQ(replayList, &lines);
+            } catch (const std::runtime_error&) {
+                EXPECT_TRUE(thrown);
+            }
+            // The sources are the caller's again; the position is where the arguments ended.
+            EXPECT_EQ(keyboardInput, before.keyboard);
+            EXPECT_EQ(replayMode, before.replay);
+            EXPECT_EQ(replayList, before.list);
+            EXPECT_EQ(replayCursor, before.cursor);
+            EXPECT_TRUE(lineended());
+            if (kind != 't') {
+                EXPECT_EQ(tokens(callerIn()), (Tokens{"a:next", "a:line", "f:\n"}));
+            }
+        }
     }
 }
 

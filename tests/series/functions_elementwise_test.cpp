@@ -170,7 +170,7 @@ TEST(ElementwiseKernels, LogarithmsAndPowersManyAtATimeFollowTheRule) {
 }
 
 // Arguments whose double approximation is too near a point halfway between two floats (the
-// cases of core/floatmath_test.cpp) are recomputed alone: in every lane of a vector, two at a
+// cases of tests/core/floatmath_test.cpp) are recomputed alone: in every lane of a vector, two at a
 // time, in every version the machine runs, the kernels give the scalar function's float.
 TEST(ElementwiseKernels, ArgumentsInDoubtAreRecomputedInEveryLane) {
     auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
