@@ -4,7 +4,9 @@ beside gretl.
 
 The data: 1999 annual observations (1980 to 3978) of x, uniform on [-2, 2] in steps of 1/64
 (so that both programs read the same numbers), and a choice among three alternatives drawn
-with Gumbel errors from the utilities 0.5 + x, -0.3 - 0.8 x and 0. An add file reads the data,
+with Gumbel errors from the utilities 0.5 + x, -0.3 - 0.8 x and 0. x takes 257 values, so
+that many observations share their regressors; with --distinct it goes in steps of 2^-14
+(65537 values, still read alike), and 1970 of the 1999 observations have their own. An add file reads the data,
 sets the limits over the whole workspace and runs N copies of the block
 
     logit
@@ -29,6 +31,7 @@ estimates of both are printed once, side by side.
 
     bench/logit_program_bench.py --jex build-bench/app/jex [--jex other/jex] [--runs 11]
                                  [--count 40] [--peer-count 40] [--cpu 7] [--mode yes,no]
+                                 [--distinct]
 """
 
 import argparse
@@ -46,12 +49,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sur_program_bench import BASE, JEX_CFG, LAST, OBS, cputime, gretl_setup, write  # noqa: E402
 
 
-def data():
-    """x and the chosen alternative (0, 1, 2 for y1, y2, y3) of every observation."""
+def data(steps=256):
+    """x and the chosen alternative (0, 1, 2 for y1, y2, y3) of every observation: x takes
+    steps + 1 values on [-2, 2]."""
     rng = random.Random(66)
     x, choice = [], []
     for _ in range(OBS):
-        v = rng.randint(0, 256) / 64.0 - 2.0
+        v = rng.randint(0, steps) * (4.0 / steps) - 2.0
         utilities = [0.5 + 1.0 * v, -0.3 - 0.8 * v, 0.0]
         draws = [u - math.log(-math.log(1.0 - rng.random())) for u in utilities]
         x.append(v)
@@ -60,7 +64,7 @@ def data():
 
 
 def text(v):
-    return ("%.6f" % v).rstrip("0").rstrip(".")
+    return ("%.16f" % v).rstrip("0").rstrip(".")
 
 
 def jex_setup(x, choice):
@@ -108,12 +112,14 @@ def main():
     ap.add_argument("--cpu", type=int, default=7, help="the core both programs are pinned to (-1: none)")
     ap.add_argument("--mode", default="yes,no", help="rhoadj yes, no or both, comma-separated")
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--distinct", action="store_true",
+                    help="x in steps of 2^-14 (65537 values): nearly every observation has its own")
     args = ap.parse_args()
     programs = [os.path.abspath(j) for j in args.jex]
     modes = [m for m in args.mode.split(",") if m]
     cpu = None if args.cpu < 0 else args.cpu
     gretl = None if args.no_peer else shutil.which("gretlcli")
-    x, choice = data()
+    x, choice = data(65536 if args.distinct else 256)
     root = tempfile.mkdtemp(prefix="jexlogitbench")
     times = {}
     try:

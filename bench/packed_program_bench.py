@@ -36,7 +36,10 @@ memory the peak resident size of the process. Its file is compared with jex's, b
 With --threads (e.g. 1,2,4,8) the script measures instead pmras over --periods periods (40)
 of the first size, with JEX_THREADS at each number (not pinned): the wall time of the command
 (the run minus the run without it) and the speed-up over the first number. The bank and its
-packed-matrix file are written directly (the file's bytes as pmatin writes them).
+packed-matrix file are written directly (the file's bytes as pmatin writes them). With --again
+as well, the same pmras runs after a pmras of a copy of the matrix in the same session, so
+that the bank's journal writes its records over the pages of the first command's, as every
+command of a session after its first does.
 """
 
 import argparse
@@ -197,15 +200,17 @@ def fillvectors(path, n, values):
                 f.write(v.astype("<f4").tobytes())
 
 
-def periodsrun(jex, root, n, density, count, threads, runs):
+def periodsrun(jex, root, n, density, count, threads, runs, again=False):
     """ras p rc cc over `count` periods with JEX_THREADS at each number of threads: the wall
-    time of the command (the run minus the same script without it), medians."""
+    time of the command (the run minus the same script without it), medians. With `again`,
+    ras p runs after the same ras of a copy q in the same session, so that the bank's journal
+    writes over the pages of q's records (the run of both minus the run of q's alone)."""
     d = os.path.join(root, f"periods{n}")
     os.makedirs(d, exist_ok=True)
     write(d, "jex.cfg", JEX_CFG)
     write(d, "m.cfg", f"{FIRST} {FIRST + count - 1}\np {n} {n} p s.txt s.txt\n" +
-          "".join(f"{v} {n} 1 0 s.txt\n" for v in ("rc", "cc")))
-    write(d, "make.add", "vamcreate m.cfg m\nvam m a\ndvam a\npmfile p p.pmx\n")
+          "".join(f"{v} {n} 1 0 s.txt\n" for v in ("rc", "cc")) + (f"q {n} {n} p s.txt s.txt\n" if again else ""))
+    write(d, "make.add", "vamcreate m.cfg m\nvam m a\ndvam a\npmfile p p.pmx\n" + ("pmfile q q.pmx\n" if again else ""))
     run([jex, "make.add"], d)
     rows, cols, vals, rng = makecells(n, density)
     rc, cc, _ = controls(n, rows, cols, vals, rng)
@@ -228,25 +233,31 @@ def periodsrun(jex, root, n, density, count, threads, runs):
         for k in range(count):
             f.seek(start + 4 * floats * k)
             f.write(rc.astype("<f4").tobytes() + cc.astype("<f4").tobytes())
-    for name in ("m.vam", "p.pmx"):
+    files = ("m.vam", "p.pmx") + (("q.pmx",) if again else ())
+    if again:
+        shutil.copy(os.path.join(d, "p.pmx"), os.path.join(d, "q.pmx"))
+    for name in files:
         shutil.copy(os.path.join(d, name), os.path.join(d, name + ".made"))
-    write(d, "step.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}", "ras p rc cc"]) + "\n")
-    write(d, "empty.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}"]) + "\n")
+    first = ["ras q rc cc"] if again else []
+    write(d, "step.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}"] + first + ["ras p rc cc"]) + "\n")
+    write(d, "empty.add", "\n".join(HEAD[:3] + [f"fdates {FIRST} {FIRST + count - 1}"] + first) + "\n")
     times = {t: [] for t in threads}
     cpus = {t: [] for t in threads}
     for _ in range(runs):
         for t in threads:
-            for name in ("m.vam", "p.pmx"):
-                shutil.copy(os.path.join(d, name + ".made"), os.path.join(d, name))
             env = {"JEX_THREADS": str(t)}
+            for name in files:
+                shutil.copy(os.path.join(d, name + ".made"), os.path.join(d, name))
             cpu, wall, _ = run([jex, "step.add"], d, env)
+            for name in files:
+                shutil.copy(os.path.join(d, name + ".made"), os.path.join(d, name))
             ecpu, ewall, _ = run([jex, "empty.add"], d, env)
             times[t].append(wall - ewall)
             cpus[t].append(cpu - ecpu)
     one = statistics.median(times[threads[0]])
     for t in threads:
         w = statistics.median(times[t])
-        print(f"{n:6d} pmras of {count} periods, {t} threads: {w:7.3f} s  (CPU {statistics.median(cpus[t]):7.3f} s)"
+        print(f"{n:6d} pmras of {count} periods{' after another' if again else ''}, {t} threads: {w:7.3f} s  (CPU {statistics.median(cpus[t]):7.3f} s)"
               f"  speed-up {one / w:5.2f}", flush=True)
 
 
@@ -263,6 +274,9 @@ def main():
     ap.add_argument("--threads", help="pmras of --periods periods of the first size at these numbers of threads, "
                                       "e.g. 1,2,4,8 (the other steps are not run)")
     ap.add_argument("--periods", type=int, default=40)
+    ap.add_argument("--again", action="store_true",
+                    help="with --threads: pmras after the same pmras of a copy in the same session "
+                         "(the journal's pages kept from the first)")
     args = ap.parse_args()
     jex = os.path.abspath(args.jex)
     pin = ["taskset", "-c", args.core] if args.core else []
@@ -275,7 +289,7 @@ def main():
     if args.threads:
         try:
             periodsrun(jex, root, sizes[0], densities[0], args.periods, list(map(int, args.threads.split(","))),
-                       args.runs)
+                       args.runs, args.again)
         finally:
             if not args.keep:
                 shutil.rmtree(root, ignore_errors=True)

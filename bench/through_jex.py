@@ -8,7 +8,10 @@ periods  linv of a 500-sector matrix over 40 periods (and coef over the same), w
          script without the command), its median over the runs, and the speed-up
          time(1) / time(n), which should be at least 0.8 n. Before and after, what the
          machine gave at the time: periods_bench's BM_Machine (a plain sum split over the
-         same threads), when it is built.
+         same threads), when it is built. "linv again" is linv run after another linv of
+         the same size in the same session (a second matrix b): its journal writes over the
+         pages of the first command's records instead of new ones, as every command of a
+         session after its first does (the run of both minus the run of the first).
 rs       rs aggmatrix of a 2500-sector matrix into 100 sectors over 8 periods on one thread:
          the CPU time a period takes (the run over 8 periods minus the run over none, over 8),
          against the kernel (the aggregation of a matrix in memory) and one read of the
@@ -86,9 +89,10 @@ def makebank(jex, folder, stem, config):
     return os.path.join(folder, stem + ".vam")
 
 
-def fillmatrix(path, n, periods, scale, seed):
-    """Every period of the bank's first element: n x n floats, each row a turn of one
-    random row (so that rows and periods differ), times scale."""
+def fillmatrix(path, n, periods, scale, seed, element_offset=0):
+    """Every period of the bank's first element (or of the element at a float offset of
+    each period's record): n x n floats, each row a turn of one random row (so that rows
+    and periods differ), times scale."""
     rng = random.Random(seed)
     base = array.array("f", [rng.random() * scale for _ in range(n)])
     doubled = base + base
@@ -99,7 +103,7 @@ def fillmatrix(path, n, periods, scale, seed):
             for i in range(n):
                 shift = (7 * i + 13 * k) % n
                 rows.extend(doubled[shift:shift + n])
-            f.seek(offset + 4 * floats * k)
+            f.seek(offset + 4 * (floats * k + element_offset))
             f.write(rows.tobytes())
 
 
@@ -120,28 +124,33 @@ def loadavg():
 def periods(a, top):
     folder = tempfile.mkdtemp(prefix="jexperiods")
     n = 500
-    vam = makebank(a.jex, folder, "l", f"1995 2034\na {n} {n} 0 s.txt s.txt\nx {n} 1 0 s.txt\n")
+    vam = makebank(a.jex, folder, "l", f"1995 2034\na {n} {n} 0 s.txt s.txt\nx {n} 1 0 s.txt\n"
+                                         f"b {n} {n} 0 s.txt s.txt\n")
     fillmatrix(vam, n, 40, 1.8 / n, 7)
     fillvector(vam, n * n, n, 40)
+    fillmatrix(vam, n, 40, 1.8 / n, 7, element_offset=n * n + n)
     original = open(vam, "rb").read()
     head = "vam l a\ndvam a\naddprint n\nfdates 1995 2034\n"
     write(folder, "none.add", head)
     write(folder, "linv.add", head + "linv a\n")
     write(folder, "coef.add", head + "coef -c a x\n")
+    write(folder, "linv again-none.add", head + "linv b\n")
+    write(folder, "linv again.add", head + "linv b\nlinv a\n")
+    commands = ("linv", "coef", "linv again")
     counts = [1]
     while counts[-1] * 2 <= top:
         counts.append(counts[-1] * 2)
     if counts[-1] != top:
         counts.append(top)
     machine(a, counts)
-    times = {(c, t): [] for c in ("linv", "coef") for t in counts}
-    cpus = {(c, t): [] for c in ("linv", "coef") for t in counts}
+    times = {(c, t): [] for c in commands for t in counts}
+    cpus = {(c, t): [] for c in commands for t in counts}
     for _ in range(a.runs):
         for t in counts:
             env = {"JEX_THREADS": str(t)}
-            for c in ("linv", "coef"):
+            for c in commands:
                 open(vam, "wb").write(original)
-                w0, c0 = run(a.jex, folder, "none.add", env=env)
+                w0, c0 = run(a.jex, folder, "linv again-none.add" if c == "linv again" else "none.add", env=env)
                 open(vam, "wb").write(original)
                 w, cpu = run(a.jex, folder, c + ".add", env=env)
                 times[(c, t)].append(w - w0)
@@ -150,12 +159,12 @@ def periods(a, top):
           f"of all its threads, medians of {a.runs}")
     print("| command | threads | time | CPU | processors used | speed-up | target |")
     print("|---|---|---|---|---|---|---|")
-    for c in ("linv", "coef"):
+    for c in commands:
         one = statistics.median(times[(c, 1)])
         for t in counts:
             m = statistics.median(times[(c, t)])
             cpu = statistics.median(cpus[(c, t)])
-            target = f"{0.8 * t:.1f}" if c == "linv" and t > 1 else ""
+            target = f"{0.8 * t:.1f}" if c != "coef" and t > 1 else ""
             print(f"| {c} | {t} | {m * 1000:.0f} ms | {cpu * 1000:.0f} ms | {cpu / m:.2f} | {one / m:.2f} | {target} |")
     machine(a, counts)
     shutil.rmtree(folder)

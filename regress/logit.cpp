@@ -5,6 +5,7 @@
 // report, the model description in the save file and the series of every alternative.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +62,41 @@ double expdiff(double x) {
     if (x >= doubleLogMax) return doubleExpMax;
     if (x <= doubleLogMin) return doubleExpMin;
     return std::exp(x);
+}
+
+// A hash of n bytes, eight at a time.
+std::uint64_t hashbytes(const void* bytes, std::size_t n, std::uint64_t h = 0) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (; n > 0; p += 8, n = n > 8 ? n - 8 : 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n < 8 ? n : 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// For each of the items 0 .. n-1 the first item equal to it (itself when none before it is);
+// same(a, b) tells equal items, whose hash(i) must be equal.
+template <class Hash, class Same>
+std::vector<int> firstofeach(int n, Hash hash, Same same) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n)) size *= 2;
+    std::vector<int> table(size, -1), first(n);
+    for (int i = 0; i < n; ++i) {
+        for (std::size_t h = hash(i) & (size - 1);; h = (h + 1) & (size - 1)) {
+            const int seen = table[h];
+            if (seen < 0) {
+                table[h] = first[i] = i;
+                break;
+            }
+            if (same(seen, i)) {
+                first[i] = seen;
+                break;
+            }
+        }
+    }
+    return first;
 }
 
 // The block of sub-commands up to "do": 0, or -1 (reported) when it is not to be estimated.
@@ -161,34 +197,63 @@ void layout(LogitRun& run) {
         }
     }
     const int n = run.n;
-    run.XT.resize(static_cast<std::size_t>(K) * n);
-    for (int t = 0; t < n; ++t)
-        for (int k = 0; k < K; ++k) run.XT[static_cast<std::size_t>(k) * n + t] = run.X[static_cast<std::size_t>(t) * K + k];
-    run.U.assign(static_cast<std::size_t>(J - 1) * n, 0.0);
+    // The patterns of the regressors, each with the first observation that has it.
+    const std::size_t rowBytes = sizeof(double) * K;
+    auto row = [&](int t) { return run.X.data() + static_cast<std::size_t>(t) * K; };
+    const std::vector<int> same = firstofeach(
+        n, [&](int t) { return hashbytes(row(t), rowBytes); },
+        [&](int a, int b) { return rowBytes == 0 || std::memcmp(row(a), row(b), rowBytes) == 0; });
+    std::vector<int> firsts;
+    run.pattern.resize(n);
+    for (int t = 0; t < n; ++t) {
+        if (same[t] == t) {
+            run.pattern[t] = static_cast<int>(firsts.size());
+            firsts.push_back(t);
+        } else {
+            run.pattern[t] = run.pattern[same[t]];
+        }
+    }
+    const int np = run.patterns = static_cast<int>(firsts.size());
+    run.XT.resize(static_cast<std::size_t>(K) * np);
+    for (int p = 0; p < np; ++p)
+        for (int k = 0; k < K; ++k)
+            run.XT[static_cast<std::size_t>(k) * np + p] = run.X[static_cast<std::size_t>(firsts[p]) * K + k];
+    run.U.assign(static_cast<std::size_t>(J - 1) * np, 0.0);
     run.Ubeta.clear();
-    run.M.assign(n, 0.0);
-    run.S.assign(n, 0.0);
-    run.P.assign(static_cast<std::size_t>(J) * n, 0.0f);
+    run.M.assign(np, 0.0);
+    run.S.assign(np, 0.0);
+    run.P.assign(static_cast<std::size_t>(J) * np, 0.0f);
+    run.D.assign(static_cast<std::size_t>(J - 1) * n, 0.0);
+    run.alternative.assign(K, 0);
+    for (int e = 2; e <= J; ++e)
+        for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) run.alternative[k] = e;
     run.weight.assign(n, 0.0);
+    run.Yz.assign(static_cast<std::size_t>(n) * J, 0.0);
+    run.missingShares = false;
     for (int t = 0; t < n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
         double w = 0.0;
-        for (int e = 1; e <= J; ++e)
-            if (!ismissing(y[e - 1])) w += y[e - 1];
+        for (int e = 1; e <= J; ++e) {
+            if (ismissing(y[e - 1])) {
+                run.missingShares = true;
+            } else {
+                w += y[e - 1];
+                run.Yz[static_cast<std::size_t>(t) * J + e - 1] = y[e - 1];
+            }
+        }
         run.weight[t] = w;
     }
-    run.p.assign(J + 1, 0.0f);
 }
 
 // Two doubles in one register (the processor's plain vector operations round each lane as
 // the scalar ones do).
 using Pair = double __attribute__((vector_size(16)));
 
-// The utilities of every fit observation at beta into run.U, a column of observations per
-// alternative: each the sum of its regressors times their coefficients in the order of the
-// coefficients, as logitutilities adds them; run.M the largest of 0 and them.
+// The utilities of every pattern at beta into run.U, a column of patterns per alternative:
+// each the sum of its regressors times their coefficients in the order of the coefficients,
+// as logitutilities adds them; run.M the largest of 0 and them.
 void allutilities(LogitRun& run, const double* b) {
-    const int n = run.n;
+    const int n = run.patterns;
     // The gradient mostly follows the likelihood at the same point.
     if (run.Ubeta.size() == static_cast<std::size_t>(run.K) &&
         std::memcmp(run.Ubeta.data(), b, sizeof(double) * run.K) == 0)
@@ -238,8 +303,9 @@ void allutilities(LogitRun& run, const double* b) {
 double observationutilities(const LogitRun& run, int t, double* u) {
     double m = 0.0;
     u[1] = 0.0;
+    const int p = run.pattern[t];
     for (int e = 2; e <= run.J; ++e) {
-        const double s = run.U[static_cast<std::size_t>(e - 2) * run.n + t];
+        const double s = run.U[static_cast<std::size_t>(e - 2) * run.patterns + p];
         u[e] = s;
         if (s > m) m = s;
     }
@@ -252,11 +318,12 @@ double expdiff0(double x) { return x == 0.0 ? 1.0 : expdiff(x); }
 float clampexp0(float x) { return x == 0.0f ? 1.0f : clampexp(x); }
 
 // The negative log-likelihood over the fit observations. Each step runs over all the
-// observations before the next (the exponentials of an alternative, their sums, the
-// logarithms), every observation's numbers taken in the order of the alternatives.
+// patterns before the next (the exponentials of an alternative, their sums, the logarithms),
+// every pattern's numbers taken in the order of the alternatives; the terms are added in the
+// order of the observations.
 double logitloglik(Vector<double>& beta, SolverContext& context) {
     LogitRun& run = static_cast<LogitRun&>(context);
-    const int J = run.J, n = run.n;
+    const int J = run.J, n = run.patterns;
     allutilities(run, beta.data());
     const double* m = run.M.data();
     double* S = run.S.data();
@@ -268,11 +335,23 @@ double logitloglik(Vector<double>& beta, SolverContext& context) {
     double* L = S;  // each observation's sum becomes its logarithm
     for (int t = 0; t < n; ++t) L[t] = clamplog(S[t]) + m[t];
     double sum = 0.0;
-    for (int t = 0; t < n; ++t) {
+    const int* pattern = run.pattern.data();
+    if (!run.missingShares) {
+        for (int t = 0; t < run.n; ++t) {
+            const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
+            const int p = pattern[t];
+            const double l = L[p];
+            sum += (0.0 - l) * y[0];
+            for (int e = 2; e <= J; ++e) sum += (run.U[static_cast<std::size_t>(e - 2) * n + p] - l) * y[e - 1];
+        }
+        return -sum;
+    }
+    for (int t = 0; t < run.n; ++t) {
         const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        if (!ismissing(y[0])) sum += (0.0 - L[t]) * y[0];
+        const int p = pattern[t];
+        if (!ismissing(y[0])) sum += (0.0 - L[p]) * y[0];
         for (int e = 2; e <= J; ++e)
-            if (!ismissing(y[e - 1])) sum += (run.U[static_cast<std::size_t>(e - 2) * n + t] - L[t]) * y[e - 1];
+            if (!ismissing(y[e - 1])) sum += (run.U[static_cast<std::size_t>(e - 2) * n + p] - L[p]) * y[e - 1];
     }
     return -sum;
 }
@@ -290,9 +369,9 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
     }
     double* gd = g.data();
     allutilities(run, beta.data());
-    // The probabilities of every observation, alternative by alternative, then each divided
-    // by the sum of its observation's (added in the order of the alternatives).
-    const int n = run.n;
+    // The probabilities of every pattern, alternative by alternative, then each divided by the
+    // sum of its pattern's (added in the order of the alternatives).
+    const int n = run.patterns, nn = run.n;
     const double* m = run.M.data();
     float* P1 = run.P.data();
     for (int t = 0; t < n; ++t) P1[t] = clampexp0(static_cast<float>(0.0 - m[t]));
@@ -301,28 +380,47 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
         for (int t = 0; t < n; ++t) Pe[t] = clampexp0(static_cast<float>(u[t] - m[t]));
     }
-    std::vector<float>& P = run.p;
-    for (int t = 0; t < n; ++t) {
-        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
+    for (int p = 0; p < n; ++p) {
         float S = 0.0f;
-        for (int e = 1; e <= J; ++e) {
-            P[e] = run.P[static_cast<std::size_t>(e - 1) * n + t];
-            S += P[e];
+        for (int e = 1; e <= J; ++e) S += run.P[static_cast<std::size_t>(e - 1) * n + p];
+        for (int e = 1; e <= J; ++e) run.P[static_cast<std::size_t>(e - 1) * n + p] /= S;
+    }
+    // Each observation's weight in the likelihood is the sum of its shares that are not
+    // missing (1 for complete shares or a choice). A missing share drops its own term of the
+    // likelihood, but its probability still enters the other terms through L. D[e][t]: the
+    // weight times the probability of e less the share (0 where missing).
+    const int* pattern = run.pattern.data();
+    const double* weight = run.weight.data();
+    for (int e = 2; e <= J; ++e) {
+        const float* Pe = run.P.data() + static_cast<std::size_t>(e - 1) * n;
+        double* D = run.D.data() + static_cast<std::size_t>(e - 2) * nn;
+        const double* y = run.Yz.data() + e - 1;
+        for (int t = 0; t < nn; ++t) D[t] = weight[t] * Pe[pattern[t]] - y[static_cast<std::size_t>(t) * J];
+    }
+    // g[k] = the sum over the observations, in their order, of D times the regressor of k; four
+    // coefficients at a time (the last block repeats its first coefficient in its spare places).
+    for (int k0 = 0; k0 < K; k0 += 4) {
+        const int w = std::min(4, K - k0);
+        const double* d[4];
+        int col[4];
+        for (int j = 0; j < 4; ++j) {
+            col[j] = k0 + (j < w ? j : 0);
+            d[j] = run.D.data() + static_cast<std::size_t>(run.alternative[col[j]] - 2) * nn;
         }
-        for (int e = 1; e <= J; ++e) P[e] /= S;
-        // The observation's weight in the likelihood: the sum of its shares that are not
-        // missing (1 for complete shares or a choice). A missing share drops its own term
-        // of the likelihood, but its probability still enters the other terms through L.
-        const float* y = run.Y.data() + static_cast<std::size_t>(t) * J;
-        const double weight = run.weight[t];
-        for (int e = 2; e <= J; ++e) {
-            const double d = weight * P[e] - (ismissing(y[e - 1]) ? 0.0 : y[e - 1]);
-            for (int k = run.start[e]; k < run.start[e] + run.count[e]; ++k) gd[k] += d * x[k];
-        }
-        if (!run.wantH) continue;
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        const double* x = run.X.data();
+        for (int t = 0; t < nn; ++t, x += K)
+            for (int j = 0; j < 4; ++j) acc[j] += d[j][t] * x[col[j]];
+        for (int j = 0; j < w; ++j) gd[k0 + j] = acc[j];
+    }
+    if (!run.wantH) return;
+    for (int t = 0; t < nn; ++t) {
+        const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
+        const int p = pattern[t];
+        auto P = [&](int e) { return run.P[static_cast<std::size_t>(e - 1) * n + p]; };
         for (int e1 = 2; e1 <= J; ++e1)
             for (int e2 = 2; e2 <= J; ++e2) {
-                const double w = weight * P[e1] * ((e1 == e2 ? 1.0 : 0.0) - P[e2]);
+                const double w = weight[t] * P(e1) * ((e1 == e2 ? 1.0 : 0.0) - P(e2));
                 for (int k = run.start[e1]; k < run.start[e1] + run.count[e1]; ++k) {
                     double* row = run.H.rowAt(k);
                     const double xk = x[k] * w;
@@ -395,14 +493,31 @@ void marginaleffects(LogitRun& run, std::vector<Matrix<double>>& C, std::vector<
     }
 }
 
-// The period errors of every fit observation and the rho of each alternative.
+// The period errors of every fit observation and the rho of each alternative. The root
+// finding starts from zero and keeps nothing between observations, so observations of the same
+// pattern and the same shares have the same errors, found once.
 void perioderrors(LogitRun& run) {
     const int J = run.J, n = run.n;
     allutilities(run, run.beta.data());
     std::vector<double> x(J - 1);
     PeriodSystem o;
     o.J = J;
+    // The first observation (0 .. n-1) of each pattern with the same shares.
+    std::vector<int> solved;
+    if (run.patterns < n) {
+        const std::size_t rowBytes = sizeof(float) * J;
+        auto shares = [&](int t) { return run.Y.data() + static_cast<std::size_t>(t) * J; };
+        solved = firstofeach(
+            n, [&](int t) { return hashbytes(shares(t), rowBytes, static_cast<std::uint64_t>(run.pattern[t])); },
+            [&](int a, int b) {
+                return run.pattern[a] == run.pattern[b] && std::memcmp(shares(a), shares(b), rowBytes) == 0;
+            });
+    }
     for (int t = 1; t <= n; ++t) {
+        if (!solved.empty() && solved[t - 1] != t - 1) {
+            for (int c = 1; c <= J - 1; ++c) run.R(t, c) = run.R(solved[t - 1] + 1, c);
+            continue;
+        }
         o.m = observationutilities(run, t - 1, o.u);
         o.first = expdiff(-o.m);
         o.y = run.Y.data() + static_cast<std::size_t>(t - 1) * J;

@@ -24,13 +24,21 @@ struct LogitRun : SolverContext {
     std::vector<int> start;       // start[e]: the first coefficient of alternative e (e >= 2)
     std::vector<int> count;       // count[e]: its number of coefficients (0 for e = 1)
     std::vector<double> X;        // N x K, row t the regressors of every coefficient
-    std::vector<double> XT;       // K x n, row k regressor k over the fit observations
-    std::vector<double> U;        // (J-1) x n, row e-2 the utilities of e at Ubeta
+    // The fit observations whose regressors are the same bits share a pattern: their
+    // utilities, exponentials and logarithms are the same numbers, taken once per pattern.
+    int patterns = 0;             // distinct rows of regressors over the fit observations
+    std::vector<int> pattern;     // n: the pattern of each fit observation
+    std::vector<double> XT;       // K x patterns, row k regressor k of each pattern
+    std::vector<double> U;        // (J-1) x patterns, row e-2 the utilities of e at Ubeta
     std::vector<double> Ubeta;    // K: the coefficients of U (empty: none yet)
-    std::vector<double> M;        // n: the largest of 0 and each observation's utilities in U
-    std::vector<double> S;        // n: scratch sums
-    std::vector<float> P;         // J x n: scratch probabilities
+    std::vector<double> M;        // patterns: the largest of 0 and each pattern's utilities
+    std::vector<double> S;        // patterns: scratch sums
+    std::vector<float> P;         // J x patterns: scratch probabilities
     std::vector<double> weight;   // n: the sum of each observation's shares not missing
+    std::vector<double> Yz;       // n x J: the shares of the fit observations, 0 where missing
+    bool missingShares = false;   // a share of a fit observation is missing
+    std::vector<double> D;        // (J-1) x n: scratch terms of the gradient
+    std::vector<int> alternative; // K: the alternative of each coefficient
     std::vector<float> Y;         // N x J, row t the dependent series of every alternative
     std::vector<const std::string*> names;  // K: the regressor name of each coefficient
     Vector<double> beta;          // 1 .. K
@@ -38,7 +46,6 @@ struct LogitRun : SolverContext {
     bool wantH = false;           // the gradient also accumulates H
     Matrix<double> R;             // n x (J-1) period errors
     std::vector<double> rho, mu;  // J-1
-    std::vector<float> p;         // J + 1 scratch probabilities
 };
 
 // Utilities of the alternatives at observation row x (K values): u[1] = 0, u[e] for e >= 2;

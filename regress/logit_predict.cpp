@@ -34,7 +34,8 @@ float probability(const LogitRun& run, int a, int t, const std::vector<int>& lag
                   const std::vector<double>* shift) {
     const int J = run.J, K = run.K;
     const double* x = run.X.data() + static_cast<std::size_t>(t) * K;
-    double u[logitMaxAlternatives + 1] = {};
+    double u[logitMaxAlternatives + 1];
+    u[1] = 0.0;
     double m = 0.0;
     for (int e = 2; e <= J; ++e) {
         double s = 0.0;
@@ -72,9 +73,18 @@ void predictlogit(const LogitRun& run, int a, std::vector<float>& residuals) {
     for (int q = 1; q <= eq.k; ++q)
         if (lags[q] >= 1) lagDepIndex = static_cast<std::int16_t>(q);
 
+    // Over the fit period the probability depends only on the observation's regressors:
+    // taken once per pattern.
+    std::vector<float> ofPattern(run.patterns, 0.0f);
+    std::vector<char> known(run.patterns, 0);
     double ss = 0.0, ds = 0.0;
     for (int t = 0; t < n; ++t) {
-        predicted[f + t] = probability(run, a, t, lags, nullptr, nullptr);
+        const int p = run.pattern[t];
+        if (!known[p]) {
+            ofPattern[p] = probability(run, a, t, lags, nullptr, nullptr);
+            known[p] = 1;
+        }
+        predicted[f + t] = ofPattern[p];
         const float r = predicted[f + t] - y[t];
         residual[f + t] = r;
         residuals[t] = r;

@@ -3,32 +3,35 @@
 // What is written when. A change is the writes of one store, or of one command of the Vam
 // gateway (VamChange, BankChange). In order:
 // 1. Once, when first needed: the journal file, made new (O_EXCL, the bank's permissions), and
-//    its header, never rewritten; between changes the file is that header alone. (Where none
+//    its header, never rewritten; between changes the file is that header, a kind-0 byte and
+//    the records of earlier changes, whose pages the next change writes over. (Where none
 //    can be made, one warning says so and the bank's writes go on unprotected.)
 // 2. The change's first save (startChange): another journal's stamps cleared from the bank,
-//    this journal's stamp written into the bank, then the records that open the change: a
-//    fresh salt (kind 3) and the bank with its size (kind 1).
+//    this journal's stamp written into the bank, a fresh salt drawn, and the bank with its
+//    size (kind 1) the first of the records.
 // 3. Each save, before its write: the present bytes of the ranges that change (read here, or
 //    handed over by a caller that read them), a packed-matrix file stamped and then named
-//    (kind 1) at its first save, the records appended in one positioned write; only then
-//    does the caller write the new bytes. A range saved once in a change is not saved again:
-//    its oldest bytes are the ones to put back.
-// 4. The end of the outermost change (end): a failed change put back first; the journal cut
-//    back to its header (where it cannot be cut, a kind-0 byte after the header says the
-//    same); then the stamps cleared. The element tables never go through the journal (vtitle,
+//    (kind 1) at its first save, the records written after the change's records so far in
+//    one positioned write, then the change's first record (kind 3: the salt and the records'
+//    new length) over its old bytes; only then does the caller write the new bytes. A range
+//    saved once in a change is not saved again: its oldest bytes are the ones to put back.
+// 4. The end of the outermost change (end): a failed change put back first; a kind-0 byte
+//    written over the first record's kind (the file keeps its pages); then the stamps cleared. The element tables never go through the journal (vtitle,
 //    setveclag and pmfile rewrite a field in place): a journal saving bytes of them is damage.
 //
 // Why a kill leaves every file whole. At every moment the journal holds no change, or the
 // old bytes of every write the change has begun: a write begins only after the write of its
-// records has returned. A kill in step 3 leaves the last save's records cut short or whole;
-// either way none of its writes began, and its whole records hold bytes that still stand.
-// Checks seeded with the change's salt, and the cut after each change, keep records of an
-// earlier change from passing for this one's, so a whole record failing its check is damage,
-// never a cut-short write. The order holds for a killed program through the kernel's page
+// records, and of the first record that counts them in, has returned. A kill in step 3
+// leaves the last save's records cut short or whole, beyond the length the first record
+// gives, or that first record (one write inside a page) old or new; either way none of the
+// save's writes began, and its records hold bytes that still stand. The length in the first
+// record, and checks seeded with the change's salt, keep records of an earlier change from
+// passing for this one's, so a record within the length failing its check is damage, never
+// a cut-short write. The order holds for a killed program through the kernel's page
 // cache; for a crash of the system only with JexBank::syncWrites, which forces each journal
-// write and stamp to the device before the write it protects, the files of a change (its new
-// bytes, or what a failed change put back) before the cut, and the cut before the stamps are
-// cleared.
+// write and stamp to the device before the write it protects (a save's records before the
+// first record that counts them in), the files of a change (its new bytes, or what a failed
+// change put back) before the kind-0 byte, and that byte before the stamps are cleared.
 //
 // On opening (recover: the lock held, the element tables read, the bank not yet used), every
 // record is read and checked before anything is written. A journal of no change goes. A
@@ -60,7 +63,10 @@
 namespace {
 
 constexpr char journalMagic[4] = {'J', 'X', 'V', 'J'};
-constexpr std::uint32_t journalVersion = 2;
+constexpr std::uint32_t journalVersion = 3;
+// The version before: the journal was cut back after each change, so its records always ran
+// to the end of the file (its first record held the salt alone).
+constexpr std::uint32_t cutBackVersion = 2;
 constexpr std::size_t headerFixed = 34;  // magic, version, stamp, its position, name length
 constexpr std::size_t recordHead = 9;    // kind, body length, head check
 constexpr std::size_t recordCheck = 8;
@@ -70,7 +76,10 @@ constexpr std::uint8_t kindSaved = 2;
 constexpr std::uint8_t kindBegin = 3;
 constexpr std::size_t fileBodyFixed = 1 + 8 + 8;  // number, size, stamp position
 constexpr std::size_t savedBodyFixed = 1 + 8;     // number, position
-constexpr std::size_t beginBody = 8;              // the salt
+constexpr std::size_t beginBody = 8 + 8;          // the salt, the length of the records after it
+constexpr std::size_t beginRecord = recordHead + beginBody + recordCheck;
+// The most bytes a change's records may hold (a length beyond is damage).
+constexpr std::uint64_t maxChangeLength = std::uint64_t{1} << 56;
 constexpr std::size_t maxNameLength = 4096;
 constexpr int maxTargets = 255;
 constexpr std::uint64_t stampSeed = 0x504d415453565a4aull;
@@ -245,7 +254,7 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
     if (first < 8) return c;  // its header cut short: nothing after it was written
     const std::uint32_t version = bytes::getU32(start + 4);
     if (version == 0 || version == 1) return readearlier(c, read, size, start);
-    if (version != journalVersion) {
+    if (version != journalVersion && version != cutBackVersion) {
         c.state = State::notJournal;
         c.why = "it is a journal of an unknown version (" + std::to_string(version) + ")";
         return c;
@@ -270,12 +279,18 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
         c.bankName.find('\0') != std::string::npos || c.bankName == "." || c.bankName == "..")
         return damage(c, "its header holds what no journal holds");
 
+    // Where the change's records end: at the end of the file in a journal that was cut back
+    // after each change; where the first record says in one whose pages are written over
+    // from change to change (what follows is an earlier change's, or a save whose write a
+    // kill cut short: its writes never began).
+    const bool cutBack = version == cutBackVersion;
+    std::int64_t end = size;
     std::int64_t pos = headerSize;
     std::uint64_t salt = 0;
     bool begun = false;
     std::vector<std::uint8_t> body, buffer;
-    while (pos < size) {
-        // The change was ended without cutting back: a kind-0 byte stands where it began.
+    while (pos < end) {
+        // No change: a kind-0 byte stands where the first record goes.
         std::uint8_t first = 0;
         if (!begun && read(pos, &first, 1) && first == kindNone) break;
         if (size - pos < static_cast<std::int64_t>(recordHead)) {
@@ -289,7 +304,7 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
         const std::string where = "the record at byte " + std::to_string(pos);
         if (bytes::getU32(head + 5) != headcheck(head, seed)) return damage(c, where + " fails its check");
         const std::uint32_t n = bytes::getU32(head + 1);
-        const bool fits = !begun ? kind == kindBegin && n == beginBody
+        const bool fits = !begun ? kind == kindBegin && n == (cutBack ? beginBody - 8 : beginBody)
                                  : kind == kindFile   ? n > fileBodyFixed && n <= fileBodyFixed + maxNameLength
                                  : kind == kindSaved  ? n > savedBodyFixed
                                                       : false;
@@ -298,6 +313,8 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
             c.cutShort = true;
             break;
         }
+        if (static_cast<std::int64_t>(n) > end - pos - static_cast<std::int64_t>(recordHead + recordCheck))
+            return damage(c, where + " runs past the end its change's first record gives");
         const std::size_t kept = kind == kindSaved ? savedBodyFixed : n;
         body.resize(kept);
         std::uint8_t check[recordCheck];
@@ -314,6 +331,12 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
         if (kind == kindBegin) {
             salt = bytes::getU64(body.data());
             begun = true;
+            if (!cutBack) {
+                const std::uint64_t length = bytes::getU64(body.data() + 8);
+                if (length == 0 || length > maxChangeLength)
+                    return damage(c, where + " gives its change a length no change has");
+                end = pos + static_cast<std::int64_t>(beginRecord + length);
+            }
         } else if (kind == kindFile) {
             VamJournalContents::File& f = c.files[body[0]];
             if (f.named) return damage(c, where + " names a file a second time");
@@ -657,7 +680,7 @@ bool VamJournal::end(bool failed) {
             const VamJournalRead read = [this](std::int64_t pos, std::uint8_t* out, std::size_t n) {
                 return platform::readAt(file_, pos, out, n);
             };
-            const VamJournalContents c = readvamjournal(read, headerSize_ + length_);
+            const VamJournalContents c = readvamjournal(read, headerSize_ + static_cast<std::int64_t>(beginRecord) + length_);
             std::vector<std::FILE*> files(maxTargets + 1, nullptr);
             files[0] = bank_;
             for (std::size_t k = 1; k < targets_.size(); ++k)
@@ -674,20 +697,14 @@ bool VamJournal::end(bool failed) {
         } else if (length_ > 0 && JexBank::syncWrites) {
             ok = syncTargets();
         }
-        // Cut back to its header, the journal holds nothing to put back: the change stands
-        // (or was undone). Where it cannot be cut, a kind-0 byte after the header says the
-        // same, and the next change cuts it first.
+        // A kind-0 byte where the first record stands: the journal holds nothing to put back,
+        // the change stands (or was undone). Its records stay where they are, and the next
+        // change writes over their pages. Written to the disk (under syncWrites) before the
+        // stamps go: a crash between the two leaves a journal of no change, never one whose
+        // stamps are gone from the files it names.
         if (ok) {
-            if (platform::truncateFile(file_, headerSize_)) {
-                mustCut_ = false;
-                // Emptied on the disk before the stamps go: a crash between the two leaves an
-                // empty journal, never one whose stamps are gone from the files it names.
-                if (JexBank::syncWrites && !platform::flushFile(file_, true)) ok = false;
-            } else {
-                const std::uint8_t none = kindNone;
-                ok = platform::writeAt(file_, headerSize_, &none, 1, JexBank::syncWrites);
-                mustCut_ = true;
-            }
+            const std::uint8_t none = kindNone;
+            ok = platform::writeAt(file_, headerSize_, &none, 1, JexBank::syncWrites);
             if (!ok) noteFailure("cannot empty " + path_);
         }
         if (ok) {
@@ -752,21 +769,14 @@ bool VamJournal::makeFile() {
     }
     if (JexBank::syncWrites) platform::syncFolderOf(path_);
     length_ = 0;
-    mustCut_ = false;
     return true;
 }
 
 // The start of a change, at its first save: another journal's stamps cleared, the bank
 // stamped, then the first records in `out` (the change's salt, the bank named).
 bool VamJournal::startChange(JournalBuffer& out) {
-    if (mustCut_) {
-        if (!platform::truncateFile(file_, headerSize_)) {
-            noteFailure("cannot empty " + path_);
-            return false;
-        }
-        mustCut_ = false;
-    }
     changeStarted_ = true;
+    length_ = 0;
     const std::uint8_t zeros[vamStampSize] = {};
     for (std::int64_t at : foreign_) {
         std::uint8_t there[vamStampSize];
@@ -781,15 +791,9 @@ bool VamJournal::startChange(JournalBuffer& out) {
         noteFailure("cannot write " + bankPath_);
         return false;
     }
-    // A fresh salt seeds the checks of this change's records.
+    // A fresh salt seeds the checks of this change's records (its first record, which gives
+    // the salt, is written after each save's records: writeBegin).
     salt_ = nextsalt();
-    out.resize(recordHead + beginBody + recordCheck);
-    std::uint8_t* at = out.data();
-    at[0] = kindBegin;
-    bytes::putU32(at + 1, static_cast<std::uint32_t>(beginBody));
-    bytes::putU32(at + 5, headcheck(at, headerCheck_));
-    bytes::putU64(at + recordHead, salt_);
-    bytes::putU64(at + recordHead + beginBody, hashof(headerCheck_, at, recordHead + beginBody));
     std::uint8_t fixed[fileBodyFixed];
     fixed[0] = 0;
     bytes::putU64(fixed + 1, static_cast<std::uint64_t>(platform::fileSize(bank_)));
@@ -798,6 +802,20 @@ bool VamJournal::startChange(JournalBuffer& out) {
            bankName_.size());
     targets_.assign(1, Target{device_, inode_, bankPath_, stampAt_});
     return true;
+}
+
+// Writes the change's first record where it stands, after the header: the salt, and the
+// length of the records after it. 33 bytes in the journal's first page (a bank's file name is
+// at most 255 bytes), so a kill leaves the old record or the new one, never a mix.
+bool VamJournal::writeBegin(std::int64_t length) {
+    std::uint8_t at[beginRecord];
+    at[0] = kindBegin;
+    bytes::putU32(at + 1, static_cast<std::uint32_t>(beginBody));
+    bytes::putU32(at + 5, headcheck(at, headerCheck_));
+    bytes::putU64(at + recordHead, salt_);
+    bytes::putU64(at + recordHead + 8, static_cast<std::uint64_t>(length));
+    bytes::putU64(at + recordHead + beginBody, hashof(headerCheck_, at, recordHead + beginBody));
+    return platform::writeAt(file_, headerSize_, at, sizeof at, JexBank::syncWrites);
 }
 
 // Appends a record to `out`: its kind, the length of its body, its head check, the body
@@ -946,8 +964,13 @@ bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<R
         total += o.n;
     }
     pieces.push_back({out.data() + from, out.size() - from});
-    // Whatever part of a failed write reached the file is cut away when the change ends.
-    if (!platform::writeAt(file_, headerSize_ + length_, pieces.data(), pieces.size(), JexBank::syncWrites)) {
+    // The records after those of the saves before, over the pages of earlier changes; then
+    // the first record, which gives their new length: only then are they the change's. (A
+    // failed write, or a kill inside it, leaves bytes beyond the length the first record
+    // gives, which no reader takes for the change's.)
+    const std::int64_t recordsAt = headerSize_ + static_cast<std::int64_t>(beginRecord);
+    if (!platform::writeAt(file_, recordsAt + length_, pieces.data(), pieces.size(), JexBank::syncWrites) ||
+        !writeBegin(length_ + static_cast<std::int64_t>(total))) {
         noteFailure("cannot write " + path_);
         return failed();
     }

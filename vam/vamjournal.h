@@ -2,7 +2,8 @@
 // file the bank's links lead to) that holds, while a store or a command writes into the
 // bank's period records (or into a packed-matrix file of the bank), the bytes those writes
 // replace. A write goes to the file only after the bytes it replaces are in the journal, and
-// the journal is cut back to its header when the last write of the store or command is done.
+// the journal is marked as holding no change when the last write of the store or command is
+// done.
 // A program killed at any moment thus leaves either a journal that holds no change, or one
 // whose records put back every byte written since the store began; the next opening of the
 // bank puts them back, newest first, so the element reads wholly as it was before the store
@@ -32,28 +33,38 @@
 // <journal>.damaged) and nothing is put back.
 //
 // Layout (little-endian):
-//   header   "JXVJ", u32 version 2, u8[16] stamp, i64 position of the stamp in the bank (0:
+//   header   "JXVJ", u32 version 3, u8[16] stamp, i64 position of the stamp in the bank (0:
 //            the bank carries none), u16 n, the bank's file name (n bytes), u64 check (XXH3 of
 //            the bytes before it, seed 0)
 //   records, each: u8 kind, u32 body length, u32 head check (the low half of XXH3 of the
 //            kind and the length), body, u64 check (XXH3 of the kind, the length, the head
 //            check and the body). The checks of the first record are seeded with the header's
 //            check, those of the others with the change's salt.
-//     kind 3 (a change begins): u64 salt, fresh for each change; always the first record
+//     kind 3 (a change begins): u64 salt, fresh for each change, u64 length of the change's
+//                       records after this one; always the first record
 //     kind 1 (a file):  u8 file number (0: the bank), i64 size, i64 position of its stamp (0:
 //                       none), its name (no NUL): the bank's file name, or a packed file's
 //                       path from the journal's folder
 //     kind 2 (saved):   u8 file number, i64 position, the saved bytes
-//   A kind 0 byte where the first record would start: no change (the journal could not be
-//   cut back).
-// The header is written once, when the journal is made. A change writes its records after
-// it, each save's records in one write, and ends by cutting the journal back to its header:
-// nothing of an earlier change ever follows the records of the current one, so a record that
-// runs past the end of the file is one a kill cut short (its writes never began: the records
-// before it are put back), while a record wholly in the file whose checks fail, or a file
-// number no record named, is damage: nothing is put back, as any of the change's writes may
-// have been made. A record of another change (another salt) fails its checks like damage.
+//   A kind 0 byte where the first record would start: no change.
+// The header is written once, when the journal is made. The file keeps its length from
+// change to change, and each change writes its records over the pages of the changes before
+// (pages the system already has, where new ones are dear): its first record stands right
+// after the header, the others follow it. Each save writes its records after those of the
+// saves before in one write, then writes the first record again with the new length: only
+// the bytes that length covers are the change's. What follows them is an earlier change's,
+// or the records of a save whose write a kill cut short (its writes never began, as they
+// begin only once the first record names its records); neither is read. The first record is
+// 33 bytes within the journal's first page, so a kill leaves it whole, old or new. A change
+// ends by writing a kind-0 byte over the first record's kind. A record within the change's
+// length that runs past the end of the file was cut short (the records before it are put
+// back); one wholly in the file whose checks fail, that runs past the change's length, or a
+// file number no record named, is damage: nothing is put back, as any of the change's writes
+// may have been made. A record of another change (another salt) fails its checks like damage.
 // The checks always cover every byte of a record, the saved bytes and their positions too.
+//
+// A journal of version 2 was cut back to its header after each change, so its records ran to
+// the end of the file, and its first record held the salt alone: it is read so.
 //
 // A journal of the earlier layout (version 0 or 1, its files named by absolute path, device
 // and inode) is put back as before when every file it names is this bank or one at that
@@ -100,7 +111,7 @@ constexpr std::int64_t packedStampAt = 56;
 // opening, of a change put back by this program, and of the fuzz target.
 struct VamJournalContents {
     enum class State {
-        empty,       // no change: nothing to put back (no file, no header yet, or cut back)
+        empty,       // no change: nothing to put back (no file, no header yet, or none begun)
         notJournal,  // not a journal of this program
         earlier,     // a change in the earlier layout
         damaged,     // a header or a whole record that fails its check
@@ -194,10 +205,10 @@ public:
     // The writes between begin and the matching end form one change, which a kill leaves
     // wholly undone. A begin inside a change joins it.
     void begin();
-    // Ends a change: when it is the outermost, the journal is cut back (the files written
+    // Ends a change: when it is the outermost, the journal is marked empty (the files written
     // are forced to the device first under JexBank::syncWrites), or, when this or a joined
     // change failed, every write of the change is put back first. False when the journal
-    // could not be cut back or the writes not put back.
+    // could not be marked empty or the writes not put back.
     bool end(bool failed);
     bool active() const { return depth_ > 0; }
 
@@ -216,7 +227,7 @@ public:
     bool save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges);
 
     const std::string& path() const { return path_; }
-    // The system's reason of the last failure to save, put back or cut back ("" when none).
+    // The system's reason of the last failure to save, put back or mark empty ("" when none).
     const std::string& failure() const { return failure_; }
 
 private:
@@ -224,6 +235,7 @@ private:
                std::uint64_t inode, Bank places);
     bool makeFile();
     bool startChange(JournalBuffer& out);
+    bool writeBegin(std::int64_t length);
     void endStamps();
     int targetFor(std::FILE* f, const std::string& path, JournalBuffer& out);
     bool append(JournalBuffer& out, std::uint8_t kind, const std::uint8_t* fixed,
@@ -244,10 +256,9 @@ private:
     std::int64_t stampAt_ = 0;   // where the bank carries the stamp (0: nowhere)
     std::int64_t headerSize_ = 0;
     std::uint64_t headerCheck_ = 0;
-    std::int64_t length_ = 0;    // bytes of the change after the header
+    std::int64_t length_ = 0;    // bytes of the change's records after its first record
     std::uint64_t salt_ = 0;
     bool cannotMake_ = false;    // the journal file could not be made: writes go unprotected
-    bool mustCut_ = false;       // bytes of an earlier change may follow the header
     bool changeStarted_ = false; // the change under way has written its first records (or tried)
     bool stuck_ = false;         // a change could not be ended: nothing more is written
     int depth_ = 0;

@@ -39,6 +39,17 @@ constexpr const char* killConfig =
     "y 100 100 0 r.txt c.txt\n";
 constexpr int killPeriods = 40;
 
+// When a round of the kill tests kills the writer: while it opens the bank (and puts back the
+// last change), at any moment of its stores, or while a change is under way (once the
+// journal is seen holding one, after a random few microseconds more).
+enum class KillAt { opening, anyStore, inChange };
+
+// What the rounds of a kill test saw: the kills, those whose opening put a change back, and
+// those that left a change followed by an earlier change's bytes on the journal's pages.
+struct Kills {
+    int rounds = 0, undone = 0, overKept = 0;
+};
+
 class VamJournal : public VamTest {
 protected:
     // Runs `work` in a child process that ends without any clean-up of its own (as a killed
@@ -56,16 +67,21 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     bool exists(const std::string& name) { return std::filesystem::exists(name); }
-    // Whether the journal holds a change under way (records after its header).
+    // One round of the kill tests (below).
+    void killwriter(int round, bool largeFirst, KillAt at, std::mt19937& rng, unsigned seed, Kills& kills);
+    // Whether the journal holds a change under way (a first record after its header, kind 3).
     static bool changing() {
         std::uint8_t head[34] = {};
         std::FILE* j = std::fopen("hist.vam-journal", "rb");
         if (!j) return false;
-        const bool whole = std::fread(head, 1, sizeof head, j) == sizeof head;
-        std::fseek(j, 0, SEEK_END);
-        const long size = std::ftell(j);
+        bool begun = false;
+        if (std::fread(head, 1, sizeof head, j) == sizeof head && std::memcmp(head, "JXVJ", 4) == 0) {
+            std::uint8_t kind = 0;
+            begun = std::fseek(j, 42 + bytes::getU16(head + 32), SEEK_SET) == 0 && std::fread(&kind, 1, 1, j) == 1 &&
+                    kind == 3;
+        }
         std::fclose(j);
-        return whole && std::memcmp(head, "JXVJ", 4) == 0 && size > 42 + bytes::getU16(head + 32);
+        return begun;
     }
     // A store cut short in the bank `stem`: ten sevens into x over its first `periods`
     // periods, each a save of the journal and a write, the change not ended (as if the writer
@@ -114,10 +130,22 @@ protected:
 
 // The writer of the kill test: opens the bank (putting back what the last kill cut short),
 // says so on `ready`, then stores each element again and again, every value of a store the
-// store's own number, in its element's view.
-[[noreturn]] void storeforever(int round, int ready) {
+// store's own number, in its element's view. With `largeFirst`, before it says so it stores
+// every period of y in one change, whose records (1.6 MB) the journal's pages keep after the
+// records of every later store.
+[[noreturn]] void storeforever(int round, int ready, bool largeFirst = false) {
     VamFile bank("hist");
     if (!bank.isOpen()) _exit(3);
+    if (largeFirst) {
+        VamChange change(bank.journal());
+        for (int k = 0; k < killPeriods; ++k) {
+            if (bank.loadcmd("y", 'y', static_cast<float>(1990 + k)) != 0) _exit(4);
+            std::fill(bank.loadedRow(0), bank.loadedRow(0) + 100 * 100, static_cast<float>(round * 100000));
+            bank.setModified();
+            if (bank.storecmd() != 0) _exit(5);
+        }
+        if (!change.finish()) _exit(7);
+    }
     if (write(ready, "r", 1) != 1) _exit(6);
     for (int count = 0;; ++count) {
         const float value = static_cast<float>(round * 100000 + count + 1);
@@ -183,59 +211,99 @@ std::string mixed(const VamFile& bank, const std::vector<std::uint8_t>& file) {
     return out;
 }
 
+// The length of the change a journal holds and the size of the file: the bytes after the
+// change are an earlier change's, on the pages the journal keeps.
+std::pair<std::size_t, std::size_t> changeandfile(const std::vector<std::uint8_t>& journal) {
+    if (journal.size() < 34 || journal[4] != 3) return {0, journal.size()};
+    const std::size_t begin = 42 + bytes::getU16(journal.data() + 32);
+    if (journal.size() < begin + 33 || journal[begin] != 3) return {0, journal.size()};
+    return {begin + 33 + bytes::getU64(journal.data() + begin + 17), journal.size()};
+}
+
+// One round of the kill tests: the writer started (storeforever), killed at `at`, the bank
+// opened and every element checked whole.
+void VamJournal::killwriter(int round, bool largeFirst, KillAt at, std::mt19937& rng, unsigned seed,
+                            Kills& kills) {
+    ++kills.rounds;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        storeforever(round, ready[1], largeFirst);
+    }
+    close(ready[1]);
+    if (at == KillAt::opening) {
+        usleep(rng() % 4000);
+    } else {
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not open the bank";
+        if (at == KillAt::inChange) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
+            usleep(rng() % 300);
+        } else {
+            usleep(rng() % 40000);
+        }
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    const auto [change, size] = changeandfile(readFile("hist.vam-journal"));
+    if (change > 0 && size > change) ++kills.overKept;
+
+    clearOutput();
+    VamFile* v = open();
+    ASSERT_NE(v, nullptr) << output();
+    EXPECT_THAT(output(), Not(HasSubstr("may be incomplete"))) << "after kill " << round << " (seed " << seed << ")";
+    if (output().find(undoneText) != std::string::npos) ++kills.undone;
+    const std::string bad = mixed(*v, readFile("hist.vam"));
+    ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
+    bank.reset();
+    EXPECT_FALSE(exists("hist.vam-journal")) << "a journal left after the bank closed";
+}
+
 TEST_F(VamJournal, WritersKilledAtRandomMomentsLeaveEveryElementWhole) {
     create(killConfig);
     const unsigned seed = static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 rng(seed);
-    int undone = 0, rounds = 0;
+    Kills kills;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    // At least 16 kills, and more while the time allows, up to 60.
+    // At least 16 kills, and more while the time allows, up to 60: a quarter while the
+    // writer opens the bank, a quarter at any moment of its stores, half in a change.
     for (int round = 1; round <= 60 && (round <= 16 || std::chrono::steady_clock::now() < until);
          ++round) {
-        ++rounds;
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            storeforever(round, ready[1]);
-        }
-        close(ready[1]);
-        // A quarter of the kills come while the writer opens the bank (and puts back the
-        // last change), a quarter at any moment of its stores, half while a change is under
-        // way: once the journal is seen holding one, after a random few microseconds more.
-        if (round % 4 == 0) {
-            usleep(rng() % 4000);
-        } else {
-            char c;
-            ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer could not open the bank";
-            if (round % 2 == 1) {
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                while (std::chrono::steady_clock::now() < limit && !changing()) usleep(20);
-                usleep(rng() % 300);
-            } else {
-                usleep(rng() % 40000);
-            }
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(ready[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-
-        clearOutput();
-        VamFile* v = open();
-        ASSERT_NE(v, nullptr) << output();
-        if (output().find(undoneText) != std::string::npos) ++undone;
-        const std::string bad = mixed(*v, readFile("hist.vam"));
-        ASSERT_EQ(bad, "") << "after kill " << round << " (seed " << seed << ")";
-        bank.reset();
-        EXPECT_FALSE(exists("hist.vam-journal")) << "a journal left after the bank closed";
+        const KillAt at = round % 4 == 0 ? KillAt::opening : round % 2 == 1 ? KillAt::inChange : KillAt::anyStore;
+        ASSERT_NO_FATAL_FAILURE(killwriter(round, false, at, rng, seed, kills));
     }
     // The kills must have caught stores in the middle, or the test proves nothing.
-    EXPECT_GE(undone, rounds / 8) << rounds << " kills, seed " << seed;
+    EXPECT_GE(kills.undone, kills.rounds / 8) << kills.rounds << " kills, seed " << seed;
+}
+
+// The kills of the test above, over a journal whose pages hold a larger change: the writer's
+// first change stores y in every period, then it stores as before, each store's records
+// written over the first change's. Killed at any moment of a later store, the journal holds
+// that store's records followed by what is left of the larger change's (of another salt, or
+// of the same store's records not yet counted in): the opening puts back exactly the cut-short
+// store, and every element stays whole.
+TEST_F(VamJournal, WritersKilledOverTheJournalsKeptPagesLeaveEveryElementWhole) {
+    create(killConfig);
+    const unsigned seed = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 rng(seed);
+    Kills kills;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // Three kills in four while a store's change is under way, the others at any moment.
+    for (int round = 1; round <= 40 && (round <= 16 || std::chrono::steady_clock::now() < until); ++round)
+        ASSERT_NO_FATAL_FAILURE(
+            killwriter(round, true, round % 4 != 0 ? KillAt::inChange : KillAt::anyStore, rng, seed, kills));
+    // The kills must have caught stores in the middle, over the larger change's pages.
+    EXPECT_GE(kills.undone, kills.rounds / 4) << kills.rounds << " kills, seed " << seed;
+    EXPECT_GE(kills.overKept, kills.rounds / 4) << kills.rounds << " kills, seed " << seed;
 }
 
 // A command of the Vam gateway is one change: vc killed while it writes a vector over forty
@@ -380,14 +448,22 @@ TEST_F(VamJournal, MatrixCommandsKilledHalfWayAreUndoneWholeOnEitherRoad) {
 TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     create(modelConfig);
     const auto before = readFile("hist.vam");
+    // A record of an earlier change: the last of a journal written with another salt.
+    std::vector<std::uint8_t> unused;
+    const auto other = cutshortjournal(false, unused);
+    const std::string otherRecord(other.end() - 66, other.end());
+    std::filesystem::remove("hist.vam-journal");
     struct Case {
         const char* what;
         std::string tail;  // bytes after the last whole record of the journal
         bool cutLast;      // a last record (saved, its writes not begun) cut inside its bytes
+        bool uncounted = false;  // that record whole, the change's length before it
     } cases[] = {
         {"ended after a whole record", "", false},
         {"a record cut inside its head", std::string("\x02\x30\x00", 3), false},
         {"a record cut inside its bytes", "", true},
+        {"a record of an earlier change after the last", otherRecord, false},
+        {"a save's record written, not yet counted in", "", true, true},
     };
     for (const Case& c : cases) {
         writeFile("hist.vam", before);
@@ -405,7 +481,16 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
         EXPECT_NE(readFile("hist.vam"), before) << c.what;  // the writes reached the file
         ASSERT_TRUE(exists("hist.vam-journal")) << c.what;
         auto journal = readFile("hist.vam-journal");
-        if (c.cutLast) journal.resize(journal.size() - 10);
+        if (c.uncounted) {
+            // The first record (at byte 50, checked under the header's check) gives the
+            // length without the last record (66 bytes), as between the record's write and
+            // the first record's.
+            bytes::putU64(journal.data() + 50 + 17, bytes::getU64(journal.data() + 50 + 17) - 66);
+            bytes::putU64(journal.data() + 50 + 25,
+                          XXH3_64bits_withSeed(journal.data() + 50, 25, bytes::getU64(journal.data() + 42)));
+        } else if (c.cutLast) {
+            journal.resize(journal.size() - 10);
+        }
         journal.insert(journal.end(), c.tail.begin(), c.tail.end());
         writeFile("hist.vam-journal", journal);
         clearOutput();
@@ -420,17 +505,18 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
 }
 
 // A journal changed anywhere (a byte of its header, of a record's head, of a file record, of
-// a saved position, of the saved bytes, of a check; a record of another change after the
-// last) is damage: nothing is put back, the journal is kept as hist.vam-journal.damaged, and
-// the element its records name is said to be perhaps incomplete. The byte places follow the
-// documented layout: a 50-byte header for hist.vam, the change's first record (25 bytes),
-// the bank's file record (42 bytes), then one saved record of 66 bytes for each period.
+// a saved position, of the saved bytes, of a check, of the change's length; a record of
+// another change in the place of the last) is damage: nothing is put back, the journal is kept
+// as hist.vam-journal.damaged, and the element its records name is said to be perhaps
+// incomplete. The byte places follow the documented layout: a 50-byte header for hist.vam,
+// the change's first record (33 bytes), the bank's file record (42 bytes), then one saved
+// record of 66 bytes for each period.
 TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
     create(modelConfig);
     const auto made = readFile("hist.vam");
     std::vector<std::uint8_t> after;
     const auto journal = cutshortjournal(false, after);
-    ASSERT_EQ(journal.size(), 50u + 25 + 42 + 3 * 66);
+    ASSERT_EQ(journal.size(), 50u + 33 + 42 + 3 * 66);
     // A record of another change: the last record of a journal written with another salt.
     writeFile("hist.vam", made);
     std::filesystem::remove("hist.vam-journal");
@@ -442,7 +528,7 @@ TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
         std::size_t at;  // the byte changed (ignored with `append`)
         bool named;      // the records before the damage name x
         bool sync = false;
-        bool append = false;
+        bool replace = false;  // the last record replaced by another change's
     } cases[] = {
         {"the header's magic", 0, false},
         {"the header's version", 4, false},
@@ -451,22 +537,23 @@ TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
         {"the bank's name", 35, false},
         {"the header's check", 43, false},
         {"the change's salt", 50 + 9 + 2, false},
-        {"the kind of the file record", 75, false},
-        {"the length of the file record", 76, false},
-        {"the head check of the file record", 75 + 5, false},
-        {"the size in the file record", 75 + 9 + 2, false},
-        {"the position of a saved record", 117 + 66 + 9 + 1, true},
-        {"a saved byte", 117 + 66 + 18 + 5, true},
-        {"a saved byte under syncWrites", 117 + 66 + 18 + 5, true, true},
-        {"the check of the last record", 50 + 25 + 42 + 3 * 66 - 3, true},
-        {"a record of another change after the last", 0, true, false, true},
+        {"the change's length", 50 + 9 + 8 + 1, false},
+        {"the kind of the file record", 83, false},
+        {"the length of the file record", 84, false},
+        {"the head check of the file record", 83 + 5, false},
+        {"the size in the file record", 83 + 9 + 2, false},
+        {"the position of a saved record", 125 + 66 + 9 + 1, true},
+        {"a saved byte", 125 + 66 + 18 + 5, true},
+        {"a saved byte under syncWrites", 125 + 66 + 18 + 5, true, true},
+        {"the check of the last record", 50 + 33 + 42 + 3 * 66 - 3, true},
+        {"a record of another change in the place of the last", 0, true, false, true},
     };
     for (const Case& c : cases) {
         writeFile("hist.vam", made);
         std::vector<std::uint8_t> left;
         auto bytes = cutshortjournal(c.sync, left);
-        if (c.append)
-            bytes.insert(bytes.end(), otherRecord.begin(), otherRecord.end());
+        if (c.replace)
+            std::copy(otherRecord.begin(), otherRecord.end(), bytes.end() - 66);
         else
             bytes[c.at] ^= 0x04;
         writeFile("hist.vam-journal", bytes);
@@ -535,75 +622,94 @@ TEST_F(VamJournal, TheSavedBytesOfLargeStoresAreChecked) {
 
 // A journal made byte by byte from its documented layout (the checks computed here with
 // XXH3) is put back into the bank that carries its stamp, newest record first, and the stamp
-// is cleared; the file never grows.
+// is cleared; the file never grows. Version 3: the change's first record gives the length of
+// its records, and the bytes after them (an earlier change's) are not read; version 2 (the
+// journal cut back after each change): its records run to the end of the file.
 TEST_F(VamJournal, AJournalOfTheDocumentedLayoutIsPutBackIntoItsBank) {
     create(modelConfig);  // x (10) and am (10 x 10): its tables end at byte 255
     const auto before = readFile("hist.vam");
-    auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
-        for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    auto u32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    // The stamp: 8 bytes and XXH3 of them under the documented seed. The bank carries it in
-    // the last 16 bytes of am's column-title file name (bytes 239-254).
-    std::vector<std::uint8_t> stamp;
-    u64(stamp, 0x0123456789abcdefull);
-    u64(stamp, XXH3_64bits_withSeed(stamp.data(), 8, 0x504d415453565a4aull));
-    auto bank = before;
-    std::copy(stamp.begin(), stamp.end(), bank.begin() + 239);
-    writeFile("hist.vam", bank);
-    std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', 2, 0, 0, 0};
-    j.insert(j.end(), stamp.begin(), stamp.end());
-    u64(j, 239);
-    j.push_back(8);
-    j.push_back(0);
-    for (char c : std::string("hist.vam")) j.push_back(static_cast<std::uint8_t>(c));
-    const std::uint64_t headerCheck = XXH3_64bits_withSeed(j.data(), j.size(), 0);
-    u64(j, headerCheck);
-    // kind, body length, head check, body, check of them all
-    auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::uint64_t seed) {
-        std::vector<std::uint8_t> r = {kind};
-        u32(r, static_cast<std::uint32_t>(body.size()));
-        u32(r, static_cast<std::uint32_t>(XXH3_64bits_withSeed(r.data(), 5, seed)));
-        r.insert(r.end(), body.begin(), body.end());
-        u64(r, XXH3_64bits_withSeed(r.data(), r.size(), seed));
-        j.insert(j.end(), r.begin(), r.end());
-    };
-    const std::uint64_t salt = 0x1234567890abcdefull;
-    std::vector<std::uint8_t> begin;
-    u64(begin, salt);
-    record(3, begin, headerCheck);
-    std::vector<std::uint8_t> file = {0};
-    u64(file, before.size());
-    u64(file, 239);
-    for (char c : std::string("hist.vam")) file.push_back(static_cast<std::uint8_t>(c));
-    record(1, file, salt);
-    auto saved = [&](std::uint64_t pos, float value) {
-        std::vector<std::uint8_t> body = {0};
-        u64(body, pos);
-        for (int k = 0; k < 4; ++k) {
-            std::uint8_t b[4];
-            bytes::putF32(b, value);
-            body.insert(body.end(), b, b + 4);
+    for (const std::uint8_t version : {3, 2}) {
+        auto u64 = [](std::vector<std::uint8_t>& out, std::uint64_t v) {
+            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        auto u32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        };
+        // The stamp: 8 bytes and XXH3 of them under the documented seed. The bank carries it in
+        // the last 16 bytes of am's column-title file name (bytes 239-254).
+        std::vector<std::uint8_t> stamp;
+        u64(stamp, 0x0123456789abcdefull);
+        u64(stamp, XXH3_64bits_withSeed(stamp.data(), 8, 0x504d415453565a4aull));
+        auto bank = before;
+        std::copy(stamp.begin(), stamp.end(), bank.begin() + 239);
+        writeFile("hist.vam", bank);
+        std::vector<std::uint8_t> j = {'J', 'X', 'V', 'J', version, 0, 0, 0};
+        j.insert(j.end(), stamp.begin(), stamp.end());
+        u64(j, 239);
+        j.push_back(8);
+        j.push_back(0);
+        for (char c : std::string("hist.vam")) j.push_back(static_cast<std::uint8_t>(c));
+        const std::uint64_t headerCheck = XXH3_64bits_withSeed(j.data(), j.size(), 0);
+        u64(j, headerCheck);
+        // kind, body length, head check, body, check of them all
+        auto record = [&](std::uint8_t kind, const std::vector<std::uint8_t>& body, std::uint64_t seed) {
+            std::vector<std::uint8_t> r = {kind};
+            u32(r, static_cast<std::uint32_t>(body.size()));
+            u32(r, static_cast<std::uint32_t>(XXH3_64bits_withSeed(r.data(), 5, seed)));
+            r.insert(r.end(), body.begin(), body.end());
+            u64(r, XXH3_64bits_withSeed(r.data(), r.size(), seed));
+            j.insert(j.end(), r.begin(), r.end());
+        };
+        const std::uint64_t salt = 0x1234567890abcdefull;
+        std::vector<std::uint8_t> begin;
+        u64(begin, salt);
+        const std::size_t beginAt = j.size();
+        if (version == 3) u64(begin, 0);  // the length, once the records are made
+        record(3, begin, headerCheck);
+        std::vector<std::uint8_t> file = {0};
+        u64(file, before.size());
+        u64(file, 239);
+        for (char c : std::string("hist.vam")) file.push_back(static_cast<std::uint8_t>(c));
+        record(1, file, salt);
+        auto saved = [&](std::uint64_t pos, float value) {
+            std::vector<std::uint8_t> body = {0};
+            u64(body, pos);
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t b[4];
+                bytes::putF32(b, value);
+                body.insert(body.end(), b, b + 4);
+            }
+            record(2, body, salt);
+        };
+        saved(255, 1.5f);      // x1..x4 of 1990
+        saved(255 + 8, 9.0f);  // x3..x6, saved later: put back first
+        saved(before.size() - 16, 2.5f);  // the last four values
+        if (version == 3) {
+            std::vector<std::uint8_t> length;
+            u64(length, j.size() - beginAt - 33);
+            std::copy(length.begin(), length.end(), j.begin() + static_cast<long>(beginAt) + 17);
+            std::vector<std::uint8_t> check;
+            u64(check, XXH3_64bits_withSeed(j.data() + beginAt, 25, headerCheck));
+            std::copy(check.begin(), check.end(), j.begin() + static_cast<long>(beginAt) + 25);
+            // A whole record after them that the length does not count (a save whose first
+            // record was not yet written again): not read, so x7 and x8 stay as they were.
+            saved(255 + 16, 4.0f);
         }
-        record(2, body, salt);
-    };
-    saved(255, 1.5f);      // x1..x4 of 1990
-    saved(255 + 8, 9.0f);  // x3..x6, saved later: put back first
-    saved(before.size() - 16, 2.5f);  // the last four values
-    writeFile("hist.vam-journal", j);
-    clearOutput();
-    ASSERT_NE(open(), nullptr);
-    EXPECT_THAT(output(), HasSubstr(undoneText));
-    auto expected = before;
-    for (int k = 0; k < 4; ++k) {
-        bytes::putF32(expected.data() + 255 + 8 + 4 * k, 9.0f);
-        bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
+        writeFile("hist.vam-journal", j);
+        clearOutput();
+        ASSERT_NE(open(), nullptr);
+        EXPECT_THAT(output(), HasSubstr(undoneText)) << "version " << int(version);
+        auto expected = before;
+        for (int k = 0; k < 4; ++k) {
+            bytes::putF32(expected.data() + 255 + 8 + 4 * k, 9.0f);
+            bytes::putF32(expected.data() + expected.size() - 16 + 4 * k, 2.5f);
+        }
+        for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
+        EXPECT_EQ(readFile("hist.vam"), expected) << "version " << int(version);  // the stamp cleared, nothing grown
+        EXPECT_FALSE(exists("hist.vam-journal"));
+        VamTest::bank.reset();
+        writeFile("hist.vam", before);
     }
-    for (int k = 0; k < 4; ++k) bytes::putF32(expected.data() + 255 + 4 * k, 1.5f);
-    EXPECT_EQ(readFile("hist.vam"), expected);  // the stamp cleared, nothing grown
-    EXPECT_FALSE(exists("hist.vam-journal"));
 }
 
 // A journal of the earlier layout (its files named by absolute path, device and inode; the
@@ -866,9 +972,9 @@ TEST_F(VamJournal, AJournalWithNoWholeRecordBesideItsStampedBankIsKeptAsideAsDam
     create(modelConfig);
     std::vector<std::uint8_t> stamped;
     const auto journal = cutshortjournal(false, stamped);
-    // A 50-byte header, the change's first record (25 bytes), the bank's file record (42),
+    // A 50-byte header, the change's first record (33 bytes), the bank's file record (42),
     // then the saved records.
-    ASSERT_GT(journal.size(), 117u + 66u);
+    ASSERT_GT(journal.size(), 125u + 66u);
     struct Case {
         const char* what;
         std::size_t size;
@@ -1040,8 +1146,9 @@ TEST_F(VamJournal, WithoutAJournalStoresGoOnAfterAWarning) {
 }
 
 // The journal costs a store nothing when nothing changed, and one journal file per bank
-// otherwise: it stays beside the open bank holding its header only, with the bank's
-// permissions, and goes when the bank closes. Between stores the bank carries no stamp.
+// otherwise: it stays beside the open bank with the bank's permissions, holding no change (a
+// kind-0 byte after its header) and the pages of the last change for the next to write over,
+// and goes when the bank closes. Between stores the bank carries no stamp.
 TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     create(modelConfig);
     ::chmod("hist.vam", 0600);
@@ -1059,10 +1166,18 @@ TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     EXPECT_EQ(cell("hist.vam", *v, 1, 2, 4 * 10 + 2), 12.5f);
     ASSERT_TRUE(exists("hist.vam-journal"));
     const auto journal = readFile("hist.vam-journal");
-    ASSERT_EQ(journal.size(), 34u + 8 + 8);  // its header: no change in it
+    ASSERT_GT(journal.size(), 34u + 8 + 8 + 33);  // its header, then the pages of the change
     EXPECT_EQ(std::string(journal.begin(), journal.begin() + 4), "JXVJ");
+    EXPECT_EQ(journal[50], 0) << "no change in it";
+    // The next change writes over the same pages: the file does not grow.
+    ASSERT_EQ(v->loadcmd("am", 'c', 3), 0);
+    v->loadedRow(2)[4] = 13.5f;
+    v->setModified();
+    ASSERT_EQ(v->storecmd(), 0);
+    EXPECT_EQ(readFile("hist.vam-journal").size(), journal.size());
+    EXPECT_EQ(cell("hist.vam", *v, 1, 2, 4 * 10 + 2), 13.5f);
     auto expected = made;
-    bytes::putF32(expected.data() + v->elementPos(1, 2) + 4 * (4 * 10 + 2), 12.5f);
+    bytes::putF32(expected.data() + v->elementPos(1, 2) + 4 * (4 * 10 + 2), 13.5f);
     EXPECT_EQ(readFile("hist.vam"), expected);  // no stamp left
     struct stat st;
     ASSERT_EQ(::stat("hist.vam-journal", &st), 0);
