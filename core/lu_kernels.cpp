@@ -45,7 +45,7 @@ struct Shape<4> {  // AVX2: sixteen registers of four
 };
 template <>
 struct Shape<8> {  // AVX-512: thirty-two registers of eight
-    static constexpr int tileRows = 8, tileVectors = 3, stripVectors = 3, blockRows = 4;
+    static constexpr int tileRows = 8, tileVectors = 3, stripVectors = 6, blockRows = 3;
 };
 
 constexpr int panel = 32;
@@ -133,11 +133,22 @@ struct Kernels {
 
     // acc[b] -= coef_b[j] * x_j for j = j0..j1-1 in turn, x_j being the strip of work row j,
     // for `count` rows at once (their coefficients coef[b]).
-    template <int count>
+    //
+    // With `ahead`, the strip rows a few rows on and the coefficients a few lines on are asked
+    // into the cache as the terms go through: a single row's terms (the back substitution)
+    // take one strip row each, read once from the second-level cache, and a coefficient row
+    // read once from memory; the requests keep both streams ahead of the loop.
+    template <int count, bool ahead = false>
     [[gnu::always_inline]] static void subtractTerms(V (&acc)[BR][SV], const double* const* coef, const double* x,
                                                      std::size_t stride, int j0, int j1) {
+        constexpr int lineDoubles = 8, rowsAhead = 4, coefAhead = 64;
         for (int j = j0; j < j1; ++j) {
             const double* xj = x + static_cast<std::size_t>(j) * stride;
+            if constexpr (ahead) {
+                if (j % lineDoubles == 0) __builtin_prefetch(coef[0] + j + coefAhead, 0, 0);
+                for (int c = 0; c < strip; c += lineDoubles)
+                    __builtin_prefetch(xj + rowsAhead * stride + c, 0, 0);
+            }
             V b[SV];
             for (int p = 0; p < SV; ++p) b[p] = load(xj + p * D);
             for (int r = 0; r < count; ++r) {
@@ -199,7 +210,7 @@ struct Kernels {
             const double* ur = lu[r];
             V acc[BR][SV];
             for (int p = 0; p < SV; ++p) acc[0][p] = r >= s ? load(xr + p * D) : V{};
-            subtractTerms<1>(acc, &ur, x, strip, r + 1, n);
+            subtractTerms<1, true>(acc, &ur, x, strip, r + 1, n);
             const V d = broadcastlike(acc[0][0], ur[r]);
             for (int p = 0; p < SV; ++p) store(xr + p * D, acc[0][p] / d);
         }

@@ -356,6 +356,7 @@ int (*fileDialogRenderer)(const std::string& title, const std::string& defaultNa
 
 void Form::showModal(bool modeless) {
     open_ = true;
+    unanswered_ = false;
     activate();
     if (formRenderer && formRenderer(*this, modeless)) return;
     platform::FormPrompt prompt;
@@ -363,6 +364,7 @@ void Form::showModal(bool modeless) {
     while (open_) {
         std::string word;
         if (!prompt.ask(consoleText() + howToAnswer(modeless), word, note)) {
+            unanswered_ = true;
             if (modeless) return;  // Leave: the window stays open
             Button* chosen = nullptr;
             for (Button& b : buttons_)

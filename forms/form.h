@@ -123,6 +123,10 @@ public:
 
     // Shows the form until a button closes it (or, with `modeless`, until "Leave").
     void showModal(bool modeless = false);
+    // True when the last showModal found no answer to take (a run nobody answers: its
+    // default button was pressed for it), so that a caller that shows the form again in a
+    // loop stops.
+    bool unanswered() const { return unanswered_; }
     // Closes the form (and the window a windowed front end shows it in).
     void close();
     bool isOpen() const { return open_; }
@@ -200,6 +204,7 @@ private:
     std::deque<List> lists_;
     Layout layout_;
     bool open_ = false;
+    bool unanswered_ = false;
 };
 
 // A windowed front end keeps the windows of forms shown without waiting (they stay open

@@ -11,8 +11,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLayout>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -111,11 +109,18 @@ protected:
     }
 };
 
+// The annotation editor: a window of the desktop of its own, above the main window as a window
+// that belongs to it.
 class AnnotationFrame : public QObject {
 public:
     AnnotationFrame() {
         using graphs::AnnGraphFm;
-        auto* content = new QWidget;
+        window_ = new QWidget(mainWindow, Qt::Window);
+        window_->setObjectName("AnnGraphFm");
+        window_->setWindowTitle(qs(AnnGraphFm.caption));
+        window_->setWindowIcon(programicon());
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        QWidget* content = window_;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -150,50 +155,49 @@ public:
         });
         column->setMenuBar(bar);
         column->addWidget(view_);
-        sub_ = mainWindow->addWindow(content, qs(AnnGraphFm.caption));
-        sub_->setObjectName("AnnGraphFm");
-        sub_->installEventFilter(this);
+        window_->installEventFilter(this);
     }
     ~AnnotationFrame() override {
-        if (sub_) {
-            sub_->removeEventFilter(this);
-            delete sub_.data();
+        if (window_) {
+            window_->removeEventFilter(this);
+            delete window_.data();
         }
     }
 
-    QMdiSubWindow* sub() const { return sub_; }
+    QWidget* window() const { return window_; }
     AnnotationView* view() const { return view_; }
 
     void show() {
-        // The editor opens maximised; shown again, it comes forward as it is.
-        sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
-        if (sub_->widget()) sub_->widget()->show();
-        if (fresh_ || !sub_->isVisible() || sub_->isMinimized()) sub_->showMaximized();
+        // The editor opens maximised; shown again, it comes forward as it is. It takes the
+        // keyboard.
+        window_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
+        if (fresh_ || !window_->isVisible() || window_->isMinimized()) window_->showMaximized();
         fresh_ = false;
-        mainWindow->area()->setActiveSubWindow(sub_);
-        sub_->raise();
-        if (sub_->layout()) sub_->layout()->activate();
+        window_->raise();
+        window_->activateWindow();
+        mainWindow->keepKeyboardWith(window_);
+        if (window_->layout()) window_->layout()->activate();
         view_->measure();
     }
     void paint() {
-        sub_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
+        window_->setWindowTitle(qs(graphs::AnnGraphFm.caption));
         view_->update();
         // Taking the picture lays the window out, which may draw it again: one picture.
         if (snapping_) return;
         snapping_ = true;
-        snapshot(sub_);
+        snapshot(window_);
         snapping_ = false;
     }
     void close() {
         if (userClosing_) return;
         modelClosing_ = true;
-        sub_->close();
+        window_->close();
         modelClosing_ = false;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == sub_ && event->type() == QEvent::Close && !modelClosing_ && graphs::AnnGraphFm.visible) {
+        if (watched == window_ && event->type() == QEvent::Close && !modelClosing_ && graphs::AnnGraphFm.visible) {
             // Closed by its frame: as Exit.
             userClosing_ = true;
             graphs::AnnGraphFm.Exit1Click();
@@ -203,7 +207,7 @@ protected:
     }
 
 private:
-    QPointer<QMdiSubWindow> sub_;
+    QPointer<QWidget> window_;
     AnnotationView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, snapping_ = false, fresh_ = true;
 };
@@ -226,7 +230,7 @@ void annotationevent(graphs::AnnotationEvent event) {
     }
 }
 
-QMdiSubWindow* annotationsubwindow() { return annotationFrame ? annotationFrame->sub() : nullptr; }
+QWidget* annotationwindow() { return annotationFrame ? annotationFrame->window() : nullptr; }
 
 QWidget* annotationview() { return annotationFrame ? annotationFrame->view() : nullptr; }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "platform/qt/qt_platform.h"
 
@@ -107,6 +108,21 @@ QRect dialogworkarea();
 // colour it shows when it closes. 1 confirmed, 0 cancelled, -1 when nobody answers it (the
 // console form is asked instead).
 int showcolordialog(int color, int& chosen);
+
+// The window that was active when a dialog of the desktop (a file chooser, the print dialog)
+// was asked for, and the widget that had the keyboard in it, given both back when the dialog
+// has closed: the dialog belongs to the main window, which the window system would make
+// active after it.
+class KeyboardBack {
+public:
+    KeyboardBack();
+    ~KeyboardBack();
+    KeyboardBack(const KeyboardBack&) = delete;
+    KeyboardBack& operator=(const KeyboardBack&) = delete;
+
+private:
+    QPointer<QWidget> window_, focus_;
+};
 
 // True when the form is drawn from its model alone (no component of its own).
 bool drawnfrommodel(const Form& form);

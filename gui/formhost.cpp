@@ -99,10 +99,10 @@ void WindowHost::show(Form& form) {
         bringforward(d);
         return;
     }
-    // It belongs to the window it was opened from (an editor's find dialog to the editor),
-    // and stays in front of it.
+    // It belongs to the window it was opened from (an editor's or the look window's find
+    // dialog to that window; not to another dialog), and stays in front of it.
     QWidget* owner = QApplication::activeWindow();
-    if (!owner || owner->parentWidget() || !owner->isVisible()) owner = mainWindow;
+    if (!owner || qobject_cast<QDialog*>(owner) || !owner->isVisible()) owner = mainWindow;
     auto* d = new FormDialog(form, true, owner);
     if (form.keptOnTop) d->setWindowFlag(Qt::WindowStaysOnTopHint);
     placeasform(d, form);
@@ -162,6 +162,18 @@ void WindowHost::bringforward(FormDialog* d) {
     d->raise();
     d->activateWindow();
     d->focusFirstField();
+}
+
+KeyboardBack::KeyboardBack() : focus_(QApplication::focusWidget()) {
+    window_ = QApplication::activeModalWidget();
+    if (!window_) window_ = QApplication::activeWindow();
+}
+
+KeyboardBack::~KeyboardBack() {
+    if (!window_ || !window_->isVisible()) return;
+    window_->raise();
+    window_->activateWindow();
+    if (focus_ && focus_->window() == window_ && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
 }
 
 bool drawnfrommodel(const Form& form) {
@@ -226,6 +238,7 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
+    const KeyboardBack back;
     const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
                                 : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
     if (chosen.isEmpty()) return 0;

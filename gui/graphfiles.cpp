@@ -19,8 +19,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -92,6 +90,7 @@ bool askgraphfile(std::string& name) {
     std::string ext = "wmf";
     if (personanswers()) {
         platform::countShowing();
+        const KeyboardBack back;
         QFileDialog dialog(mainWindow, "Give Filename for Graph");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -121,6 +120,7 @@ int printgraph(const graphs::Metafile& m, const std::string& title) {
     printer.setDocName(qs(title));
     printer.setPageOrientation(printerOrientation == Orientation::landscape ? QPageLayout::Landscape
                                                                            : QPageLayout::Portrait);
+    const KeyboardBack back;
     QPrintDialog dialog(&printer, mainWindow);
     dialog.setWindowTitle("Print");
     if (dialog.exec() != QDialog::Accepted) return 0;

@@ -17,8 +17,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>

@@ -12,7 +12,6 @@
 
 #include <QSize>
 
-class QMdiSubWindow;
 class QWidget;
 
 namespace graphs {
@@ -35,7 +34,7 @@ QWidget* graphview(const graphs::GraphWindow& model);
 // The graph windows that a command closed and did not show again go (at the command's end).
 void settlegraphwindows();
 // The annotation editor's window and its drawing area; null before it was first shown.
-QMdiSubWindow* annotationsubwindow();
+QWidget* annotationwindow();
 QWidget* annotationview();
 
 // Writes a graph to a file of the kind its extension names: .svg (drawn at `client` size),

@@ -11,12 +11,6 @@ Host* host = nullptr;
 // A colour of the settings: red in the low byte, then green, then blue.
 QColor settingscolor(int c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 
-// Puts a frame within the window area, as every window of the system is kept on the screen.
-QRect fitted(QRect r, const QSize& area) {
-    Bounds b{r.width(), r.height(), r.y(), r.x()};
-    fitonscreen(b, std::max(area.width(), 20), std::max(area.height(), 20));
-    return QRect(b.left, b.top, b.width, b.height);
-}
 
 // ---- the grids ----
 
@@ -302,7 +296,7 @@ public:
     void refresh() override {
         GridSource* s = source();
         if (!s || !model_) return;
-        if (sub()) sub()->setWindowTitle(qs(model_->caption()));
+        setWindowTitle(qs(model_->caption()));
         QFont font = QApplication::font();
         if (const WindowFont* f = s->font()) {
             font = QFont(qs(f->name));
@@ -328,8 +322,8 @@ public:
         snapshotSoon();
     }
 
-    QRect placement(const QSize& area) const override {
-        // As large as the table wants, within nine tenths of the area, centred in it.
+    QRect placement(const QRect& area) const override {
+        // As large as the table wants, within nine tenths of the work area, centred on it.
         int w = table_->verticalHeader()->sizeHint().width() + 2 * table_->frameWidth() + 24;
         for (int c = source() ? source()->fixedColumns() : 0; c < static_cast<int>(widths_.size()); ++c)
             w += widths_[static_cast<std::size_t>(c)];
@@ -339,7 +333,9 @@ public:
         h = std::min(h, area.height() * 9 / 10);
         w = std::max(w, 240);
         h = std::max(h, 160);
-        return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+        QRect frame(0, 0, w, h);
+        frame.moveCenter(area.center());
+        return frame;
     }
 
     // A press on the fixed cell (column, row).
@@ -430,7 +426,7 @@ private:
         }
     }
     void snapshotSoon() {
-        QPointer<QMdiSubWindow> s = sub();
+        QPointer<QWidget> s = this;
         QTimer::singleShot(0, this, [s] {
             if (s && s->isVisible()) snapshot(s);
         });
@@ -510,14 +506,20 @@ Frame* Host::makeframe(ViewWindow& w) {
     else if (auto* vam = dynamic_cast<TShowFm*>(&w))
         f = new GridFrame(w, std::make_unique<VamGridSource>(*vam), *this);
     if (!f) return nullptr;
-    QMdiSubWindow* sub = window_.addWindow(f, qs(w.caption()));
-    sub->setObjectName(dynamic_cast<TLookForm2*>(&w) ? "LookForm2" : dynamic_cast<TMattyFm*>(&w) ? "MattyFm" : "ShowFm");
-    sub->installEventFilter(this);
-    f->setSub(sub);
+    f->setObjectName(dynamic_cast<TLookForm2*>(&w) ? "LookForm2" : dynamic_cast<TMattyFm*>(&w) ? "MattyFm" : "ShowFm");
+    f->installEventFilter(this);
     frames_[&w] = f;
     f->refresh();
-    sub->setGeometry(fitted(f->placement(window_.area()->viewport()->size()), window_.area()->viewport()->size()));
+    // Its place on the screen (its outer frame), kept within the work area.
+    placeframe(f, inside(f->placement(workarea()), workarea()));
     return f;
+}
+
+void Host::takekeyboard(Frame* f) {
+    f->raise();
+    f->activateWindow();
+    f->view()->setFocus();
+    window_.keepKeyboardWith(f);
 }
 
 void Host::show(ViewWindow& w, bool modal) {
@@ -527,16 +529,24 @@ void Host::show(ViewWindow& w, bool modal) {
         if (!f) f = makeframe(w);
         if (!f) return;
         f->refresh();
-        f->sub()->show();
-        window_.area()->setActiveSubWindow(f->sub());
-        f->sub()->raise();
-        f->view()->setFocus();
+        // Shown by a typed command it leaves the keyboard in the command box (the next command
+        // is typed without a click); shown by a menu item, or for a command that waits, it
+        // takes it.
+        const bool take = modal || !window_.typedCommandRunning();
+        if (!f->isVisible()) {
+            f->setAttribute(Qt::WA_ShowWithoutActivating, !take);
+            f->show();
+        } else if (f->isMinimized()) {
+            f->showNormal();
+        }
+        f->raise();
+        if (take) takekeyboard(f);
         if (!modal || !w.visible()) return;
         // The command waits: the window alone takes input until it closes.
         QEventLoop loop;
         f->loop = &loop;
         handlerFlags_ = 0;
-        window_.setWaitingWindow(f->sub());
+        window_.setWaitingWindow(f);
         loop.exec();
         window_.setWaitingWindow(nullptr);
         if (Frame* still = frameof(w)) still->loop = nullptr;
@@ -551,11 +561,11 @@ bool Host::eventFilter(QObject* watched, QEvent* event) {
     // the model has closed.
     for (auto& entry : frames_) {
         Frame* f = entry.second;
-        if (!f || f->sub() != watched) continue;
+        if (!f || f != watched) continue;
         event->ignore();
         ViewWindow* model = f->model();
         if (model && model->visible()) run([model] { model->close(); });
-        else f->sub()->hide();
+        else f->hide();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -572,10 +582,7 @@ void installgridwindows(MainWindow* window) {
     viewWindowHost = host;
 }
 
-QMdiSubWindow* viewframe(const ViewWindow& model) {
-    Frame* f = host ? host->frameof(model) : nullptr;
-    return f ? f->sub() : nullptr;
-}
+QWidget* viewframe(const ViewWindow& model) { return host ? host->frameof(model) : nullptr; }
 
 QAbstractItemView* viewtable(const ViewWindow& model) {
     Frame* f = host ? host->frameof(model) : nullptr;

@@ -1,4 +1,4 @@
-// The data views as windows of the window area: the look window (a bank's stub file as a
+// The data views as windows of the desktop of their own, above the main window: the look window (a bank's stub file as a
 // list), the series grid of gridty and the grid of Vam data of show. Each is drawn from its
 // model (views/look_window.h, views/series_grid.h, views/vam_grid.h) with the model's own
 // menus, and every click, key, edit and menu item runs the model's handler: the model stays
@@ -11,19 +11,18 @@
 #pragma once
 
 class QAbstractItemView;
-class QMdiSubWindow;
+class QWidget;
 class ViewWindow;
 
 namespace gui {
 
 class MainWindow;
 
-// Draws the data views in the window's area from now on (null: their console forms again).
+// Draws the data views as windows from now on (null: their console forms again).
 void installgridwindows(MainWindow* window);
 
-// The frame of a model's window in the area, and the list or table it shows; null while the
-// model has none.
-QMdiSubWindow* viewframe(const ViewWindow& model);
+// The window of a model, and the list or table it shows; null while the model has none.
+QWidget* viewframe(const ViewWindow& model);
 QAbstractItemView* viewtable(const ViewWindow& model);
 
 }  // namespace gui

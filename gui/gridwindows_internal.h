@@ -17,8 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -41,6 +39,7 @@
 #include "forms/form.h"
 #include "forms/menu.h"
 #include "gui/mainwindow.h"
+#include "gui/placement.h"
 #include "gui/session.h"
 #include "platform/clipboard.h"
 #include "platform/screen.h"
@@ -63,19 +62,19 @@ class Host;
 
 // ---- the frame of a window: its menus from the model, then what it shows ----
 
+// A window of the desktop of its own, above the main window as a window that belongs to it.
 class Frame : public QWidget {
 public:
     Frame(ViewWindow& model, Host& host);
     ViewWindow* model() const { return model_; }
-    QMdiSubWindow* sub() const { return sub_; }
-    void setSub(QMdiSubWindow* sub) { sub_ = sub; }
     // Everything again from the model.
     virtual void refresh() = 0;
     // The model is being deleted: nothing more is read from it.
     virtual void detach() { model_ = nullptr; }
     virtual QAbstractItemView* view() const = 0;
-    // The place the frame takes when it is first shown in an area of this size.
-    virtual QRect placement(const QSize& area) const = 0;
+    // The outer frame the window takes on the screen when it is first shown, within this
+    // work area.
+    virtual QRect placement(const QRect& area) const = 0;
     QEventLoop* loop = nullptr;  // the modal showing that waits for the window to close
 
 protected:
@@ -91,10 +90,9 @@ private:
                   const QString& prefix, bool shown);
     QAction* actionFor(const MenuItem& item, const std::vector<std::size_t>& path, const QString& name);
     QMenuBar* bar_ = nullptr;
-    QMdiSubWindow* sub_ = nullptr;
 };
 
-// The host of the views' windows: one frame per model, in the main window's area.
+// The host of the views' windows: one frame per model.
 class Host final : public QObject, public ViewWindowHost {
 public:
     explicit Host(MainWindow& window) : window_(window) {}
@@ -103,7 +101,7 @@ public:
         for (auto& f : frames_)
             if (Frame* frame = f.second) {
                 frame->detach();
-                delete frame->sub();
+                delete frame;
             }
     }
 
@@ -112,11 +110,12 @@ public:
         return p.answerQueued() || (modal && !p.interactive());
     }
     void show(ViewWindow& w, bool modal) override;
+    // Brought forward (the Window menu's row): it takes the keyboard.
     void raise(ViewWindow& w) override {
         Frame* f = frameof(w);
-        if (!f || !f->sub()->isVisible()) return;
-        window_.area()->setActiveSubWindow(f->sub());
-        f->sub()->raise();
+        if (!f || !f->isVisible()) return;
+        if (f->isMinimized()) f->showNormal();
+        takekeyboard(f);
     }
     void changed(ViewWindow& w) override {
         const platform::FloatingPointGuard keep;
@@ -126,12 +125,11 @@ public:
         Frame* f = frameof(w);
         if (!f) return;
         const platform::FloatingPointGuard keep;
-        QWidget* focus = QApplication::focusWidget();
-        const bool focused = focus && f->isAncestorOf(focus);
-        f->sub()->hide();
+        const bool active = f->isActiveWindow();
+        f->hide();
         if (f->loop) f->loop->quit();
         // Back to the command box.
-        if (focused || !window_.area()->activeSubWindow()) window_.commandBox()->setFocus();
+        if (active && !window_.ended() && window_.isVisible()) window_.focusCommandBox();
     }
     void gone(ViewWindow& w) override {
         auto it = frames_.find(&w);
@@ -141,8 +139,8 @@ public:
         if (!f) return;
         f->detach();
         if (f->loop) f->loop->quit();
-        f->sub()->hide();
-        f->sub()->deleteLater();
+        f->hide();
+        f->deleteLater();
     }
 
     // Runs a handler of a window: as a menu item of the main window runs (the command box's
@@ -186,6 +184,9 @@ protected:
 
 private:
     Frame* makeframe(ViewWindow& w);
+    // The window in front, active, the keyboard in its list or table (kept there when the
+    // action that showed it ends).
+    void takekeyboard(Frame* f);
 
     MainWindow& window_;
     std::map<const ViewWindow*, QPointer<Frame>> frames_;
@@ -200,7 +201,7 @@ public:
     QAbstractItemView* view() const override { return list_; }
     void detach() override;
     void refresh() override;
-    QRect placement(const QSize&) const override;
+    QRect placement(const QRect&) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,6 +72,24 @@ private:
     bool reported_ = false;
 };
 
+// The program ends when its main window has gone through the end of the run and is hidden,
+// whatever other windows of the program are still on the screen (a graph window shown by the
+// last command, which the desktop would otherwise keep the program running for).
+class EndWithMainWindow : public QObject {
+public:
+    explicit EndWithMainWindow(gui::MainWindow& window) : window_(window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Hide && window_.ended())
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return false;
+    }
+
+private:
+    gui::MainWindow& window_;
+};
+
 bool displayavailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* v = std::getenv(name);
@@ -114,6 +132,7 @@ int main(int argc, char** argv) {
     if (reportStart)
         std::fprintf(stderr, "jexw: splash shown %.1f ms, closed %.1f ms after start\n", splashShown,
                      static_cast<double>(started.nsecsElapsed()) / 1e6);
+    const EndWithMainWindow ending(window);
     platform::QtPlatform plat;
     int status = 0;
     FirstPaint firstPaint(started);

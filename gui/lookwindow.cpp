@@ -70,7 +70,7 @@ void LookFrame::detach() {
 
 void LookFrame::refresh() {
     if (!look_) return;
-    if (sub()) sub()->setWindowTitle(qs(look_->caption()));
+    setWindowTitle(qs(look_->caption()));
     lines_->reload();
     syncing_ = true;
     if (look_->selected >= 0 && look_->selected < lines_->rowCount()) {
@@ -81,14 +81,15 @@ void LookFrame::refresh() {
         list_->clearSelection();
     }
     syncing_ = false;
-    QPointer<QMdiSubWindow> s = sub();
+    QPointer<QWidget> s = this;
     QTimer::singleShot(0, this, [s] {
         if (s && s->isVisible()) snapshot(s);
     });
 }
 
-QRect LookFrame::placement(const QSize&) const {
-    // Where the window is made: at the top, right of the middle, scaled to the screen.
+QRect LookFrame::placement(const QRect&) const {
+    // Where the window is made: at the top of the screen, right of the middle, scaled to the
+    // screen's width.
     const float f = static_cast<float>(platform::screenWidth()) / 800.0f;
     return QRect(static_cast<int>(455 * f), 0, static_cast<int>(342 * f), static_cast<int>(251 * f));
 }

@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTimer>
 #include <QWindow>
 
@@ -123,10 +122,12 @@ void MainWindow::runLine(const QString& line) {
     commandBox_->lineEdit()->clear();
     QWidget* before = QApplication::focusWidget();
     keyboardKept_ = nullptr;
+    typing_ = true;
     runAction([&] { runinputline(text, false); });
+    typing_ = false;
     refreshHistory();
     commandBox_->lineEdit()->clear();
-    returnFocus(true, before);
+    returnFocus(before);
 }
 
 void MainWindow::runMainAction(const std::function<void()>& action) {
@@ -134,17 +135,10 @@ void MainWindow::runMainAction(const std::function<void()>& action) {
     QWidget* before = QApplication::focusWidget();
     keyboardKept_ = nullptr;
     runMenuAction(action);
-    returnFocus(false, before);
+    returnFocus(before);
 }
 
 namespace {
-
-// The window of the main window's area that holds a widget; null when none does.
-QMdiSubWindow* areawindowof(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
-    return nullptr;
-}
 
 bool ineditor(QWidget* w) {
     for (; w; w = w->parentWidget())
@@ -154,7 +148,7 @@ bool ineditor(QWidget* w) {
 
 }  // namespace
 
-void MainWindow::returnFocus(bool typed, QWidget* before) {
+void MainWindow::returnFocus(QWidget* before) {
     if (ended_ || closePending_ || quitRequested || !isVisible()) return;
     // A window the Window menu brought forward keeps the keyboard.
     if (keyboardKept_ && keyboardKept_->isVisible()) return;
@@ -164,9 +158,6 @@ void MainWindow::returnFocus(bool typed, QWidget* before) {
     if (focus && focus != before && ineditor(focus)) return;
     // So does a dialog that the command left up for an answer.
     if (active && active != this && active->isVisible() && qobject_cast<QDialog*>(active)) return;
-    // A menu item that gave the keyboard to a window of the area (the look window of Look at
-    // a Bank), or left it in one, leaves it there.
-    if (!typed && focus && areawindowof(focus) && isActiveWindow()) return;
     // Otherwise the next command is typed without a click: a graph, a grid or the look window
     // shown, a dialog closed, the pause box answered.
     focusCommandBox();
@@ -181,12 +172,9 @@ bool MainWindow::event(QEvent* event) {
     const bool activated = event->type() == QEvent::WindowActivate;
     const bool handled = QMainWindow::event(event);
     // The main window made active (by the user or the window system): the keyboard goes to
-    // the command box, unless a window of its area has it (an editor, a grid), or the user
-    // is clicking where it goes.
-    if (activated && !busy_ && !ended_ && isVisible() && QGuiApplication::mouseButtons() == Qt::NoButton) {
-        QWidget* focus = focusWidget();
-        if (!focus || !areawindowof(focus) || !areawindowof(focus)->isVisible()) commandBox_->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    // the command box, unless the user is clicking where it goes.
+    if (activated && !busy_ && !ended_ && isVisible() && QGuiApplication::mouseButtons() == Qt::NoButton)
+        commandBox_->setFocus(Qt::ActiveWindowFocusReason);
     return handled;
 }
 
@@ -219,9 +207,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         results_->setGeometry(area_->viewport()->rect());
     if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
     // The window the command waits for takes its input (its menus are its children), and
-    // so do the windows it opened.
+    // so do the windows it opened; their input comes to their native windows first.
     for (QObject* o = watched; waitingWindow_ && o; o = o->parent())
         if (o == waitingWindow_ || alsoWaiting_.contains(o)) return QMainWindow::eventFilter(watched, event);
+    if (waitingWindow_ && watched->isWindowType()) {
+        if (watched == waitingWindow_->windowHandle()) return QMainWindow::eventFilter(watched, event);
+        for (const QPointer<QWidget>& w : alsoWaiting_)
+            if (w && watched == w->windowHandle()) return QMainWindow::eventFilter(watched, event);
+    }
     // While a command runs the windows take no input: Escape stops the command (and drops
     // what was typed ahead); other keys typed into this window wait for the command's end,
     // unless a window the command waits for is up (then the others take no keys at all).

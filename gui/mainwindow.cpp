@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -227,15 +226,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     results_->flush();
     ended_ = true;
     event->accept();
-}
-
-QMdiSubWindow* MainWindow::addWindow(QWidget* content, const QString& caption) {
-    QMdiSubWindow* sub = area_->addSubWindow(content);
-    sub->setWindowTitle(caption);
-    sub->setWindowIcon(programicon());
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    results_->lower();
-    return sub;
 }
 
 void installescapepoll(MainWindow* window) {

@@ -24,7 +24,6 @@
 
 class QComboBox;
 class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
 class QVBoxLayout;
 struct MenuItem;
@@ -93,6 +92,9 @@ public:
     int resultsPointSize() const;
     // True while a command runs.
     bool busy() const { return busy_; }
+    // True while a line typed into the command box runs (then the keyboard comes back to the
+    // command box when it ends).
+    bool typedCommandRunning() const { return typing_; }
     // The drop-down history again from the command box's history; completion as the switch says.
     void refreshHistory();
     // The menu bar and the tool bar from the menu tree.
@@ -103,11 +105,8 @@ public:
     // The action of a menu path ("File/Change Font"), null when none; the menus on the way are
     // opened (their items built) first.
     QAction* menuAction(const QString& path);
-    // The window area (the main window's MDI client), and a window in it: `content` framed
-    // with its caption, in front of the results window, not shown yet, kept when closed
-    // (hidden; its owner deletes it).
+    // The window area (the main window's MDI client, which holds the results window).
     QMdiArea* area() const { return area_; }
-    QMdiSubWindow* addWindow(QWidget* content, const QString& caption);
     // A window that a running command waits for (a modal grid): it takes input while the
     // command runs; null when none does (which also ends what addWaitingWindow added).
     void setWaitingWindow(QWidget* window);
@@ -134,9 +133,9 @@ private:
     void fillMenu(QMenu* menu, const std::vector<int>& path, bool opening = true);
     void finishCommand();
     void placePanel();
-    // The keyboard to the command box after a typed command (`typed`) or a menu item, as
-    // runLine and runMainAction say; `before` had it when the command began.
-    void returnFocus(bool typed, QWidget* before);
+    // The keyboard to the command box after a typed command or a menu item, as runLine and
+    // runMainAction say; `before` had it when the command began.
+    void returnFocus(QWidget* before);
     // The keys typed into this window while a command ran, given to the keyboard's place in it
     // once the command has ended (as a desktop program reads its queue of keys then).
     void replayTypedAhead();
@@ -146,6 +145,7 @@ private:
     ResultsView* results_ = nullptr;
     QComboBox* commandBox_ = nullptr;
     bool busy_ = false;
+    bool typing_ = false;
     bool closePending_ = false;
     bool ended_ = false;
     QWidget* waitingWindow_ = nullptr;

@@ -36,7 +36,9 @@ MenuItem* itemat(std::vector<MenuItem>& menu, const std::vector<std::size_t>& pa
 
 }  // namespace
 
-Frame::Frame(ViewWindow& model, Host& h) : model_(&model), host_(h) {
+Frame::Frame(ViewWindow& model, Host& h) : QWidget(&h.window(), Qt::Window), model_(&model), host_(h) {
+    setWindowIcon(programicon());
+    setAttribute(Qt::WA_DeleteOnClose, false);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);

@@ -167,6 +167,14 @@ void drop(VamFile* bank) {
     if (bank) bank->releaseLoaded();
 }
 
+HeldTableRoom::HeldTableRoom(VamFile* bank) : bank_(bank) {
+    if (bank_) bank_->holdTableRoom(true);
+}
+
+HeldTableRoom::~HeldTableRoom() {
+    if (bank_) bank_->holdTableRoom(false);
+}
+
 std::vector<float> copyloaded(const Operand& op) {
     const float* t = op.bank->loadedRow(0);
     return std::vector<float>(t, t + static_cast<std::size_t>(op.rows) * op.cols);

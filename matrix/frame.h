@@ -76,6 +76,19 @@ CommandStatus storeperiod(const Operand& op);
 // Drops whatever the bank holds loaded without writing it.
 void drop(VamFile* bank);
 
+// Keeps the room of the bank's loaded table from one period to the next while it lives
+// (VamFile::holdTableRoom).
+class HeldTableRoom {
+public:
+    explicit HeldTableRoom(VamFile* bank);
+    ~HeldTableRoom();
+    HeldTableRoom(const HeldTableRoom&) = delete;
+    HeldTableRoom& operator=(const HeldTableRoom&) = delete;
+
+private:
+    VamFile* bank_;
+};
+
 // The number of periods of a range (0 when it is empty).
 int periodcount(const Range& r);
 
@@ -138,6 +151,7 @@ CommandStatus eachperiod(const Range& r, const Operand& op, const char* where, v
     const int n = periodcount(r);
     const workers::Plan plan = periodplan(op, n);
     if (!plan.parallel()) {
+        const HeldTableRoom held(op.bank);
         for (JexDate d = r.first; d <= r.last; d = d + 1)
             if (!step(d)) return statusError;
         return statusDone;

@@ -178,6 +178,12 @@ public:
     bool isModified() const { return modifiedFlag_ == 'y'; }
     // Drops the loaded element without writing it. Returns 0.
     int releaseLoaded();
+    // While held, the loaded table keeps its room when the element is stored or dropped, of
+    // whatever size, so that a command loading one period after another reads each into the
+    // pages of the one before (freed and asked for again, a large table may land elsewhere:
+    // new pages to fault in, and the old ones still held by the heap). Released, the usual
+    // limit applies again to what is not loaded.
+    void holdTableRoom(bool hold);
     // Makes `values` (rows x columns of matrix or vector i, not packed) the loaded element as
     // loadcmd(name, 'y', line) would have read them from the file, unmodified; nothing else
     // may be loaded. The values are copied.
@@ -264,6 +270,7 @@ private:
     // the next load and store up to a size, as a period's table is new memory otherwise.
     platform::TableVector<float> table_;
     platform::TableVector<std::uint8_t> scratch_;
+    bool holdRoom_ = false;
     void emptyTable();
 };
 

@@ -37,7 +37,12 @@ constexpr std::size_t storePiece = std::size_t{256} << 10;
 
 void VamFile::emptyTable() {
     table_.clear();
-    if (table_.capacity() * sizeof(float) > keptRoom) platform::TableVector<float>().swap(table_);
+    if (!holdRoom_ && table_.capacity() * sizeof(float) > keptRoom) platform::TableVector<float>().swap(table_);
+}
+
+void VamFile::holdTableRoom(bool hold) {
+    holdRoom_ = hold;
+    if (!hold && !isLoaded()) emptyTable();
 }
 
 int VamFile::releaseLoaded() {

@@ -110,7 +110,10 @@ TLookForm2::TLookForm2() : ViewWindow("LookForm2"), find_("Find") {
     matchCase_ = &find_.check("MatchCase", "Match &case", false);
     direction_ = &find_.radio("Direction", "Direction", {"Up", "Down"});
     direction_->index = 1;
-    find_.button("FindNext", "&Find Next").onClick = [this] { LookFindDlgFind(); };
+    // Enter in "Find what" searches, as the desktop's find dialog does.
+    Form::Button& next = find_.button("FindNext", "&Find Next");
+    next.isDefault = true;
+    next.onClick = [this] { LookFindDlgFind(); };
     find_.button("Cancel", "Cancel").isCancel = true;
     find_.onClose = [this] { FindDialogOpen = false; };
 }
@@ -224,12 +227,14 @@ void TLookForm2::LookFindClick() {
     // list (a search that found nothing shows it again from there).
     FindDialogOpen = true;
     if (find_.showWindow()) return;
+    // A run nobody answers searches once (its default), and is not asked again after a search
+    // that found nothing: the same search would find nothing again.
     do {
         findAgainShown_ = false;
         findShowing_ = FindDialogOpen = true;
         find_.showModal();
         findShowing_ = FindDialogOpen = false;
-    } while (findAgainShown_);
+    } while (findAgainShown_ && !find_.unanswered());
 }
 
 void TLookForm2::LookFindDlgFind() {

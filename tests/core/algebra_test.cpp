@@ -132,7 +132,7 @@ TEST_F(AlgebraTest, InvertTwoByTwo) {
 }
 
 // Sizes on both sides of the panels (32), tiles (4 or 8 rows; 4, 12 or 24 columns), strips
-// (12 or 24 columns) and blocks of rows of the inversion, with pivoting, and smaller ones after
+// (12, 24 or 48 columns) and blocks of rows of the inversion, with pivoting, and smaller ones after
 // larger (the work rows are kept between calls), in every version of the loops the processor
 // has; the inverse must be exactly the textbook routine's and must invert the matrix.
 TEST_F(AlgebraTest, InvertMatchesTextbookRoutineExactly) {
@@ -141,7 +141,7 @@ TEST_F(AlgebraTest, InvertMatchesTextbookRoutineExactly) {
     for (int width : {4, 8, 16}) {
         if (width > lanes::machineWidth) continue;
         const lanes::ForcedWidth forced(width);
-        for (int n : {1, 3, 17, 128, 129, 300, 37, 61, 24, 25, 49, 64, 65, 97}) {
+        for (int n : {1, 3, 17, 128, 129, 300, 37, 61, 24, 25, 49, 64, 65, 97, 48, 96, 145}) {
             SCOPED_TRACE(testing::Message() << n << ", lanes " << width);
             std::vector<std::vector<double>> a(n, std::vector<double>(n));
             Matrix<double> m(n, n);

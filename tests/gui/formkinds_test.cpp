@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,6 +462,20 @@ private slots:
                 gui::syncformwindows();
                 QCOMPARE(memo->toPlainText(), QString("pause"));
                 QVERIFY(!d->findChild<QPushButton*>("Cut")->isVisible());
+                // Save Batch File: the file dialog (the main window's), cancelled, gives the
+                // keyboard back to the run dialog, where it was; nothing is saved.
+                QApplication::setActiveWindow(d);
+                memo->setFocus();
+                QVERIFY(guitest::whendialog(
+                    [&](QWidget* f) {
+                        QVERIFY(qobject_cast<QFileDialog*>(f));
+                        QTRY_COMPARE(QApplication::activeWindow(), f);
+                        QTest::keyClick(f, Qt::Key_Escape);
+                    },
+                    [&] { d->findChild<QPushButton*>("SaveBtn")->click(); }));
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+                QVERIFY(batchModified);
                 click(d, "CancelBtn");
             },
             [] { ORYRunFm().showModal(true); }));

@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -392,9 +391,12 @@ private slots:
 
     void annotationDrawnWithTheMouseReadsBack() {
         window_->menuAction("Graph/Annotations")->trigger();
-        QMdiSubWindow* sub = gui::annotationsubwindow();
+        QWidget* sub = gui::annotationwindow();
         QWidget* view = gui::annotationview();
         QVERIFY(sub && view);
+        // A window of its own above the main window, opened maximised over the screen.
+        QVERIFY(sub->isWindow());
+        QCOMPARE(sub->parentWidget(), static_cast<QWidget*>(window_));
         QVERIFY(sub->isMaximized());
         QVERIFY(graphs::AnnGraphFm.visible);
         QCOMPARE(graphs::AnnGraphFm.clientWidth, view->width());

@@ -16,9 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMdiArea>
 #include <QMenu>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +36,7 @@
 
 #include "forms/mainform.h"
 #include "gui/gridwindows.h"
+#include "gui/placement.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
 #include "tests/gui/gui_test_support.h"
@@ -85,16 +84,15 @@ void writetext(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
-// The keyboard's focus on a widget of the main window, the window active (keys of the menus
-// work only there).
-void focus(gui::MainWindow& w, QWidget* widget) {
-    QApplication::setActiveWindow(&w);
+// The keyboard's focus on a widget, its window active (keys of the menus work only there).
+void focus(QWidget* widget) {
+    QApplication::setActiveWindow(widget->window());
     widget->setFocus();
 }
 
 // A key pressed in a widget that has the focus.
-void press(gui::MainWindow& w, QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    focus(w, widget);
+void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    focus(widget);
     QTest::keyClick(widget, key, modifiers);
 }
 
@@ -166,9 +164,14 @@ private slots:
     void seriesGridShowsTheSeriesAndTakesNoEdits() {
         typeline(*window_, "gridty 1990 1992 gdp 2 cons 1");
         QVERIFY(MattyFm.visible());
-        QMdiSubWindow* sub = gui::viewframe(MattyFm);
+        QWidget* sub = gui::viewframe(MattyFm);
         QVERIFY(sub && sub->isVisible());
-        QCOMPARE(sub->mdiArea(), window_->area());
+        // A window of the desktop of its own, above the main window as one that belongs to it;
+        // shown by a typed command it leaves the keyboard in the command box.
+        QVERIFY(sub->isWindow());
+        QCOMPARE(sub->parentWidget(), static_cast<QWidget*>(window_));
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window_));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_->commandBox()));
         QCOMPARE(sub->windowTitle(), QString("Doruvud Display"));
         QTableView* t = table(MattyFm);
         QVERIFY(t);
@@ -184,21 +187,22 @@ private slots:
         QVERIFY(t->horizontalHeader()->height() >= 18);
         QVERIFY(t->verticalHeader()->width() > t->fontMetrics().horizontalAdvance("1990.000"));
         // The series grid takes no edits: no editor opens and the table stays as it was.
-        focus(*window_, t);
+        focus(t);
         t->setCurrentIndex(t->model()->index(1, 0));
-        press(*window_, t, Qt::Key_F2);
+        press(t, Qt::Key_F2);
         QTest::keyClicks(t, "77");
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(1, 0)).center());
         QVERIFY(!t->findChild<QLineEdit*>());
         QVERIFY(!(t->model()->flags(t->model()->index(1, 0)) & Qt::ItemIsEditable));
         QCOMPARE(celltext(t, 1, 0), QString("102.50"));
         // Escape closes it (its Close item) and the command box takes the keys again.
-        focus(*window_, t);
-        press(*window_, t, Qt::Key_Escape);
+        focus(t);
+        press(t, Qt::Key_Escape);
         QVERIFY(!MattyFm.visible());
         QVERIFY(!sub->isVisible());
         QVERIFY(!platform::escapePressed());
-        QVERIFY(window_->commandBox()->lineEdit()->hasFocus() || window_->commandBox()->hasFocus());
+        QTRY_VERIFY(QApplication::activeWindow() == window_ &&
+                    (window_->commandBox()->lineEdit()->hasFocus() || window_->commandBox()->hasFocus()));
     }
 
     void copyPutsTheModelsTextOnTheClipboard() {
@@ -231,9 +235,9 @@ private slots:
         };
         for (const Case& c : cases) {
             QGuiApplication::clipboard()->clear();
-            focus(*window_, t);
+            focus(t);
             QVERIFY(whendialog([&](QWidget* d) { copyoptions(d, c.scientific); },
-                               [&] { press(*window_, t, Qt::Key_C, Qt::ControlModifier); }));
+                               [&] { press(t, Qt::Key_C, Qt::ControlModifier); }));
             const QString copied = QGuiApplication::clipboard()->text();
             QCOMPARE(copied, QString::fromStdString(gridcopytext(model, true, true, true, c.scientific)));
             QCOMPARE(copied, QString(c.text));
@@ -261,8 +265,8 @@ private slots:
             QTableView* t = table(MattyFm);
             cells = t && celltext(t, 2, 0) == "105.300";
             if (t) {
-                focus(*window_, t);
-                press(*window_, t, Qt::Key_Escape);
+                focus(t);
+                press(t, Qt::Key_Escape);
             }
             escaped = !MattyFm.visible();
             // Whatever went wrong, the add file goes on.
@@ -310,10 +314,10 @@ private slots:
         QVERIFY(gui::viewframe(*ShowFm)->isVisible());
         // A value typed into the cell, as a person types it.
         const QModelIndex cell = t->model()->index(row, column);
-        focus(*window_, t);
+        focus(t);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
         // Escape in the cell's editor ends the editing and leaves the cell and the window.
-        press(*window_, t, Qt::Key_9);
+        press(t, Qt::Key_9);
         QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QApplication::processEvents();
@@ -321,7 +325,7 @@ private slots:
         QVERIFY(!t->findChild<QLineEdit*>() || !t->findChild<QLineEdit*>()->isVisible());
         QCOMPARE(celltext(t, row, column), QString("0.00"));
         QCOMPARE(ShowFm->GridModified, 'n');
-        press(*window_, t, Qt::Key_1);
+        press(t, Qt::Key_1);
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(qobject_cast<QLineEdit*>(editor));
         QTest::keyClicks(editor, "2.5");
@@ -330,12 +334,12 @@ private slots:
         QTRY_COMPARE(celltext(t, row, column), QString("12.50"));
         QCOMPARE(ShowFm->GridModified, 'y');
         // File, Save (Ctrl+S).
-        focus(*window_, t);
-        press(*window_, t, Qt::Key_S, Qt::ControlModifier);
+        focus(t);
+        press(t, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(ShowFm->GridModified, 'n');
         // Read back from the bank's file: the bank closed (which closes the window) and
         // opened again, then printed.
-        QMdiSubWindow* sub = gui::viewframe(*ShowFm);
+        QWidget* sub = gui::viewframe(*ShowFm);
         typeline(*window_, "close b");
         QVERIFY(!ShowFm);
         QVERIFY(!sub || !sub->isVisible());
@@ -353,7 +357,7 @@ private slots:
         // A paste with no text on the clipboard: the model's message, and nothing changes.
         QGuiApplication::clipboard()->clear();
         platform::clipboard().clear();
-        focus(*window_, t);
+        focus(t);
         t->setCurrentIndex(t->model()->index(0, 0));
         QString message;
         QVERIFY(whendialog(
@@ -363,19 +367,19 @@ private slots:
                 message = box->text();
                 QTest::keyClick(box, Qt::Key_Return);
             },
-            [&] { press(*window_, t, Qt::Key_V, Qt::ControlModifier); }));
+            [&] { press(t, Qt::Key_V, Qt::ControlModifier); }));
         QCOMPARE(message, QString("Paste failed. Unsupported clipboard format!"));
         QCOMPARE(ShowFm->GridModified, 'n');
         // The desktop's text pasted: the fields from the current cell on.
         QGuiApplication::clipboard()->setText("7,8\n9");
-        press(*window_, t, Qt::Key_V, Qt::ControlModifier);
+        press(t, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(celltext(t, 0, 0), QString("7.00"));
         QCOMPARE(celltext(t, 0, 1), QString("8.00"));
         QCOMPARE(celltext(t, 1, 0), QString("9.00"));
         QCOMPARE(ShowFm->GridModified, 'y');
         // The close box with unsaved edits: the save question; Cancel keeps the window, No
         // closes it; neither writes the bank.
-        QMdiSubWindow* sub = gui::viewframe(*ShowFm);
+        QWidget* sub = gui::viewframe(*ShowFm);
         for (const char* answer : {"CancelBtn", "NoBtn"}) {
             QString caption;
             QVERIFY(whendialog(
@@ -396,7 +400,7 @@ private slots:
         // is kept in the settings file.
         typeline(*window_, "show b.x");
         QVERIFY(ShowFm);
-        QMdiSubWindow* sub = gui::viewframe(*ShowFm);
+        QWidget* sub = gui::viewframe(*ShowFm);
         QAction* display = sub->findChild<QAction*>("Options/Display");
         QVERIFY(display);
         QVERIFY(whendialog(
@@ -443,7 +447,7 @@ private slots:
         writetext(path("us.stb"), stub.join("\n").toLatin1() + "\n");
         typeline(*window_, "look a");
         QVERIFY(LookForm2.visible());
-        QMdiSubWindow* sub = gui::viewframe(LookForm2);
+        QWidget* sub = gui::viewframe(LookForm2);
         QVERIFY(sub && sub->isVisible());
         auto* list = qobject_cast<QListView*>(gui::viewtable(LookForm2));
         QVERIFY(list);
@@ -455,22 +459,23 @@ private slots:
         QCOMPARE(list->currentIndex().row(), 1);
         // Find: the next line holding the text, shown while the dialog stays open.
         int found = -1;
-        focus(*window_, list);
+        focus(list);
         QVERIFY(whendialog(
             [&](QWidget* d) {
                 auto* edit = d->findChild<QLineEdit*>("FindText");
                 QVERIFY(edit);
                 QTest::keyClicks(edit, "cons");
-                click(d, "FindNext");
+                // Enter in the field is Find Next.
+                QTest::keyClick(edit, Qt::Key_Return);
                 found = list->currentIndex().row();
                 click(d, "Cancel");
             },
-            [&] { press(*window_, list, Qt::Key_F, Qt::ControlModifier); }));
+            [&] { press(list, Qt::Key_F, Qt::ControlModifier); }));
         QCOMPARE(found, 2);
         // F3: the next match; from the last line the search starts again at the second.
-        press(*window_, list, Qt::Key_F3);
+        press(list, Qt::Key_F3);
         QCOMPARE(list->currentIndex().row(), 3);
-        press(*window_, list, Qt::Key_F3);
+        press(list, Qt::Key_F3);
         QCOMPARE(list->currentIndex().row(), 2);
         // The find dialog is shown without waiting: a window beside the list. A search that
         // finds nothing: the find dialog closes, the not-found notice shows, then the find
@@ -502,7 +507,7 @@ private slots:
         QVERIFY(!LookForm2.FindDialogOpen);
         QCOMPARE(list->currentIndex().row(), 2);
         // A double click on a line types and graphs its series over whole years.
-        focus(*window_, list);
+        focus(list);
         const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
@@ -512,7 +517,7 @@ private slots:
         QCOMPARE(lookLineIndex, 1);
         // Enter on a line does the same.
         list->setCurrentIndex(list->model()->index(2, 0));
-        press(*window_, list, Qt::Key_Return);
+        press(list, Qt::Key_Return);
         QVERIFY(window_->results()->toPlainText().contains("  cons ; Personal consumption"));
         QVERIFY(lastline(*window_, "1990").contains("80"));
         // Closing the bank closes the window.
@@ -535,47 +540,51 @@ private slots:
         for (const Row& row : rows) {
             ViewWindow* model = row.model();
             QVERIFY(model && model->visible());
-            // Another window in front first.
-            for (QMdiSubWindow* s : window_->area()->subWindowList())
-                if (s != gui::viewframe(*model) && s->isVisible()) window_->area()->setActiveSubWindow(s);
-            QVERIFY(window_->area()->activeSubWindow() != gui::viewframe(*model));
+            // Another window active first.
+            QApplication::setActiveWindow(window_);
+            window_->commandBox()->setFocus();
             QAction* a = window_->menuAction(row.path);
             QVERIFY2(a, row.path);
             if (!a->menu()) a->trigger();
-            QCOMPARE(window_->area()->activeSubWindow(), gui::viewframe(*model));
+            // The row's window is active, the keyboard in its list or table.
+            QTRY_COMPARE(QApplication::activeWindow(), gui::viewframe(*model));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gui::viewtable(*model)));
         }
-        // The picture of the three windows over the results, when pictures are asked for.
-        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS")) {
-            QMdiSubWindow* grid = gui::viewframe(MattyFm);
-            const QRect kept = grid->geometry();
-            gui::viewframe(*ShowFm)->move(24, 24);
-            grid->move(24, 260);
-            QApplication::processEvents();
-            window_->grab().save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/jexw-grid.png");
-            grid->setGeometry(kept);
-        }
+        // The picture of a grid's window, when pictures are asked for.
+        if (qEnvironmentVariableIsSet("JEXW_SNAPSHOTS"))
+            gui::viewframe(*ShowFm)->grab().save(qEnvironmentVariable("JEXW_SNAPSHOTS") + "/jexw-grid.png");
         // Close All Other closes them.
         window_->menuAction("Window/Close All Other")->trigger();
         QVERIFY(!MattyFm.visible() && !LookForm2.visible() && !(ShowFm && ShowFm->visible()));
-        for (QMdiSubWindow* s : window_->area()->subWindowList()) QVERIFY(!s->isVisible());
+        QVERIFY(!gui::viewframe(MattyFm)->isVisible() && !gui::viewframe(LookForm2)->isVisible());
     }
 
     void placements() {
-        // The look window at the top, right of the middle, scaled to the screen; the grids
-        // centred in the area.
+        // The look window at the top of the screen, right of the middle, scaled to the screen's
+        // width: a window of its own at that place (its outer frame); the grids centred on the
+        // work area.
         typeline(*window_, "look a");
         const float f = 1024.0f / 800.0f;
-        const QSize area = window_->area()->viewport()->size();
-        const QRect look = gui::viewframe(LookForm2)->geometry();
+        QWidget* look = gui::viewframe(LookForm2);
+        QVERIFY(look->isWindow() && look->isVisible());
         const QRect want(static_cast<int>(455 * f), 0, static_cast<int>(342 * f), static_cast<int>(251 * f));
-        QVERIFY2(area.width() >= want.right() && area.height() >= want.bottom(), "the area is too small for the test");
-        QCOMPARE(look, want);
+        QVERIFY2(gui::workarea().contains(want), "the work area is too small for the test");
+        QCOMPARE(look->frameGeometry(), want);
+        // Moved by the person, it comes back where it was left when shown again.
+        look->move(look->pos() - QPoint(100, 0) + QPoint(0, 40));
+        const QRect moved = look->frameGeometry();
+        LookForm2.close();
+        QVERIFY(!look->isVisible());
+        typeline(*window_, "look a");
+        QCOMPARE(look->frameGeometry(), moved);
         LookForm2.close();
         typeline(*window_, "gridty 1990 1992 gdp cons");
         typeline(*window_, "show b.am y 1990");
         for (const ViewWindow* model : {static_cast<ViewWindow*>(&MattyFm), static_cast<ViewWindow*>(ShowFm)}) {
-            const QPoint centre = gui::viewframe(*model)->geometry().center();
-            const QPoint middle(area.width() / 2, area.height() / 2);
+            QWidget* grid = gui::viewframe(*model);
+            QVERIFY(grid->isWindow());
+            const QPoint centre = grid->frameGeometry().center();
+            const QPoint middle = gui::workarea().center();
             QVERIFY2((centre - middle).manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
         }
         MattyFm.close();
@@ -597,8 +606,8 @@ private slots:
         QCOMPARE(t->model()->rowCount(), 1999);
         QCOMPARE(t->model()->columnCount(), 20);
         QCOMPARE(celltext(t, 1998, 19), QString("39980.000"));
-        QMdiSubWindow* sub = gui::viewframe(MattyFm);
-        sub->resize(window_->area()->viewport()->size());
+        QWidget* sub = gui::viewframe(MattyFm);
+        sub->resize(gui::workarea().size() * 9 / 10);
         sub->move(0, 0);
         QApplication::processEvents();
         // Each step scrolls, then the table's whole view and headers are painted at once: the

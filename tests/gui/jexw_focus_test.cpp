@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -210,18 +209,9 @@ private slots:
         QApplication::setActiveWindow(window_);
         typeline(*window_, "look a");
         QVERIFY(inCommandBox());
-        // Clicked into the look window's list: it keeps the keyboard, also when the main
-        // window is made active again.
-        auto* list = qobject_cast<QListView*>(gui::viewtable(LookForm2));
-        QVERIFY(list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
-        QWidget* graph = gui::graphwindowof(graphs::GraphForm);
-        QApplication::setActiveWindow(graph);
-        QApplication::setActiveWindow(window_);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         // Clicked into the results: they keep it while the window stays active; coming back
         // to the main window from another window, the keyboard is in the command box.
+        QWidget* graph = gui::graphwindowof(graphs::GraphForm);
         QTest::mouseClick(window_->results()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_->results()));
         QTest::qWait(50);
@@ -229,7 +219,19 @@ private slots:
         QApplication::setActiveWindow(graph);
         QApplication::setActiveWindow(window_);
         QVERIFY(inCommandBox());
+        // Clicked into the look window's list (a window of its own): it keeps the keyboard,
+        // also when that window is made active again after another.
+        auto* list = qobject_cast<QListView*>(gui::viewtable(LookForm2));
+        QVERIFY(list && list->window() != window_);
+        QApplication::setActiveWindow(list->window());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QApplication::setActiveWindow(graph);
+        QApplication::setActiveWindow(list->window());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        // Closed, the keyboard is back in the command box.
         LookForm2.close();
+        QTRY_VERIFY(inCommandBox());
     }
 
     void menuKeysWorkAndShowInTheMenus() {

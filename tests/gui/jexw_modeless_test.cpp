@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -281,7 +280,7 @@ private slots:
         bool waiting = false, shown = false, typed = false, held = false;
         QTimer::singleShot(300, window_, [&] {
             waiting = window_->busy() && MattyFm.visible();
-            QMdiSubWindow* grid = gui::viewframe(MattyFm);
+            QWidget* grid = gui::viewframe(MattyFm);
             QAction* dates = grid ? grid->findChild<QAction*>("Dates/Tdates") : nullptr;
             if (dates) {
                 const QList<QPointer<QWidget>> before = guitest::shownwindows();
@@ -338,7 +337,7 @@ private slots:
             {"Window/Graph Browser", [this] { choose("Graph/Graph Browser"); },
              [graph] { return graph(graphs::BrowseGraph); }},
             {"Window/Graph Annotate", [this] { choose("Graph/Annotations"); },
-             [] { return static_cast<QWidget*>(gui::annotationsubwindow()); }},
+             [] { return static_cast<QWidget*>(gui::annotationwindow()); }},
             {"Window/Jex Graph Settings",
              [this, &settingsWindow] {
                  const QList<QPointer<QWidget>> before = guitest::shownwindows();
@@ -374,21 +373,12 @@ private slots:
         for (int i = 0; i < opened.size(); ++i) {
             const Row& row = rows[i];
             QWidget* real = row.window();
-            const bool inArea = qobject_cast<QMdiSubWindow*>(real) != nullptr;
             QApplication::setActiveWindow(window_);
-            window_->area()->setActiveSubWindow(nullptr);
-            for (QMdiSubWindow* s : window_->area()->subWindowList())
-                if (s != real && s->isVisible()) window_->area()->setActiveSubWindow(s);
-            if (inArea) QVERIFY(window_->area()->activeSubWindow() != real);
-            else QTRY_VERIFY(QApplication::activeWindow() != real);
+            QTRY_VERIFY(QApplication::activeWindow() != real);
             QAction* a = window_->menuAction(opened[i]);
             QVERIFY2(a, qPrintable(opened[i]));
             if (!a->menu()) a->trigger();
-            if (inArea) {
-                QCOMPARE(window_->area()->activeSubWindow(), static_cast<QMdiSubWindow*>(real));
-            } else {
-                QTRY_COMPARE(QApplication::activeWindow(), real);
-            }
+            QTRY_COMPARE(QApplication::activeWindow(), real);
         }
         // Close All Other closes the real windows; the rows go with them.
         QVERIFY(window_->menuAction("Window/Close All Other")->isEnabled());
@@ -487,7 +477,7 @@ private slots:
 
     void fileErrorOfTheAnnotationEditorIsAWindow() {
         choose("Graph/Annotations");
-        QMdiSubWindow* editor = gui::annotationsubwindow();
+        QWidget* editor = gui::annotationwindow();
         QVERIFY(editor);
         auto* open = editor->findChild<QAction*>("Open/Annotation");
         QVERIFY(open);
@@ -510,7 +500,7 @@ private slots:
         graphs::AnnGraphFm.Exit1Click();
     }
 
-    void everyWindowOfTheAreaShowsTheIcon() {
+    void everyWindowShowsTheIcon() {
         const QIcon icon = gui::programicon();
         QVERIFY(!icon.isNull());
         QVERIFY(!icon.pixmap(32, 32).isNull());
@@ -518,15 +508,14 @@ private slots:
         writetext(path("icon.add"), "text one\n");
         typeline(*window_, "editor icon.add");
         typeline(*window_, "gridty 1990 1992 a");
-        QVERIFY(gui::viewframe(MattyFm));
-        QVERIFY(window_->area()->subWindowList().size() >= 2);
         QCOMPARE(window_->windowIcon().cacheKey(), icon.cacheKey());
-        for (QMdiSubWindow* sub : window_->area()->subWindowList())
-            QVERIFY2(sub->windowIcon().cacheKey() == icon.cacheKey(), qPrintable(sub->windowTitle()));
-        // The editor, a window of its own.
+        // The editor and the grid, windows of their own.
         gui::EditorWindow* editor = gui::editorwindow(EditForm);
-        QVERIFY(editor && editor->isWindow());
-        QCOMPARE(editor->windowIcon().cacheKey(), icon.cacheKey());
+        QWidget* grid = gui::viewframe(MattyFm);
+        for (QWidget* own : {static_cast<QWidget*>(editor), grid}) {
+            QVERIFY(own && own->isWindow());
+            QCOMPARE(own->windowIcon().cacheKey(), icon.cacheKey());
+        }
         // The dialogs too (the program's icon is the application's).
         QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
         // The picture of the area with its windows and a dialog shown without waiting beside

@@ -5,8 +5,9 @@
 # same places, so nothing drifts from one session to the next), the keyboard is in the command
 # box after start-up and after a graph, and commands typed there run without a click. Then a
 # session without a settings file: an editor window of its own beside the main window, its
-# keys (F9, Ctrl+F into the find dialog's field, Ctrl+W with its question), and a graph drawn
-# over its whole window.
+# keys (F9, Ctrl+O's file dialog giving the keyboard back, Ctrl+F into the find dialog's field,
+# Ctrl+W with its question), a graph drawn over its whole window, and the look window of a
+# bank at its own place on the screen, where Enter in Find finds the word typed.
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -67,10 +68,22 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$wor
 xvfb_pid=$!
 waitfor 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.out" 2>&1 &
-wm_pid=$!
 wmready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-waitfor 20 wmready || fail "openbox did not start"
+# The window manager, started again (up to three times) when it does not come up: on a loaded
+# machine it has been seen to give up on a display that was not yet taking clients.
+startwm() {
+  local attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.out" 2>&1 &
+    wm_pid=$!
+    waitfor 15 wmready && return 0
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+  done
+  return 1
+}
+startwm || fail "openbox did not start: $(cat "$work/openbox.out")"
 
 # The outer frame of a window: its own place and size with the window manager's frame.
 frameof() {
@@ -109,6 +122,19 @@ startjexw() {
   waitfor 30 test -f started || fail "$1: the start-up add file did not run"
   waitfor 10 windowshown "Jex 7.415" || fail "$1: no main window"
   main=$(windowcalled "Jex 7.415")
+}
+# Ctrl+F where the keyboard is: the find dialog takes the keyboard at (x, y) of the screen, and
+# the word typed into its field is searched for with Enter.
+findword() {
+  local what=$1 x=$2 y=$3 word=$4 find fx fy
+  xdotool key ctrl+f
+  waitfor 10 windowshown "Find" || fail "$what: no find dialog"
+  find=$(windowcalled "Find")
+  waitfor 10 focused "$find" || fail "$what: the find dialog did not take the keyboard"
+  read -r fx fy _ < <(frameof "$find")
+  [ "$fx $fy" = "$x $y" ] || fail "$what: the find dialog stands at $fx $fy, not $x $y"
+  xdotool type --delay 8 "$word"
+  xdotool key Return
 }
 # The four values of a placement section of the settings file: left top width height.
 placement() {
@@ -176,12 +202,16 @@ for session in 1 2 3; do
 done
 # A session on the default places (no settings file): an editor is a window of its own beside
 # the main window (the right half of the work area at full height: the screen here, which has
-# no panels), the keyboard in it; F9 runs its file with the keyboard staying there; the keys
-# typed after Ctrl+F reach "Find what" (the word in the text is found and selected, no "Sorry"
-# box); Ctrl+W closes the window with its question; a graph is drawn over its whole window.
+# no panels), the keyboard in it; F9 runs its file with the keyboard staying there; a file
+# dialog (Ctrl+O) gives the keyboard back to it when it closes; the keys typed after Ctrl+F
+# reach "Find what" (the word in the text is found and selected, no "Sorry" box); Ctrl+W
+# closes the window with its question; a graph is drawn over its whole window. Then the look
+# window of a bank: a window of its own at its place, Enter in its Find finds the word typed.
 rm -f "$work/home/JexReg.ini" started
 printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
+  "wsb us" "data gdp 1990 100 102.5 105.3 ;" "data cons 1990 80 81 84 ;" "wsb ws" "bank us a" \
   "title Output" "dos touch started" >start.add
+printf '%s\n' "US bank" "  gdp ; Gross domestic product" "  cons ; Personal consumption" >us.stb
 printf 'print gdp\ndos touch ran\n' >e.add
 startjexw "editor session"
 waitfor 10 framedat "$main" "0 0 800 1000" || fail "editor session: main window's frame $(frameof "$main")"
@@ -200,15 +230,17 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   mkdir -p "$JEXW_SNAPSHOTS"
   "$picture" "$JEXW_SNAPSHOTS/jexw-editor-beside.png"
 fi
+# A file dialog (the main window's) asked for by the editor, cancelled: the keyboard is back
+# in the editor, not in the main window.
+xdotool key ctrl+o
+waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O showed no file dialog"
+waitfor 10 focused "$(windowcalled "Open")" || fail "editor session: the file dialog did not take the keyboard"
+xdotool key Escape
+waitfor 10 eval '! windowshown "Open"' || fail "editor session: the file dialog did not close"
+waitfor 10 focused "$editor" ||
+  fail "editor session: the keyboard went to window $(xdotool getwindowfocus) after the file dialog, not to the editor"
 # Find: its dialog at (100, 110) of the screen, the keys typed into its field.
-xdotool key ctrl+f
-waitfor 10 windowshown "Find" || fail "editor session: no find dialog"
-find=$(windowcalled "Find")
-waitfor 10 focused "$find" || fail "editor session: the find dialog did not take the keyboard"
-read -r fx fy _ < <(frameof "$find")
-[ "$fx $fy" = "100 110" ] || fail "editor session: the find dialog stands at $fx $fy, not 100 110"
-xdotool type --delay 8 "gdp"
-xdotool key Return
+findword "editor session: the editor's Find" 100 110 gdp
 # The dialog closed, the word found stays selected in the text: typing replaces it.
 xdotool key Escape
 waitfor 10 eval '! windowshown "Find"' || fail "editor session: the find dialog did not close"
@@ -240,8 +272,45 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   mkdir -p "$JEXW_SNAPSHOTS"
   "$picture" "$JEXW_SNAPSHOTS/jexw-graph-stretched.png"
 fi
+# The look window: a window of its own at the top of the screen, right of the middle (its
+# outer frame at 455/800 of the screen's width, 342/800 of it wide, 251/800 of it high); the
+# keyboard stays in the command box.
+typeline "look a"
+lookcalled() { xdotool search --onlyvisible --name 'us\.bnk$' 2>/dev/null | head -n1; }
+waitfor 10 eval '[ -n "$(lookcalled)" ]' || fail "editor session: no look window"
+look=$(lookcalled)
+[ "$look" != "$main" ] || fail "editor session: the look window is no window of its own"
+look_place="$((455 * 1600 / 800)) 0 $((342 * 1600 / 800)) $((251 * 1600 / 800))"
+waitfor 10 framedat "$look" "$look_place" ||
+  fail "editor session: look window's frame $(frameof "$look"), not $look_place"
+waitfor 10 focused "$main" || fail "editor session: the keyboard left the command box after look"
+# In it, Find (its dialog at (50, 120) of the screen): the word typed and Enter select the
+# line that holds it; Escape closes the dialog, and Enter on that line types and graphs its
+# series under the line's text.
+xdotool windowactivate "$look"
+waitfor 10 focused "$look" || fail "editor session: the look window did not take the keyboard"
+findword "editor session: the look window's Find" 50 120 cons
+sleep 0.3
+! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
+xdotool key Escape
+waitfor 10 eval '! windowshown "Find"' || fail "editor session: the look window's find dialog did not close"
+waitfor 10 focused "$look" || fail "editor session: the keyboard did not come back to the look window"
+if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
+  "$picture" "$JEXW_SNAPSHOTS/jexw-look-window.png"
+fi
+xdotool key Return
+consgraph() { [ -n "$(xdotool search --onlyvisible --name 'Personal consumption' 2>/dev/null | head -n1)" ]; }
+waitfor 10 consgraph || fail "editor session: Enter in the look window after Find did not graph the line found"
+# The graph shown, the keyboard stays in the look window (a window manager that makes the new
+# window active is overruled within a second); then back to the main window, whose command
+# box takes it.
+waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
+sleep 1.2
+waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
+xdotool windowactivate "$main"
+waitfor 10 focused "$main" || fail "editor session: the main window did not take the keyboard back"
 quitjexw "editor session"
-echo "editor session: an editor beside the main window, F9, Find and Ctrl+W there; a graph over its whole window"
+echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find"
 
 # The console program first (JEX_BINARY), on a home without a settings file: it has no
 # windows and writes no placement, so jexw then opens on the defaults of this screen, the left
