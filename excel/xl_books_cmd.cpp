@@ -28,7 +28,7 @@ const char* positionword(const char* w) {
 
 }  // namespace
 
-int xlopencmd(std::FILE* in) {
+CommandStatus xlopencmd(std::FILE* in) {
     char token[fileNameSize];
     try {
         int cls = readfilename(token, in, sizeof token);
@@ -41,7 +41,7 @@ int xlopencmd(std::FILE* in) {
         } else {
             if (!istext(cls)) {
                 printout("\nError:  in \"xl open\" line; argument %s is not valid.\n\n", token);
-                return -1;
+                return statusError;
             }
             if (cls == wordToken && (same(token, "workbook") || same(token, "wb"))) {
                 cls = readfilename(token, in, sizeof token);
@@ -50,16 +50,16 @@ int xlopencmd(std::FILE* in) {
                 result = excelSession.OpenWorkbook(token);
             }
         }
-        if (result != 0) return -1;
+        if (result != 0) return statusError;
         if (!islineend(cls)) skipline(in);
-        return 0;
+        return statusDone;
     } catch (...) {
         printout("\nError:  cannot open Excel object.\n");
-        return -1;
+        return statusError;
     }
 }
 
-int xlcreatecmd(std::FILE* in) {
+CommandStatus xlcreatecmd(std::FILE* in) {
     char token[fileNameSize];
     std::string position = "after", name, format, kind = "wb";
     int cls = readfilename(token, in, sizeof token);
@@ -90,18 +90,18 @@ int xlcreatecmd(std::FILE* in) {
     if (!islineend(cls)) skipline(in);
     if (!islineend(cls) && cls != numberToken && !istext(cls)) {
         printout("\nError:  Invalid argument in xl create command:  %s\n", token);
-        return -1;
+        return statusError;
     }
     try {
-        return excelSession.Create(name, kind, format, position) == 0 ? 0 : -1;
+        return excelSession.Create(name, kind, format, position) == 0 ? statusDone : statusError;
     } catch (...) {
         printout("\nError:  cannot create new Excel %s.\n",
                  kind == "ws" ? "worksheet" : kind == "ch" ? "chart" : "workbook");
-        return -1;
+        return statusError;
     }
 }
 
-int xlsavecmd(std::FILE* in) {
+CommandStatus xlsavecmd(std::FILE* in) {
     char token[fileNameSize];
     int cls = readfilename(token, in, sizeof token);
     if (cls == wordToken) {
@@ -111,16 +111,16 @@ int xlsavecmd(std::FILE* in) {
                 break;
             }
     }
-    if (islineend(cls)) return excelSession.SaveWorksheet("", "", 1) == 0 ? 0 : -1;
+    if (islineend(cls)) return excelSession.SaveWorksheet("", "", 1) == 0 ? statusDone : statusError;
     if (!istext(cls)) {
         printout("Error:  %s is not a legal worksheet name.\n", token);
-        return -1;
+        return statusError;
     }
     std::string name = token, format;
     cls = gettoken(token, in, 0, tokenSize);
     if (istext(cls)) format = token;
     else ungettoken();
-    if (excelSession.SaveWorksheet(name, format, 2) != 0) return -1;
+    if (excelSession.SaveWorksheet(name, format, 2) != 0) return statusError;
     if (!islineend(cls)) {
         skipline(in);
         // The name of the file written, as the save completed it (an extension added).
@@ -129,16 +129,16 @@ int xlsavecmd(std::FILE* in) {
         if (slash != std::string::npos) written.erase(0, slash + 1);
         printout("Workbook saved:  %s\n", written.c_str());
     }
-    return 0;
+    return statusDone;
 }
 
-int xlnamecmd(std::FILE* in) {
+CommandStatus xlnamecmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken || !(same(token, "worksheet") || same(token, "ws") || same(token, "chart") || same(token, "ch"))) {
         printout("\nError:  syntax is \"xl name <ws|ch> <name>\".\n");
         printout("Please include \"ws\" or \"ch\"\n");
-        return -1;
+        return statusError;
     }
     const bool sheet = token[0] == 'w';
     const char* what = sheet ? "worksheet" : "chart";
@@ -147,19 +147,19 @@ int xlnamecmd(std::FILE* in) {
         std::string name = token;
         skipline(in);
         try {
-            return (sheet ? excelSession.setWorksheetName(name) : excelSession.setChartName(name)) == 0 ? 0 : -1;
+            return (sheet ? excelSession.setWorksheetName(name) : excelSession.setChartName(name)) == 0 ? statusDone : statusError;
         } catch (...) {
             printout("\nError:  cannot name Excel %s.\n", what);
-            return -1;
+            return statusError;
         }
     }
     try {
         std::string name;
-        if ((sheet ? excelSession.getWorksheetName(name) : excelSession.getChartName(name)) != 0) return -1;
+        if ((sheet ? excelSession.getWorksheetName(name) : excelSession.getChartName(name)) != 0) return statusError;
         excelSession.setLastText(name);
-        return 0;
+        return statusDone;
     } catch (...) {
         printout("\nError:  cannot get name of Excel %s.\n", what);
-        return -1;
+        return statusError;
     }
 }

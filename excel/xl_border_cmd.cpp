@@ -35,10 +35,10 @@ bool readcells(std::FILE* in, const char* command, std::string& col1, int& row1,
     return true;
 }
 
-int bordersettings(std::FILE* in) {
+CommandStatus bordersettings(std::FILE* in) {
     std::string col1, col2;
     int row1, row2;
-    if (!readcells(in, "border", col1, row1, col2, row2)) return -1;
+    if (!readcells(in, "border", col1, row1, col2, row2)) return statusError;
     XLBorderSetting setting;
     JexFont font;
     const char* invalid =
@@ -49,17 +49,17 @@ int bordersettings(std::FILE* in) {
         if (islineend(cls)) break;
         if (cls == abortToken) {
             printout("%s", invalid);
-            return -1;
+            return statusError;
         }
         if (!istext(cls)) {
             printout("\nError:  in \"xl border <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid color setting.\n");
-            return -1;
+            return statusError;
         }
         const std::string w = token;
         if (JexFont::isColorName(w)) {
             if (!xlinternal::readcolour(in, w, font,
                             "\nError:  in \"xl border <col 1><row 1><col 2><row 2>\" command, \nthe RGB color syntax is incorrect (e.g. \"RGB(<int1>,<int2>,<int3>)\").\n"))
-                return -1;
+                return statusError;
             setting.colour = font.colorValue();
         } else if (isborderweight(w)) {
             setting.weight = w;
@@ -71,13 +71,13 @@ int bordersettings(std::FILE* in) {
             setting.clearText = "clear";
         } else {
             printout("%s", invalid);
-            return -1;
+            return statusError;
         }
     }
-    return excelSession.CellBorder(col1, row1, col2, row2, setting) == 0 ? 0 : -1;
+    return excelSession.CellBorder(col1, row1, col2, row2, setting) == 0 ? statusDone : statusError;
 }
 
-int printersettings(std::FILE* in) {
+CommandStatus printersettings(std::FILE* in) {
     bool print = false;
     for (;;) {
         char token[tokenSize];
@@ -85,17 +85,17 @@ int printersettings(std::FILE* in) {
         if (islineend(cls)) break;
         if (cls == abortToken) {
             printout("\nError:  in \"xl printer\" command, \nnext argument must be a valid printer option (e.g. \"off\").\n");
-            return -1;
+            return statusError;
         }
         if (!istext(cls)) {
             printout("\nError:  in \"xl printer\" command,\tthe next argument must be valid.\n");
-            return -1;
+            return statusError;
         }
         const std::string w = token;
         if (w == "landscape" || w == "portrait") {
             if (excelSession.setWorksheetOrientation(w) != 0) {
                 printout("\nError:  in \"xl printer <orientation>\" command, \nthe valid options are \"portrait\" and \"landscape\".\n");
-                return -1;
+                return statusError;
             }
         } else if (w == "area") {
             char next[tokenSize];
@@ -103,30 +103,30 @@ int printersettings(std::FILE* in) {
             if (c == 'a' && (std::strcmp(next, "off") == 0 || std::strcmp(next, "clear") == 0)) {
                 if (excelSession.setWorksheetPrintArea("a", 0, "a", 0) != 0) {
                     printout("\nError:  in \"xl printer area off\" command.\n");
-                    return -1;
+                    return statusError;
                 }
                 continue;
             }
             ungettoken();
             std::string col1, col2;
             int row1, row2;
-            if (!readcells(in, "printer area", col1, row1, col2, row2)) return -1;
+            if (!readcells(in, "printer area", col1, row1, col2, row2)) return statusError;
             if (excelSession.setWorksheetPrintArea(col1, row1, col2, row2) != 0) {
                 printout("\nError:  in \"xl printer area<col 1><row 1><col 2><row 2>\" command, \nthe syntax or area is invalid.\n");
-                return -1;
+                return statusError;
             }
         } else if (w == "print") {
             print = true;
         } else {
             printout("\nError:  in \"xl printer\" command, the next argument must be valid.\n");
-            return -1;
+            return statusError;
         }
     }
     if (print && excelSession.PrintSheet() != 0) {
         printout("\nError:  in \"xl printer print\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 // ---- conditional formats ----
@@ -327,36 +327,36 @@ bool readrule(std::FILE* in, XLConditFormatSetting& rule) {
     return true;
 }
 
-int cfsettings(std::FILE* in) {
+CommandStatus cfsettings(std::FILE* in) {
     std::string col1, col2;
     int row1, row2;
-    if (!readcells(in, "cf", col1, row1, col2, row2)) return -1;
+    if (!readcells(in, "cf", col1, row1, col2, row2)) return statusError;
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     const int count = cls == numberToken ? std::atoi(token) : 0;
     if (cls != numberToken || count < 1 || count > 3 || std::atof(token) != count) {
         printout("\nError:  in \"xl cf <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid number of formats, between 1 and 3.\n");
-        return -1;
+        return statusError;
     }
     if (!islineend(gettoken(token, in, 0, tokenSize))) {
         printout("\nError:  in \"xl cf <col 1><row 1><col 2><row 2> <number of formats>\" command, \nthere are extra words where a new line should begin.\n");
-        return -1;
+        return statusError;
     }
     XLConditFormatSetting rules[3];
     for (int i = 0; i < count; ++i)
-        if (!readrule(in, rules[i])) return -1;
-    return excelSession.ConditionalFormat(col1, row1, col2, row2, count, rules) == 0 ? 0 : -1;
+        if (!readrule(in, rules[i])) return statusError;
+    return excelSession.ConditionalFormat(col1, row1, col2, row2, count, rules) == 0 ? statusDone : statusError;
 }
 
 }  // namespace
 
-int xlbordercmd(std::FILE* in) {
-    int rc;
+CommandStatus xlbordercmd(std::FILE* in) {
+    CommandStatus rc;
     try {
         rc = bordersettings(in);
     } catch (...) {
         printout("\nError:  in Excel \"border\" command.\n");
-        return -1;
+        return statusError;
     }
     if (rc != 0) {
         printout("Syntax is\n");
@@ -367,13 +367,13 @@ int xlbordercmd(std::FILE* in) {
     return rc;
 }
 
-int xlprintercmd(std::FILE* in) {
-    int rc;
+CommandStatus xlprintercmd(std::FILE* in) {
+    CommandStatus rc;
     try {
         rc = printersettings(in);
     } catch (...) {
         printout("\nError:  in Excel \"printer\" command.\n");
-        return -1;
+        return statusError;
     }
     if (rc != 0) {
         printout("Syntax is\n");
@@ -384,11 +384,11 @@ int xlprintercmd(std::FILE* in) {
     return rc;
 }
 
-int xlcfcmd(std::FILE* in) {
+CommandStatus xlcfcmd(std::FILE* in) {
     try {
         return cfsettings(in);
     } catch (...) {
         printout("\nError:  in Excel \"cf\" command.\n");
-        return -1;
+        return statusError;
     }
 }

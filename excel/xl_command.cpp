@@ -13,7 +13,7 @@
 
 namespace {
 
-using Handler = int (*)(std::FILE*);
+using Handler = CommandStatus (*)(std::FILE*);
 
 bool leadingpart(const char* word, const char* name, std::size_t least) {
     std::size_t n = std::strlen(word);
@@ -21,7 +21,7 @@ bool leadingpart(const char* word, const char* name, std::size_t least) {
 }
 
 // xl replace number: the value a missing cell reads as.
-int xlreplace(std::FILE* in) {
+CommandStatus xlreplace(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     double sign = 1;
@@ -33,36 +33,36 @@ int xlreplace(std::FILE* in) {
     }
     if (cls != numberToken && cls != quotedToken) {
         printout("Error:  illegal argument in \"xl replace\".  Argument must be a number.\n");
-        return -1;
+        return statusError;
     }
     excelSession.setMissingValue(static_cast<float>(sign * std::atof(token)));
-    return 0;
+    return statusDone;
 }
 
-int xlclear(std::FILE* in) {
+CommandStatus xlclear(std::FILE* in) {
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) != wordToken || std::strcmp(token, "missing") != 0) {
         printout("Error:  illegal argument in \"xl clear\".\n");
-        return -1;
+        return statusError;
     }
     excelSession.clearMissingCodes();
-    return 0;
+    return statusDone;
 }
 
-int modify(std::FILE* in) {
+CommandStatus modify(std::FILE* in) {
     if (xlmodifycmd(in) == -1) {
         printout("Error:  in \"xl modify\".\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int mkseries(std::FILE* in) {
+CommandStatus mkseries(std::FILE* in) {
     if (xlmkseriescmd(in) == -1) {
         printout("Error:  in \"xl mkseries\".\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 using enum XlMatch;
@@ -79,11 +79,11 @@ const XlSubcommand subcommands[] = {
     {"save", exact, 0, xlsavecmd},
     {"name", exact, 0, xlnamecmd},
     {"open", exact, 0, xlopencmd},
-    {"close", exact, 0, [](std::FILE*) { return excelSession.CloseWorkbook() == 0 ? 0 : -1; }},
-    {"exit", exact, 0, [](std::FILE*) { return excelSession.CloseExcel() == 0 ? 0 : -1; }},
+    {"close", exact, 0, [](std::FILE*) { return excelSession.CloseWorkbook() == 0 ? statusDone : statusError; }},
+    {"exit", exact, 0, [](std::FILE*) { return excelSession.CloseExcel() == 0 ? statusDone : statusError; }},
     // The flags are kept; the model has no window to show.
-    {"visible", exact, 0, [](std::FILE*) { return excelSession.setVisible(1) == 0 ? 0 : -1; }},
-    {"invisible", exact, 0, [](std::FILE*) { return excelSession.setVisible(0) == 0 ? 0 : -1; }},
+    {"visible", exact, 0, [](std::FILE*) { return excelSession.setVisible(1) == 0 ? statusDone : statusError; }},
+    {"invisible", exact, 0, [](std::FILE*) { return excelSession.setVisible(0) == 0 ? statusDone : statusError; }},
     {"write", exact, 0, xlwritecmd},
     {"vecwrite", exact, 0, xlvecwritecmd},
     {"read", exact, 0, xlreadcmd},
@@ -109,7 +109,7 @@ const XlSubcommand subcommands[] = {
 };
 
 CommandStatus dispatchword(const char* w, std::FILE* in) {
-    if (const XlSubcommand* sub = findxlsubcommand(w)) return asstatus(sub->run(in));
+    if (const XlSubcommand* sub = findxlsubcommand(w)) return sub->run(in);
     printout("\nError:  \"%s\" is not a valid argument in xl.\n", w);
     return statusError;
 }
@@ -230,17 +230,17 @@ int xlgrouparg(std::FILE* in, std::vector<std::int16_t>& out, int limit, const c
     return 0;
 }
 
-int xlsetfrequencycmd(std::FILE* in) {
+CommandStatus xlsetfrequencycmd(std::FILE* in) {
     char token[tokenSize];
     try {
         if (gettoken(token, in, 0, tokenSize) != numberToken ||
             excelSession.setFrequency(typedint(std::atof(token))) != 0) {
             printout("Error:  in xl setfreqency, a valid frequency must be specified.\n");
-            return -1;
+            return statusError;
         }
     } catch (...) {
         printout("\nError:  in Excel setfrequency command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }

@@ -70,31 +70,31 @@ struct Range {
     int row1 = 0, row2 = 0;
 };
 
-int readrange(std::FILE* in, const char* name, Range& r) {
+CommandStatus readrange(std::FILE* in, const char* name, Range& r) {
     std::string row;
     int cls;
     if (xlcolumnarg(in, r.col1, cls) != 0) {
-        if (islineend(cls)) return 27;
+        if (islineend(cls)) return statusAbort;
         printout("\nError:  in \"xl %s\" command, next argument must be \"first column\".\n", name);
-        return -1;
+        return statusError;
     }
     if (xlrowarg(in, row, cls) != 0) {
         printout("\nError:  in \"xl %s <col 1>\" command, next argument must be \"first row\".\n", name);
-        return -1;
+        return statusError;
     }
     r.row1 = std::atoi(row.c_str());
     if (xlcolumnarg(in, r.col2, cls) != 0) {
         printout("\nError:  in \"xl %s <col 1><row 1>\" command, next argument must be \"second column\".\n", name);
-        return -1;
+        return statusError;
     }
-    if (xlrowarg(in, row, cls) != 0) return -1;
+    if (xlrowarg(in, row, cls) != 0) return statusError;
     r.row2 = std::atoi(row.c_str());
-    return 0;
+    return statusDone;
 }
 
 // The settings of xl font (mode 0, applied to the range one by one) and xl setfont (mode 1,
 // kept as the default cell font when the whole line was accepted).
-int fontsettings(std::FILE* in, int mode, const Range& range) {
+CommandStatus fontsettings(std::FILE* in, int mode, const Range& range) {
     JexFont font;
     char token[251];
     auto apply = [&](const std::string& text, int option) {
@@ -102,7 +102,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
     };
     auto badsetting = [] {
         printout("\nError:  in \"xl font <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid font setting (e.g. \"bold\").\n");
-        return -1;
+        return statusError;
     };
     // The token after a flag word: 0 when it turns the flag off (a token beginning with 0,
     // or no or false); any other token is given back.
@@ -174,7 +174,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
             } else if (JexFont::isColorName(w)) {
                 if (!xlinternal::readcolour(in, w, font,
                                             "\nError:  in \"xl font\" command, \nthe RGB color syntax is incorrect (i.e. \"RGB(<int1>,<int2>,<int3>)\").\n"))
-                    return -1;
+                    return statusError;
                 text = font.colorName();
                 option = 'c';
             } else if (same(w, "pitch") || same(w, "size") || same(w, "point")) {
@@ -211,7 +211,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
                 std::string separator = ",";
                 if (c == '(' && parseparens(in, separator) != 0) {
                     printout("\nError:  in \"xl font\" command, \nthe format syntax is incorrect (i.e. \"separator(<separator>)\").\n");
-                    return -1;
+                    return statusError;
                 }
                 font.setSeparator(separator);
                 if (font.formatKeyword().empty()) continue;
@@ -221,7 +221,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
                 std::string keyword = w;
                 if (w == "format" && parseparens(in, keyword) != 0) {
                     printout("\nError:  in \"xl font\" command, \nthe format syntax is incorrect (i.e. \"format(<format>)\").\n");
-                    return -1;
+                    return statusError;
                 }
                 font.makeFormat(keyword, decsGiven && decs <= 9 ? decs : 0);
                 text = font.numberFormat();
@@ -230,7 +230,7 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
                 std::string face;
                 if (parseparens(in, face) != 0) {
                     printout("\nError:  in \"xl font\" command, \nthe typeface syntax is incorrect (i.e. \"TF(<typeface>)\" or\"TF(\"<typeface>\")\").\n");
-                    return -1;
+                    return statusError;
                 }
                 font.setTypeface(face);
                 text = face;
@@ -247,13 +247,13 @@ int fontsettings(std::FILE* in, int mode, const Range& range) {
                 return badsetting();
             }
         }
-        if (!apply(text, option)) return -1;
+        if (!apply(text, option)) return statusError;
     }
     if (mode == 1) excelSession.setFont(font);
-    return 0;
+    return statusDone;
 }
 
-int backgroundsettings(std::FILE* in, int mode, const Range& range) {
+CommandStatus backgroundsettings(std::FILE* in, int mode, const Range& range) {
     JexFont font;
     char token[251];
     for (;;) {
@@ -263,7 +263,7 @@ int backgroundsettings(std::FILE* in, int mode, const Range& range) {
             if (cls != abortToken) {
                 printout("\nError:  in \"xl background <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid color setting.\n");
             }
-            return -1;
+            return statusError;
         }
         const std::string w = token;
         std::string text;
@@ -271,7 +271,7 @@ int backgroundsettings(std::FILE* in, int mode, const Range& range) {
         if (JexFont::isColorName(w)) {
             if (!xlinternal::readcolour(in, w, font,
                                         "\nError:  in \"xl background\" command, \nthe RGB color syntax is incorrect (i.e. \"RGB(<int1>,<int2>,<int3>)\").\n"))
-                return -1;
+                return statusError;
             text = font.colorName();
             option = 'c';
         } else if (w == "clear") {
@@ -279,27 +279,27 @@ int backgroundsettings(std::FILE* in, int mode, const Range& range) {
             text = "clear";
             option = 0;
         } else {
-            return -1;
+            return statusError;
         }
         if (mode == 0 &&
             excelSession.setFormatBackground(range.col1, range.row1, range.col2, range.row2, text, option) != 0)
-            return -1;
+            return statusError;
     }
     if (mode == 1) excelSession.setBackground(font.colorName());
-    return 0;
+    return statusDone;
 }
 
 // Both commands: the range (mode 0), the settings, the help text after a refusal.
-int fontorbackground(std::FILE* in, int mode, bool background) {
+CommandStatus fontorbackground(std::FILE* in, int mode, bool background) {
     const char* name = background ? "background" : "font";
-    int rc;
+    CommandStatus rc;
     try {
         Range range;
-        rc = mode == 0 ? readrange(in, name, range) : 0;
+        rc = mode == 0 ? readrange(in, name, range) : statusDone;
         if (rc == 0) rc = background ? backgroundsettings(in, mode, range) : fontsettings(in, mode, range);
     } catch (...) {
         printout("\nError:  in Excel \"%s\" command.\n", name);
-        return -1;
+        return statusError;
     }
     if (rc != 0) {
         if (background) backgroundhelp();
@@ -322,5 +322,5 @@ bool xlinternal::readcolour(std::FILE* in, const std::string& word, JexFont& fon
     return font.setColorName(word) == 0;
 }
 
-int xlfontcmd(std::FILE* in, int mode) { return fontorbackground(in, mode, false); }
-int xlbackgroundcmd(std::FILE* in, int mode) { return fontorbackground(in, mode, true); }
+CommandStatus xlfontcmd(std::FILE* in, int mode) { return fontorbackground(in, mode, false); }
+CommandStatus xlbackgroundcmd(std::FILE* in, int mode) { return fontorbackground(in, mode, true); }

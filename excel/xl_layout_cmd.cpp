@@ -23,16 +23,16 @@ using xlinternal::istext;
 
 namespace {
 
-// Runs a handler body: an exception prints its line and gives -1 without the syntax text;
-// any other non-zero result is followed by the syntax text.
+// Runs a handler body: an exception prints its line and gives statusError without the syntax
+// text; any other result but statusDone is followed by the syntax text.
 template <class Body>
-int guarded(const char* failure, void (*syntax)(), Body body) {
-    int rc;
+CommandStatus guarded(const char* failure, void (*syntax)(), Body body) {
+    CommandStatus rc;
     try {
         rc = body();
     } catch (...) {
         printout("%s", failure);
-        return -1;
+        return statusError;
     }
     if (rc != 0 && syntax) syntax();
     return rc;
@@ -78,89 +78,89 @@ int splitcell(const std::string& text, std::string& letters, std::string& digits
     return -1;
 }
 
-int xlcolumncmd(std::FILE* in) {
+CommandStatus xlcolumncmd(std::FILE* in) {
     return guarded("\nError:  in Excel \"column\" command.\n", columnsyntax, [&]() {
         char instruction[tokenSize], token[tokenSize];
         int cls = gettoken(instruction, in, 0, tokenSize);
-        if (islineend(cls)) return 27;
+        if (islineend(cls)) return statusAbort;
         if (cls != wordToken) {
             printout("\nError:  in \"xl column\" command, next argument must specify an instruction.\n");
-            return -1;
+            return statusError;
         }
         std::string column;
         if (xlcolumnarg(in, column, cls) != 0) {
             printout("\nError:  in \"xl column width\", following argument must specify the column.\n");
-            return -1;
+            return statusError;
         }
         if (instruction[0] == 'w') {
             if (gettoken(token, in, 0, tokenSize) != numberToken) {
                 printout("\nError:  in \"xl column width <column>\" command,\nnext argument must specify the width.\n");
-                return -1;
+                return statusError;
             }
             if (excelSession.setColWidth(column, static_cast<float>(std::atof(token))) != 0) {
                 printout("\nError:  in \"xl column width\" command, error when setting width.\n");
-                return -1;
+                return statusError;
             }
-            return 0;
+            return statusDone;
         }
         if (instruction[0] == 'd') {
             if (excelSession.deleteCol(column) != 0) {
                 printout("\nError:  in \"xl column delete <column>\" command, error when deleting.\n");
-                return -1;
+                return statusError;
             }
-            return 0;
+            return statusDone;
         }
         printout("\nError:  in \"xl column\" command, next argument must specify a valid instruction.\n");
-        return -1;
+        return statusError;
     });
 }
 
-int xlrowcmd(std::FILE* in) {
+CommandStatus xlrowcmd(std::FILE* in) {
     return guarded("\nError:  in Excel \"row\" command.\n", rowsyntax, [&]() {
         char instruction[tokenSize], token[tokenSize];
         int cls = gettoken(instruction, in, 0, tokenSize);
-        if (islineend(cls)) return 27;
+        if (islineend(cls)) return statusAbort;
         if (cls != wordToken) {
             printout("\nError:  in \"xl row\" command, next argument must be \"height\".\n");
-            return -1;
+            return statusError;
         }
         std::string row;
-        if (xlrowarg(in, row, cls) != 0) return -1;
+        if (xlrowarg(in, row, cls) != 0) return statusError;
         if (instruction[0] == 'h') {
             if (gettoken(token, in, 0, tokenSize) != numberToken) {
                 printout("\nError:  in \"xl row height <row>\" command,\nnext argument must specify the height.\n");
-                return -1;
+                return statusError;
             }
             if (excelSession.setRowHeight(row, static_cast<float>(std::atof(token))) != 0) {
                 printout("\nError:  in \"xl row height\" command, error when setting height.\n");
-                return -1;
+                return statusError;
             }
-            return 0;
+            return statusDone;
         }
         if (instruction[0] == 'd') {
             if (excelSession.deleteRow(row) != 0) {
                 printout("\nError:  in \"xl row delete <row>\" command, error when deleting row.\n");
-                return -1;
+                return statusError;
             }
-            return 0;
+            return statusDone;
         }
         printout("\nError:  in \"xl row\" command, next argument must specify a valid instruction.\n");
-        return -1;
+        return statusError;
     });
 }
 
-int xlformulacmd(std::FILE* in) {
+CommandStatus xlformulacmd(std::FILE* in) {
     return guarded("\nError:  in Excel \"formula\" command.\n", formulasyntax, [&]() {
         std::string column, row;
         int cls;
         if (xlcolumnarg(in, column, cls) != 0) {
-            if (islineend(cls)) return 27;
+            if (islineend(cls)) return statusAbort;
             printout("\nError:  in \"xl formula\" command, next argument must be \"column\".\n");
-            return -1;
+            return statusError;
         }
         if (xlrowarg(in, row, cls) != 0) {
             printout("\nError:  in \"xl formula <col 1>\" command, next argument must be \"row\".\n");
-            return -1;
+            return statusError;
         }
         // Room for one character more than a cell takes, so that a longer formula is seen
         // whole enough to be refused rather than cut and stored.
@@ -168,23 +168,23 @@ int xlformulacmd(std::FILE* in) {
         cls = gettoken(formula.data(), in, 0, static_cast<int>(formula.size()));
         if (!istext(cls) && cls != '=') {
             printout("\nError:  in \"xl formula <col 1><row 1>\" command, \nnext argument must be a valid formula setting (i.e. \"=sum(A1:A10)\").\n");
-            return -1;
+            return statusError;
         }
         if (std::strlen(formula.data()) > xlmodel::formulaLengthLimit) {
             printout("\nError:  in \"xl formula %s %s\" command, the formula is longer than %zu characters;\nnothing was stored.\n",
                      column.c_str(), row.c_str(), xlmodel::formulaLengthLimit);
-            return -1;
+            return statusError;
         }
         const int r = std::atoi(row.c_str());
-        return excelSession.setFormula(column, r, column, r, formula.data()) == 0 ? 0 : -1;
+        return excelSession.setFormula(column, r, column, r, formula.data()) == 0 ? statusDone : statusError;
     });
 }
 
-int xlfreezecmd(std::FILE* in) {
+CommandStatus xlfreezecmd(std::FILE* in) {
     return guarded("\nError:  in Excel \"freeze\" command.\n", freezesyntax, [&]() {
         char first[tokenSize], second[tokenSize], third[tokenSize];
         int c1 = gettoken(first, in, 0, tokenSize);
-        if (islineend(c1)) return 27;
+        if (islineend(c1)) return statusAbort;
         int c2 = 'f', c3 = 'f';
         if (c1 == 'n' || c1 == 'a') {
             c2 = gettoken(second, in, 0, tokenSize);
@@ -196,28 +196,28 @@ int xlfreezecmd(std::FILE* in) {
         else if (c1 == 'n') kind = row;
         else if (c1 == 'a' && isnumchar(static_cast<unsigned char>(where.back()))) kind = cell;
         else if (c1 == 'a') kind = column;
-        else return -1;
+        else return statusError;
         if (kind == cell) splitcell(where, whereCol, whereRow);
 
         std::string rowBefore, colBefore, colAfter, rowAfter;
         if (!islineend(c2) && kind != off) {
             if (kind == row) {
-                if (c2 != 'n') return -1;
+                if (c2 != 'n') return statusError;
                 rowBefore = second;
             } else if (kind == column) {
-                if (c2 != 'a') return -1;
+                if (c2 != 'a') return statusError;
                 colBefore = second;
             } else {
-                if (c2 != 'a') return -1;
+                if (c2 != 'a') return statusError;
                 splitcell(second, colBefore, rowBefore);
                 if (colBefore.empty() && rowBefore.empty()) colBefore = second;
             }
             if (!islineend(c3)) {
-                if (c3 != 'a') return -1;
+                if (c3 != 'a') return statusError;
                 if (splitcell(third, colAfter, rowAfter) != 0) colAfter = third;
             }
         } else if (!islineend(c2)) {
-            return -1;
+            return statusError;
         }
 
         // The positions must lie on the sheet, before the split where they scroll before it.
@@ -253,32 +253,32 @@ int xlfreezecmd(std::FILE* in) {
         }
         } catch (const std::invalid_argument&) {
             printout("\nError:  in Excel \"freeze\" command.\n");
-            return -1;
+            return statusError;
         }
-        if (!ok) return -1;
-        return excelSession.Freeze(where, rowBefore, colBefore, colAfter, rowAfter) == 0 ? 0 : -1;
+        if (!ok) return statusError;
+        return excelSession.Freeze(where, rowBefore, colBefore, colAfter, rowAfter) == 0 ? statusDone : statusError;
     });
 }
 
-int xlmergecmd(std::FILE* in) {
+CommandStatus xlmergecmd(std::FILE* in) {
     try {
         std::string col1, row1, col2, row2;
         int cls;
         if (xlcolumnarg(in, col1, cls) != 0) {
             printout("\nError:  in \"xl merge\", following argument must specify the column.\n");
-            return -1;
+            return statusError;
         }
         if (xlrowarg(in, row1, cls) != 0) {
             printout("\nError:  in \"xl merge column\", following argument must specify the row.\n");
-            return -1;
+            return statusError;
         }
         if (xlcolumnarg(in, col2, cls) != 0) {
             printout("\nError:  in \"xl merge <column1> <row1>\", following argument must specify the column.\n");
-            return -1;
+            return statusError;
         }
         if (xlrowarg(in, row2, cls) != 0) {
             printout("\nError:  in \"xl merge <column1> <row1> <column2>\", following argument must specify the row.\n");
-            return -1;
+            return statusError;
         }
         char token[tokenSize];
         int merge = 1;
@@ -286,7 +286,7 @@ int xlmergecmd(std::FILE* in) {
         if (!islineend(cls)) {
             if (cls != wordToken || std::strcmp(token, "off") != 0) {
                 printout("\nError:  in \"xl merge <column1> <row1> <column2> <row2>\", an optional final argument must be \"off\".\n");
-                return -1;
+                return statusError;
             }
             merge = 0;
         }
@@ -294,45 +294,45 @@ int xlmergecmd(std::FILE* in) {
         const int r1 = std::atoi(row1.c_str()), r2 = std::atoi(row2.c_str());
         const int c1 = colnumber(col1), c2 = colnumber(col2);
         if (!(r1 >= 1 && r1 <= rows && r2 >= r1 && r2 <= rows && c1 >= 1 && c1 <= cols && c2 >= c1 && c2 <= cols))
-            return -1;
-        return excelSession.setMerge(col1, row1, col2, row2, merge) == 0 ? 0 : -1;
+            return statusError;
+        return excelSession.setMerge(col1, row1, col2, row2, merge) == 0 ? statusDone : statusError;
     } catch (...) {
-        return -1;
+        return statusError;
     }
 }
 
-int xlscriptcmd(std::FILE* in, int subscript) {
+CommandStatus xlscriptcmd(std::FILE* in, int subscript) {
     const char* name = subscript ? "subscript" : "superscript";
-    int rc;
+    CommandStatus rc;
     try {
         rc = [&]() {
             std::string column, row;
             int cls;
             if (xlcolumnarg(in, column, cls) != 0) {
                 printout("\nError:  in \"xl %s\", following argument must specify the column.\n", name);
-                return -1;
+                return statusError;
             }
             if (xlrowarg(in, row, cls) != 0) {
                 printout("\nError:  in \"xl %s column\", following argument must specify the row.\n", name);
-                return -1;
+                return statusError;
             }
             char text[251];
-            if (gettoken(text, in, 0, sizeof text) != quotedToken) return -1;
-            if (text[0] == '\0') return 0;
+            if (gettoken(text, in, 0, sizeof text) != quotedToken) return statusError;
+            if (text[0] == '\0') return statusDone;
             const int r = std::atoi(row.c_str());
             std::string present;
-            if (excelSession.ReadString(column, r, present, 0) != 0) return -1;
+            if (excelSession.ReadString(column, r, present, 0) != 0) return statusError;
             // The combined text stays a text: a mark after a number must not make it a
             // bigger number.
             std::string combined = present + text;
-            if (excelSession.WriteString(column, r, combined, true) != 0) return -1;
+            if (excelSession.WriteString(column, r, combined, true) != 0) return statusError;
             const int start = static_cast<int>(present.size()) + 1;
             const int length = static_cast<int>(std::strlen(text));
-            return excelSession.Superscript(column, r, start, length, subscript, combined) == 0 ? 0 : -1;
+            return excelSession.Superscript(column, r, start, length, subscript, combined) == 0 ? statusDone : statusError;
         }();
     } catch (...) {
         printout("\nError:  in Excel %s command.\n", name);
-        return -1;
+        return statusError;
     }
     if (rc != 0) {
         printout("Syntax is\n");
@@ -341,7 +341,7 @@ int xlscriptcmd(std::FILE* in, int subscript) {
     return rc;
 }
 
-int xlgridlinescmd(std::FILE* in) {
+CommandStatus xlgridlinescmd(std::FILE* in) {
     return guarded("\nError:  in Excel gridlines command.\n", gridlinessyntax, [&]() {
         int show = -1;
         std::string colour;
@@ -353,7 +353,7 @@ int xlgridlinescmd(std::FILE* in) {
             if (!istext(cls)) {
                 if (words > 0 && islineend(cls)) break;
                 printout("\nError:  ");
-                return -1;
+                return statusError;
             }
             std::string w = token;
             if (w == "false" || w == "off" || w == "hide") {
@@ -362,17 +362,17 @@ int xlgridlinescmd(std::FILE* in) {
                 show = 1;
             } else if (!JexFont::isColorName(w)) {
                 printout("\nError:  ");
-                return -1;
+                return statusError;
             } else if (!xlinternal::readcolour(in, w, font,
                                                "\nError:  in \"xl gridlines\" command, \nthe RGB color syntax is incorrect (i.e. \"RGB(<int1>,<int2>,<int3>)\").\n")) {
                 if (strcasecmp(w.c_str(), "RGB") != 0) printout("\nError:  ");
-                return -1;
+                return statusError;
             } else {
                 colour = font.colorName();
             }
             ++words;
         }
         excelSession.setGridlines(show, colour);
-        return 0;
+        return statusDone;
     });
 }

@@ -64,16 +64,16 @@ std::string xlreplaceall(const std::string& text, const std::string& target, con
     return out;
 }
 
-int xlmkseriescmd(std::FILE* in) {
+CommandStatus xlmkseriescmd(std::FILE* in) {
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         printout("\nError:  in \"xl mkseries column\", the first argument must provide the frequency.\n");
-        return -1;
+        return statusError;
     }
     const int frequency = typedint(std::atof(token));
     if (frequency != 1 && frequency != 4 && frequency != 12) {
         printout("\nError:  in \"xl mkseries column\", the frequency must be 1, 4, or 12.\n");
-        return -1;
+        return statusError;
     }
     std::string name, column, row;
     int cls;
@@ -81,7 +81,7 @@ int xlmkseriescmd(std::FILE* in) {
         if (xlcolumnarg(in, column, cls) != 0) {
             printout("\nError:  in \"xl mkseries <frequency>\", the following argument \n");
             printout("must specify the column to be read or provide a prefix in quotes.\n");
-            return -1;
+            return statusError;
         }
         if (cls != quotedToken) break;
         name += column;
@@ -89,91 +89,91 @@ int xlmkseriescmd(std::FILE* in) {
     if (xlrowarg(in, row, cls) != 0) {
         printout("\nError:  in \"xl mkseries <frequency> [\"<prefix>\"] <column>\",\n");
         printout("the next argument must specify the row.\n");
-        return -1;
+        return statusError;
     }
     if (!excelSession.worksheet()) {
         excelSession.readcell(column, row);  // says that no worksheet is open
-        return -1;
+        return statusError;
     }
     try {
         name += excelSession.readcell(column, row);
     } catch (...) {
-        return -1;
+        return statusError;
     }
     while ((cls = gettoken(token, in, 0, tokenSize)) == quotedToken) name += token;
     if (!islineend(cls)) {
         printout("\nError:  extra text in xl mkseries (%s).\n", token);
         printout("Syntax:  \"xl mkseries <frequency>[\"<prefix>\"]<column><row>[\"<suffix>\"]\",\n");
         skipline(in);
-        return -1;
+        return statusError;
     }
     if (name.empty() || !isletter(name[0])) {
         printout("\nError:  invalid series name specified in xl mkseries (%s).\n", name.c_str());
         printout("Series names must start with a letter.\n");
-        return -1;
+        return statusError;
     }
     if (name.size() > static_cast<std::size_t>(maxSeriesNameLength)) {
         reportlongname(name.c_str());
-        return -1;
+        return statusError;
     }
-    if (!workspaceBank) return -1;
+    if (!workspaceBank) return statusError;
     excelSession.setSeriesName(name);
     std::vector<float> values(2000, MISSING);
     workspaceBank->setFreq(frequency);
-    return workspaceBank->addser(name.c_str(), values.data(), 'y', -1) < 0 ? -1 : 0;
+    return workspaceBank->addser(name.c_str(), values.data(), 'y', -1) < 0 ? statusError : statusDone;
 }
 
-int xlmodifycmd(std::FILE* in) {
+CommandStatus xlmodifycmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     const bool strr = (cls == wordToken || cls == quotedToken) && std::strncmp(token, "strr", 4) == 0;
     const bool serr = (cls == wordToken || cls == quotedToken) && std::strncmp(token, "serr", 4) == 0;
     if (!strr && !serr) {
         printout("\nError:  invalid command in \"xl modify.\"\n");
-        return -1;
+        return statusError;
     }
     if (strr && excelSession.lastText().empty()) {
         printout("\nError:  no string to modify in \"xl modify.\"\n");
-        return -1;
+        return statusError;
     }
     if (serr && (!workspaceBank || excelSession.seriesName().empty() ||
                  workspaceBank->findser(excelSession.seriesName().c_str()) == -1)) {
         printout("\nError:  in \"xl modify.\"\n");
         printout("Series first must be created by \"mkseries\" command.\n");
-        return -1;
+        return statusError;
     }
     cls = gettoken(token, in, 0, tokenSize);
     if (islineend(cls) || token[0] == '\0') {
         if (strr) printout("\nError:  need to supply text to be replaced in \"xl modify strreplace <target>.\"\n");
-        return -1;
+        return statusError;
     }
     const std::string target = token;
     cls = gettoken(token, in, 0, tokenSize);
     if (islineend(cls) || token[0] == '\0') {
         if (strr)
             printout("\nError:  need to supply replacement text in \"xl modify strreplace <target> <replacement>.\"\n");
-        return -1;
+        return statusError;
     }
     const std::string replacement = token;
     if (strr) {
         excelSession.setLastText(xlreplaceall(excelSession.lastText(), target, replacement));
-        return 0;
+        return statusDone;
     }
     const std::string renamed = xlreplaceall(excelSession.seriesName(), target, replacement);
     if (renamed.size() > static_cast<std::size_t>(maxSeriesNameLength)) {
         reportlongname(renamed.c_str());
-        return -1;
+        return statusError;
     }
-    if (workspaceBank->renser(excelSession.seriesName().c_str(), renamed.c_str()) < 0) return -1;
+    if (workspaceBank->renser(excelSession.seriesName().c_str(), renamed.c_str()) < 0) return statusError;
     excelSession.setSeriesName(renamed);
-    return 0;
+    return statusDone;
 }
 
-int xlmissingcmd(std::FILE* in) {
+CommandStatus xlmissingcmd(std::FILE* in) {
     if (excelSession.missingCodeCount() >= Excel::maxMissingCodes()) {
         printout("Error:  cannot have more than %d different entries for \"xl missing\".\n", Excel::maxMissingCodes());
         printout("You can clear the list with \"xl clear missing\".\n");
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     const int cls = signedtoken(in, token);
@@ -188,33 +188,33 @@ int xlmissingcmd(std::FILE* in) {
             }
             printout("\n");
         }
-        return islineend(cls) ? 0 : -1;
+        return islineend(cls) ? statusDone : statusError;
     }
     skipline(in);
     const int result = cls == numberToken ? excelSession.addMissingNumber(static_cast<float>(std::atof(token)))
                                   : excelSession.addMissingCode(token);
-    return result == 0 ? 0 : -1;
+    return result == 0 ? statusDone : statusError;
 }
 
-int xlprintcmd(std::FILE* in) {
+CommandStatus xlprintcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (islineend(cls)) {
         printout("\nError:  \"xl print\" must be followed by a valid\n");
         printout("argument, e.g. \"missing [<symbol>]\"\n");
-        return -1;
+        return statusError;
     }
     if (cls != wordToken || std::strcmp(token, "missing") != 0) {
         printout("\nError:  cannot process argument \"%s\" in \n\"xl print\" command.\n", token);
-        return -1;
+        return statusError;
     }
     cls = signedtoken(in, token);
     if (islineend(cls)) {
         printout("\nxl will print missing values as \"%s\"\n", valuetext(excelSession.printMissingAs()).c_str());
-        return 0;
+        return statusDone;
     }
     xlmodel::Value v;
     if (cls == numberToken) v = xlmodel::Value::num(static_cast<float>(std::atof(token)));
     else v = xlmodel::Value::str(cls == quotedToken && token[0] == '\0' ? std::string(" ") : std::string(token));
-    return excelSession.setPrintMissingAs(v) == 0 ? 0 : -1;
+    return excelSession.setPrintMissingAs(v) == 0 ? statusDone : statusError;
 }

@@ -71,14 +71,14 @@ float writtendate(const JexDate& d) {
     return d.toFloat();
 }
 
-int readstring(const std::string& column, int row) {
+CommandStatus readstring(const std::string& column, int row) {
     std::string text;
-    if (excelSession.ReadString(column, row, text, 1) != 0) return -1;
+    if (excelSession.ReadString(column, row, text, 1) != 0) return statusError;
     excelSession.setLastText(text);
-    return 0;
+    return statusDone;
 }
 
-int readdates(std::FILE* in, const std::string& column, int row) {
+CommandStatus readdates(std::FILE* in, const std::string& column, int row) {
     std::string column2, row2, text;
     int cls;
     if (xlcolumnarg(in, column2, cls) != 0) {
@@ -87,24 +87,24 @@ int readdates(std::FILE* in, const std::string& column, int row) {
         row2 = std::to_string(row);
     } else if (xlrowarg(in, row2, cls) != 0) {
         printout("\nError:  in \"xl read column1 row1 date column2\", following argument must specify the second row.\n");
-        return -1;
+        return statusError;
     } else if (column2 != column && std::atoi(row2.c_str()) != row) {
         printout("\nError:  in \"xl read column1 row1 date column2 row2\", either a single row or single column must be specified.\n");
-        return -1;
+        return statusError;
     }
-    if (excelSession.ReadDates(column, row, text, 1, column2, std::atoi(row2.c_str())) != 0) return -1;
+    if (excelSession.ReadDates(column, row, text, 1, column2, std::atoi(row2.c_str())) != 0) return statusError;
     excelSession.setLastText(text);
-    return 0;
+    return statusDone;
 }
 
 // The values read, at workspace indexes first.., into a sector of a vector of the Vam bank
 // named by `name` (b.out12).
-int storevam(const std::string& name, std::vector<float>& buffer, const JexDate& first, const JexDate& last) {
+CommandStatus storevam(const std::string& name, std::vector<float>& buffer, const JexDate& first, const JexDate& last) {
     const int slot = name[0] - 'a';
     VamFile* bank = vamof(bankSlots[slot]);
     if (!bank) {
         printout("\nError:  bank not open in the xl command.\n");
-        return -1;
+        return statusError;
     }
     char stem[tokenSize];
     short second = -1;
@@ -115,51 +115,51 @@ int storevam(const std::string& name, std::vector<float>& buffer, const JexDate&
         printout("a row number.\n");
         printout("Returning...\r\n");
         pausebox("Warning!", "");
-        return -1;
+        return statusError;
     }
     const int element = bank->findser(stem);
     if (element == -1) {
         printout("\r\nNo such series or vector as %s\r\n", stem);
-        return -1;
+        return statusError;
     }
     const char type = bank->eltype(element);
     if (type == 'm') {
         printout("\nError:  at this time, you cannot read matrices\n");
         printout("with the xl command.\n");
-        return -1;
+        return statusError;
     }
     if (type != 'v' && type != 'l') {
         printout("\nError:  xl reads only macro data series and vectors.\n");
-        return -1;
+        return statusError;
     }
     if (sector <= 0) {
         printout("\nError:  in xl command, %s is not a valid vector.\n", stem);
-        return -1;
+        return statusError;
     }
     if (bank->loadcmd(stem, 'x', 0) < 0) {
         printout("\nError:  in xl command, cannot load vector.\n");
-        return -1;
+        return statusError;
     }
     bank->alignToWorkspace(buffer.data());
     if (JexDate(bank->startDate()).frequency != first.frequency ||
         JexDate(bank->lastDate()).frequency != last.frequency) {
         printout("\nError:  in xl, dates declared are not of the same frequency\n");
         printout("as the Vam bank dates.\n");
-        return -1;
+        return statusError;
     }
     if (bank->putseries(sector, buffer.data(), 0) < 0) {
         printout("\nError:  in xl, cannot write vector to vam bank.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int readseries(std::FILE* in, const std::string& column, int row) {
+CommandStatus readseries(std::FILE* in, const std::string& column, int row) {
     char direction;
     if (xldirectionarg(in, direction) != 0) {
         printout("\nError:  in \"xl read column row\", following argument must\n");
         printout("specify the direction:  \"down,\" \"right,\" \"up\" or \"left.\"\n");
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
@@ -172,10 +172,10 @@ int readseries(std::FILE* in, const std::string& column, int row) {
     } else {
         printout("\nError:  in \"xl read column row direction\", following argument must\n");
         printout("specify the data series name.\n");
-        return -1;
+        return statusError;
     }
     const bool banked = name.size() > 2 && name[1] == '.';
-    if (!banked && seriesnametoolong(name.c_str(), in)) return -1;
+    if (!banked && seriesnametoolong(name.c_str(), in)) return statusError;
 
     JexDate first = fdate1Date, last = fdate2Date;
     bool xldates = false;
@@ -184,7 +184,7 @@ int readseries(std::FILE* in, const std::string& column, int row) {
         if (!excelSession.hasDates()) {
             printout("\nError:  in \"xl read <column> <row> <direction> <series name> [xldates]\"\n");
             printout("        no xl dates have been set.\n");
-            return -1;
+            return statusError;
         }
         xldates = true;
         excelSession.earliestDate();
@@ -196,17 +196,17 @@ int readseries(std::FILE* in, const std::string& column, int row) {
         if (xldatesarg(in, first, last) == -1) {
             printout("\nError:  in \"xl read <column> <row> <direction> <series name> [<start date> [<end date>]]\"\n");
             printout("        next arguments must specify the dates.\n");
-            return -1;
+            return statusError;
         }
     }
 
     std::vector<float> buffer(bufferLength, MISSING);
     int i1, i2;
-    if (!alignrange(first, last, 0, i1, i2)) return -1;
+    if (!alignrange(first, last, 0, i1, i2)) return statusError;
     const int count = i2 - i1 + 1;
     std::vector<float> cells(static_cast<std::size_t>(count), excelSession.missingValue());
     if (excelSession.ReadNumberArray(column, row, direction, count, cells.data(), 1, xldates ? 1 : 0) != 0)
-        return -1;
+        return statusError;
 
     FdatesGuard saved;
     FdatesGuard::set(first, last);
@@ -215,33 +215,33 @@ int readseries(std::FILE* in, const std::string& column, int row) {
         const char letter = name[0];
         if (letter < 'a' || letter > 'z') {
             printout("\nError:  %c is not a valid bank letter.\n", letter);
-            return -1;
+            return statusError;
         }
         switch (bankTypes[letter - 'a']) {
         case 'c':
             printout("\nError:  writing to compressed banks is not supported\n");
             printout("in the xl command.\n");
-            return -1;
+            return statusError;
         case 'd':
             printout("\nError:  writing to Dirfor banks is not supported\n");
             printout("in the xl command.\n");
-            return -1;
+            return statusError;
         case 'h':
             printout("\nError:  writing to hash banks is not supported\n");
             printout("in the xl command.\n");
-            return -1;
+            return statusError;
         case 'w':
             printout("\nError:  writing to assigned JexBanks banks is not supported\n");
             printout("in the xl command.  In the future, Jex7 may offer this capability.\n");
             printout("For now, assign the bank as the workspace bank, and then call\n");
             printout("xl.  Do not include a bank letter with the series name.\n");
-            return -1;
+            return statusError;
         case 'v':
             std::copy(cells.begin(), cells.end(), buffer.begin() + i1);
             return storevam(name, buffer, first, last);
         default:
             printout("\nError:  bank not open in the xl command.\n");
-            return -1;
+            return statusError;
         }
     }
 
@@ -252,45 +252,45 @@ int readseries(std::FILE* in, const std::string& column, int row) {
         // indexes of its own frequency, which must be the dates'.
         if (currentFrequency != 0 && currentFrequency != first.frequency) {
             printout("\nError:  frequency of dates for xl command does not match frequency of series.\n");
-            return -1;
+            return statusError;
         }
     } else {
         std::fill(buffer.begin(), buffer.end(), MISSING);
     }
     std::copy(cells.begin(), cells.end(), buffer.begin() + i1);
-    if (!workspaceBank) return -1;
+    if (!workspaceBank) return statusError;
     workspaceBank->setFreq(frequency);
     if (workspaceBank->addser(name.c_str(), buffer.data(), 'y', -1) < 0) {
         printout("Error:  cannot write \"%s\" to workspace in \"xl read\".\n", name.c_str());
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 }  // namespace
 
-int xlwritecmd(std::FILE* in) {
+CommandStatus xlwritecmd(std::FILE* in) {
     std::string column, rowText;
     int cls;
     if (xlcolumnarg(in, column, cls) != 0) {
         printout("\nError:  in \"xl write\", following argument must specify the column.\n");
-        return -1;
+        return statusError;
     }
     if (xlrowarg(in, rowText, cls) != 0) {
         printout("\nError:  in \"xl write column\", following argument must specify the row.\n");
-        return -1;
+        return statusError;
     }
     const int row = std::atoi(rowText.c_str());
     try {
         char text[250];
         cls = gettoken(text, in, 0, sizeof text);
-        if (cls == quotedToken) return excelSession.WriteString(column, row, text) == 0 ? 0 : -1;
+        if (cls == quotedToken) return excelSession.WriteString(column, row, text) == 0 ? statusDone : statusError;
         ungettoken();
         char direction;
         if (xldirectionarg(in, direction) != 0) {
             printout("\nError:  in \"xl write column row\", following argument must\n");
             printout("specify the direction:  \"down\", \"right\", \"up\", or \"left\".\n");
-            return -1;
+            return statusError;
         }
         char token[tokenSize];
         cls = gettoken(token, in, 0, tokenSize);
@@ -302,13 +302,13 @@ int xlwritecmd(std::FILE* in) {
         } else {
             printout("\nError:  in \"xl write column row direction\", following argument must\n");
             printout("specify the data series name.\n");
-            return -1;
+            return statusError;
         }
         JexDate first(printDates[0]), last(printDates[1]);
         if (xldatesarg(in, first, last) == -1) {
             printout("\nError:  in \"xl write column row direction\", following arguments must\n");
             printout("specify the starting and ending dates.\n");
-            return -1;
+            return statusError;
         }
         excelSession.setDecimals(decsGiven && decs < 10 ? decs : 2);
 
@@ -318,38 +318,38 @@ int xlwritecmd(std::FILE* in) {
             char* cursor = nullptr;
             if (fetchseries(name.c_str(), buffer.data(), cursor, nullptr, 0) < 0) {
                 printout("Error:  cannot find %s.\n", name.c_str());
-                return -1;
+                return statusError;
             }
             seriesFrequency = currentFrequency;
         } else {
             currentFrequency = first.frequency;
         }
         int i1, i2;
-        if (!alignrange(first, last, seriesFrequency, i1, i2)) return -1;
+        if (!alignrange(first, last, seriesFrequency, i1, i2)) return statusError;
         int datesFlag = 0;
         if (name.empty()) {
             for (int i = i1; i <= i2; ++i) buffer[static_cast<std::size_t>(i)] = writtendate(first + (i - i1));
             datesFlag = first.frequency;
         }
         return excelSession.WriteNumberArray(column, row, direction, i2 - i1 + 1, buffer.data() + i1, datesFlag) == 0
-                   ? 0
-                   : -1;
+                   ? statusDone
+                   : statusError;
     } catch (...) {
         printout("\nError:  in Excel write command.\n");
-        return -1;
+        return statusError;
     }
 }
 
-int xlreadcmd(std::FILE* in) {
+CommandStatus xlreadcmd(std::FILE* in) {
     std::string column, rowText;
     int cls;
     if (xlcolumnarg(in, column, cls) != 0) {
         printout("\nError:  in \"xl read\", following argument must specify the column.\n");
-        return -1;
+        return statusError;
     }
     if (xlrowarg(in, rowText, cls) != 0) {
         printout("\nError:  in \"xl read column\", following argument must specify the row.\n");
-        return -1;
+        return statusError;
     }
     const int row = std::atoi(rowText.c_str());
     try {
@@ -359,12 +359,12 @@ int xlreadcmd(std::FILE* in) {
         if (cls == wordToken && std::strcmp(token, "date") == 0) return readdates(in, column, row);
         if (cls != wordToken) {
             printout("\nError:  in xl read, a valid direction must follow the row and column parameters.\n");
-            return -1;
+            return statusError;
         }
         ungettoken();
         return readseries(in, column, row);
     } catch (...) {
         printout("\nError:  in Excel read command.\n");
-        return -1;
+        return statusError;
     }
 }

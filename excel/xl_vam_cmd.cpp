@@ -195,46 +195,45 @@ int preparevector(std::FILE* in, const VectorTexts& t, const std::string& name, 
     return sectorsinside(sectors, bank->loadedCount(), name) ? 0 : -1;
 }
 
-int vecread(std::FILE* in) {
+CommandStatus vecread(std::FILE* in) {
     Group columns, rows, sectors;
-    if (excelgroups(in, columns, rows) != 0) return -1;
+    if (excelgroups(in, columns, rows) != 0) return statusError;
     char direction;
     if (xldirectionarg(in, direction) != 0) {
         printout("\nError:  in \"xl vecread column row\", following argument must\n");
         printout("specify the direction:  \"down\", \"right\", \"up\", or \"left\".\n");
-        return -1;
+        return statusError;
     }
     char token[tokenSize];
     if (!istext(gettoken(token, in, 0, tokenSize))) {
         printout("\nError:  in xl vecread, a vector name must be supplied.\n");
-        return -1;
+        return statusError;
     }
     const std::string name = token;
-    if (xlgrouparg(in, sectors, groupLimit, "v") != 0) return -1;
+    if (xlgrouparg(in, sectors, groupLimit, "v") != 0) return statusError;
     const int along = static_cast<int>(sectors.size());
     FdatesGuard saved;
     VamFile* bank = nullptr;
     int i1 = 0, i2 = 0;
-    if (preparevector(in, readTexts, name, direction, columns, rows, sectors, bank, i1, i2) != 0) return -1;
+    if (preparevector(in, readTexts, name, direction, columns, rows, sectors, bank, i1, i2) != 0) return statusError;
     std::vector<float> periods(periodArrayLength, MISSING);
     const int count = i2 - i1 + 1;
     std::vector<float> cells(static_cast<std::size_t>(count));
-    int result = 0;
+    CommandStatus result = statusDone;
     for (int k = 0; k < along; ++k) {
         const std::string column = colletters(direction == 'd' ? columns[static_cast<std::size_t>(k)] : columns[0]);
         const int row = direction == 'd' ? rows[0] : rows[static_cast<std::size_t>(k)];
-        if (column == "-1") return -1;
+        if (column == "-1") return statusError;
         std::fill(cells.begin(), cells.end(), excelSession.missingValue());
-        if (excelSession.ReadNumberArray(column, row, direction, count, cells.data(), 1, 0) != 0) return -1;
+        if (excelSession.ReadNumberArray(column, row, direction, count, cells.data(), 1, 0) != 0) return statusError;
         if (result != 0) {
             printout("\nError:  in xl, cannot align data.\n");
-            return -1;
+            return statusError;
         }
         std::copy(cells.begin(), cells.end(), periods.begin() + i1);
-        result = bank->putseries(sectors[static_cast<std::size_t>(k)], periods.data(), 0);
-        if (result != 0) {
+        if (bank->putseries(sectors[static_cast<std::size_t>(k)], periods.data(), 0) != 0) {
             printout("\nError:  in xl, cannot write vector to vam bank.\n");
-            result = -1;
+            result = statusError;
         }
     }
     return result;
@@ -251,31 +250,31 @@ std::vector<std::pair<int, int>> runsof(const Group& g) {
     return runs;
 }
 
-int vecwrite(std::FILE* in) {
+CommandStatus vecwrite(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (!istext(cls)) {
         if (!islineend(cls)) printout("Error:  In xl vecwrite, the first argument must be a valid vector name.\n");
-        return -1;
+        return statusError;
     }
     const std::string name = token;
     Group sectors, columns, rows;
-    if (xlgrouparg(in, sectors, groupLimit, "v") != 0) return -1;
+    if (xlgrouparg(in, sectors, groupLimit, "v") != 0) return statusError;
     if (xlgrouparg(in, columns, groupLimit, "c") != 0) {
         printout("Error:  In xl vecwrite, the Excel column group must be preceeded by a c or a C\n");
-        return -1;
+        return statusError;
     }
-    if (xlgrouparg(in, rows, groupLimit, "r") != 0) return -1;
+    if (xlgrouparg(in, rows, groupLimit, "r") != 0) return statusError;
     char direction;
     if (xldirectionarg(in, direction) != 0) {
         printout("\nError:  in \"xl vecwrite column row\", following argument must\n");
         printout("specify the direction:  \"down\", \"right\", \"up\", or \"left\".\n");
-        return -1;
+        return statusError;
     }
     FdatesGuard saved;
     VamFile* bank = nullptr;
     int i1 = 0, i2 = 0;
-    if (preparevector(in, writeTexts, name, direction, columns, rows, sectors, bank, i1, i2) != 0) return -1;
+    if (preparevector(in, writeTexts, name, direction, columns, rows, sectors, bank, i1, i2) != 0) return statusError;
     excelSession.setDecimals(decsGiven && decs < 10 ? decs : 2);
     const int years = i2 - i1 + 1;
     const Group& runGroup = direction == 'd' ? columns : rows;
@@ -302,121 +301,121 @@ int vecwrite(std::FILE* in) {
         if (column == "-1" ||
             excelSession.WriteFloatArray(column, row, blockCols, blockRows, pointers.data()) != 0) {
             printout("Error:  In xl vecwrite, problem writing to spreadsheet.\n");
-            return -1;
+            return statusError;
         }
     }
-    return 0;
+    return statusDone;
 }
 
-int matread(std::FILE* in) {
+CommandStatus matread(std::FILE* in) {
     Group columns, rows, matrixColumns, matrixRows;
-    if (excelgroups(in, columns, rows) != 0) return -1;
+    if (excelgroups(in, columns, rows) != 0) return statusError;
     char token[tokenSize];
     if (!istext(gettoken(token, in, 0, tokenSize))) {
         printout("\nError:  in xl matread, the matrix name must be supplied.\n");
-        return -1;
+        return statusError;
     }
     const std::string name = token;
     if (xlgrouparg(in, matrixColumns, groupLimit, "c") != 0) {
         printout("The matrix column group must be preceeded by a c or a C\n");
-        return -1;
+        return statusError;
     }
     if (xlgrouparg(in, matrixRows, groupLimit, "r") != 0) {
         printout("The matrix row group must be preceeded by an r or an R\n");
-        return -1;
+        return statusError;
     }
     if (rows.size() != matrixRows.size()) {
         printout("The number of Excel rows (%d) must equal the number of matrix rows(%d)\n",
                  static_cast<int>(rows.size()), static_cast<int>(matrixRows.size()));
-        return -1;
+        return statusError;
     }
     if (columns.size() != matrixColumns.size()) {
         printout("The number of Excel columns (%d) must equal the number of matrix columns(%d)\n",
                  static_cast<int>(columns.size()), static_cast<int>(matrixColumns.size()));
-        return -1;
+        return statusError;
     }
     JexDate date, second;
     if (xldatesarg(in, date, second) == -1) {
         printout("\nError: in \"xl matread\" command, you must provide a valid date.\n");
-        return -1;
+        return statusError;
     }
     if (!(name.size() > 2 && name[1] == '.') && defaultVamBank < 0) {
         printout("\nError:  \"xl matread\" command works only with Vam files.\n");
-        return -1;
+        return statusError;
     }
     std::string element;
     VamFile* bank = vambank(name, element);
     if (!bank) {
         printout("\nError:  %c is not a valid bank letter, or the specified bank is not a vam file.\n", name[0]);
-        return -1;
+        return statusError;
     }
     const int period = periodindex(*bank, date);
     if (period < 0 || period >= wsMaxObs || period >= bank->periodCount()) {
         printout("\nError:  Date invalid in xl command.\n");
-        return -1;
+        return statusError;
     }
     const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(columns.size());
     Matrix<float> values(nr, nc);
-    if (excelSession.ReadNumberMatrix(columns.data(), nc, rows.data(), nr, values) != 0) return -1;
+    if (excelSession.ReadNumberMatrix(columns.data(), nc, rows.data(), nr, values) != 0) return statusError;
     const int index = bank->findser(element.c_str());
     if (index == -1) {
         printout("\r\nNo such matrix as %s\r\n", name.c_str());
-        return -1;
+        return statusError;
     }
     if (bank->eltype(index) != 'm') {
         printout("\nError:  \"xl matread\" operates on a matrix.\n");
-        return -1;
+        return statusError;
     }
     if (bank->loadcmd(element.c_str(), 'y', date.toFloat()) < 0) {
         printout("\r\nLoad of destination failed in \"xl matread.\"\r\n");
-        return -1;
+        return statusError;
     }
     const int R = bank->rows(index), C = bank->cols(index);
     if (R < nr) {
         printout("\nError:  too many Excel rows for Vam matrix.\n");
-        return -1;
+        return statusError;
     }
     if (C < nc) {
         printout("\nError:  too many Excel cols for Vam matrix.\n");
-        return -1;
+        return statusError;
     }
     // Every index is checked before the loaded table changes.
     for (std::int16_t r : matrixRows)
         if (r < 1 || r > R) {
             printout("\nError:  row index is out of bounds for Vam matrix.\n");
-            return -1;
+            return statusError;
         }
     for (std::int16_t c : matrixColumns)
         if (c < 1 || c > C) {
             printout("\nError:  column index is out of bounds for Vam matrix.\n");
-            return -1;
+            return statusError;
         }
     for (int i = 1; i <= nr; ++i)
         for (int j = 1; j <= nc; ++j)
             bank->loadedRow(matrixRows[static_cast<std::size_t>(i - 1)] - 1)[matrixColumns[static_cast<std::size_t>(j - 1)] - 1] =
                 values(i, j);
     bank->setModified();
-    return bank->storecmd() == 0 ? 0 : -1;
+    return bank->storecmd() == 0 ? statusDone : statusError;
 }
 
 }  // namespace
 
-int xlvecreadcmd(std::FILE* in) {
+CommandStatus xlvecreadcmd(std::FILE* in) {
     try {
         return vecread(in);
     } catch (...) {
         printout("\nError:  in Excel vecread command.\n");
-        return -1;
+        return statusError;
     }
 }
 
-int xlvecwritecmd(std::FILE* in) {
-    int result;
+CommandStatus xlvecwritecmd(std::FILE* in) {
+    CommandStatus result;
     try {
         result = vecwrite(in);
     } catch (...) {
         printout("\nError:  in Excel vecwrite command.\n");
-        return -1;
+        return statusError;
     }
     if (result != 0) {
         printout("Syntax for xl vecwrite:\n");
@@ -428,4 +427,4 @@ int xlvecwritecmd(std::FILE* in) {
     return result;
 }
 
-int xlmatreadcmd(std::FILE* in) { return matread(in); }
+CommandStatus xlmatreadcmd(std::FILE* in) { return matread(in); }

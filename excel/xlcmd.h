@@ -1,7 +1,7 @@
 // The xl command: the command-language face of the spreadsheet link `excelSession`. xlcmd
 // reads one sub-command word and hands the rest of the line to its handler; the handlers
-// share the argument readers below. Every handler returns 0 (done) or -1 (refused, after
-// its message).
+// share the argument readers below. Every handler returns statusDone or statusError (refused,
+// after its message).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ struct XlSubcommand {
     const char* name;
     XlMatch match;
     int least;
-    int (*run)(std::FILE* in);
+    CommandStatus (*run)(std::FILE* in);
 };
 std::span<const XlSubcommand> xlsubcommands();
 // The sub-command a word names, or null.
@@ -49,38 +49,38 @@ int xldirectionarg(std::FILE* in, char& direction);
 int xlgrouparg(std::FILE* in, std::vector<std::int16_t>& out, int limit, const char* letter);
 
 // ---- sub-commands ----
-int xlsetfrequencycmd(std::FILE* in);
-int xlopencmd(std::FILE* in);
-int xlcreatecmd(std::FILE* in);
-int xlsavecmd(std::FILE* in);
-int xlnamecmd(std::FILE* in);
-int xlmkseriescmd(std::FILE* in);
-int xlmodifycmd(std::FILE* in);
-int xlmissingcmd(std::FILE* in);
-int xlprintcmd(std::FILE* in);
-int xlwritecmd(std::FILE* in);
-int xlreadcmd(std::FILE* in);
-int xlvecreadcmd(std::FILE* in);
-int xlvecwritecmd(std::FILE* in);
-int xlmatreadcmd(std::FILE* in);
+CommandStatus xlsetfrequencycmd(std::FILE* in);
+CommandStatus xlopencmd(std::FILE* in);
+CommandStatus xlcreatecmd(std::FILE* in);
+CommandStatus xlsavecmd(std::FILE* in);
+CommandStatus xlnamecmd(std::FILE* in);
+CommandStatus xlmkseriescmd(std::FILE* in);
+CommandStatus xlmodifycmd(std::FILE* in);
+CommandStatus xlmissingcmd(std::FILE* in);
+CommandStatus xlprintcmd(std::FILE* in);
+CommandStatus xlwritecmd(std::FILE* in);
+CommandStatus xlreadcmd(std::FILE* in);
+CommandStatus xlvecreadcmd(std::FILE* in);
+CommandStatus xlvecwritecmd(std::FILE* in);
+CommandStatus xlmatreadcmd(std::FILE* in);
 // Sheet layout: xl column, row, formula, freeze, merge, superscript (subscript 0) and
-// subscript (1), gridlines. xl column, row, formula and freeze give 27 when the line ends
+// subscript (1), gridlines. xl column, row, formula and freeze give statusAbort when the line ends
 // right after the sub-command (after the syntax text).
-int xlcolumncmd(std::FILE* in);
-int xlrowcmd(std::FILE* in);
-int xlformulacmd(std::FILE* in);
-int xlfreezecmd(std::FILE* in);
-int xlmergecmd(std::FILE* in);
-int xlscriptcmd(std::FILE* in, int subscript);
-int xlgridlinescmd(std::FILE* in);
+CommandStatus xlcolumncmd(std::FILE* in);
+CommandStatus xlrowcmd(std::FILE* in);
+CommandStatus xlformulacmd(std::FILE* in);
+CommandStatus xlfreezecmd(std::FILE* in);
+CommandStatus xlmergecmd(std::FILE* in);
+CommandStatus xlscriptcmd(std::FILE* in, int subscript);
+CommandStatus xlgridlinescmd(std::FILE* in);
 // xl font and background (mode 0, a range) and xl setfont and setbackground (mode 1, the
-// defaults); 27 when mode 0 finds nothing after the sub-command.
-int xlfontcmd(std::FILE* in, int mode);
-int xlbackgroundcmd(std::FILE* in, int mode);
-int xlbordercmd(std::FILE* in);
-int xlprintercmd(std::FILE* in);
+// defaults); statusAbort when mode 0 finds nothing after the sub-command.
+CommandStatus xlfontcmd(std::FILE* in, int mode);
+CommandStatus xlbackgroundcmd(std::FILE* in, int mode);
+CommandStatus xlbordercmd(std::FILE* in);
+CommandStatus xlprintercmd(std::FILE* in);
 // xl cf: the command line, then one line per rule.
-int xlcfcmd(std::FILE* in);
+CommandStatus xlcfcmd(std::FILE* in);
 // Divides a cell text (B5) at its first numeric character: letters and digits appended;
 // -1 (nothing appended) for a text without one.
 int splitcell(const std::string& text, std::string& letters, std::string& digits);

@@ -35,7 +35,8 @@ private:
 };
 
 // A value of chop that ends reading: end of input, Escape/cancel, no input, or another
-// failure status of the %-expansion.
+// failure status of the %-expansion. Such a value is passed up as the status of its number
+// (asstatus): chop's other values are characters.
 bool isAbort(int c) { return c < 0 || c == 27 || c == 18 || c > 255; }
 
 // Skips blanks and tabs; returns the first other value of chop (consumed).
@@ -52,24 +53,24 @@ void pushBack(int c) {
 
 // Reads a double-quoted text whose opening quote has been read, up to the closing quote or
 // the end of the line (the line end is pushed back). With `pairs` a backslash and the
-// character after it are both kept (\t stays a backslash and a t). Returns 0, or the
-// abort value of chop.
-int readQuoted(std::FILE* in, std::string& out, bool pairs) {
+// character after it are both kept (\t stays a backslash and a t). Returns statusDone, or
+// the stop of chop.
+CommandStatus readQuoted(std::FILE* in, std::string& out, bool pairs) {
     for (;;) {
         int c = chop(in);
-        if (isAbort(c)) return c;
-        if (c == '"') return 0;
+        if (isAbort(c)) return asstatus(c);
+        if (c == '"') return statusDone;
         if (c == '\n' || c == '\r' || c == 0) {
             pushBack('\n');
-            return 0;
+            return statusDone;
         }
         out += static_cast<char>(c);
         if (pairs && c == '\\') {
             int d = chop(in);
-            if (isAbort(d)) return d;
+            if (isAbort(d)) return asstatus(d);
             if (d == '\n' || d == '\r' || d == 0) {
                 pushBack('\n');
-                return 0;
+                return statusDone;
             }
             out += static_cast<char>(d);
         }
@@ -168,7 +169,7 @@ int JexString::merge(const std::map<std::string, std::string>& entries) {
     return 0;
 }
 
-int JexString::assign(const std::string& name, std::FILE* in, char op) {
+CommandStatus JexString::assign(const std::string& name, std::FILE* in, char op) {
     if (addPrint == 1 && scriptMode()) {
         const char* pc = std::strchr(readPointer, '%');
         if (pc) printoutlong("%s", pc);
@@ -183,7 +184,7 @@ int JexString::assign(const std::string& name, std::FILE* in, char op) {
         if (r < 0 || pos > rest.size() ||
             offset + term.size() + (rest.size() - pos) >= linelimit()) {
             printout("Error:  No valid string on right-hand side of \"string\" command.\n");
-            return -1;
+            return statusError;
         }
         // The term gives way to its value in the line, and reading goes on after it.
         std::string newRest = term + rest.substr(pos);
@@ -200,37 +201,37 @@ int JexString::assign(const std::string& name, std::FILE* in, char op) {
     if (length > maxStringLength) {
         printout("\nError:  string \"%s\" would be longer than %zu characters; it is unchanged.\n",
                  name.c_str(), maxStringLength);
-        return -1;
+        return statusError;
     }
     if (op == '+')
         variables[name] += joined;
     else
         variables[name] = joined;
-    return 0;
+    return statusDone;
 }
 
-int JexString::clear(std::FILE* in) {
+CommandStatus JexString::clear(std::FILE* in) {
     char buf[90];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == 'a' || t == '"') {
         auto it = variables.find(buf);
         if (it == variables.end()) {
             printout("\nError:  String name \"%s\" not found.\n", buf);
-            return -1;
+            return statusError;
         }
         variables.erase(it);
-        return 0;
+        return statusDone;
     }
     variables.clear();
-    return 0;
+    return statusDone;
 }
 
-int JexString::save(std::FILE* in) {
+CommandStatus JexString::save(std::FILE* in) {
     char name[3000];
     int t = readfilename(name, in, sizeof name);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid file name following \"string save\" command.\n");
-        return -1;
+        return statusError;
     }
     try {
         // Written beside the old file and renamed over it, so a failed save loses nothing.
@@ -238,7 +239,7 @@ int JexString::save(std::FILE* in) {
         std::FILE* f = out.open("w");
         if (!f) {
             printout("Error:  Cannot create file %s in \"string save\" command.\n", name);
-            return -1;
+            return statusError;
         }
         bool ok = true;
         for (const auto& [k, v] : variables) {
@@ -260,16 +261,16 @@ int JexString::save(std::FILE* in) {
         }
         if (!ok || !out.commit()) {
             printout("Error:  Cannot create file %s in \"string save\" command.\n", name);
-            return -1;
+            return statusError;
         }
     } catch (const std::exception&) {
         printout("\nError:  in \"string save\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::print(std::FILE*) {
+CommandStatus JexString::print(std::FILE*) {
     try {
         for (const auto& [k, v] : variables) {
             if (platform::escapePressed()) break;
@@ -277,17 +278,17 @@ int JexString::print(std::FILE*) {
         }
     } catch (const std::exception&) {
         printout("\nError:  in \"string print\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::open(std::FILE* in) {
+CommandStatus JexString::open(std::FILE* in) {
     char name[3000];
     int t = readfilename(name, in, sizeof name);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid file name following \"string open\" command.\n");
-        return -1;
+        return statusError;
     }
     try {
         if (textFile.is_open()) textFile.close();
@@ -295,31 +296,31 @@ int JexString::open(std::FILE* in) {
         textFile.open(name, std::ios::in | std::ios::binary);
         if (!textFile.is_open()) {
             printout("Error:  Cannot open file %s in \"string open\" command.\n", name);
-            return -1;
+            return statusError;
         }
     } catch (const std::exception&) {
         printout("\nError:  in \"string open\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::close(std::FILE*) {
+CommandStatus JexString::close(std::FILE*) {
     try {
         if (!textFile.is_open()) {
             printout("\nWarning:  string text file not open.\n");
-            return 0;
+            return statusDone;
         }
         textFile.close();
         textFile.clear();
     } catch (const std::exception&) {
         printout("\nError:  in \"string close\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::getline(std::FILE* in) {
+CommandStatus JexString::getline(std::FILE* in) {
     char name[3000];
     int t = gettoken(name, in, 0, sizeof name);
     bool named = false;
@@ -327,11 +328,11 @@ int JexString::getline(std::FILE* in) {
         named = true;
     } else if (t != 'f' && t != 'e') {
         printout("Error:  No valid string name following \"string getline\" command.\n");
-        return -1;
+        return statusError;
     }
     if (!textFile.is_open()) {
         printout("\nWarning:  string text file not open for reading.\n");
-        return -1;
+        return statusError;
     }
     try {
         std::string line;
@@ -353,7 +354,7 @@ int JexString::getline(std::FILE* in) {
             printout("\nError:  in \"string getline\" command, the line is longer than %zu "
                      "characters; it is not read.\n",
                      maxStringLength);
-            return -1;
+            return statusError;
         }
         words.clear();
         if (any) {
@@ -366,12 +367,12 @@ int JexString::getline(std::FILE* in) {
         }
     } catch (const std::exception&) {
         printout("\nError:  in \"string getline\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::parse(std::FILE* in) {
+CommandStatus JexString::parse(std::FILE* in) {
     PercentModeSaver keep(percentMode);
     char buf[3000];
     std::string text;
@@ -379,13 +380,13 @@ int JexString::parse(std::FILE* in) {
     if (t == 'a') {
         if (value(buf, text) != 0) {
             printout("\nError:  String name \"%s\" not found.\n", buf);
-            return -1;
+            return statusError;
         }
     } else if (t == '"') {
         text = buf;
     } else {
         printout("\nError:  no valid separator list.\n");
-        return -1;
+        return statusError;
     }
 
     std::string pattern = defaultSplitPattern;
@@ -396,11 +397,11 @@ int JexString::parse(std::FILE* in) {
         pattern.clear();
         defaultPattern = false;
         percentMode = 0;
-        int r = readQuoted(in, pattern, true);
+        CommandStatus r = readQuoted(in, pattern, true);
         if (r != 0) return r;
         c = skipBlanks(in);
         if (c == '"') c = chop(in);
-        if (isAbort(c)) return c;
+        if (isAbort(c)) return asstatus(c);
         if (std::isalpha(c)) {
             unchop(c);
             percentMode = keep.savedMode();
@@ -408,7 +409,7 @@ int JexString::parse(std::FILE* in) {
             if (gettoken(rootBuf, in, 0, sizeof rootBuf) != wordToken) {
                 printout("Error:  No valid string name following \"string parse %s\" command.\n",
                          pattern.c_str());
-                return -1;
+                return statusError;
             }
             root = rootBuf;
         } else {
@@ -417,15 +418,15 @@ int JexString::parse(std::FILE* in) {
     } else if (c == '\n' || c == '\r' || c == -1) {
         if (c != -1) pushBack('\n');
     } else if (isAbort(c)) {
-        return c;
+        return asstatus(c);
     } else {
         printout("\nError:  no valid separator list.\n");
-        return -1;
+        return statusError;
     }
 
     try {
         words.clear();
-        if (text.empty()) return 0;
+        if (text.empty()) return statusDone;
         std::vector<std::string> pieces;
         // Blanks and tabs before the first word separate nothing.
         std::string source = text;
@@ -434,7 +435,7 @@ int JexString::parse(std::FILE* in) {
                                                  : source.find_first_not_of(" \t"));
         if (regexsplit(source, pattern, pieces) < 0) {
             printout("tokenizer failed\n");
-            return -1;
+            return statusError;
         }
         int n = 0;
         for (const auto& p : pieces) {
@@ -444,12 +445,12 @@ int JexString::parse(std::FILE* in) {
         }
     } catch (const std::exception&) {
         printout("\nError:  in \"string parse\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::replace(std::FILE* in) {
+CommandStatus JexString::replace(std::FILE* in) {
     PercentModeSaver keep(percentMode);
     struct ClearFixedWidth {
         ~ClearFixedWidth() { fixedTokenWidth = 0; }
@@ -457,7 +458,7 @@ int JexString::replace(std::FILE* in) {
 
     std::string name;
     int c = skipBlanks(in);
-    if (isAbort(c)) return c;
+    if (isAbort(c)) return asstatus(c);
     if (std::isalpha(c)) {
         unchop(c);
         char buf[3000];
@@ -465,27 +466,27 @@ int JexString::replace(std::FILE* in) {
         name = buf;
         if (!has(name)) {
             printout("\nError:  String name \"%s\" not found.\n", buf);
-            return -1;
+            return statusError;
         }
         c = skipBlanks(in);
-        if (isAbort(c)) return c;
+        if (isAbort(c)) return asstatus(c);
     }
     if (c != '"') {
         pushBack(c);
         printout("\nError:  no valid search text.  Expected '\"'.\n");
-        return -1;
+        return statusError;
     }
     percentMode = 0;
     std::string search;
-    int r = readQuoted(in, search, true);
+    CommandStatus r = readQuoted(in, search, true);
     if (r != 0) return r;
 
     c = skipBlanks(in);
-    if (isAbort(c)) return c;
+    if (isAbort(c)) return asstatus(c);
     if (c != '"') {
         pushBack(c);
         printout("\nError:  no valid replacement text.  Expected '\"'.\n");
-        return -1;
+        return statusError;
     }
     std::string replacement;
     r = readQuoted(in, replacement, false);
@@ -495,28 +496,28 @@ int JexString::replace(std::FILE* in) {
     if (replacement.size() > 1 && replacement.back() == '"') replacement.pop_back();
 
     std::string& target = name.empty() ? currentLine : variables[name];
-    if (target.empty()) return 0;
+    if (target.empty()) return statusDone;
     auto result = regexreplace(target, search, replacement);
     if (!result) {
         printout("\nError:  in \"string replace\" command.\n");
-        return -1;
+        return statusError;
     }
     if (result->size() > maxStringLength) {
         printout("\nError:  in \"string replace\" command, the result would be longer than %zu "
                  "characters; the string is unchanged.\n",
                  maxStringLength);
-        return -1;
+        return statusError;
     }
     target = *result;
-    return 0;
+    return statusDone;
 }
 
-int JexString::trim(const std::string& subcommand, std::FILE* in) {
+CommandStatus JexString::trim(const std::string& subcommand, std::FILE* in) {
     char name[90];
     int t = gettoken(name, in, 0, sizeof name);
     if (t != 'a' && t != '"') {
         printout("Error:  No valid string in \"trim\" command.\n");
-        return -1;
+        return statusError;
     }
     int c = skipBlanks(in);
     auto it = variables.find(name);
@@ -524,13 +525,13 @@ int JexString::trim(const std::string& subcommand, std::FILE* in) {
         pushBack(c);
         printout("\nError:  String name \"%s\" not found in \"str %s\".\n", name,
                  subcommand.c_str());
-        return -1;
+        return statusError;
     }
-    if (isAbort(c)) return c;
+    if (isAbort(c)) return asstatus(c);
     std::string set = " \t\f\v\n\r";
     if (c == '"') {
         set.clear();
-        int r = readQuoted(in, set, true);
+        CommandStatus r = readQuoted(in, set, true);
         if (r != 0) return r;
     } else {
         pushBack(c);
@@ -546,35 +547,35 @@ int JexString::trim(const std::string& subcommand, std::FILE* in) {
         std::size_t start = v.find_first_not_of(set);
         v.erase(0, start == std::string::npos ? v.size() : start);
     }
-    return 0;
+    return statusDone;
 }
 
-int JexString::storeArgs(std::FILE* in) {
+CommandStatus JexString::storeArgs(std::FILE* in) {
     char buf[tokenSize];
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t != 'a' || std::strncmp(buf, "arg", 3) != 0) {
         printout("\nError:  \"str store\" must be followed by \"args\"\n");
-        return -1;
+        return statusError;
     }
     t = gettoken(buf, in, 0, sizeof buf);
     if (t != 'a') {
         printout("\nError:  \"str store args\" must be followed by a valid root name.\n");
-        return -1;
+        return statusError;
     }
     try {
         std::size_t n = scriptArgs ? scriptArgs->size() : 0;
         if (n > static_cast<std::size_t>(maxScriptArgs)) n = maxScriptArgs;
         if (n == 0) {
             if (addPrint == 1) printout("No arguments to store.\n");
-            return 0;
+            return statusDone;
         }
         for (std::size_t i = 0; i < n; ++i)
             variables[std::string(buf) + std::to_string(i + 1)] = (*scriptArgs)[i];
     } catch (const std::exception&) {
         printout("\nError:  in \"string store\" command.\n");
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 // ---------------------------------------------------------------- the command
@@ -587,10 +588,10 @@ CommandStatus stringcmd(std::FILE* in) {
         return statusError;
     }
     int c = skipBlanks(in);
-    if (c == '=') return asstatus(stringStore.assign(word, in, '='));
+    if (c == '=') return stringStore.assign(word, in, '=');
     if (c == '+') {
         int d = chop(in);
-        if (d == '=') return asstatus(stringStore.assign(word, in, '+'));
+        if (d == '=') return stringStore.assign(word, in, '+');
         pushBack(d);
         printout("Error:  in str command, a '+' following the left-hand-side must\n");
         printout("be followed by a '=', or \"+=\".\n");
@@ -601,16 +602,16 @@ CommandStatus stringcmd(std::FILE* in) {
 
     std::string sub = word;
     CommandStatus r;
-    if (sub == "clear") r = asstatus(stringStore.clear(in));
-    else if (sub == "save") r = asstatus(stringStore.save(in));
-    else if (sub == "print") r = asstatus(stringStore.print(in));
-    else if (sub == "open") r = asstatus(stringStore.open(in));
-    else if (sub == "close") r = asstatus(stringStore.close(in));
-    else if (sub == "getline") r = asstatus(stringStore.getline(in));
-    else if (sub == "parse") r = asstatus(stringStore.parse(in));
-    else if (sub == "replace") r = asstatus(stringStore.replace(in));
-    else if (sub.compare(0, 4, "trim") == 0) r = asstatus(stringStore.trim(sub, in));
-    else if (sub == "store") r = asstatus(stringStore.storeArgs(in));
+    if (sub == "clear") r = stringStore.clear(in);
+    else if (sub == "save") r = stringStore.save(in);
+    else if (sub == "print") r = stringStore.print(in);
+    else if (sub == "open") r = stringStore.open(in);
+    else if (sub == "close") r = stringStore.close(in);
+    else if (sub == "getline") r = stringStore.getline(in);
+    else if (sub == "parse") r = stringStore.parse(in);
+    else if (sub == "replace") r = stringStore.replace(in);
+    else if (sub.compare(0, 4, "trim") == 0) r = stringStore.trim(sub, in);
+    else if (sub == "store") r = stringStore.storeArgs(in);
     else {
         printout("Error:  No '=' in \"string\" command.\n ");
         return statusError;

@@ -25,19 +25,19 @@ public:
     JexString& operator=(const JexString&) = delete;
 
     // ---- the subcommands of the string command; each reads its own arguments from the
-    // input and returns 0 or -1 (or an abort code of the reader) ----
+    // input and returns statusDone or statusError (or the reader's stop) ----
     // name = term [+ term ...] (op '=') or name += ... (op '+').
-    int assign(const std::string& name, std::FILE* in, char op);
-    int clear(std::FILE* in);
-    int save(std::FILE* in);
-    int print(std::FILE* in);
-    int open(std::FILE* in);
-    int close(std::FILE* in);
-    int getline(std::FILE* in);
-    int parse(std::FILE* in);
-    int replace(std::FILE* in);
-    int trim(const std::string& subcommand, std::FILE* in);
-    int storeArgs(std::FILE* in);
+    CommandStatus assign(const std::string& name, std::FILE* in, char op);
+    CommandStatus clear(std::FILE* in);
+    CommandStatus save(std::FILE* in);
+    CommandStatus print(std::FILE* in);
+    CommandStatus open(std::FILE* in);
+    CommandStatus close(std::FILE* in);
+    CommandStatus getline(std::FILE* in);
+    CommandStatus parse(std::FILE* in);
+    CommandStatus replace(std::FILE* in);
+    CommandStatus trim(const std::string& subcommand, std::FILE* in);
+    CommandStatus storeArgs(std::FILE* in);
 
     // ---- read by the reader and the %-functions ----
     // The variable's text into out and 0; out empty and -1 when there is no such variable.

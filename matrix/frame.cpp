@@ -120,13 +120,13 @@ float* loadperiod(const Operand& op, const JexDate& d, const char* where) {
     return op.bank->loadedRow(0);
 }
 
-int storeperiod(const Operand& op) {
+CommandStatus storeperiod(const Operand& op) {
     op.bank->setModified();
     if (op.bank->storecmd() != 0) {
         op.bank->releaseLoaded();
-        return -1;
+        return statusError;
     }
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -187,21 +187,21 @@ float readyear(std::FILE* in, int& cls) {
     return 0;
 }
 
-int packedpass(VamFile* bank, int element, Range range, const char* openFailText,
-               PackedCells& cells, PackedVisit& visit) {
+CommandStatus packedpass(VamFile* bank, int element, Range range, const char* openFailText,
+                         PackedCells& cells, PackedVisit& visit) {
     const char* file = bank->packedFileName(bank->lagsOf(element));
     std::string path = bank->findFile(file);
     std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb+");
     if (!f) {
         printout(openFailText, path.empty() ? file : path.c_str());
-        return -1;
+        return statusError;
     }
     PackedPattern p;
     if (!readpackedpattern(f, bank->rowsOf(element), bank->columnsOf(element),
                            bank->periodCount(), p)) {
         printout("Error:  %s is not a valid packed matrix file.\n", file);
         std::fclose(f);
-        return -1;
+        return statusError;
     }
     cells.rows = p.header.rows;
     cells.cols = p.header.columns;
@@ -217,10 +217,10 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
     } else {
         range.first = JexDate();
     }
-    int status = 0;
+    CommandStatus status = statusDone;
     if (range.empty()) {
         std::fclose(f);
-        return 0;
+        return statusDone;
     }
     const std::size_t cellCount = static_cast<std::size_t>(p.header.cells);
     // A period's table holds its values as read, which the file holds until they are written
@@ -259,7 +259,7 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
     if (!plan.parallel()) {
         for (JexDate d = range.first; d <= range.last; d = d + 1)
             if (!step(d, tables[0])) {
-                status = -1;
+                status = statusError;
                 break;
             }
         std::fclose(f);
@@ -282,13 +282,13 @@ int packedpass(VamFile* bank, int element, Range range, const char* openFailText
             const JexDate d = range.first + q;
             if (!read[slot] || record.neededUser) {
                 if (step(d, tables[static_cast<std::size_t>(slot)])) return true;
-                status = -1;
+                status = statusError;
                 return false;
             }
             replayprinted(record);
             platform::raiseFloatFlags(record);
             if (!visited[slot] || (writes[slot] && !writecells(d, tables[static_cast<std::size_t>(slot)]))) {
-                status = -1;
+                status = statusError;
                 return false;
             }
             return true;

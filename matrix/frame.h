@@ -13,6 +13,7 @@
 #include "core/date.h"
 #include "core/printout.h"
 #include "core/workers.h"
+#include "interp/command.h"
 #include "platform/memory.h"
 #include "platform/worker.h"
 
@@ -68,9 +69,9 @@ bool takevector(VamFile* bank, const char* name, std::vector<float>& table, int&
 // box with `where`.
 float* loadperiod(const Operand& op, const JexDate& d, const char* where);
 
-// Marks the operand's bank modified and stores the loaded period: 0, or -1 (the changes are
-// then dropped).
-int storeperiod(const Operand& op);
+// Marks the operand's bank modified and stores the loaded period: statusDone, or statusError
+// (the changes are then dropped).
+CommandStatus storeperiod(const Operand& op);
 
 // Drops whatever the bank holds loaded without writing it.
 void drop(VamFile* bank);
@@ -117,9 +118,9 @@ struct SlotTables {
 int storecomputed(const Operand& op, const JexDate& d, const float* values, const float* old = nullptr);
 
 // The road of one element period by period: load it (the load-failure box with `where`, then
-// `usage` when given, and -1), let `compute(table, date)` work in the loaded table, store
-// it. A compute that answers false stops the command with -1 and its period is dropped
-// unstored. 0 when every period was stored.
+// `usage` when given, and statusError), let `compute(table, date)` work in the loaded table,
+// store it. A compute that answers false stops the command with statusError and its period is
+// dropped unstored. statusDone when every period was stored.
 //
 // The periods may be computed side by side on worker threads (periodplan): each reads its
 // period from the file, which holds what stood there before the command (every period writes
@@ -131,9 +132,9 @@ int storecomputed(const Operand& op, const JexDate& d, const float* values, cons
 // period as the worker read it is what the file holds until that store, so the store takes
 // the bytes it replaces (for the journal) from it instead of reading them again.
 template <class Compute>
-int eachperiod(const Range& r, const Operand& op, const char* where, void (*usage)(),
-               Compute compute) {
-    if (r.empty()) return 0;
+CommandStatus eachperiod(const Range& r, const Operand& op, const char* where, void (*usage)(),
+                         Compute compute) {
+    if (r.empty()) return statusDone;
     // One period, all of it on the program's thread.
     auto step = [&](const JexDate& d) {
         float* table = loadperiod(op, d, where);
@@ -152,8 +153,8 @@ int eachperiod(const Range& r, const Operand& op, const char* where, void (*usag
     if (!plan.parallel()) {
         const HeldTableRoom held(op.bank);
         for (JexDate d = r.first; d <= r.last; d = d + 1)
-            if (!step(d)) return -1;
-        return 0;
+            if (!step(d)) return statusError;
+        return statusDone;
     }
     const std::size_t cells = static_cast<std::size_t>(op.rows) * static_cast<std::size_t>(op.cols);
     // A slot's table holds the period as read (what the file holds until its store) and,
@@ -163,7 +164,7 @@ int eachperiod(const Range& r, const Operand& op, const char* where, void (*usag
     std::vector<char> read(tables.size()), computed(tables.size());
     auto periodread = [&](int slot) { return tables[static_cast<std::size_t>(slot)].data(); };
     auto periodcomputed = [&](int slot) { return periodread(slot) + cells; };
-    int status = 0;
+    CommandStatus status = statusDone;
     workers::ordered(
         plan, n,
         [&](int k, int slot) {
@@ -179,18 +180,18 @@ int eachperiod(const Range& r, const Operand& op, const char* where, void (*usag
             const JexDate d = r.first + k;
             if (!read[slot] || record.neededUser) {
                 if (step(d)) return true;
-                status = -1;
+                status = statusError;
                 return false;
             }
             replayprinted(record);
             platform::raiseFloatFlags(record);
             if (!computed[slot]) {
                 drop(op.bank);
-                status = -1;
+                status = statusError;
                 return false;
             }
             if (storecomputed(op, d, periodcomputed(slot), periodread(slot)) == 0) return true;
-            status = -1;
+            status = statusError;
             return false;
         });
     return status;
@@ -216,7 +217,7 @@ struct PackedCells {
 };
 struct PackedVisit {
     virtual ~PackedVisit() = default;
-    // false ends the pass with -1
+    // false ends the pass with statusError
     virtual bool period(int bankPos, const JexDate& d, std::span<float> values, bool& write) = 0;
     // Whether the periods may be visited side by side on worker threads (as eachperiod's
     // compute: reading only what the command holds unchanged, printing into its record),
@@ -226,7 +227,7 @@ struct PackedVisit {
         return cells.column.size() * sizeof(float);
     }
 };
-int packedpass(VamFile* bank, int element, Range range, const char* openFailText,
-               PackedCells& cells, PackedVisit& visit);
+CommandStatus packedpass(VamFile* bank, int element, Range range, const char* openFailText,
+                         PackedCells& cells, PackedVisit& visit);
 
 }  // namespace mframe

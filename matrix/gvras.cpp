@@ -329,7 +329,7 @@ CommandStatus convert(DataBank* db, std::FILE* in, bool expand) {
             Dv(s + 1, C) += Sv(k, m);
         }
     }
-    return asstatus(storeperiod(D));
+    return storeperiod(D);
 }
 
 }  // namespace

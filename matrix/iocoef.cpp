@@ -78,13 +78,12 @@ CommandStatus packedtotals(VamFile* bank, int matrix, const char* totals, float 
     if (t < 0) return statusError;
     PackedCells cells;
     TotalsVisit visit(bank, t, option, cells, seekText, periodText);
-    return asstatus(packedpass(bank, matrix, rangefor(date), "Can not find packed matrix %s\r\n",
-                               cells, visit));
+    return packedpass(bank, matrix, rangefor(date), "Can not find packed matrix %s\r\n", cells, visit);
 }
 
 }  // namespace
 
-int pmcoef(VamFile* bank, int matrix, const char* totals, float date, char option) {
+CommandStatus pmcoef(VamFile* bank, int matrix, const char* totals, float date, char option) {
     return packedtotals(bank, matrix, totals, date, option == 'r' ? 'r' : 'c',
                         "Fseek failed in load coltots\r\n", "Processing Period %s\n");
 }
@@ -142,14 +141,14 @@ CommandStatus coefcmd(DataBank* db, std::FILE* in) {
         printout("Number of matrix %s does not equal vector length.\n",
                  option == 'c' ? "columns" : "rows");
     } else if (m.type == 'p') {
-        status = asstatus(pmcoef(bank, m.index, t.name.c_str(), year, option));
+        status = pmcoef(bank, m.index, t.name.c_str(), year, option);
     } else {
         Range r = rangefor(year);
         clip(r, *bank);
         std::vector<float> tot;
         int count = 0;
         if (takevector(bank, t.name.c_str(), tot, count, " in coef"))
-            status = asstatus(eachperiod(r, m, " in coef", nullptr, [&](float* a, const JexDate& d) {
+            status = eachperiod(r, m, " in coef", nullptr, [&](float* a, const JexDate& d) {
                 const float* T = tot.data() + static_cast<std::size_t>(position(*bank, d)) * count;
                 for (int i = 0; i < m.rows; ++i)
                     for (int j = 0; j < m.cols; ++j) {
@@ -157,7 +156,7 @@ CommandStatus coefcmd(DataBank* db, std::FILE* in) {
                         cell = coefficient(cell, T[option == 'c' ? j : i]);
                     }
                 return true;
-            }));
+            });
     }
     printout("\n");
     return status;

@@ -15,6 +15,6 @@ CommandStatus coefcmd(DataBank* bank, std::FILE* in);
 // flow <matrix> <coltots> [yr]
 CommandStatus flowcmd(DataBank* bank, std::FILE* in);
 // The packed twins: element `matrix` of the bank, the totals vector, one year or 0 for the
-// f dates. 0 or -1.
-int pmcoef(VamFile* bank, int matrix, const char* totals, float date, char option);
+// f dates. statusDone or statusError.
+CommandStatus pmcoef(VamFile* bank, int matrix, const char* totals, float date, char option);
 CommandStatus pmdecoef(VamFile* bank, int matrix, const char* totals, float date);

@@ -169,39 +169,39 @@ bool before(const JexDate& a, const JexDate& b) { return (a < b) != 0; }
 
 }  // namespace
 
-int pmras(VamFile* bank, int matrix, const char* rowName, const char* colName, float year,
-          char governing, int limit) {
+CommandStatus pmras(VamFile* bank, int matrix, const char* rowName, const char* colName, float year,
+                    char governing, int limit) {
     if (limit < 1) limit = 100;
     const int ri = bank->findser(rowName);
     if (ri < 0) {
         printout("\nError:  cannot find row total vector in RAS routine.\n");
-        return -1;
+        return statusError;
     }
     const int ci = bank->findser(colName);
     if (ci < 0) {
         printout("\nError:  cannot find column total vector in RAS routine.\n");
-        return -1;
+        return statusError;
     }
     const char* file = bank->packedFileName(bank->lagsOf(matrix));
     const std::string path = bank->findFile(file);
     std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f) {
         printoutlong("Can not find packed matrix %s\r\n", path.empty() ? file : path.c_str());
-        return -1;
+        return statusError;
     }
     PackedPattern p;
     const bool readable = readpackedpattern(f, -1, -1, -1, p);
     std::fclose(f);
     if (!readable) {
         printout("Error:  %s is not a valid packed matrix file.\n", file);
-        return -1;
+        return statusError;
     }
     const long rsize = bank->sizeOf(ri), csize = bank->sizeOf(ci);
     const bool vectors = bank->typeOf(ri) != 'm' && bank->typeOf(ri) != 'p' &&
                          bank->typeOf(ci) != 'm' && bank->typeOf(ci) != 'p';
     if (!vectors || p.header.rows != rsize || p.header.columns != csize) {
         printoutlong("Matrix and vector sizes do not match\r\n");
-        return -1;
+        return statusError;
     }
     // The periods: the year or the f dates, cut back to the file's last year; every one
     // must lie in the file and in the bank before anything is read or written.
@@ -214,7 +214,7 @@ int pmras(VamFile* bank, int matrix, const char* rowName, const char* colName, f
         printout("\nError:  the periods %s to %s lie outside the packed matrix %s or the "
                  "bank.\n",
                  r.first.print(d1, '4'), r.last.print(d2, '4'), file);
-        return -1;
+        return statusError;
     }
     PackedCells cells;
     RasVisit visit(bank, ri, ci, rowName, colName, governing, limit, cells);

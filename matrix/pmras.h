@@ -12,9 +12,9 @@ class VamFile;
 
 // Element `matrix` (packed) of the bank balanced to the vectors rowName and colName over the
 // year (0: the f dates); 'r' keeps the row controls when the control sums differ, any other
-// character the column controls. 0, or -1 after a message.
-int pmras(VamFile* bank, int matrix, const char* rowName, const char* colName, float year,
-          char governing, int limit);
+// character the column controls. statusDone, or statusError after a message.
+CommandStatus pmras(VamFile* bank, int matrix, const char* rowName, const char* colName, float year,
+                    char governing, int limit);
 
 // The largest |factor - 1| of a pass, where it was and that line's sum before the pass.
 struct PassDiscrepancy {

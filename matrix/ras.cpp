@@ -580,19 +580,19 @@ struct RasCommand {
     RasCommand(VamFile* bank_, std::FILE* in_, int mode_) : bank(bank_), in(in_), mode(mode_) {}
 
     // The command's status when it ends while reading, or none to go on.
-    using Status = std::optional<int>;
+    using Status = std::optional<CommandStatus>;
 
     int next() { return cls = gettoken(token, in, 0, tokenSize); }
     int nextname() { return cls = readfilename(token, in, sizeof token); }
-    int syntax(const char* message) {
+    CommandStatus syntax(const char* message) {
         printout("%s", message);
         rasusage(mode);
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
-    int refuse() {
+    CommandStatus refuse() {
         droprest(in, cls);
-        return -1;
+        return statusError;
     }
 
     Status readarguments() {
@@ -626,7 +626,7 @@ struct RasCommand {
     }
 
     // A packed matrix: its row and column total vectors, a year and the governing side.
-    int readpacked() {
+    CommandStatus readpacked() {
         char rowName[tokenSize], colName[tokenSize];
         cls = gettoken(rowName, in, 0, tokenSize);
         if (cls != wordToken) {
@@ -1050,26 +1050,26 @@ struct RasCommand {
 
     // The end of a period on the program's thread (its table stored as the loaded matrix, or
     // from the table of a period read by position, whose read is what the file holds there):
-    // 0 to go on, or the command's status.
-    int finish(End end, const JexDate& d, PeriodIO& io) {
+    // statusDone to go on, or the command's status.
+    CommandStatus finish(End end, const JexDate& d, PeriodIO& io) {
         switch (end) {
         case End::failed:
             drop(bank);
-            return -1;
+            return statusError;
         case End::cancelled:
             drop(bank);
-            return 27;
+            return statusAbort;
         default:
             break;
         }
-        const int stored = io.read ? storecomputed(mat, d, io.out(), io.matrix()) : storeperiod(mat);
-        if (stored != 0) return -1;
-        return end == End::unconverged ? -1 : 0;
+        const bool stored = io.read ? storecomputed(mat, d, io.out(), io.matrix()) == 0 : storeperiod(mat) == 0;
+        if (!stored) return statusError;
+        return end == End::unconverged ? statusError : statusDone;
     }
 
     // One period all on the program's thread, read by position where the periods may be
     // (else, or when a read fails, loaded as the bank's element, which says what failed).
-    int step(RasRun& run, const JexDate& d, int breakAt) {
+    CommandStatus step(RasRun& run, const JexDate& d, int breakAt) {
         PeriodIO& io = here;
         io.reset(false);
         io.breakAt = breakAt;
@@ -1079,8 +1079,8 @@ struct RasCommand {
     PeriodIO here;
     bool byPosition = false;
 
-    // Every period of the range; 0, or the status of the first that did not end well.
-    int balance() {
+    // Every period of the range; statusDone, or the status of the first that did not end well.
+    CommandStatus balance() {
         wholeGroups = mode != 1 && wholegroups(rowGroup, R) && wholegroups(colGroup, C);
         RasRun run(table, rowGroup, colGroup, mode);
         run.bank = bank;
@@ -1093,24 +1093,24 @@ struct RasCommand {
         const bool apart = !(removal || iteration || bank->isLoaded());
         byPosition = apart && rasReadsByPosition;
         const workers::Plan plan = apart ? workers::plan(n, periodBytes) : workers::Plan{};
-        const int status = plan.parallel() ? sidebyside(run, plan, n) : oneafteranother(run);
+        const CommandStatus status = plan.parallel() ? sidebyside(run, plan, n) : oneafteranother(run);
         if (status != 0) return status;
         closepreconditions(true);
-        return 0;
+        return statusDone;
     }
 
-    int oneafteranother(RasRun& run) {
+    CommandStatus oneafteranother(RasRun& run) {
         for (JexDate d = range.first; (d <= range.last) == 1; d = d + 1) {
-            const int status = step(run, d, 0);
+            const CommandStatus status = step(run, d, 0);
             if (status != 0) return status;
         }
-        return 0;
+        return statusDone;
     }
 
     // Periods side by side: none reads what another stores (each its own period of the
     // matrix and of a control matrix, the control vectors held since before the first); the
     // precondition phases, which keep a list of the command's own, stay on this thread.
-    int sidebyside(RasRun& run, const workers::Plan& plan, int n) {
+    CommandStatus sidebyside(RasRun& run, const workers::Plan& plan, int n) {
         struct Slot {
             BalanceTable t;
             std::unique_ptr<RasRun> run;
@@ -1152,12 +1152,12 @@ struct RasCommand {
                         again = true;
                     }
                 if (again) {
-                    status = asstatus(step(run, d, breakAt));
+                    status = step(run, d, breakAt);
                 } else {
                     replayprinted(record);
                     platform::raiseFloatFlags(record);
                     if (log.f) std::fwrite(s.io.logText.data(), 1, s.io.logText.size(), log.f);
-                    status = asstatus(finish(s.end, d, s.io));
+                    status = finish(s.end, d, s.io);
                 }
                 return status == 0;
             });
@@ -1174,8 +1174,8 @@ CommandStatus rascmd(DataBank* db, std::FILE* in, int mode) {
     storefirst(ras.bank);
     PreconditionScope preconScope;
     if (rascheck()) return statusAbort;
-    if (const RasCommand::Status status = ras.readarguments()) return asstatus(*status);
+    if (const RasCommand::Status status = ras.readarguments()) return *status;
     if (rascheck()) return statusAbort;
     if (!ras.takecontrolvectors()) return statusError;
-    return asstatus(ras.balance());
+    return ras.balance();
 }

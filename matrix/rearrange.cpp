@@ -45,10 +45,10 @@ struct DiagonalVisit : PackedVisit {
 CommandStatus packeddiagonal(VamFile* bank, int matrix, bool insert) {
     PackedCells cells;
     DiagonalVisit visit(bank, insert, cells);
-    const int status = packedpass(bank, matrix, fdaterange(), "Cannot open %s\r\n", cells, visit);
+    const CommandStatus status = packedpass(bank, matrix, fdaterange(), "Cannot open %s\r\n", cells, visit);
     if (status != 0 || insert) {
         bank->releaseLoaded();  // a failed extraction leaves the vector as it was
-        return asstatus(status);
+        return status;
     }
     bank->setModified();
     return bank->storecmd() == 0 ? statusDone : statusError;

@@ -613,13 +613,13 @@ struct DataRun {
     // The periods side by side: each reads its own operands' period (what stood in the
     // banks before the command: every period writes only itself) and computes in its slot's
     // copies; the program's thread prints and writes them in their order.
-    int sidebyside(const Range& range, const workers::Plan& plan,
-                   std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
+    CommandStatus sidebyside(const Range& range, const workers::Plan& plan,
+                             std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
         for (int k = 0; k < plan.slots; ++k) slots.push_back(std::make_unique<std::array<Work, 3>>());
         std::vector<int> outcome(slots.size());  // 0 computed, 1 a read failed, 2 the routine failed
         for (auto& s : slots)
             for (int k = 0; k < mb.operandCount; ++k) (*s)[k].copyof(work[k]);
-        int status = 0;
+        CommandStatus status = statusDone;
         workers::ordered(
             plan, periodcount(range),
             [&](int k, int slot) {
@@ -639,7 +639,7 @@ struct DataRun {
                 const JexDate d = range.first + k;
                 if (record.neededUser) {
                     if (step(d)) return true;
-                    status = -1;
+                    status = statusError;
                     return false;
                 }
                 if (addPrint == 1) calculating(d);
@@ -649,20 +649,21 @@ struct DataRun {
                 if (result == 1) loadingfailure(mb.word, d);
                 if (result == 0 && writework((*slots[static_cast<std::size_t>(slot)])[mb.written], d.toFloat()) == 0)
                     return true;
-                status = -1;
+                status = statusError;
                 return false;
             });
         return status;
     }
 
-    // Every period of the range: 0, or -1 where the one-after-the-other run stops.
-    int periods(const Range& range, std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
-        if (range.empty()) return 0;
+    // Every period of the range: statusDone, or statusError where the one-after-the-other run
+    // stops.
+    CommandStatus periods(const Range& range, std::vector<std::unique_ptr<std::array<Work, 3>>>& slots) {
+        if (range.empty()) return statusDone;
         const workers::Plan shares = plan(periodcount(range));
         if (shares.parallel()) return sidebyside(range, shares, slots);
         for (JexDate d = range.first; d <= range.last; d = d + 1)
-            if (!step(d)) return -1;
-        return 0;
+            if (!step(d)) return statusError;
+        return statusDone;
     }
 };
 
@@ -698,7 +699,7 @@ CommandStatus datacommand(const Member& mb, std::FILE* in) {
     DataRun run{mb, args.scheme, work};
     try {
         if (!run.sizeoperands() || !run.concordancesformed()) return statusError;
-        return asstatus(run.periods(range, slots));
+        return run.periods(range, slots);
     } catch (const Jex7Errors&) {
     } catch (const std::exception&) {
     }

@@ -43,15 +43,15 @@ constexpr int maxEquationLength = 998;
 constexpr int maxSimplexEvaluations = 100000;
 
 // Reads count numbers, each the next number token (a '-' before it negates it), over as many
-// lines as needed. 0, or -1 when the input ends first, 27 on Escape.
-int readparams(std::vector<float>& out, int count, std::FILE* in) {
+// lines as needed. statusDone, or statusError when the input ends first, statusAbort on Escape.
+CommandStatus readparams(std::vector<float>& out, int count, std::FILE* in) {
     char token[80];
     out.clear();
     bool negative = false;
     while (static_cast<int>(out.size()) < count) {
         const int cls = gettoken(token, in, 0, tokenSize);
-        if (cls == inputEnd) return -1;
-        if (cls == abortToken) return 27;
+        if (cls == inputEnd) return statusError;
+        if (cls == abortToken) return statusAbort;
         if (cls == '-') {
             negative = true;
         } else if (cls == numberToken) {
@@ -60,7 +60,7 @@ int readparams(std::vector<float>& out, int count, std::FILE* in) {
             negative = false;
         }
     }
-    return 0;
+    return statusDone;
 }
 
 bool continuesline(int c) { return c != 0 && std::strchr("+-*/_;=,", c) != nullptr; }
@@ -391,7 +391,7 @@ CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams,
                  maxParams);
         return statusError;
     }
-    int status = readparams(s.start, s.n, in);
+    CommandStatus status = readparams(s.start, s.n, in);
     if (status == 0) status = readparams(s.steps, s.n, in);
     if (status == -1)
         printout("\nError:  in %s command, the input ended before the %d start values and %d steps "
@@ -405,12 +405,12 @@ CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams,
             printout("\nError:  in %s command, the step of parameter %d is %g; every parameter needs a "
                      "step above 0.\n",
                      command, k + 1, static_cast<double>(step));
-            status = -1;
+            status = statusError;
         }
     }
     nlEvaluations = 0;
     nlEvaluationError = false;
-    return asstatus(status);
+    return status;
 }
 
 double nlevaluate(const std::string& text, const float* params, int n, float* depvar, float* predic) {
@@ -866,7 +866,8 @@ CommandStatus nlcmd(std::FILE* in) {
         printout("Count  Function\n");
     }
     simplex.restart(0);
-    int lo = simplex.best(), status = 0;
+    int lo = simplex.best();
+    CommandStatus status = statusDone;
     bool normal = false;
     for (;;) {
         if (platform::escapePolled()) simplex.forget();
@@ -879,7 +880,7 @@ CommandStatus nlcmd(std::FILE* in) {
             printout("\nError:  in nl command, no convergence after %d evaluations; the best point is "
                      "kept.\n",
                      maxSimplexEvaluations);
-            status = -1;
+            status = statusError;
             break;
         }
         if (!simplex.pass(lo)) {
@@ -946,5 +947,5 @@ CommandStatus nlcmd(std::FILE* in) {
     }
     std::vector<float> tvalues;
     varcov(n, Fb, s.text, b.data(), s.steps.data(), tvalues);
-    return asstatus(status);
+    return status;
 }

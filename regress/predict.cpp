@@ -157,7 +157,7 @@ void leverage(const Regression& r, int k, int D, int R, int eqNumber) {
     storeseries("lever", eqNumber, lever.data());
 }
 
-int predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber) {
+CommandStatus predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber) {
     const int nfit = r.nfit;
     const int ntot = r.ntot;
     const int first = r.first + (hlActive == 'y' ? 1 : 0);
@@ -264,5 +264,5 @@ int predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber) {
         });
     }
     if (chowCount > 1 && chowNext == chowCount) chowtest();
-    return 0;
+    return statusDone;
 }

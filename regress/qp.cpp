@@ -33,13 +33,13 @@ bool fpfailed(const char* stage) { return fpcheck(stage, -1) != 0; }
 
 }  // namespace
 
-int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
-       const std::vector<int>& depColumns) {
+CommandStatus qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
+                const std::vector<int>& depColumns) {
     const int k = stacked ? K : r.eq.k;
     const int nfit = r.nfit;
     Moments& m = r.m;
     vectorIndexError = 0;
-    if (fpfailed("before xpx")) return -1;
+    if (fpfailed("before xpx")) return statusError;
 
     // The objective c'b + b'Qb / 2.
     std::vector<double> Q(static_cast<std::size_t>(k + 1) * (k + 1), 0.0), c(k + 1, 0.0);
@@ -72,7 +72,7 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
             }
         }
     }
-    if (fpfailed("after xpx")) return -1;
+    if (fpfailed("after xpx")) return statusError;
 
     // The constraints, equalities first, then the inequalities as rows of A b <= r.
     const ConstraintTable& h = hardConstraints;
@@ -107,16 +107,16 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
         }
         rhs[a + 1] = sign * h.value[i];
     }
-    if (fpfailed("after b") || vectorIndexError) return -1;
+    if (fpfailed("after b") || vectorIndexError) return statusError;
 
     int status = 0;
     QPROG(x, Q2, c2, A, rhs, lambda, neq, &status, 'n', 200, 1e-6);
     if (status != 0) {
         printout("\n\"error\" = %d after qprog.\n", status);
         printout("%s", qpmessage(status));
-        return -1;
+        return statusError;
     }
-    if (fpfailed("after QP") || vectorIndexError) return -1;
+    if (fpfailed("after QP") || vectorIndexError) return statusError;
     Moments inverse;
     if (!stacked) {
         inverse = m;
@@ -145,7 +145,7 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
         }
         m(0, 0) = ssr;
         r.ssrSteps.assign(k + E, ssr);
-        return fpcheck("in qp (SUR) before returning.", -1) == 27 ? 27 : 0;
+        return fpcheck("in qp (SUR) before returning.", -1) == 27 ? statusAbort : statusDone;
     }
 
     // The report's variances come from the inverse of the regressors' moment matrix (the soft
@@ -155,7 +155,7 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
     // wrong intercept entry and slope block, and so wrong t-values even when no constraint
     // binds.
     const auto& col = r.eq.columns;
-    if (sweepregressors(inverse, k, r.eq.intercept, nullptr) != 0) return -1;
+    if (sweepregressors(inverse, k, r.eq.intercept, nullptr) != 0) return statusError;
     for (int i = 1; i <= k; ++i)
         for (int j = 1; j <= k; ++j) m(i, j) = inverse(i, j);
 
@@ -169,7 +169,7 @@ int qp(Regression& r, bool stacked, int K, const std::vector<int>& counts,
     m(0, 0) = ssr;
     r.ssrSteps.assign(k + 1, 0.0);
     for (int s = r.eq.intercept < 0 ? 0 : r.eq.intercept; s <= k; ++s) r.ssrSteps[s] = ssr;
-    if (sweepPredicts != 'y') return 0;
-    if (fpfailed("before predictreg")) return -1;
+    if (sweepPredicts != 'y') return statusDone;
+    if (fpfailed("before predictreg")) return statusError;
     return predictreg(r, k, 0, 1, 1, k, 0);
 }

@@ -56,20 +56,20 @@ void recursivepaths(const std::vector<std::vector<float>>& paths, int k, const c
     }
 }
 
-int recursivesteps(std::FILE* in, int first, int middle, int last) {
+CommandStatus recursivesteps(std::FILE* in, int first, int middle, int last) {
     const int ntot = last - first + 1;
     Equation eq;
     if (annSaveOn == 'y') {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    int status = xmatrix(eq, in, first, last, ntot);
+    CommandStatus status = xmatrix(eq, in, first, last, ntot);
     annSaveEcho = 'n';
     if (status != 0) return status;
     const int k = eq.k;
     if (k < 1) {
         printout("\nError:  the recursive command needs at least one regressor.\n");
-        return -1;
+        return statusError;
     }
 
     Moments cross(k + 2);
@@ -77,7 +77,7 @@ int recursivesteps(std::FILE* in, int first, int middle, int last) {
     int p = middle - first;
     int n = 0;
     for (int t = p; t < ntot; ++t, ++n)
-        if (!addobservation(eq, first, t, cross, sums, squares)) return -1;
+        if (!addobservation(eq, first, t, cross, sums, squares)) return statusError;
 
     std::vector<std::vector<float>> bpath(k + 1, std::vector<float>(seriesLength, MISSING));
     std::vector<std::vector<float>> spath = bpath;
@@ -122,7 +122,7 @@ int recursivesteps(std::FILE* in, int first, int middle, int last) {
         }
         if (--p < 0) break;
         if (!addobservation(eq, first, p, cross, sums, squares)) {
-            status = -1;
+            status = statusError;
             break;
         }
         ++n;
@@ -139,9 +139,9 @@ CommandStatus recurcmd(std::FILE* in) {
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
     const int last = dateindex(testEnd);
-    CommandStatus status = asstatus(checklimits("recursive", first, middle, last));
+    CommandStatus status = checklimits("recursive", first, middle, last) == 0 ? statusDone : statusError;
     const char savedPredicts = sweepPredicts;
-    if (status == 0) status = asstatus(recursivesteps(in, first, middle, last));
+    if (status == 0) status = recursivesteps(in, first, middle, last);
     sweepPredicts = savedPredicts;
     regZip = 'n';
     mainRegZipChecked = false;

@@ -62,7 +62,7 @@ int place(float* column, const float* series, int first, int last) {
     return 0;
 }
 
-int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
+CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
     std::vector<float> work(workLength);
     char text[maxTermLength];
     text[0] = 0;
@@ -71,53 +71,53 @@ int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
     eq.names.clear();
     eq.nameBytes = 0;
     int d = rhs(work.data(), in, cursor, sizeof text);
-    if (d == -1 || d == 27) return d;
+    if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
     if (d != '=' && d != lineEnd) {
         printout("An = sign is expected in an r command.\n");
-        return -1;
+        return statusError;
     }
-    if (!addname(eq, text)) return -1;
+    if (!addname(eq, text)) return statusError;
     eq.columns.emplace_back(ntot + 1, 0.0f);
     place(eq.columns[0].data(), work.data(), first, last);
     if (d == lineEnd) {
         eq.k = 0;
         eq.intercept = -1;
         eq.columns.emplace_back(ntot + 1, 0.0f);  // the residuals
-        return 0;
+        return statusDone;
     }
 
     eq.intercept = 1;
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == abortToken) return 27;
+    if (cls == abortToken) return statusAbort;
     if (cls == '!') {
         eq.intercept = 0;
     } else {
         ungettoken();
         eq.columns.emplace_back(ntot + 1, 0.0f);
         std::fill(eq.columns[1].begin(), eq.columns[1].begin() + ntot, 1.0f);
-        if (!addname(eq, "intercept")) return -1;
+        if (!addname(eq, "intercept")) return statusError;
     }
     for (int col = eq.intercept + 1;; ++col) {
         // Column `col` and the spare column after it must fit the column table.
         if (col + 1 >= maxColumnSlots) {
             printout("\nError:  in r command, more than %d coefficients.\n", maxColumnSlots - 2);
-            return -1;
+            return statusError;
         }
         text[0] = 0;
         cursor = text;
         d = rhs(work.data(), in, cursor, sizeof text);
-        if (d == -1 || d == 27) return d;
+        if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
         eq.columns.emplace_back(ntot + 1, 0.0f);
         place(eq.columns[col].data(), work.data(), first, last);
         const char* name = text;
         if (name[0] == 'a' && name[1] == '.') name += 2;
-        if (!addname(eq, name)) return -1;
+        if (!addname(eq, name)) return statusError;
         if (d != ',') break;
     }
     eq.k = static_cast<int>(eq.columns.size()) - 1;
     eq.columns.emplace_back(ntot + 1, 0.0f);  // the spare column: the fit residuals
-    return 0;
+    return statusDone;
 }
 
 namespace {
@@ -165,7 +165,7 @@ void missingvalue(const Equation& eq, int c, int at) {
              name.empty() ? "" : " is ", name.c_str(), date.c_str());
 }
 
-int xpx(Regression& r) {
+CommandStatus xpx(Regression& r) {
     const Equation& eq = r.eq;
     const int k = eq.k;
     const int n = r.nfit;
@@ -194,7 +194,7 @@ int xpx(Regression& r) {
             int t = 0;
             while (t + 1 < n && !ismissing(columns[c][t]) && std::isfinite(columns[c][t])) ++t;
             missingvalue(eq, c, r.first + t);
-            return -1;
+            return statusError;
         }
         r.means[c] = columnSums[c] / n;
     }
@@ -251,7 +251,7 @@ int xpx(Regression& r) {
         for (int i = 0; i <= k; ++i)
             r.sd[i] = static_cast<float>(safesqrt((m(i, i) - n * r.means[i] * r.means[i]) / n));
     }
-    return 0;
+    return statusDone;
 }
 
 int sweepregressors(Moments& m, int k, int intercept, std::vector<double>* steps) {
@@ -291,15 +291,15 @@ int sweepregressors(Moments& m, int k, int intercept, std::vector<double>* steps
     return 0;
 }
 
-int regsweep(Regression& r) {
+CommandStatus regsweep(Regression& r) {
     const int k = r.eq.k;
     const int flag = r.eq.intercept;
     Moments& m = r.m;
     r.ssrSteps.assign(k + 1, 0.0);
     if (flag >= 0) r.ssrSteps[flag] = m(0, 0);
     else r.ssrSteps[0] = m(0, 0);
-    if (sweepregressors(m, k, flag, &r.ssrSteps) != 0) return -1;
-    if (sweepPredicts != 'y') return 0;
+    if (sweepregressors(m, k, flag, &r.ssrSteps) != 0) return statusError;
+    if (sweepPredicts != 'y') return statusDone;
     return predictreg(r, k, 0, 1, 1, k, 0);
 }
 
@@ -342,7 +342,7 @@ CommandStatus rcmd(std::FILE* in) {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    CommandStatus status = asstatus(xmatrix(r.eq, in, first, last, r.ntot));
+    CommandStatus status = xmatrix(r.eq, in, first, last, r.ntot);
     annSaveEcho = 'n';
     if (status == 0 && r.nfit < r.eq.k) {
         printout("\nError:  in r command, the fit period has %d observations, fewer than the %d "
@@ -353,13 +353,13 @@ CommandStatus rcmd(std::FILE* in) {
     if (status == 0) {
         const int k = r.eq.k;
         r.m = Moments(k + 2);
-        status = asstatus(xpx(r));
+        status = xpx(r);
         if (status == 0) {
             if (hardConstraints.count > 0) {
-                status = asstatus(qp(r, false));
+                status = qp(r, false);
             } else {
                 if (softConstraints.count > 0) addsoftcons(r.nfit, k, r.m, r.eq.intercept);
-                status = asstatus(regsweep(r));
+                status = regsweep(r);
             }
         }
     }

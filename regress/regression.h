@@ -69,22 +69,24 @@ struct FitStatistics {
 // regress (r) <dependent> = [!] <term>, <term>, ...
 CommandStatus rcmd(std::FILE* in);
 
-// Reads the equation and fills the columns and names. 0, -1 (reported) or 27.
-int xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot);
+// Reads the equation and fills the columns and names. statusDone, statusError (reported) or
+// statusAbort.
+CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot);
 // Copies series[first .. last] to column positions 0 .. last - first; values beyond the
 // float range or below the smallest normal float become 0. Returns 0.
 int place(float* column, const float* series, int first, int last);
 // Fills the moment matrix, the means and the standard deviations from the first nfit
-// positions of columns 0 .. k. 0, or -1 after a missing value in the fit period.
-int xpx(Regression& r);
+// positions of columns 0 .. k. statusDone, or statusError after a missing value in the fit
+// period.
+CommandStatus xpx(Regression& r);
 // A missing value (or one that is not a number) in column c at the workspace index `at`:
 // "Missing value in variable c. Type a key to continue", the wait for the key, then a line
 // that names the variable and the date of that value. Every estimator that stops on a missing
 // value in its fit period says it so.
 void missingvalue(const Equation& eq, int c, int at);
-// The Gauss-Jordan sweep of the regressors. -1 when a variable is a combination of earlier
-// ones; otherwise predictreg's result (0 when predictions are off).
-int regsweep(Regression& r);
+// The Gauss-Jordan sweep of the regressors. statusError when a variable is a combination of
+// earlier ones; otherwise predictreg's result (statusDone when predictions are off).
+CommandStatus regsweep(Regression& r);
 // The sweep itself, on the moment matrix as xpx leaves it (intercept 1: already swept on
 // column 1): afterwards the block 1 .. k holds the inverse of the regressors' moment matrix,
 // intercept included, row and column 0 the coefficients and entry (0, 0) the residual sum of
@@ -95,7 +97,7 @@ int sweepregressors(Moments& m, int k, int intercept, std::vector<double>* steps
 // Prediction, fit statistics and the series a regression leaves. k the equation's
 // coefficients, D its dependent column, R the row of its first coefficient, E the equation
 // count, K the coefficient total, eqNumber 0 for a single equation.
-int predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber);
+CommandStatus predictreg(Regression& r, int k, int D, int R, int E, int K, int eqNumber);
 // L(j) for j = 1 .. k (index 0 unused): the lag when regressor j is the dependent variable
 // lagged, else 0.
 void findlagdep(std::vector<int>& lags, const std::vector<std::string>& names, int D, int k);

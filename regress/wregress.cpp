@@ -276,7 +276,7 @@ int readterm(Share& s, std::FILE* in, int col, int f, int z, int& delimiter) {
     return 0;
 }
 
-int sharefit(std::FILE* in, Share& s) {
+CommandStatus sharefit(std::FILE* in, Share& s) {
     regressionResults.clear();
     if (zipRestore) {
         regZip = 'n';
@@ -287,7 +287,7 @@ int sharefit(std::FILE* in, Share& s) {
     const int z = dateindex(testEnd);
     if (checklimits("wregress", f, e, z) != 0) {
         skipstatement(in);
-        return -1;
+        return statusError;
     }
     int n = e - f + 1;
     int N = z - f + 1;
@@ -300,10 +300,10 @@ int sharefit(std::FILE* in, Share& s) {
     text[0] = 0;
     char* cursor = text;
     const int d = rhs(share.data(), in, cursor, sizeof text);
-    if (d == -1 || d == 27) return d;
+    if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
     if (d != '=') {
         printout("An = sign is expected in an r command.\r\n");
-        return -1;
+        return statusError;
     }
 
     // Screening of the untransformed shares.
@@ -325,7 +325,7 @@ int sharefit(std::FILE* in, Share& s) {
         if (regZip == 'n') zipRestore = true;
         skipstatement(in);
         if (catchOn == 'y' && catchFile) std::fprintf(catchFile, "%s", failure);
-        return 0;
+        return statusDone;
     }
     if (run < n) {
         // The fit keeps the trailing run of significant shares; fitStart moves by periods.
@@ -353,14 +353,14 @@ int sharefit(std::FILE* in, Share& s) {
     while (delimiter == ',') {
         if (readterm(s, in, terms + 2, f, z, delimiter) != 0) {
             annSaveEcho = 'n';
-            return 0;
+            return statusDone;
         }
         ++terms;
     }
     annSaveEcho = 'n';
     if (terms < 3) {
         printout("\nError:  wregress needs the three terms T1, T2 and T3; %d given.\n", terms);
-        return 0;
+        return statusDone;
     }
 
     int config = mode == 1 ? 12 : mode == 2 ? 5 : 1;
@@ -371,11 +371,11 @@ int sharefit(std::FILE* in, Share& s) {
     }
     for (;;) {
         const int code = fit(s, config);
-        if (code >= 0) return 0;
+        if (code >= 0) return statusDone;
         if (++refits > maxRefits) {
             resultline(s, "No acceptable fit.\n");
             printout("No acceptable fit.\n");
-            return 0;
+            return statusDone;
         }
         config = fallback(config, refits, code);
     }
@@ -388,7 +388,7 @@ CommandStatus wregresscmd(std::FILE* in) {
     Share s;
     s.out = std::fopen("rcoef.dat", "a");
     if (!s.out) printout("Cannot open file to write");
-    const CommandStatus status = asstatus(sharefit(in, s));
+    const CommandStatus status = sharefit(in, s);
     annSaveEcho = 'n';
     if (s.out) std::fclose(s.out);
     fitStart = savedStart;

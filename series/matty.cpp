@@ -172,8 +172,8 @@ public:
     }
 
     // The table: to its file, else to the results window; a row per date, also to the save
-    // file when it is open. 0, or -1 when the table file could not be written.
-    int print() {
+    // file when it is open. statusDone, or statusError when the table file could not be written.
+    CommandStatus print() {
         const int w = formatGiven == 1 ? width : 10;
         const int d = formatGiven == 1 ? decs : 3;
         char valueFormat[32];
@@ -214,13 +214,13 @@ public:
             if (toSave) std::fprintf(saveFile, "%s\n", row.c_str());
         }
         if (!table_ && addPrint == 1) printout("\r\n");
-        int result = 0;
+        CommandStatus result = statusDone;
         if (table_) {
             const bool written = tableFile_->commit();
             table_ = nullptr;
             if (!written) {
                 printout("\nError:  cannot write %s.\n", tablePath_.c_str());
-                result = -1;
+                result = statusError;
             }
         }
         if (toSave && !dump_) std::fprintf(saveFile, "\n");
@@ -249,5 +249,5 @@ CommandStatus mattycmd(std::FILE* in) {
     if (!run.readfile() || !run.readdates()) return statusError;
     run.readdump();
     if (!run.checkrows() || !run.readseries()) return statusError;
-    return asstatus(run.print());
+    return run.print();
 }

@@ -37,11 +37,11 @@ void TDateConfig1::FormShow() {
 
 namespace {
 
-int refused() {
+CommandStatus refused() {
     printout("Calling format is:\n");
     printout("gridty [\"file\" <filename>] [<stdate>] [<enddate>] series1 [<precision>] series2 "
              "[<precision>] series3  [<precision>] ...\n");
-    return -1;
+    return statusError;
 }
 
 std::string formatvalue(const std::string& format, float v) {
@@ -330,7 +330,7 @@ public:
     }
 
     // A refusal: the rest of the line dropped, then the calling format.
-    int refuse() {
+    CommandStatus refuse() {
         droprest(in_, cls_);
         return refused();
     }
@@ -356,13 +356,13 @@ CommandStatus gridtycmd(std::FILE* in) {
     if (!run.readfile()) return statusError;
     run.readdates();
     switch (run.readnames()) {
-    case GridtyRun::Names::refused: return asstatus(run.refuse());
+    case GridtyRun::Names::refused: return run.refuse();
     case GridtyRun::Names::abandoned:
     case GridtyRun::Names::none: return statusDone;
     case GridtyRun::Names::read: break;
     }
     run.makeformats();
-    if (!run.checkrows() || !run.fetch()) return asstatus(run.refuse());
+    if (!run.checkrows() || !run.fetch()) return run.refuse();
     if (!run.write()) return statusError;
     run.show();
     return statusDone;
