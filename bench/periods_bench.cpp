@@ -142,7 +142,7 @@ struct Bench {
         const Case cases[] = {
             {io, "a", "a", [](VamFile* b) { return static_cast<int>(linvcmd(b, nullptr)); }},
             {io, "-c a x", "a", [](VamFile* b) { return static_cast<int>(coefcmd(b, nullptr)); }},
-            {rs, "aggmatrix 2500 100 2500 100 m o", "o", [](VamFile*) { return rscmd(nullptr); }},
+            {rs, "aggmatrix 2500 100 2500 100 m o", "o", [](VamFile*) { return static_cast<int>(rscmd(nullptr)); }},
         };
         for (const Case& c : cases) {
             std::vector<float> results[2];
