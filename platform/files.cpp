@@ -287,6 +287,36 @@ bool removestale(const std::string& path) {
     return stale;
 }
 
+// Creates the temporary `name` for writing and locks it (the lock's descriptor in `lockFd`),
+// so that a live writer's temporary is never seen unlocked, as a stale one: the file is made
+// without a name in its folder, locked, and only then linked under the name (which fails
+// with EEXIST when the name is taken). Where the file system cannot make a file without a
+// name, the name is created directly and locked just after. -1 with errno on failure.
+int createlocked(const std::string& name, int& lockFd) {
+    const std::string::size_type slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const int saved = errno;
+        ::close(fd);
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+        errno = saved;
+        // Without /proc the unnamed file cannot be given a name: make the name directly.
+        if (saved != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
+    }
+    // O_EXCL: a name already taken (a file, a link, a directory) is never used.
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return -1;
+    lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
@@ -315,8 +345,7 @@ std::FILE* ReplacingFile::open(const char* mode) {
         for (int n = 1; fd < 0 && n <= 100; ++n) {
             temp_ = target_ + (n == 1 ? std::string(".jex.tmp") : ".jex" + std::to_string(n) + ".tmp");
             for (int tries = 0; fd < 0 && tries < 3; ++tries) {
-                // O_EXCL: a name already taken (a file, a link, a directory) is never used.
-                fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                fd = createlocked(temp_, lockFd_);
                 if (fd >= 0 || errno != EEXIST || !removestale(temp_)) break;
             }
             if (fd < 0 && errno != EEXIST) break;
@@ -325,8 +354,6 @@ std::FILE* ReplacingFile::open(const char* mode) {
             temp_.clear();
             return nullptr;
         }
-        lockFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX | LOCK_NB);
         if (exists) {
             // The new file takes the old one's owner (where allowed) and permissions.
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {

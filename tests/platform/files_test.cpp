@@ -232,6 +232,50 @@ TEST_F(ReplacingFileTest, DevicesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// Writers saving one file at once, each writing its temporary by name as a library does:
+// every save succeeds, the file is always one writer's text whole, and no temporary is left.
+// A writer's new temporary must never be taken for one a killed writer left.
+TEST_F(ReplacingFileTest, WritersSavingOneFileAtOnceEachPutAWholeFileInPlace) {
+    const std::string target = path("shared");
+    const int writers = 6, saves = 150;
+    auto textof = [](int writer, int save) {
+        std::string t = "writer " + std::to_string(writer) + " save " + std::to_string(save) + "\n";
+        return t + std::string(3000 + 97 * writer, static_cast<char>('a' + writer)) + "\nend\n";
+    };
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int k = 0; k < saves; ++k) {
+                platform::ReplacingFile out(target);
+                if (!out.open("wb")) {
+                    ++failed;
+                    continue;
+                }
+                std::FILE* byname = std::fopen(out.temporary().c_str(), "wb");
+                const std::string text = textof(w, k);
+                const bool written = byname && std::fwrite(text.data(), 1, text.size(), byname) == text.size();
+                if (byname) std::fclose(byname);
+                if (!written || !out.commit()) ++failed;
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(c, &status, 0), c);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's save failed";
+    }
+    const std::string text = read(target);
+    int writer = -1, save = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "writer %d save %d", &writer, &save), 2) << text.substr(0, 40);
+    EXPECT_EQ(text, textof(writer, save));
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST_F(ReplacingFileTest, TheWriteLockIsSharedHereAndSeenElsewhere) {
     write(path("bank"), "data");
     std::FILE* f = std::fopen(path("bank").c_str(), "rb");
