@@ -280,7 +280,12 @@ public:
         buildMenus();
     }
 
-    ~GridFrame() override { data_->detach(); }  // the source goes before the table and its model
+    // Hidden first, while the frame is whole: hiding asks the headers their size, and they ask
+    // the frame. Then the source goes before the table and its model.
+    ~GridFrame() override {
+        hide();
+        data_->detach();
+    }
 
     QAbstractItemView* view() const override { return table_; }
     GridSource* source() const { return data_->source(); }
