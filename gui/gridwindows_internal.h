@@ -1,6 +1,7 @@
 // What the files of the data views' windows share: the frame every such window has (its menus
 // from the model), the host that keeps one frame per model, and the look window's frame, which
-// the host makes. Only gui/viewframe.cpp, gui/gridwindows.cpp and gui/lookwindow.cpp include it.
+// the host makes, with the maker of the grid's frame. Only gui/viewframe.cpp, gui/viewhost.cpp,
+// gui/gridwindows.cpp and gui/lookwindow.cpp include it.
 #pragma once
 
 #include <QAbstractButton>
@@ -212,5 +213,9 @@ private:
     LookList* lines_ = nullptr;
     bool syncing_ = false;
 };
+
+// The grid's frame of a series grid or a grid of Vam data (gui/gridwindows.cpp); null for
+// any other window.
+Frame* makegridframe(ViewWindow& w, Host& host);
 
 }  // namespace gui
