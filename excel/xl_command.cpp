@@ -13,8 +13,6 @@
 
 namespace {
 
-using Handler = CommandStatus (*)(std::FILE*);
-
 bool leadingpart(const char* word, const char* name, std::size_t least) {
     std::size_t n = std::strlen(word);
     return n >= least && n <= std::strlen(name) && std::strncmp(word, name, n) == 0;

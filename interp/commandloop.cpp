@@ -62,6 +62,14 @@ int (*stepDialog)(const char* word) = defaultstepdialog;
 #endif
 void (*shutdownHandler)() = nullptr;
 
+CommandStatus arithmeticcheck() {
+    if (!platform::floatingPointFault()) return statusDone;
+    platform::clearFloatingPointStatus();
+    if (pausebox("Arithmetic error in last operation. Do not trust result.\n", "Error") == statusAbort)
+        return statusAbort;
+    return statusDone;
+}
+
 CommandStatus commandloop(std::FILE** in) {
     if (quitRequested) {
         closeinput(in);
@@ -73,12 +81,7 @@ CommandStatus commandloop(std::FILE** in) {
     char word[tokenSize];
     for (;;) {
         // Arithmetic faults left by the previous command.
-        if (platform::floatingPointFault()) {
-            platform::clearFloatingPointStatus();
-            if (pausebox("Arithmetic error in last operation. Do not trust result.\n", "Error") ==
-                statusAbort)
-                return statusAbort;
-        }
+        if (arithmeticcheck() == statusAbort) return statusAbort;
         int cls;
         if (!typed) {
             percentMode = 1;

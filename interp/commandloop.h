@@ -12,6 +12,11 @@
 // closed and *in set to null.
 CommandStatus commandloop(std::FILE** in);
 
+// The check the loop makes before each command: a floating-point fault left by what ran
+// before is cleared and said in a box. statusAbort when the user cancels the box, else
+// statusDone.
+CommandStatus arithmeticcheck();
+
 // The step dialog shown before each command while stepMode is on: returns 0 (Step),
 // 10 (Continue) or any other value (Cancel). Replaceable by the windowed shell; the
 // default asks the platform with the choices Step, Continue and Cancel.

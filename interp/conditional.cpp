@@ -17,21 +17,6 @@ const char* const ifFormat =
 const char* const tryFormat =
     "\n\nFormat for try-catch commands:\n   try{\n      ...\n      }\n   catch{\n      ...\n      }\n";
 
-template <class T>
-class Keep {
-public:
-    Keep(T& var, T value) : var_(var), saved_(var) { var_ = value; }
-    explicit Keep(T& var) : var_(var), saved_(var) {}
-    ~Keep() { var_ = saved_; }
-    Keep(const Keep&) = delete;
-    Keep& operator=(const Keep&) = delete;
-    const T& saved() const { return saved_; }
-
-private:
-    T& var_;
-    T saved_;
-};
-
 // True when a double quote stands later on the current line (after the read position).
 bool quoteLaterOnLine() {
     for (const char* p = readPointer; *p && *p != '\n' && *p != '\r'; ++p)

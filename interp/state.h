@@ -77,3 +77,20 @@ void growcommandbuffer(std::size_t bytes);
 // The reader's globals (and the switches above) back to their start-up values.
 // Does not close the save files; whoever opened them closes them.
 void resetinterpstate();
+
+// One of the state's variables set for a scope (or only kept) and put back as it was when
+// the scope ends, however it ends.
+template <class T>
+class Keep {
+public:
+    explicit Keep(T& var) : var_(var), saved_(var) {}
+    Keep(T& var, T value) : var_(var), saved_(var) { var_ = value; }
+    ~Keep() { var_ = saved_; }
+    Keep(const Keep&) = delete;
+    Keep& operator=(const Keep&) = delete;
+    const T& saved() const { return saved_; }
+
+private:
+    T& var_;
+    T saved_;
+};

@@ -23,20 +23,6 @@ void (*openConsoleHook)() = nullptr;
 
 namespace {
 
-template <class T>
-class Keep {
-public:
-    explicit Keep(T& var) : var_(var), saved_(var) {}
-    Keep(T& var, T value) : var_(var), saved_(var) { var_ = value; }
-    ~Keep() { var_ = saved_; }
-    Keep(const Keep&) = delete;
-    Keep& operator=(const Keep&) = delete;
-
-private:
-    T& var_;
-    T saved_;
-};
-
 bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
 
 std::tm localnow() {
@@ -44,13 +30,6 @@ std::tm localnow() {
     std::tm local{};
     localtime_r(&t, &local);
     return local;
-}
-
-// The floating-point check of the command loop: 27 when the user cancels the box.
-int fpcheckbox() {
-    if (!platform::floatingPointFault()) return 0;
-    platform::clearFloatingPointStatus();
-    return pausebox("Arithmetic error in last operation. Do not trust result.\n", "Error");
 }
 
 // Removes a file on every way out.
@@ -333,10 +312,10 @@ CommandStatus doscmd(std::FILE* in) {
         command = "/bin/sh " + platform::shellQuote(batch.path) + " " + text;
     }
 
-    if (fpcheckbox() == 27) return statusAbort;
+    if (arithmeticcheck() == statusAbort) return statusAbort;
     const bool capture = streams == platform::ShellStreams::capture;
     platform::ShellResult result = platform::runShell(command, streams);
-    if (fpcheckbox() == 27) return statusAbort;
+    if (arithmeticcheck() == statusAbort) return statusAbort;
 
     if (capture && addPrint == 1) {
         if (!result.started) {
