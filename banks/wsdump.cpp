@@ -220,7 +220,7 @@ CommandStatus wsdumpcmd(std::FILE* in) {
     std::vector<std::string> names;
     bank->collectser(names, "", 0);
     std::vector<float> v(seriesArrayLength);
-    int rc = statusDone;
+    CommandStatus rc = statusDone;
     const int n = std::min<int>(bank->maxObs(), seriesArrayLength);
     for (const std::string& series : names) {
         if (platform::escapePressed()) break;
@@ -266,8 +266,8 @@ CommandStatus wsdumpcmd(std::FILE* in) {
     // earlier file.
     if (!dump.commit()) {
         printout("Error:  cannot write %s.\n", name);
-        rc = -1;
+        rc = statusError;
     }
     bank->setFreq(frequency);
-    return asstatus(rc);
+    return rc;
 }

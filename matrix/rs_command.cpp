@@ -730,10 +730,10 @@ CommandStatus rscmd(std::FILE* in) {
         return statusError;
     }
     try {
-        if (std::strcmp(token, "create") == 0) return rscreate(in) == 0 ? statusDone : statusError;
-        if (std::strcmp(token, "formagg") == 0) return rsformagg(in) == 0 ? statusDone : statusError;
+        if (std::strcmp(token, "create") == 0) return rscreate(in);
+        if (std::strcmp(token, "formagg") == 0) return rsformagg(in);
         for (const Member* mb : members)
-            if (std::strcmp(token, mb->word) == 0) return datacommand(*mb, in) == 0 ? statusDone : statusError;
+            if (std::strcmp(token, mb->word) == 0) return datacommand(*mb, in);
     } catch (...) {
         printout("\nError:  trouble with ReSector command.\n");
         return statusError;

@@ -196,13 +196,14 @@ void layout(LogitRun& run) {
             for (int t = 0; t < N; ++t) run.X[static_cast<std::size_t>(t) * K + k] = eq.columns[j][t];
         }
     }
+    if (K == 0) return;  // no regressor at all: the command refuses the block
     const int n = run.n;
     // The patterns of the regressors, each with the first observation that has it.
     const std::size_t rowBytes = sizeof(double) * K;
     auto row = [&](int t) { return run.X.data() + static_cast<std::size_t>(t) * K; };
     const std::vector<int> same = firstofeach(
         n, [&](int t) { return hashbytes(row(t), rowBytes); },
-        [&](int a, int b) { return rowBytes == 0 || std::memcmp(row(a), row(b), rowBytes) == 0; });
+        [&](int a, int b) { return std::memcmp(row(a), row(b), rowBytes) == 0; });
     std::vector<int> firsts;
     run.pattern.resize(n);
     for (int t = 0; t < n; ++t) {
@@ -361,8 +362,7 @@ double logitloglik(Vector<double>& beta, SolverContext& context) {
 void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& context) {
     LogitRun& run = static_cast<LogitRun&>(context);
     const int J = run.J, K = run.K;
-    if (g.count() != K) g.resize(K, 1);
-    g.fill(0.0);
+    if (g.count() != K) g.resize(K, 1);  // every element is set below
     if (run.wantH) {
         run.H.resize(K, K);
         run.H.fill(0.0);

@@ -75,15 +75,14 @@ void predictlogit(const LogitRun& run, int a, std::vector<float>& residuals) {
 
     // Over the fit period the probability depends only on the observation's regressors:
     // taken once per pattern.
-    std::vector<float> ofPattern(run.patterns, 0.0f);
-    std::vector<char> known(run.patterns, 0);
+    // Patterns are numbered in the order of their first observations: a pattern not yet
+    // taken is the next number.
+    std::vector<float> ofPattern;
+    ofPattern.reserve(run.patterns);
     double ss = 0.0, ds = 0.0;
     for (int t = 0; t < n; ++t) {
         const int p = run.pattern[t];
-        if (!known[p]) {
-            ofPattern[p] = probability(run, a, t, lags, nullptr, nullptr);
-            known[p] = 1;
-        }
+        if (p == static_cast<int>(ofPattern.size())) ofPattern.push_back(probability(run, a, t, lags, nullptr, nullptr));
         predicted[f + t] = ofPattern[p];
         const float r = predicted[f + t] - y[t];
         residual[f + t] = r;

@@ -71,7 +71,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
     eq.names.clear();
     eq.nameBytes = 0;
     int d = rhs(work.data(), in, cursor, sizeof text);
-    if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
+    if (d == -1 || d == 27) return asstatus(d);
     if (d != '=' && d != lineEnd) {
         printout("An = sign is expected in an r command.\n");
         return statusError;
@@ -107,7 +107,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         text[0] = 0;
         cursor = text;
         d = rhs(work.data(), in, cursor, sizeof text);
-        if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
+        if (d == -1 || d == 27) return asstatus(d);
         eq.columns.emplace_back(ntot + 1, 0.0f);
         place(eq.columns[col].data(), work.data(), first, last);
         const char* name = text;

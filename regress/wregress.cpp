@@ -300,7 +300,7 @@ CommandStatus sharefit(std::FILE* in, Share& s) {
     text[0] = 0;
     char* cursor = text;
     const int d = rhs(share.data(), in, cursor, sizeof text);
-    if (d == -1 || d == 27) return d == 27 ? statusAbort : statusError;
+    if (d == -1 || d == 27) return asstatus(d);
     if (d != '=') {
         printout("An = sign is expected in an r command.\r\n");
         return statusError;

@@ -396,7 +396,7 @@ int readmemberline(std::FILE* in, int start, std::vector<float>& values, Overflo
 CommandStatus matdataroot(std::FILE* in) {
     MatdataRoot head;
     if (readmatdataroot(in, head) != 0) return statusError;
-    int result = 0;
+    CommandStatus result = statusDone;
     std::vector<float> values(seriesArrayLength + 1);
     for (const std::int16_t k : head.members) {
         if (k <= 0) continue;
@@ -407,14 +407,14 @@ CommandStatus matdataroot(std::FILE* in) {
         const int line = readmemberline(in, head.start, values, overflow);
         if (line == 27 || line == -1) return asstatus(line);
         if (overflow.reported) {
-            result = -1;
+            result = statusError;
             continue;
         }
         currentFrequency = head.frequency;
         if (storeseries(name, values.data()) < 0) return statusError;
     }
     currentFrequency = head.frequency;
-    return asstatus(result);
+    return result;
 }
 
 namespace {
