@@ -36,16 +36,6 @@ void closeaddfile(std::FILE*& f) {
     f = nullptr;
 }
 
-// The state an add run changes besides the reader's, restored on every way out.
-struct RunState {
-    int savedAddPrint = addPrint;
-    const std::vector<std::string>* savedScriptArgs = scriptArgs;
-    ~RunState() {
-        addPrint = savedAddPrint;
-        scriptArgs = savedScriptArgs;
-    }
-};
-
 }  // namespace
 
 namespace {
@@ -229,7 +219,9 @@ CommandStatus rungroups(const char* path, const LoopGroups& groups, std::vector<
 }  // namespace
 
 CommandStatus runaddfile(const char* path, std::FILE** in, int quiet) {
-    RunState saved;
+    // The state an add run changes besides the reader's, restored on every way out.
+    const Keep<int> keepAddPrint(addPrint);
+    const Keep<const std::vector<std::string>*> keepArgs(scriptArgs);
     // Add files that add themselves without end stop here, before the stack runs out.
     // (The bodies of do loops and user functions are counted by their own commands.)
     std::optional<ScriptNestingGuard> nesting;
@@ -337,10 +329,7 @@ CommandStatus addcmd(std::FILE** in) {
 }
 
 CommandStatus simpleadd(std::FILE* in) {
-    struct KeepArgs {
-        const std::vector<std::string>* saved = scriptArgs;
-        ~KeepArgs() { scriptArgs = saved; }
-    } keepArgs;
+    const Keep<const std::vector<std::string>*> keepArgs(scriptArgs);
 
     char name[fileNameSize];
     if (readfilename(name, in, sizeof name) != wordToken) {

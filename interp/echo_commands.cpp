@@ -14,18 +14,6 @@
 
 namespace {
 
-// Sets percentMode for the life of the object and puts the old value back on every way out.
-class PercentModeGuard {
-public:
-    explicit PercentModeGuard(int mode) : saved_(percentMode) { percentMode = mode; }
-    ~PercentModeGuard() { percentMode = saved_; }
-    PercentModeGuard(const PercentModeGuard&) = delete;
-    PercentModeGuard& operator=(const PercentModeGuard&) = delete;
-
-private:
-    int saved_;
-};
-
 bool isabort(int c) { return c == 27 || c == 18; }
 
 void closeoutput(char& on, std::FILE*& file) {
@@ -226,7 +214,7 @@ CommandStatus iccmd(std::FILE* in) {
     std::string text;
     int end;
     {
-        PercentModeGuard quiet(2);
+        Keep<int> quiet(percentMode, 2);
         end = readtoline(in, text, 499);
     }
     if (end == -1 || isabort(end)) return asstatus(end);
@@ -238,7 +226,7 @@ CommandStatus iccmd(std::FILE* in) {
 }
 
 CommandStatus textcmd(std::FILE* in) {
-    PercentModeGuard quiet(2);
+    Keep<int> quiet(percentMode, 2);
     int c = chop(in);
     if (c == '\n' || c == -1 || isabort(c) || c < 0 || c > 255) return statusDone;
     std::string text;
@@ -263,7 +251,7 @@ CommandStatus cccmd(std::FILE* in) {
     std::string rest;
     int end;
     {
-        PercentModeGuard quiet(2);
+        Keep<int> quiet(percentMode, 2);
         end = readtoline(in, rest, 2989);
     }
     if (end != '\n') return asstatus(end);

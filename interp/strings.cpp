@@ -21,19 +21,6 @@ namespace {
 
 const char* const usageText = "Format for string command: \r\n\tstring <FunctionName> = \"<string>\"\r\n";
 
-// Puts percentMode back on every way out.
-class PercentModeSaver {
-public:
-    explicit PercentModeSaver(int mode) : saved_(percentMode) { percentMode = mode; }
-    ~PercentModeSaver() { percentMode = saved_; }
-    int savedMode() const { return saved_; }
-    PercentModeSaver(const PercentModeSaver&) = delete;
-    PercentModeSaver& operator=(const PercentModeSaver&) = delete;
-
-private:
-    int saved_;
-};
-
 // A value of chop that ends reading: end of input, Escape/cancel, no input, or another
 // failure status of the %-expansion. Such a value is passed up as the status of its number
 // (asstatus): chop's other values are characters.
@@ -373,7 +360,7 @@ CommandStatus JexString::getline(std::FILE* in) {
 }
 
 CommandStatus JexString::parse(std::FILE* in) {
-    PercentModeSaver keep(percentMode);
+    Keep<int> keep(percentMode);
     char buf[3000];
     std::string text;
     int t = gettoken(buf, in, 0, sizeof buf);
@@ -404,7 +391,7 @@ CommandStatus JexString::parse(std::FILE* in) {
         if (isAbort(c)) return asstatus(c);
         if (std::isalpha(c)) {
             unchop(c);
-            percentMode = keep.savedMode();
+            percentMode = keep.saved();
             char rootBuf[tokenSize];
             if (gettoken(rootBuf, in, 0, sizeof rootBuf) != wordToken) {
                 printout("Error:  No valid string name following \"string parse %s\" command.\n",
@@ -451,7 +438,7 @@ CommandStatus JexString::parse(std::FILE* in) {
 }
 
 CommandStatus JexString::replace(std::FILE* in) {
-    PercentModeSaver keep(percentMode);
+    Keep<int> keep(percentMode);
     struct ClearFixedWidth {
         ~ClearFixedWidth() { fixedTokenWidth = 0; }
     } clearWidth;
