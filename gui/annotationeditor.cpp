@@ -1,5 +1,5 @@
-// The annotation editor: a window of the main window's area with its menus, on which the mouse
-// draws lines and places texts.
+// The annotation editor: a window of its own with its menus, on which the mouse draws lines and
+// places texts.
 #include "gui/graphwindows.h"
 
 #include "gui/graphwindows_internal.h"
@@ -33,7 +33,7 @@ using graphwindowsshared::mainWindow;
 
 using platform::qs;
 
-// A menu action of a window of the area: runs as a command runs, its shortcut only while the
+// A menu action of the editor's window: runs as a command runs, its shortcut only while the
 // window has the focus.
 QAction* windowaction(QWidget* owner, QMenu* menu, const QString& text, const QKeySequence& key,
                       std::function<void()> act) {
@@ -120,11 +120,10 @@ public:
         window_->setWindowTitle(qs(AnnGraphFm.caption));
         window_->setWindowIcon(programicon());
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        QWidget* content = window_;
-        auto* column = new QVBoxLayout(content);
+        auto* column = new QVBoxLayout(window_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* bar = new QMenuBar(content);
+        auto* bar = new QMenuBar(window_);
         view_ = new AnnotationView;
         // Each item then shows what the editor drew.
         auto shown = [](void (graphs::TAnnGraphFm::*handler)()) {
@@ -134,23 +133,23 @@ public:
             };
         };
         QMenu* file = bar->addMenu("&File");
-        windowaction(content, file, "&New", QKeySequence("Ctrl+N"), shown(&graphs::TAnnGraphFm::NewClick));
+        windowaction(window_, file, "&New", QKeySequence("Ctrl+N"), shown(&graphs::TAnnGraphFm::NewClick));
         QMenu* open = file->addMenu("&Open");
-        windowaction(content, open, "Annotation", QKeySequence("Ctrl+O"), shown(&graphs::TAnnGraphFm::Annotation1Click));
-        windowaction(content, open, "Metafile", {}, shown(&graphs::TAnnGraphFm::WindowsMetafile1Click));
+        windowaction(window_, open, "Annotation", QKeySequence("Ctrl+O"), shown(&graphs::TAnnGraphFm::Annotation1Click));
+        windowaction(window_, open, "Metafile", {}, shown(&graphs::TAnnGraphFm::WindowsMetafile1Click));
         QMenu* save = file->addMenu("&Save");
-        windowaction(content, save, "Annotation", QKeySequence("Ctrl+S"), [] { AnnGraphFm.SaveAnnClick(); });
-        windowaction(content, save, "Metafile", {}, [] { AnnGraphFm.SaveMetafileClick(); });
-        windowaction(content, file, "&Print", QKeySequence("Ctrl+P"), [] { AnnGraphFm.Print1Click(); });
-        windowaction(content, file, "E&xit", QKeySequence("Ctrl+X"), [] { AnnGraphFm.Exit1Click(); });
+        windowaction(window_, save, "Annotation", QKeySequence("Ctrl+S"), [] { AnnGraphFm.SaveAnnClick(); });
+        windowaction(window_, save, "Metafile", {}, [] { AnnGraphFm.SaveMetafileClick(); });
+        windowaction(window_, file, "&Print", QKeySequence("Ctrl+P"), [] { AnnGraphFm.Print1Click(); });
+        windowaction(window_, file, "E&xit", QKeySequence("Ctrl+X"), [] { AnnGraphFm.Exit1Click(); });
         QAction* text = bar->addAction("&Text");
         text->setObjectName("EditingText");
-        connect(text, &QAction::triggered, content, [] {
+        connect(text, &QAction::triggered, window_, [] {
             if (mainWindow) mainWindow->runAction([] { AnnGraphFm.EditingTextClick(); });
         });
         QAction* exit = bar->addAction("E&xit");
         exit->setObjectName("Exit1");
-        connect(exit, &QAction::triggered, content, [] {
+        connect(exit, &QAction::triggered, window_, [] {
             if (mainWindow) mainWindow->runAction([] { AnnGraphFm.Exit1Click(); });
         });
         column->setMenuBar(bar);

@@ -40,7 +40,6 @@
 #include "forms/form.h"
 #include "forms/menu.h"
 #include "gui/mainwindow.h"
-#include "gui/placement.h"
 #include "gui/session.h"
 #include "platform/clipboard.h"
 #include "platform/screen.h"

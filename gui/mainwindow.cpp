@@ -1,8 +1,5 @@
 #include "gui/mainwindow.h"
 
-#include "gui/editorwindows.h"
-#include "gui/formdialog.h"
-#include "gui/graphwindows.h"
 #include "gui/placement.h"
 #include "gui/session.h"
 
@@ -12,36 +9,26 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
-#include <QTimer>
 #include <QScrollBar>
-#include <QToolBar>
 #include <QVBoxLayout>
-#include <QWindow>
 
-#include "core/printout.h"
 #include "interp/commandloop.h"
 #include "interp/state.h"
-#include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/qt/qtext.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
 #include "forms/mainform.h"
-#include "shell/menu.h"
 #include "shell/start.h"
 
 // The resources of this library (the icon) are registered by name, outside any namespace.
@@ -89,9 +76,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QApplication::setWindowIcon(programicon());
     setWindowIcon(programicon());
     setObjectName("Main");
-    // The results window lies on the window area's background, behind every window the area
-    // holds (graphs, editors, grids), and fills it: activating a window never hides it behind
-    // the results, and a click in the results does not bring them forward.
+    // The results window lies on the window area's background and fills it (the graphs,
+    // editors and grids are windows of their own beside the main window).
     area_ = new QMdiArea;
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     results_ = new ResultsView(area_->viewport());

@@ -4,6 +4,7 @@
 #include "gui/gridwindows.h"
 
 #include "gui/gridwindows_internal.h"
+#include "gui/placement.h"
 
 namespace gui {
 
@@ -51,8 +52,8 @@ void Host::show(ViewWindow& w, bool modal) {
         } else if (f->isMinimized()) {
             f->showNormal();
         }
-        f->raise();
-        if (take) takekeyboard(f);
+        if (take) takekeyboard(f);  // raises it too
+        else f->raise();
         if (!modal || !w.visible()) return;
         // The command waits: the window alone takes input until it closes.
         QEventLoop loop;
