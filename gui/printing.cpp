@@ -14,6 +14,7 @@
 
 #include "graphs/canvas.h"
 #include "graphs/wmf.h"
+#include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "platform/platform.h"
 #include "platform/printspool.h"
@@ -105,6 +106,7 @@ int printdialog(const platform::PrintJob& job, std::string& where) {
         return -1;
     } else if (showDialogs && showDialogs()) {
         platform::countShowing();
+        const KeyboardBack back;  // the dialog belongs to the main window
         QPrintDialog dialog(&printer, parentWidget);
         dialog.setWindowTitle("Print " + QString::fromStdString(job.title));
         if (dialog.exec() != QDialog::Accepted) return 0;
