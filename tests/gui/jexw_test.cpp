@@ -627,12 +627,21 @@ private slots:
         QCOMPARE(pdfpages(path("dialog.pdf")), 2);
         QVERIFY(window_->statusBar()->currentMessage().startsWith("[Print: Listing] "));
 
-        // Cancelled: nothing printed, nothing spooled.
+        // Cancelled: nothing printed, nothing spooled; the dialog (the main window's) gives
+        // the keyboard back to the window that had it, as an editor's Print needs.
+        QLineEdit asker;
+        asker.show();
+        QApplication::setActiveWindow(&asker);
+        asker.setFocus();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&asker));
         const QStringList before = QDir(dir_.path()).entryList({"jexprint*"});
         QVERIFY(whendialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },
                            [&] { where = platform::spoolPrintJob(textjob(3)); }));
         QCOMPARE(where, std::string("-"));
         QCOMPARE(QDir(dir_.path()).entryList({"jexprint*"}), before);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&asker));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&asker));
+        asker.close();
 
         // While answers are queued the print takes none of them (as jex's takes none): the
         // spool keeps the job, and the next answer is left for what asks next.
