@@ -259,6 +259,17 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
         }
     }
 
+    // One slot at a time: the bank of another slot on this file would write its own copy
+    // of an element over this one's stores, and this one over its. (Re-assigning a slot
+    // closes its bank before the new one opens.)
+    if (const int held = vamslotof(dataFile_, this); held >= 0) {
+        const std::string heldPath = bankSlots[held]->dataPath();
+        refuse("Error:  the Vam bank " + path + " is open already as bank " + std::string(1, static_cast<char>('a' + held)) +
+               (heldPath == path ? std::string() : " (as " + heldPath + ")") +
+               "; use that bank, or close it first.\n");
+        return;
+    }
+
     // The element tables, checked; the bytes a store cut short left in the records are put
     // back from the journal before anything else reads them.
     platform::TableVector<std::uint8_t> tables;
@@ -464,6 +475,19 @@ void VamFile::sayKeptAside(const VamRecovery& found) {
 }
 
 void (*vamBankClosingHook)(const DataBank* bank) = nullptr;
+
+int vamslotof(std::FILE* f, const VamFile* except) {
+    std::uint64_t device = 0, number = 0;
+    if (!f || !platform::fileIdentity(f, device, number)) return -1;
+    for (int slot = 0; slot < bankSlotCount; ++slot) {
+        const VamFile* open = vamof(bankSlots[slot]);
+        std::uint64_t d = 0, n = 0;
+        if (open && open != except && open->file() && platform::fileIdentity(open->file(), d, n) &&
+            d == device && n == number)
+            return slot;
+    }
+    return -1;
+}
 
 VamFile::~VamFile() {
     // The grid window of this bank closes first: its edits may still be saved into the bank.

@@ -19,7 +19,11 @@
 //
 // Any program that opens a bank may write it, so an open bank holds the advisory lock of
 // its file (platform::FileLock, shared by the banks of one program): a second program is
-// refused the bank while this one has it open.
+// refused the bank while this one has it open. Within this program a bank is open in one
+// slot at a time: each slot's bank keeps its own loaded element and writes it back when it
+// is stored or closed, so a second slot on the same file (by any name or link) would write
+// its stale copy over the first one's stores. Opening a bank that another slot holds is
+// refused, naming that slot.
 //
 // At most one element is loaded at a time (whole, one row, one column or one period); the
 // store writes it back into the file. Writes go straight to the file at their positions,
@@ -280,3 +284,6 @@ extern void (*vamBankClosingHook)(const DataBank* bank);
 
 // The Vam bank a slot holds, or null when the slot holds another kind of bank (or none).
 inline VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
+// The slot (0..25 for a..z) whose Vam bank is the file open as `f`, whatever name or link
+// reached it (the same device and file number); `except` is passed by. -1 when none.
+int vamslotof(std::FILE* f, const VamFile* except = nullptr);
