@@ -205,7 +205,7 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
     return true;
 }
 
-VamFile::VamFile(const char* stem) : DataBank(stem) {
+VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     emptydynamicgroup();
     const std::string path = vampath(stem) + ".vam";
     dataPath_ = path;
@@ -262,7 +262,7 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
     // One slot at a time: the bank of another slot on this file would write its own copy
     // of an element over this one's stores, and this one over its. (Re-assigning a slot
     // closes its bank before the new one opens.)
-    if (const int held = vamslotof(dataFile_, this); held >= 0) {
+    if (const int held = forSlot ? vamslotof(dataFile_, this) : -1; held >= 0) {
         const std::string heldPath = bankSlots[held]->dataPath();
         refuse("Error:  the Vam bank " + path + " is open already as bank " + std::string(1, static_cast<char>('a' + held)) +
                (heldPath == path ? std::string() : " (as " + heldPath + ")") +

@@ -22,8 +22,8 @@
 // refused the bank while this one has it open. Within this program a bank is open in one
 // slot at a time: each slot's bank keeps its own loaded element and writes it back when it
 // is stored or closed, so a second slot on the same file (by any name or link) would write
-// its stale copy over the first one's stores. Opening a bank that another slot holds is
-// refused, naming that slot.
+// its stale copy over the first one's stores. Opening a bank for a slot while another slot
+// holds it is refused, naming that slot.
 //
 // At most one element is loaded at a time (whole, one row, one column or one period); the
 // store writes it back into the file. Writes go straight to the file at their positions,
@@ -104,8 +104,10 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
 
 class VamFile : public DataBank {
 public:
-    // Opens <stem>.vam ("Cannot open %s." and isOpen() false on any failure).
-    explicit VamFile(const char* stem);
+    // Opens <stem>.vam ("Cannot open %s." and isOpen() false on any failure). forSlot: the
+    // bank is opened for a slot (openbank: the bank commands, the start-up), and is refused
+    // when the bank of another slot has the file open.
+    explicit VamFile(const char* stem, bool forSlot = false);
     ~VamFile() override;
 
     // ---- the bank operations ----
