@@ -337,6 +337,7 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
                      "its journal was moved away): an element of %s may be incomplete.\n",
                      path.c_str(), journal_->path().c_str(), path.c_str());
         if (!foreign.empty()) journal_->foreignStamps(std::move(foreign));
+        sayJournalsKeptAside(found.keptAs);
     }
 
     status_ = 1;
@@ -453,7 +454,12 @@ void VamFile::reportRecovery(const VamRecovery& found) {
     case VamRecovery::Outcome::keptAside:
         break;
     }
-    printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
+    // A damaged journal is an error: what the store wrote can be neither told whole nor put
+    // back. One of another bank is not.
+    if (found.damaged)
+        printout("Error:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
+    else
+        printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
     sayKeptAside(found);
     if (found.bankUntouched) return;
     const std::string touched = elementsTouched(found.ranges);
@@ -463,6 +469,37 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         printout("Warning:  %s%s of %s may be incomplete: a store into %s was cut short.\n", touched.c_str(),
                  found.moreUnread ? " (and perhaps others)" : "", path,
                  touched.find(", ") == std::string::npos ? "it" : "them");
+}
+
+void VamFile::sayJournalsKeptAside(const std::string& justKept) {
+    const std::filesystem::path journal(journal_->path());
+    const std::string base = journal.filename().string();
+    const std::filesystem::path folder = journal.parent_path();
+    // <journal><suffix>, or with .2 to .99 after it (VamJournal::keepAside).
+    auto keptas = [&](const std::string& name, const std::string& suffix) {
+        const std::string kept = base + suffix;
+        if (name.compare(0, kept.size(), kept) != 0) return false;
+        if (name.size() == kept.size()) return true;
+        const std::string more = name.substr(kept.size());
+        return more.size() >= 2 && more.size() <= 3 && more[0] == '.' &&
+               std::all_of(more.begin() + 1, more.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::vector<std::string> names = platform::folderEntries(folder.empty() ? "." : folder.string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const bool damaged = keptas(name, ".damaged");
+        if (!damaged && !keptas(name, ".not-this-bank")) continue;
+        const std::string shown = folder.empty() ? name : (folder / name).string();
+        if (shown == justKept) continue;  // said by the opening that kept it aside
+        if (damaged)
+            printout("Warning:  the damaged journal %s lies beside %s: nothing of it was put back, and an "
+                     "element of %s may be incomplete (remove it once the bank is checked).\n",
+                     shown.c_str(), dataPath_.c_str(), dataPath_.c_str());
+        else
+            printout("Warning:  the journal %s, not this bank's, lies beside %s: nothing of it was put back "
+                     "(remove it once it is not needed).\n",
+                     shown.c_str(), dataPath_.c_str());
+    }
 }
 
 void VamFile::sayKeptAside(const VamRecovery& found) {

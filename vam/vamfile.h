@@ -231,6 +231,9 @@ private:
     void reportRecovery(const VamRecovery& found);
     // Where a journal not put back is kept (or why it stays where it is).
     void sayKeptAside(const VamRecovery& found);
+    // The journals kept aside beside the bank (damaged, or not this bank's), but the one this
+    // opening kept aside: each opening says they are there.
+    void sayJournalsKeptAside(const std::string& justKept);
     std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
     // The cause of a failed store, kept where it happened and said after the store's error:
     // `what` and the system's message (errno), or (what empty) the journal's failure. False.
