@@ -22,7 +22,7 @@ DataBank* openbank(char kind, const char* stem, const char* listing) {
     case 'd':
         return new Dirfor(stem, listing ? listing : "dirfor.dat");
     case 'v':
-        return new VamFile(stem);
+        return new VamFile(stem, true);
     default:
         return nullptr;
     }

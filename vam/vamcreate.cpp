@@ -162,19 +162,11 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
 bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old) {
     old = std::fopen(path.c_str(), "rb");
     if (!old) return true;  // nothing there yet
-    std::uint64_t device = 0, inode = 0;
-    if (platform::fileIdentity(old, device, inode)) {
-        for (int slot = 0; slot < bankSlotCount; ++slot) {
-            auto* open = vamof(bankSlots[slot]);
-            std::uint64_t d = 0, n = 0;
-            if (open && open->file() && platform::fileIdentity(open->file(), d, n) && d == device &&
-                n == inode) {
-                printout("\nError:  the Vam bank %s is open as bank %c; close it before vamcreate "
-                         "makes it anew.\n",
-                         path.c_str(), 'a' + slot);
-                return false;
-            }
-        }
+    if (const int slot = vamslotof(old); slot >= 0) {
+        printout("\nError:  the Vam bank %s is open as bank %c; close it before vamcreate "
+                 "makes it anew.\n",
+                 path.c_str(), 'a' + slot);
+        return false;
     }
     if (lock.acquire(old, path) == platform::FileLock::InUse) {
         printout("\nError:  the Vam bank %s is in use by another program; vamcreate leaves it "

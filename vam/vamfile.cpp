@@ -205,7 +205,7 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
     return true;
 }
 
-VamFile::VamFile(const char* stem) : DataBank(stem) {
+VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     emptydynamicgroup();
     const std::string path = vampath(stem) + ".vam";
     dataPath_ = path;
@@ -257,6 +257,17 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
             damaged("the file changes under its name while it is opened");
             return;
         }
+    }
+
+    // One slot at a time: the bank of another slot on this file would write its own copy
+    // of an element over this one's stores, and this one over its. (Re-assigning a slot
+    // closes its bank before the new one opens.)
+    if (const int held = forSlot ? vamslotof(dataFile_, this) : -1; held >= 0) {
+        const std::string heldPath = bankSlots[held]->dataPath();
+        refuse("Error:  the Vam bank " + path + " is open already as bank " + std::string(1, static_cast<char>('a' + held)) +
+               (heldPath == path ? std::string() : " (as " + heldPath + ")") +
+               "; use that bank, or close it first.\n");
+        return;
     }
 
     // The element tables, checked; the bytes a store cut short left in the records are put
@@ -326,6 +337,7 @@ VamFile::VamFile(const char* stem) : DataBank(stem) {
                      "its journal was moved away): an element of %s may be incomplete.\n",
                      path.c_str(), journal_->path().c_str(), path.c_str());
         if (!foreign.empty()) journal_->foreignStamps(std::move(foreign));
+        sayJournalsKeptAside(found.keptAs);
     }
 
     status_ = 1;
@@ -442,7 +454,12 @@ void VamFile::reportRecovery(const VamRecovery& found) {
     case VamRecovery::Outcome::keptAside:
         break;
     }
-    printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
+    // A damaged journal is an error: what the store wrote can be neither told whole nor put
+    // back. One of another bank is not.
+    if (found.damaged)
+        printout("Error:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
+    else
+        printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
     sayKeptAside(found);
     if (found.bankUntouched) return;
     const std::string touched = elementsTouched(found.ranges);
@@ -452,6 +469,37 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         printout("Warning:  %s%s of %s may be incomplete: a store into %s was cut short.\n", touched.c_str(),
                  found.moreUnread ? " (and perhaps others)" : "", path,
                  touched.find(", ") == std::string::npos ? "it" : "them");
+}
+
+void VamFile::sayJournalsKeptAside(const std::string& justKept) {
+    const std::filesystem::path journal(journal_->path());
+    const std::string base = journal.filename().string();
+    const std::filesystem::path folder = journal.parent_path();
+    // <journal><suffix>, or with .2 to .99 after it (VamJournal::keepAside).
+    auto keptas = [&](const std::string& name, const std::string& suffix) {
+        const std::string kept = base + suffix;
+        if (name.compare(0, kept.size(), kept) != 0) return false;
+        if (name.size() == kept.size()) return true;
+        const std::string more = name.substr(kept.size());
+        return more.size() >= 2 && more.size() <= 3 && more[0] == '.' &&
+               std::all_of(more.begin() + 1, more.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::vector<std::string> names = platform::folderEntries(folder.empty() ? "." : folder.string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const bool damaged = keptas(name, ".damaged");
+        if (!damaged && !keptas(name, ".not-this-bank")) continue;
+        const std::string shown = folder.empty() ? name : (folder / name).string();
+        if (shown == justKept) continue;  // said by the opening that kept it aside
+        if (damaged)
+            printout("Warning:  the damaged journal %s lies beside %s: nothing of it was put back, and an "
+                     "element of %s may be incomplete (remove it once the bank is checked).\n",
+                     shown.c_str(), dataPath_.c_str(), dataPath_.c_str());
+        else
+            printout("Warning:  the journal %s, not this bank's, lies beside %s: nothing of it was put back "
+                     "(remove it once it is not needed).\n",
+                     shown.c_str(), dataPath_.c_str());
+    }
 }
 
 void VamFile::sayKeptAside(const VamRecovery& found) {
@@ -464,6 +512,19 @@ void VamFile::sayKeptAside(const VamRecovery& found) {
 }
 
 void (*vamBankClosingHook)(const DataBank* bank) = nullptr;
+
+int vamslotof(std::FILE* f, const VamFile* except) {
+    std::uint64_t device = 0, number = 0;
+    if (!f || !platform::fileIdentity(f, device, number)) return -1;
+    for (int slot = 0; slot < bankSlotCount; ++slot) {
+        const VamFile* open = vamof(bankSlots[slot]);
+        std::uint64_t d = 0, n = 0;
+        if (open && open != except && open->file() && platform::fileIdentity(open->file(), d, n) &&
+            d == device && n == number)
+            return slot;
+    }
+    return -1;
+}
 
 VamFile::~VamFile() {
     // The grid window of this bank closes first: its edits may still be saved into the bank.

@@ -19,7 +19,11 @@
 //
 // Any program that opens a bank may write it, so an open bank holds the advisory lock of
 // its file (platform::FileLock, shared by the banks of one program): a second program is
-// refused the bank while this one has it open.
+// refused the bank while this one has it open. Within this program a bank is open in one
+// slot at a time: each slot's bank keeps its own loaded element and writes it back when it
+// is stored or closed, so a second slot on the same file (by any name or link) would write
+// its stale copy over the first one's stores. Opening a bank for a slot while another slot
+// holds it is refused, naming that slot.
 //
 // At most one element is loaded at a time (whole, one row, one column or one period); the
 // store writes it back into the file. Writes go straight to the file at their positions,
@@ -100,8 +104,10 @@ bool decodevamtables(const std::uint8_t* data, std::size_t size, long long fileS
 
 class VamFile : public DataBank {
 public:
-    // Opens <stem>.vam ("Cannot open %s." and isOpen() false on any failure).
-    explicit VamFile(const char* stem);
+    // Opens <stem>.vam ("Cannot open %s." and isOpen() false on any failure). forSlot: the
+    // bank is opened for a slot (openbank: the bank commands, the start-up), and is refused
+    // when the bank of another slot has the file open.
+    explicit VamFile(const char* stem, bool forSlot = false);
     ~VamFile() override;
 
     // ---- the bank operations ----
@@ -225,6 +231,9 @@ private:
     void reportRecovery(const VamRecovery& found);
     // Where a journal not put back is kept (or why it stays where it is).
     void sayKeptAside(const VamRecovery& found);
+    // The journals kept aside beside the bank (damaged, or not this bank's), but the one this
+    // opening kept aside: each opening says they are there.
+    void sayJournalsKeptAside(const std::string& justKept);
     std::string elementsTouched(const std::vector<VamRecovery::Range>& ranges) const;
     // The cause of a failed store, kept where it happened and said after the store's error:
     // `what` and the system's message (errno), or (what empty) the journal's failure. False.
@@ -280,3 +289,6 @@ extern void (*vamBankClosingHook)(const DataBank* bank);
 
 // The Vam bank a slot holds, or null when the slot holds another kind of bank (or none).
 inline VamFile* vamof(DataBank* bank) { return dynamic_cast<VamFile*>(bank); }
+// The slot (0..25 for a..z) whose Vam bank is the file open as `f`, whatever name or link
+// reached it (the same device and file number); `except` is passed by. -1 when none.
+int vamslotof(std::FILE* f, const VamFile* except = nullptr);

@@ -336,6 +336,7 @@ VamJournalContents readvamjournal(const VamJournalRead& read, std::int64_t size)
                 if (length == 0 || length > maxChangeLength)
                     return damage(c, where + " gives its change a length no change has");
                 end = pos + static_cast<std::int64_t>(beginRecord + length);
+                c.countedEnd = end;
             }
         } else if (kind == kindFile) {
             VamJournalContents::File& f = c.files[body[0]];
@@ -490,6 +491,7 @@ VamRecovery VamJournal::recover() {
         r.outcome = VamRecovery::Outcome::keptAside;
         r.why = std::move(why);
         r.moreUnread = c.state == State::damaged || c.state == State::notJournal;
+        r.damaged = std::strcmp(suffix, ".damaged") == 0;
         r.keptAs = keepAside(path_, suffix, r.movedWhy);
         return r;
     };
@@ -589,6 +591,18 @@ VamRecovery VamJournal::recover() {
     if (!mismatch.empty()) {
         closeall();
         return keepaside(".not-this-bank", mismatch);
+    }
+    // This bank's journal, but shorter than its first record counts: the records lost may
+    // have protected writes that were made (a kill never leaves this; a crash of the system
+    // that kept the bank's writes and lost the journal's can). Putting back the records left
+    // would leave the element part old, part new, as if whole: nothing is put back.
+    if (c.cutShort && c.countedEnd > 0) {
+        closeall();
+        VamRecovery kept = keepaside(".damaged", "it holds " + std::to_string(platform::fileSize(j)) +
+                                                     " bytes, but its first record counts records up to byte " +
+                                                     std::to_string(c.countedEnd));
+        kept.moreUnread = true;  // the records lost may name other elements
+        return kept;
     }
     std::string why;
     bool ok = putBack(c, j, files, why);

@@ -56,11 +56,13 @@
 // or the records of a save whose write a kill cut short (its writes never began, as they
 // begin only once the first record names its records); neither is read. The first record is
 // 33 bytes within the journal's first page, so a kill leaves it whole, old or new. A change
-// ends by writing a kind-0 byte over the first record's kind. A record within the change's
-// length that runs past the end of the file was cut short (the records before it are put
-// back); one wholly in the file whose checks fail, that runs past the change's length, or a
-// file number no record named, is damage: nothing is put back, as any of the change's writes
-// may have been made. A record of another change (another salt) fails its checks like damage.
+// ends by writing a kind-0 byte over the first record's kind. A file that ends before the
+// change's length (a record within it cut short, or missing) lost bytes that a kill never
+// takes away (the length is written only after the records it counts): a crash of the system
+// or damage did it, and the writes of the lost records may have been made. It is damage, as is
+// a record wholly in the file whose checks fail, one that runs past the change's length, or a
+// file number no record named: nothing is put back, as any of the change's writes may have
+// been made. A record of another change (another salt) fails its checks like damage.
 // The checks always cover every byte of a record, the saved bytes and their positions too.
 //
 // A journal of version 2 was cut back to its header after each change, so its records ran to
@@ -115,7 +117,7 @@ struct VamJournalContents {
         notJournal,  // not a journal of this program
         earlier,     // a change in the earlier layout
         damaged,     // a header or a whole record that fails its check
-        whole,       // a change whose records are all whole (the last may be cut short)
+        whole,       // a change whose records are all whole (the last may be cut short: countedEnd)
     };
     State state = State::empty;
     std::string why;  // notJournal, damaged: what is wrong
@@ -124,6 +126,10 @@ struct VamJournalContents {
     std::string bankName;
     std::int64_t headerSize = 0;
     bool cutShort = false;  // the last record was cut short
+    // Where the change's records end as its first record counts them (0: a journal that does
+    // not count them). A file that ends before it lost bytes a kill never takes away: a
+    // record cut short within the count is damage, not a save whose writes never began.
+    std::int64_t countedEnd = 0;
     struct File {
         bool named = false;
         std::int64_t size = 0;
@@ -161,6 +167,7 @@ struct VamRecovery {
     std::string keptAs;  // keptAside: the name it is kept under; empty when it could not be
                          // moved (why it could not: movedWhy)
     std::string movedWhy;
+    bool damaged = false;        // keptAside: as damaged (not as another bank's)
     bool stampHeld = false;      // noWholeRecord: the bank carries the stamp of a change
     bool bankUntouched = false;  // keptAside: no store of the journal wrote this bank
     // What the change wrote: ranges of the bank (file empty) or of a packed file (its path).

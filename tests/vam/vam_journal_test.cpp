@@ -442,9 +442,11 @@ TEST_F(VamJournal, MatrixCommandsKilledHalfWayAreUndoneWholeOnEitherRoad) {
     EXPECT_GT(undone, 0) << "seed " << seed;
 }
 
-// A change cut short after some of its writes: the next opening puts them back, whatever
-// the kill cut short after the last whole record (a record's head, or its saved bytes: the
-// journal then ends inside it); the journal is gone afterwards, and the bank carries no stamp.
+// A change cut short after some of its writes: the next opening puts them back, whatever a
+// kill left after the records its first record counts (a record's head, a save's record
+// written but not yet counted in, an earlier change's record); the journal is gone
+// afterwards, and the bank carries no stamp. (A journal that ends before the records its first
+// record counts is no kill's: the test after this one.)
 TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     create(modelConfig);
     const auto before = readFile("hist.vam");
@@ -456,12 +458,11 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     struct Case {
         const char* what;
         std::string tail;  // bytes after the last whole record of the journal
-        bool cutLast;      // a last record (saved, its writes not begun) cut inside its bytes
-        bool uncounted = false;  // that record whole, the change's length before it
+        bool cutLast;      // a last record saved (its writes not begun)
+        bool uncounted = false;  // and the change's length before it
     } cases[] = {
         {"ended after a whole record", "", false},
         {"a record cut inside its head", std::string("\x02\x30\x00", 3), false},
-        {"a record cut inside its bytes", "", true},
         {"a record of an earlier change after the last", otherRecord, false},
         {"a save's record written, not yet counted in", "", true, true},
     };
@@ -488,8 +489,6 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
             bytes::putU64(journal.data() + 50 + 17, bytes::getU64(journal.data() + 50 + 17) - 66);
             bytes::putU64(journal.data() + 50 + 25,
                           XXH3_64bits_withSeed(journal.data() + 50, 25, bytes::getU64(journal.data() + 42)));
-        } else if (c.cutLast) {
-            journal.resize(journal.size() - 10);
         }
         journal.insert(journal.end(), c.tail.begin(), c.tail.end());
         writeFile("hist.vam-journal", journal);
@@ -504,11 +503,85 @@ TEST_F(VamJournal, ACutShortChangeIsPutBackAtTheNextOpening) {
     }
 }
 
+// A journal that ends before the end of the records its first record counts lost bytes that
+// no kill takes away (the count is written after the records it counts): a crash of the system
+// that kept the bank's writes, or damage. The records left cannot say what the lost ones
+// protected, so none is put back, where putting back those left would leave the element part
+// old, part new under a message that says it is whole: the opening says so as an error, keeps
+// the journal aside as damaged and names the element its whole records name. Cut anywhere
+// from the first saved record to the last byte: inside a record's bytes or its head, on a
+// record's boundary, inside the last record alone. Each store's period stays as the writer
+// left it, none put back. The run of jex that opens such a bank fails, and its later openings
+// say that the damaged journal lies beside the bank.
+TEST_F(VamJournal, AJournalShorterThanItsFirstRecordCountsIsDamageAndNothingIsPutBack) {
+    create(modelConfig);
+    const auto made = readFile("hist.vam");
+    std::vector<std::uint8_t> left;
+    cutstore("hist", 6);
+    left = readFile("hist.vam");
+    const auto journal = readFile("hist.vam-journal");
+    // A 50-byte header, the change's first record (33 bytes), the bank's file record (42),
+    // then one saved record of 66 bytes for each of the six periods.
+    ASSERT_EQ(journal.size(), 50u + 33 + 42 + 6 * 66);
+    const std::size_t counted = journal.size();
+    const std::size_t cuts[] = {125 + 66 + 10, 125 + 3 * 66, 125 + 3 * 66 + 4, counted - 10, counted - 1};
+    for (std::size_t cut : cuts) {
+        const std::string what = "cut at " + std::to_string(cut);
+        writeFile("hist.vam", left);
+        const std::vector<std::uint8_t> bytes(journal.begin(), journal.begin() + static_cast<long>(cut));
+        writeFile("hist.vam-journal", bytes);
+        clearOutput();
+        const unsigned long errors = errorsShown();
+        VamFile* v = open();
+        ASSERT_NE(v, nullptr) << what;
+        EXPECT_THAT(output(), HasSubstr("Error:  the journal hist.vam-journal is not put back into hist.vam: it "
+                                        "holds " + std::to_string(cut) + " bytes, but its first record counts "
+                                        "records up to byte " + std::to_string(counted) + ".\nIt is kept as "
+                                        "hist.vam-journal.damaged; nothing is put back.\nWarning:  x (and perhaps "
+                                        "others) of hist.vam may be incomplete: a store into it was cut short.\n"))
+            << what << output();
+        EXPECT_THAT(output(), Not(HasSubstr(undoneText))) << what;
+        EXPECT_EQ(errorsShown(), errors + 1) << what;
+        // Nothing put back: every period holds the store's sevens, the bank as the writer left
+        // it but for its stamp (cleared).
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(cell("hist.vam", *v, 0, k, 9), 7.0f) << what << " period " << k;
+        auto now = readFile("hist.vam");
+        auto expected = left;
+        for (std::size_t k = 239; k < 255; ++k) now[k] = expected[k] = 0;
+        EXPECT_EQ(now, expected) << what;
+        EXPECT_NE(now, made) << what;
+        EXPECT_FALSE(exists("hist.vam-journal")) << what;
+        EXPECT_EQ(readFile("hist.vam-journal.damaged"), bytes) << what;
+        bank.reset();
+        std::filesystem::remove("hist.vam-journal.damaged");
+    }
+
+    const std::string binary = jextest::jexbinary();
+    if (binary.empty()) GTEST_SKIP() << "the jex program is not built beside the tests";
+    writeFile("hist.vam", left);
+    writeFile("hist.vam-journal", std::vector<std::uint8_t>(journal.begin(), journal.begin() + 400));
+    writeText("jex.cfg", banktest::jexcfg(""));
+    writeText("run.add", "vam hist b\nclose b\nvam hist b\nclose b\n");
+    deleteallbanks();  // the program started below uses this folder's workspace
+    int status = 0;
+    const std::string out = jextest::commandoutput("cd '" + dir + "' && '" + binary + "' run.add </dev/null", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << out;
+    EXPECT_THAT(out, HasSubstr("Error:  the journal hist.vam-journal is not put back into hist.vam: it holds 400 "
+                               "bytes, but its first record counts records up to byte 521."));
+    EXPECT_THAT(out, HasSubstr("close b\nvam hist b\nWarning:  the damaged journal hist.vam-journal.damaged lies "
+                               "beside hist.vam: nothing of it was put back, and an element of hist.vam may be "
+                               "incomplete (remove it once the bank is checked).\nFound 0 static groups."))
+        << out;
+    EXPECT_EQ(readFile("hist.vam-journal.damaged"),
+              std::vector<std::uint8_t>(journal.begin(), journal.begin() + 400));
+}
+
 // A journal changed anywhere (a byte of its header, of a record's head, of a file record, of
 // a saved position, of the saved bytes, of a check, of the change's length; a record of
 // another change in the place of the last) is damage: nothing is put back, the journal is kept
 // as hist.vam-journal.damaged, and the element its records name is said to be perhaps
-// incomplete. The byte places follow the documented layout: a 50-byte header for hist.vam,
+// incomplete, the opening giving an error. The byte places follow the documented layout: a
+// 50-byte header for hist.vam,
 // the change's first record (33 bytes), the bank's file record (42 bytes), then one saved
 // record of 66 bytes for each period.
 TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
@@ -558,10 +631,12 @@ TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
             bytes[c.at] ^= 0x04;
         writeFile("hist.vam-journal", bytes);
         clearOutput();
+        const unsigned long errors = errorsShown();
         VamFile* v = open();
         ASSERT_NE(v, nullptr) << c.what;
-        EXPECT_THAT(output(), HasSubstr("Warning:  the journal hist.vam-journal is not put back into hist.vam"))
+        EXPECT_THAT(output(), HasSubstr("Error:  the journal hist.vam-journal is not put back into hist.vam"))
             << c.what;
+        EXPECT_EQ(errorsShown(), errors + 1) << c.what;
         EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.damaged; nothing is put back.")) << c.what;
         EXPECT_THAT(output(), HasSubstr(c.named ? "Warning:  x (and perhaps others) of hist.vam may be incomplete"
                                                 : "Warning:  an element of hist.vam may be incomplete"))
@@ -578,6 +653,69 @@ TEST_F(VamJournal, AJournalChangedAnywhereIsKeptAsideAndNothingPutBack) {
         bank.reset();
         std::filesystem::remove("hist.vam-journal.damaged");
     }
+}
+
+// While a journal kept aside lies beside a bank (damaged, or not this bank's, under any of the
+// names the keeping aside gives), every opening of the bank says so with a warning naming it,
+// but for the opening that kept it aside, whose own message names it. Removed, nothing is said.
+TEST_F(VamJournal, EachOpeningSaysThatAJournalKeptAsideLiesBesideTheBank) {
+    create(modelConfig);
+    const auto made = readFile("hist.vam");
+    const std::string damagedSaid =
+        "Warning:  the damaged journal hist.vam-journal.damaged%s lies beside hist.vam: nothing of it was put "
+        "back, and an element of hist.vam may be incomplete (remove it once the bank is checked).\n";
+    auto damagedline = [&](const char* more) {
+        char line[400];
+        std::snprintf(line, sizeof line, damagedSaid.c_str(), more);
+        return std::string(line);
+    };
+    const std::string otherSaid =
+        "Warning:  the journal hist.vam-journal.not-this-bank, not this bank's, lies beside hist.vam: nothing of "
+        "it was put back (remove it once it is not needed).\n";
+    // Opens the bank and gives what it said, checking that it said no error.
+    auto reopen = [&](const char* what) {
+        clearOutput();
+        const unsigned long errors = errorsShown();
+        EXPECT_NE(open(), nullptr) << what;
+        EXPECT_EQ(errorsShown(), errors) << what;
+        bank.reset();
+        return output();
+    };
+    // Two damaged journals (a byte of a saved record changed), each kept aside by its opening.
+    for (const char* more : {"", ".2"}) {
+        writeFile("hist.vam", made);
+        std::vector<std::uint8_t> unused;
+        auto bytes = cutshortjournal(false, unused);
+        bytes[125 + 66 + 18 + 5] ^= 0x04;
+        writeFile("hist.vam-journal", bytes);
+        clearOutput();
+        ASSERT_NE(open(), nullptr);
+        bank.reset();
+        EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.damaged" + std::string(more) + ";"));
+        EXPECT_THAT(output(), Not(HasSubstr(damagedline(more))));
+        if (*more) {
+            EXPECT_THAT(output(), HasSubstr(damagedline("")));  // the one kept before
+        }
+    }
+    EXPECT_EQ(reopen("two damaged"), damagedline("") + damagedline(".2") + "Found 0 static groups.\n");
+    // A journal of another bank of the name (this one does not carry its stamp).
+    std::vector<std::uint8_t> unused;
+    cutshortjournal(false, unused);
+    writeFile("hist.vam", made);
+    clearOutput();
+    ASSERT_NE(open(), nullptr);
+    bank.reset();
+    EXPECT_THAT(output(), HasSubstr("It is kept as hist.vam-journal.not-this-bank;"));
+    EXPECT_THAT(output(), Not(HasSubstr(otherSaid)));
+    EXPECT_THAT(output(), HasSubstr(damagedline("") + damagedline(".2")));
+    EXPECT_EQ(reopen("all three"), damagedline("") + damagedline(".2") + otherSaid + "Found 0 static groups.\n");
+    EXPECT_EQ(reopen("again"), damagedline("") + damagedline(".2") + otherSaid + "Found 0 static groups.\n");
+    for (const char* name : {"hist.vam-journal.damaged", "hist.vam-journal.damaged.2", "hist.vam-journal.not-this-bank"})
+        std::filesystem::remove(name);
+    // Names that are no journal kept aside are passed by.
+    writeText("hist.vam-journal.damaged.x", "");
+    writeText("hist.vam-journal.damagedx", "");
+    EXPECT_EQ(reopen("none"), "Found 0 static groups.\n");
 }
 
 // The check covers the saved bytes of large stores too, which the journal writes from the

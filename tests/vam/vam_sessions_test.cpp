@@ -1,7 +1,8 @@
 // A Vam bank is used by one session at a time: while one jex has it open, a second one is
 // refused the bank (by name) and vamcreate will not make it anew; within one session the
-// bank may be open in two slots, but vamcreate will not replace it under them. Nothing is
-// changed by a refusal.
+// bank is open in one slot at a time (a second slot would write its own copy of an element
+// over the first one's stores), and vamcreate will not replace it under that slot. Nothing
+// is changed by a refusal.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -78,23 +79,32 @@ TEST_F(VamSessions, ASecondProgramIsRefusedTheBankAndVamcreateLeavesItAlone) {
     EXPECT_EQ(readFile("hist.vam"), bankBefore);
 }
 
-// Within one program the bank opens in two slots, and vamcreate refuses to replace it while
-// it is open in either; once closed, it is made anew.
-TEST_F(VamSessions, OneProgramSharesTheBankButDoesNotReplaceItWhileOpen) {
+// Within one program the bank opens in one slot at a time: a second slot is refused it,
+// the slot left free; vamcreate refuses to replace it while it is open in a slot; once it is
+// closed, another slot takes it, and once that is closed too, it is made anew.
+TEST_F(VamSessions, OneProgramHoldsTheBankInOneSlotAndDoesNotReplaceItWhileOpen) {
     create(modelConfig);
     poke("hist.vam", 256, {4.5f});
     const auto bankBefore = readFile("hist.vam");
     ASSERT_EQ(typed(bankcmd, 'v', "hist b"), 0) << output();
-    ASSERT_EQ(typed(bankcmd, 'v', "hist c"), 0) << output();
+    clearOutput();
+    EXPECT_EQ(typed(bankcmd, 'v', "hist c"), -1);
+    EXPECT_EQ(output(), "Cannot open hist.vam.\nError:  the Vam bank hist.vam is open already as bank b; use "
+                        "that bank, or close it first.\nUnable to open hist as assigned bank c.  Continuing.\n");
+    EXPECT_EQ(bankSlots[2], nullptr);
+    EXPECT_EQ(bankTypes[2], ' ');
+    EXPECT_EQ(assignedBankCount, 1);
     clearOutput();
     typed(vamcrcmd, "model.cfg hist");
     EXPECT_THAT(output(), HasSubstr("Error:  the Vam bank hist.vam is open as bank b; close it "
                                     "before vamcreate makes it anew."));
     EXPECT_EQ(readFile("hist.vam"), bankBefore);
     ASSERT_EQ(typed(closecmd, "b"), 0);
+    ASSERT_EQ(typed(bankcmd, 'v', "hist c"), 0) << output();
     clearOutput();
     typed(vamcrcmd, "model.cfg hist");
     EXPECT_THAT(output(), HasSubstr("open as bank c"));
+    EXPECT_EQ(readFile("hist.vam"), bankBefore);
     ASSERT_EQ(typed(closecmd, "c"), 0);
     clearOutput();
     typed(vamcrcmd, "model.cfg hist");
