@@ -211,6 +211,13 @@ void TMain::trimhistory() {
 
 void TMain::savehistory() const {
     const std::string path = platform::homeFile("HIST.DAT");
+    // Only a regular file is written: a pipe under the name would hold the end of the
+    // program until something read it.
+    platform::FileFacts facts;
+    if (platform::fileFacts(path, facts) && facts.kind != platform::PathKind::file) {
+        printout("\nWarning:  %s is not a regular file: the command history is not written to it.\n", path.c_str());
+        return;
+    }
     bool ok = platform::makeProgramHome();
     if (ok) {
         platform::ReplacingFile file(path);
