@@ -2,7 +2,7 @@
 // (sparse: it takes no room on the disk) given as an add file, as a CSV workbook and as a help
 // page is refused at once, naming the file, in bounded time and with no more memory than
 // the same program uses on a small input (64 MiB of slack); a very long line likewise, and a
-// good settings file or recent-files list followed by 2 GB. Each runs in a process
+// good settings file, recent-files list or workbook followed by 2 GB. Each runs in a process
 // of its own, whose peak memory the system counts. The program's own files in its home are
 // refused too when they are no regular file (a pipe is never waited on), and never written.
 #include <gmock/gmock.h>
@@ -192,6 +192,24 @@ TEST_F(BoundedInputs, SettingsAndTheRecentFilesListOf2GbAreRefusedAndLeftAsTheyA
         EXPECT_EQ(start, head);
         expectbounded(big, small, name);
     }
+}
+
+// A good workbook with 2 GB after it: its archive's directory is looked for at its end only,
+// so it is refused at once (before: read whole, 4.2 GB at its peak).
+TEST_F(BoundedInputs, AWorkbookFollowedBy2GbIsRefusedWithoutReadingIt) {
+    exceltest::writeFile(dir + "/make.add", "xl create wb t.xlsx\nxl write A 1 \"hello\"\nxl save\nxl close\n");
+    ASSERT_EQ(jex("make.add").status, 0);
+    fs::copy_file(dir + "/t.xlsx", dir + "/big.xlsx");
+    fs::resize_file(dir + "/big.xlsx", fs::file_size(dir + "/t.xlsx") + twoGigabytes);
+    exceltest::writeFile(dir + "/small.add", "xl open t.xlsx\nxl read A 1 string\nic %xls\nxl close\n");
+    exceltest::writeFile(dir + "/big.add", "xl open big.xlsx\n");
+    const Ran small = jex("small.add");
+    EXPECT_THAT(small.output, HasSubstr("ic hello\n hello\n"));
+    const Ran big = jex("big.add");
+    EXPECT_EQ(big.status, 1) << big.output;
+    EXPECT_THAT(big.output, HasSubstr("Error:  cannot read " + dir + "/big.xlsx: a damaged zip archive (Not a zip "
+                                      "archive).\n"));
+    expectbounded(big, small, "workbook");
 }
 
 // The home's files as a pipe (a FIFO) or a link to a folder: refused with a warning that names
