@@ -226,7 +226,8 @@ TEST_F(BoundedInputs, HomeFilesThatAreNoRegularFilesAreRefusedAndNeverWritten) {
          "\nWarning:  the settings are not written to %p, which was refused when it was read.\n"},
         {"file_history.dat", " is %s: it is not read, and it is not written when the program ends.\n",
          "\nWarning:  the recent-files list is not written to %p, which was refused when it was read.\n"},
-        {"HIST.DAT", " is not a regular file: the command history is not written to it.\n", ""},
+        // (a folder cannot be written: the end says so as it says of any file it cannot write)
+        {"HIST.DAT", " is %s: the command history is not written to it.\n", ""},
     };
     for (const Case& c : cases)
         for (const bool pipe : {true, false}) {
@@ -244,7 +245,11 @@ TEST_F(BoundedInputs, HomeFilesThatAreNoRegularFilesAreRefusedAndNeverWritten) {
             std::string warning = c.warning;
             if (const std::size_t at = warning.find("%s"); at != std::string::npos)
                 warning.replace(at, 2, pipe ? "not a regular file" : "a folder, not a file");
-            EXPECT_THAT(r.output, HasSubstr("\nWarning:  " + path + warning));
+            const bool history = std::string(c.name) == "HIST.DAT";
+            if (history && !pipe)
+                EXPECT_THAT(r.output, HasSubstr("\nWarning:  Cannot write " + path + ".\n"));
+            else
+                EXPECT_THAT(r.output, HasSubstr("\nWarning:  " + path + warning));
             std::string atEnd = c.atEnd;
             if (const std::size_t at = atEnd.find("%p"); at != std::string::npos) atEnd.replace(at, 2, path);
             EXPECT_THAT(r.output, HasSubstr(atEnd));
