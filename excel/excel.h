@@ -77,7 +77,18 @@ public:
     // ---- the link ----
     int OpenExcel();
     int waitIfBusy();
+    // Closes the link and quits the model's application: every workbook in it is discarded
+    // as it stands (saveChangesBeforeQuit asks first).
     int CloseExcel();
+    // Before the application quits (xl exit, the end of the program): each workbook with
+    // changes not saved is asked about with the Save Query. Yes saves it (a workbook never
+    // saved asks for a name), No leaves its changes to be dropped; nobody to answer (no
+    // terminal, no answer queued) leaves it unsaved and a warning names it. -1 on Cancel, or
+    // when a workbook answered Yes was not saved: the application stays.
+    int saveChangesBeforeQuit();
+    // The end of a program that may not be refused: each workbook with changes not saved is
+    // named in a warning, then the link closes.
+    void dropUnsavedChanges();
     int CloseWorkbook();
     int CloseWorksheet();
     int CloseChart();
@@ -232,6 +243,9 @@ private:
     void decode(double serial);
     // Closes a workbook in the model with SaveChanges true.
     void closeSaving(xlmodel::Workbook* book);
+    // Saves a workbook to its own file (a name asked for one never saved): 0 saved, 1 no name
+    // given, -1 not saved (the reason said).
+    int saveToOwnFile(xlmodel::Workbook* book);
     int saveFailed();
 
     std::unique_ptr<xlmodel::Application> application_;

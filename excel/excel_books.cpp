@@ -77,9 +77,12 @@ bool samefile(const std::string& a, const std::string& b) {
     return a == b;
 }
 
-bool endsxls(const std::string& s) {
-    return s.size() >= 4 && strcasecmp(s.c_str() + s.size() - 4, ".xls") == 0;
+bool endswithnocase(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
+
+bool endsxls(const std::string& s) { return endswithnocase(s, ".xls"); }
 
 }  // namespace
 
@@ -189,8 +192,10 @@ int Excel::OpenSheet(const std::string& text) {
     }
     if (index == -1) {
         xlmodel::Worksheet* found = nullptr;
+        // Letter case does not count, in any script.
+        const std::string wanted = xlmodel::casefolded(text);
         for (int i = 1; i <= sheetCount_ && !found; ++i)
-            if (strcasecmp(workbook_->sheet(i).name().c_str(), text.c_str()) == 0) found = &workbook_->sheet(i);
+            if (xlmodel::casefolded(workbook_->sheet(i).name()) == wanted) found = &workbook_->sheet(i);
         if (!found) {
             printout("\nError:  Cannot open sheet \"%s\".\n", text.c_str());
             CloseWorksheet();
@@ -383,6 +388,11 @@ int Excel::saveAs(const std::string& fileName, const std::string& formatKeyword,
         workbook_->lock.take(path, workbook_->lockHolder);
     }
     if (oldBinary) printout("Warning:  .xls workbooks cannot be written; saved as %s.\n", path.c_str());
+    // The name of a text file on a workbook: the format keyword decides, but say so.
+    if (code == xlmodel::xl::workbookFormat && (endswithnocase(path, ".csv") || endswithnocase(path, ".txt")))
+        printout("Warning:  %s is written as an .xlsx workbook, not as text (give a text format such as CSV to "
+                 "write text).\n",
+                 path.c_str());
     application_->displayAlerts = true;
     return 0;
 }

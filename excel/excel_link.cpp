@@ -9,6 +9,7 @@
 #include "excel/formula_graph.h"
 #include "platform/platform.h"
 #include "series/series_state.h"
+#include "views/small_dialogs.h"
 
 Excel excelSession;
 
@@ -101,21 +102,67 @@ int Excel::CloseChart() {
     return 0;
 }
 
+int Excel::saveToOwnFile(xlmodel::Workbook* book) {
+    xlmodel::Workbook* const current = workbook_;
+    workbook_ = book;
+    int result = 0;
+    if (book->path().empty()) {
+        std::string name;
+        if (!platform::current().askText("Save changes to " + book->name() + " as:", "Save As", name) || name.empty())
+            result = 1;
+        else if (saveAs(name, "", 2) != 0)
+            result = -1;
+    } else if (saveAs("", "", 2) != 0) {
+        result = -1;
+    }
+    workbook_ = current;
+    return result;
+}
+
 void Excel::closeSaving(xlmodel::Workbook* book) {
     if (book->modified) {
-        if (book->path().empty()) {
-            std::string name;
-            if (!platform::current().askText("Save changes to " + book->name() + " as:", "Save As", name) ||
-                name.empty()) {
-                printout("Warning:  workbook %s was closed without saving.\n", book->name().c_str());
-            } else if (saveAs(name, "", 2) != 0) {
-                throw xlmodel::ServerError("the workbook was not saved");
-            }
-        } else if (saveAs("", "", 2) != 0) {
-            throw xlmodel::ServerError("the workbook was not saved");
-        }
+        const int saved = saveToOwnFile(book);
+        if (saved == 1) printout("Warning:  workbook %s was closed without saving.\n", book->name().c_str());
+        if (saved < 0) throw xlmodel::ServerError("the workbook was not saved");
     }
     application_->closeWorkbook(book);
+}
+
+namespace {
+
+// The name a workbook is known by in questions and warnings: its file, else Book1...
+std::string workbookname(const xlmodel::Workbook& book) { return book.path().empty() ? book.name() : book.path(); }
+
+void changesdropped(const xlmodel::Workbook& book) {
+    printout("\nWarning:  workbook %s was not saved: its changes are dropped.\n", workbookname(book).c_str());
+}
+
+}  // namespace
+
+int Excel::saveChangesBeforeQuit() {
+    if (!application_) return 0;
+    std::vector<xlmodel::Workbook*> books;
+    for (const auto& book : application_->workbooks())
+        if (book->modified) books.push_back(book.get());
+    for (xlmodel::Workbook* book : books) {
+        const int answer = SaveQuFm.ask("Save the changes to the workbook " + workbookname(*book) + "?");
+        // Nobody to answer (no terminal, no answer queued): nothing is written unasked.
+        if (SaveQuFm.unanswered()) {
+            changesdropped(*book);
+            continue;
+        }
+        if (answer == saveNo) continue;
+        // Cancel, and a save that did not happen (no name given, or it failed), keep it open.
+        if (answer != saveYes || saveToOwnFile(book) != 0) return -1;
+    }
+    return 0;
+}
+
+void Excel::dropUnsavedChanges() {
+    if (!application_) return;
+    for (const auto& book : application_->workbooks())
+        if (book->modified) changesdropped(*book);
+    CloseExcel();
 }
 
 int Excel::CloseWorkbook() {

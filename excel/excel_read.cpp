@@ -247,8 +247,8 @@ int Excel::ReadDates(const std::string& col1, int row1, std::string& out, int, c
             // is no date cell: say what is read as one.
             if (kind == 'a')
                 printout("The cell holds the text \"%s\", not a date. Dates are read from cells in a date "
-                         "format, and from text written m/d/yyyy or m/yyyy (1/31/1990, 3/1990) in a .csv or "
-                         ".txt file that xl open reads.\n",
+                         "format, and from text written m/d/yyyy, m/yyyy or mmm-yy (1/31/1990, 3/1990, "
+                         "Mar-90) in a .csv or .txt file that xl open reads.\n",
                          text.c_str());
             return -1;
         }

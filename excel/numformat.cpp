@@ -168,6 +168,48 @@ std::string numbertext(double x) {
     return std::string(buffer, r.ptr);
 }
 
+std::string generaltext(double x) {
+    if (!std::isfinite(x)) return numbertext(x);
+    if (x == 0) return "0";
+    // The significant digits and the exponent of the first: a value that is exactly a
+    // single-precision number (and no whole number) with the digits that number needs, else
+    // the shortest that read back as the same double, at most 15 of them.
+    char buffer[64];
+    const float single = static_cast<float>(x);
+    std::to_chars_result r;
+    if (static_cast<double>(single) == x && std::floor(x) != x)
+        r = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::scientific);
+    else
+        r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    std::string s(buffer, r.ptr);
+    std::size_t e = s.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (s[i] >= '0' && s[i] <= '9') digits += s[i];
+    int exponent = std::atoi(s.c_str() + e + 1);
+    if (digits.size() > 15) {
+        std::snprintf(buffer, sizeof buffer, "%.14e", x);
+        s = buffer;
+        e = s.find('e');
+        digits.clear();
+        for (std::size_t i = 0; i < e; ++i)
+            if (s[i] >= '0' && s[i] <= '9') digits += s[i];
+        exponent = std::atoi(s.c_str() + e + 1);
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const std::string sign = x < 0 ? "-" : "";
+    if (exponent < -5 || exponent >= 15) {
+        std::string m = digits.substr(0, 1);
+        if (digits.size() > 1) m += "." + digits.substr(1);
+        std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return sign + m + buffer;
+    }
+    if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
+    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
 std::string datetext(double serial) {
     int y, m, d;
     serialdate(serial, y, m, d);
@@ -175,6 +217,19 @@ std::string datetext(double serial) {
 }
 
 bool typeddate(const std::string& text, double& serial, std::string& format) {
+    // Mmm-yy, as a date of format mmm-yy shows: the first of that month, its two-digit year
+    // read as the spreadsheet reads one (00 to 29 in 2000 to 2029, 30 to 99 in 1930 to 1999).
+    if (text.size() == 6 && text[3] == '-') {
+        int year;
+        if (!digits(text.substr(4), 2, year)) return false;
+        for (int m = 0; m < 12; ++m)
+            if (strncasecmp(text.c_str(), monthNames[m], 3) == 0) {
+                serial = dateserial(year < 30 ? 2000 + year : 1900 + year, m + 1, 1);
+                format = "mmm-yy";
+                return true;
+            }
+        return false;
+    }
     std::size_t a = text.find('/');
     if (a == std::string::npos) return false;
     std::size_t b = text.find('/', a + 1);
@@ -215,7 +270,7 @@ std::string displaytext(double x, const std::string& f) {
         int decimals = rest.empty() ? 0 : static_cast<int>(rest.size()) - 1;
         return fixedtext(percent ? x * 100 : x, decimals, grouped) + (percent ? "%" : "");
     }
-    return numbertext(x);
+    return generaltext(x);
 }
 
 }  // namespace xlmodel

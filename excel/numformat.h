@@ -22,13 +22,21 @@ void serialdate(double serial, int& year, int& month, int& day);
 // The shortest text that reads back as the same double (plain digits for magnitudes from
 // 1e-5 to below 1e15, else with an exponent).
 std::string numbertext(double x);
+// A number as a spreadsheet writes a General cell into a text file: at most 15 significant
+// digits (a value that is exactly a single-precision number, as a series' value written into
+// a cell is, and no whole number, with the digits that number needs: 1.1, not
+// 1.10000002384186), plain from 1e-5 to below 1e15, else as 1.5E+15 or -1E-06.
+std::string generaltext(double x);
 // A date serial as m/d/yyyy.
 std::string datetext(double serial);
-// A text m/yyyy or m/d/yyyy (month 1..12, a valid day, year 1900..9999): its serial and
-// the format the server gives such a cell (mmm-yy or m/d/yyyy); false for any other text.
+// A text m/yyyy or m/d/yyyy (month 1..12, a valid day, year 1900..9999), or Mmm-yy (a
+// month's name of three letters, either case, and a two-digit year: 00 to 29 are 2000 to
+// 2029, 30 to 99 are 1930 to 1999): its serial and the format the server gives such a cell
+// (mmm-yy or m/d/yyyy); false for any other text.
 bool typeddate(const std::string& text, double& serial, std::string& format);
 // A number as a format shows it, for General, 0, 0.0..., #,##0 and #,##0.0..., percent
-// formats of these, "@", mmm-yy and m/d/yyyy; any other format gives the general form.
+// formats of these, "@", mmm-yy and m/d/yyyy; any other format gives the general form
+// (generaltext).
 std::string displaytext(double x, const std::string& format);
 
 }  // namespace xlmodel

@@ -1,8 +1,12 @@
 #include "excel/workbook_model.h"
 
 #include <strings.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "core/columns.h"
 #include "excel/formula_graph.h"
@@ -401,11 +405,29 @@ Workbook::Workbook(std::string name) : name_(std::move(name)), formulas_(std::ma
 
 Workbook::~Workbook() = default;
 
-std::string Workbook::namekey(const std::string& name) {
-    std::string k = name;
-    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return k;
+std::string casefolded(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::int32_t length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            // not UTF-8: the bytes as they are
+            out.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+            continue;
+        }
+        std::uint8_t bytes[U8_MAX_LENGTH];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    return out;
 }
+
+std::string Workbook::namekey(const std::string& name) { return casefolded(name); }
 
 void Workbook::renamed(Worksheet& sheet, const std::string& old) {
     auto it = byName_.find(namekey(old));

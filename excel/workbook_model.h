@@ -358,6 +358,12 @@ private:
 // Identity of a style for the style table.
 std::string stylekey(const Style& s);
 
+// A text in the form under which sheet names are compared without regard to case: each
+// character of UTF-8 text by Unicode's simple case folding (Ü and ü alike, in every script;
+// one character stays one, so ß is not SS), any byte that is no part of valid UTF-8 kept as
+// it is.
+std::string casefolded(const std::string& text);
+
 template <class Change>
 void Worksheet::changeStyle(int row1, int col1, int row2, int col2, Change change) {
     checkRange(row1, col1, row2, col2);

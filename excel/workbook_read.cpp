@@ -125,11 +125,11 @@ void checkworkbookstart(const std::string& name, const unsigned char* p, std::si
 
 class XlsxReader {
 public:
-    XlsxReader(const void* data, std::size_t size, const std::string& name) : name_(name) {
-        checkworkbookstart(name_, static_cast<const unsigned char*>(data), size);
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    // The archive from a source of its bytes (made with `error`; null when that failed),
+    // which the reader then owns.
+    XlsxReader(zip_source_t* source, zip_error_t& error, const std::string& name) : name_(name) {
+        // libzip looks for the archive's directory only within its last 65,557 bytes (the
+        // end record and the longest comment), and reads no more of a file than it asks for.
         if (source) zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!zip_) {
             if (source) zip_source_free(source);
@@ -778,24 +778,15 @@ void readtextchecked(const std::string& path, std::string& out) {
     if (failed) refuse(path, "the file cannot be read");
 }
 
-bool readfile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    out.clear();
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 std::unique_ptr<Workbook> readxlsxbytes(const void* data, std::size_t size, const std::string& name,
                                         std::string& warning) {
     warning.clear();
-    XlsxReader reader(data, size, name);
+    checkworkbookstart(name, static_cast<const unsigned char*>(data), size);
+    zip_error_t error;
+    zip_error_init(&error);
+    XlsxReader reader(zip_source_buffer_create(data, size, 0, &error), error, name);
     return reader.read(warning);
 }
 
@@ -891,19 +882,26 @@ std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string&
         book = readtextfile(path, '\t', warning);
         format = 20;
     } else {
-        // Its first bytes are looked at before the rest is read.
+        // Its first bytes are looked at before anything else; the archive is then read from
+        // the file as it is needed, never held whole (a file with more after its archive,
+        // which then has no directory at its end, is refused at once).
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) refuse(path, "the file cannot be read");
         unsigned char start[8];
-        std::size_t n = 0;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            n = std::fread(start, 1, sizeof start, f);
+        const std::size_t n = std::fread(start, 1, sizeof start, f);
+        try {
+            checkworkbookstart(path, start, n);
+        } catch (...) {
             std::fclose(f);
-        } else {
-            refuse(path, "the file cannot be read");
+            throw;
         }
-        checkworkbookstart(path, start, n);
-        std::string bytes;
-        if (!readfile(path, bytes)) refuse(path, "the file cannot be read");
-        book = readxlsxbytes(bytes.data(), bytes.size(), path, warning);
+        warning.clear();
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_filep_create(f, 0, 0, &error);
+        if (!source) std::fclose(f);  // else the source owns the file
+        XlsxReader reader(source, error, path);
+        book = reader.read(warning);
     }
     book->setFile(path, format);
     book->unreadContent = warning;

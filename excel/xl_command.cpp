@@ -78,7 +78,11 @@ const XlSubcommand subcommands[] = {
     {"name", exact, 0, xlnamecmd},
     {"open", exact, 0, xlopencmd},
     {"close", exact, 0, [](std::FILE*) { return excelSession.CloseWorkbook() == 0 ? statusDone : statusError; }},
-    {"exit", exact, 0, [](std::FILE*) { return excelSession.CloseExcel() == 0 ? statusDone : statusError; }},
+    // A workbook with changes not saved is asked about first; Cancel keeps the application.
+    {"exit", exact, 0, [](std::FILE*) {
+         if (excelSession.saveChangesBeforeQuit() != 0) return statusAbort;
+         return excelSession.CloseExcel() == 0 ? statusDone : statusError;
+     }},
     // The flags are kept; the model has no window to show.
     {"visible", exact, 0, [](std::FILE*) { return excelSession.setVisible(1) == 0 ? statusDone : statusError; }},
     {"invisible", exact, 0, [](std::FILE*) { return excelSession.setVisible(0) == 0 ? statusDone : statusError; }},

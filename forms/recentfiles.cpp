@@ -2,12 +2,10 @@
 
 #include <strings.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/printout.h"
 #include "platform/files.h"
 #include "platform/home.h"
+#include "forms/homefiles.h"
 #include "forms/mainform.h"
 
 TFileHistory* recentFiles = nullptr;
@@ -40,19 +38,20 @@ std::vector<std::string> parserecentfiles(const std::string& text) {
 
 TFileHistory::TFileHistory(int maxEntries_, std::string fileName_)
     : maxEntries(maxEntries_), fileName(std::move(fileName_)) {
-    if (!platform::fileExists(fileName)) return;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
-    std::ostringstream s;
-    s << in.rdbuf();
-    entries = parserecentfiles(s.str());
+    // Read as it is checked: a refused list keeps the paths read before the fault.
+    const HomeFileRead read = readhomefile(fileName, [&](const std::string& line) {
+        std::vector<std::string> parsed = parserecentfiles(line);
+        entries.insert(entries.end(), parsed.begin(), parsed.end());
+    });
+    refused = read == HomeFileRead::refused;
     rebuildMenu();
 }
 
 TFileHistory::~TFileHistory() {
     // The path given last is not lost: it goes to the top, as addFile("") puts it.
     addFile("");
-    if (!save()) pausebox("Could not save history file", "Error");
+    if (refused) homefilenotwritten("the recent-files list is", fileName);
+    else if (!save()) pausebox("Could not save history file", "Error");
 }
 
 void TFileHistory::addFile(const std::string& path) {
@@ -95,7 +94,7 @@ bool TFileHistory::save() const {
     platform::ReplacingFile file(fileName);
     std::FILE* f = file.open("wb");
     if (!f) return false;
-    // Written byte for byte: a path read with a zero byte in it is kept whole.
+    // Written byte for byte, one path a line.
     for (const std::string& e : entries) {
         const std::string line = e + "\n";
         if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;

@@ -8,10 +8,12 @@
 
 class TFileHistory {
 public:
-    // Loads the list file when it exists (a failure while loading is ignored).
+    // Loads the list file when it exists, as readhomefile reads it (forms/homefiles.h): a
+    // refused file (named in a warning) gives the paths read before the fault.
     TFileHistory(int maxEntries, std::string fileName);
     // Saves the list, the path given last first at its top (so that it is not lost);
-    // "Could not save history file" in a box captioned "Error" when that fails.
+    // "Could not save history file" in a box captioned "Error" when that fails. A file refused
+    // when it was read is not written: a warning names it.
     ~TFileHistory();
     TFileHistory(const TFileHistory&) = delete;
     TFileHistory& operator=(const TFileHistory&) = delete;
@@ -33,6 +35,7 @@ public:
     std::string currentPath;
     int maxEntries;
     std::string fileName;
+    bool refused = false;  // the list file was refused when it was read
 };
 
 // The main window's list (null before start and after shut-down).

@@ -1,5 +1,6 @@
 // Fuzz target: file_history.dat from arbitrary bytes. The list holds at most nine entries
-// after loading, survives any sequence of paths, and is written back as it stands.
+// after loading, survives any sequence of paths, and is written back as it stands; a file
+// refused when it was read (a NUL byte, a line too long) is left byte for byte as it was.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = dir + "/file_history.dat";
     fuzzsupport::writefile(file, data, size);
     std::vector<std::string> kept;
+    bool refused = false;
     {
         TFileHistory h(9, file);
+        refused = h.refused;
         if (h.entries.size() > 9) std::abort();
         for (const std::string& e : h.entries)
             if (e.empty() || e.find('\n') != std::string::npos) std::abort();
@@ -35,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    if (parserecentfiles(s.str()) != kept) std::abort();
+    if (refused ? s.str() != std::string(reinterpret_cast<const char*>(data), size) : parserecentfiles(s.str()) != kept)
+        std::abort();
     return 0;
 }

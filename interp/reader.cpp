@@ -13,6 +13,7 @@
 #include "interp/strings.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -154,24 +155,20 @@ int refill(std::FILE* in) {
             return 18;
         }
         // The next piece of the line (see pieceGoesOn).
-        std::size_t n = 0;
-        int c = 0;
-        while (n < static_cast<std::size_t>(maxReadLineLength) && (c = std::getc(in)) != EOF) {
-            if (c == 0) {
-                // No text: nothing of this line runs, nor of any after it.
-                std::string name = "the file being read";
-                for (const auto& [f, known] : scriptnames())
-                    if (f == in) name = known;
-                const long line = linebefore(in);
-                printout("\nError:  %s is not a text file: %s holds a NUL byte; it is read no further.\n",
-                         name.c_str(), line > 0 ? ("line " + std::to_string(line)).c_str() : "a line");
-                readylinebuffer(0);
-                std::strcpy(commandBuffer, "\n");
-                readPointer = commandBuffer;
-                return 18;
-            }
-            commandBuffer[n++] = static_cast<char>(c);
-            if (c == '\n') break;
+        bool nul = false;
+        std::size_t n = platform::readLinePiece(in, commandBuffer, static_cast<std::size_t>(maxReadLineLength), nul);
+        if (nul) {
+            // No text: nothing of this line runs, nor of any after it.
+            std::string name = "the file being read";
+            for (const auto& [f, known] : scriptnames())
+                if (f == in) name = known;
+            const long line = linebefore(in);
+            printout("\nError:  %s is not a text file: %s holds a NUL byte; it is read no further.\n",
+                     name.c_str(), line > 0 ? ("line " + std::to_string(line)).c_str() : "a line");
+            readylinebuffer(0);
+            std::strcpy(commandBuffer, "\n");
+            readPointer = commandBuffer;
+            return 18;
         }
         if (n == static_cast<std::size_t>(maxReadLineLength) && commandBuffer[n - 1] != '\n') {
             // The line goes on, unless only its line end or the end of the file follows.
@@ -184,7 +181,7 @@ int refill(std::FILE* in) {
         commandBuffer[n] = 0;
         if (pieceGoesOn && std::memchr(commandBuffer, '\r', n)) {
             // A carriage return ends the line: the rest of it is passed over unread.
-            while ((c = std::getc(in)) != EOF && c != '\n') {
+            for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) {
             }
             pieceGoesOn = false;
         }

@@ -211,6 +211,13 @@ void TMain::trimhistory() {
 
 void TMain::savehistory() const {
     const std::string path = platform::homeFile("HIST.DAT");
+    // A pipe (or a device) under the name is not written: it would hold the end of the
+    // program until something read it. (A folder cannot be written: said below.)
+    platform::FileFacts facts;
+    if (platform::fileFacts(path, facts) && facts.kind == platform::PathKind::other) {
+        printout("\nWarning:  %s is not a regular file: the command history is not written to it.\n", path.c_str());
+        return;
+    }
     bool ok = platform::makeProgramHome();
     if (ok) {
         platform::ReplacingFile file(path);

@@ -6,13 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 
 #include "platform/files.h"
-#include "platform/home.h"
 
 namespace {
 
@@ -163,21 +159,15 @@ void ProfileFile::parse(const std::string& text) {
     keep(inSection ? sections_[current].tail : head_);
 }
 
-void ProfileFile::load(const std::string& path) {
+HomeFileRead ProfileFile::load(const std::string& path, bool quiet) {
     sections_.clear();
     sectionIndex_.clear();
     head_.clear();
-    if (!platform::fileExists(path)) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    // Read as it is checked; what a refused file held before the fault is kept.
     std::string text;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size < (std::uintmax_t(1) << 31)) text.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    const HomeFileRead read = readhomefile(path, [&](const std::string& line) { text.append(line).append("\n"); }, quiet);
     parse(text);
+    return read;
 }
 
 bool ProfileFile::find(const std::string& sectionName, const std::string& key,

@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "forms/homefiles.h"
+
 class ProfileFile {
 public:
     // Parses the text of a file.
     void parse(const std::string& text);
-    // Reads the file; an unreadable or missing file (or a directory) reads as empty.
-    void load(const std::string& path);
+    // Reads the file as readhomefile reads it (forms/homefiles.h): a missing file reads as
+    // empty, a refused one (named in a warning unless `quiet`) as far as it was read.
+    HomeFileRead load(const std::string& path, bool quiet = false);
 
     // True and the value when the key is present.
     bool find(const std::string& section, const std::string& key, std::string& value) const;

@@ -188,9 +188,17 @@ void applysettings(const ProfileFile& ini) {
     exogFileName = ini.readString("Options", "ExogFileName", exogFileName);
 }
 
+namespace {
+
+// The settings file refused when it was read (not a regular file, damaged, too large): it is
+// left as it is, never written at the end.
+bool settingsRefused = false;
+
+}  // namespace
+
 void loadsettings() {
     ProfileFile ini;
-    ini.load(settingsFilePath());
+    settingsRefused = ini.load(settingsFilePath()) == HomeFileRead::refused;
     applysettings(ini);
 }
 
@@ -273,7 +281,11 @@ void savesettings() {
     // sections) stays, after this version's keys.
     ProfileFile ini = collectsettings();
     ProfileFile old;
-    old.load(path);
+    // A file refused at the start, or one that has turned bad since, is not written over.
+    if (settingsRefused || old.load(path, true) == HomeFileRead::refused) {
+        homefilenotwritten("the settings are", path);
+        return;
+    }
     ini.keepOthers(old);
     if (!platform::makeProgramHome() || !ini.save(path)) printout("\nWarning:  Cannot write %s.\n", path.c_str());
 }

@@ -17,13 +17,16 @@ extern bool settingsPlaceWindows;
 // The settings file's full name.
 std::string settingsFilePath();
 // Reads the settings file into the main window and the shared globals, then checks the
-// placements against the screen's work area. A missing or damaged file gives the defaults.
+// placements against the screen's work area. A missing file gives the defaults; a refused one
+// (forms/homefiles.h: not a regular file, damaged, too large; named in a warning) what it held
+// before the fault, and it is then not written at the end.
 void loadsettings();
 // The same from a parsed file (the reader of loadsettings).
 void applysettings(const ProfileFile& ini);
 // Writes every key, in the table's order, from the main window and the globals; the sections
 // and keys of the file as it stood that this version does not know follow, kept. Prints
-// "\nWarning:  Cannot write %s.\n" when the file cannot be written.
+// "\nWarning:  Cannot write %s.\n" when the file cannot be written; a file refused when it
+// was read is not written, and a warning names it.
 void savesettings();
 // The file's content as savesettings writes it.
 ProfileFile collectsettings();

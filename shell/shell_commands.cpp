@@ -7,6 +7,7 @@
 #include "banks/slots.h"
 #include "graphs/annot_editor.h"
 #include "core/printout.h"
+#include "excel/excel.h"
 #include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -96,12 +97,16 @@ CommandStatus versioncmd(std::FILE*) {
 
 int shutdown() {
     // The editors close first; one that stays open (its save question was cancelled) cancels
-    // the shut-down before anything is released. The recent-files list saves itself, the
+    // the shut-down before anything is released; then the workbooks with changes not saved
+    // are asked about, and a Cancel there cancels it too, else the spreadsheet link closes.
+    // The recent-files list saves itself, the
     // annotation editor is freed; every
     // bank goes (the workspace bank first, a modified Vam element is stored by its bank); the
     // graph window's placement is remembered; the output files of the command language are
     // closed, so that nothing written to them is lost; then the named groups.
     if (closeeditorsforshutdown() != 0) return 27;
+    if (excelSession.saveChangesBeforeQuit() != 0) return 27;
+    excelSession.CloseExcel();
     closerecentfiles();
     graphs::resetannotationeditor();
     deleteallbanks();

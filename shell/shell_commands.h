@@ -24,8 +24,10 @@ std::string readdirectoryname(std::FILE* in, std::string name);
 void changedirectory(const char* name);
 // version: prints the program's version text. Always 0.
 CommandStatus versioncmd(std::FILE* in);
-// The orderly end of the program: closes the output files of the command language and
-// releases what the shell holds. Returns 0. Installed as the command loop's shut-down.
+// The orderly end of the program: closes the editors and the spreadsheet link (each asking
+// about changes not saved), the output files of the command language, and releases what the
+// shell holds. Returns 0, or 27 when an editor or a workbook kept its changes open (Cancel).
+// Installed as the command loop's shut-down.
 int shutdown();
 // The graph window's placement kept in the main window's fields at shut-down: its bounds
 // when it is in its normal state, else places derived from the screen (and the pause box's).

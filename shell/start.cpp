@@ -5,6 +5,7 @@
 
 #include "banks/startup.h"
 #include "core/printout.h"
+#include "excel/excel.h"
 #include "interp/commandloop.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -92,12 +93,14 @@ void endofrun() {
         clearPendingLine();
     }
     // The end of input closes the main window: the orderly shut-down, as quit runs it. The
-    // editors are asked to close; one that refuses cannot keep the window open.
+    // editors and the workbooks are asked to close; one that refuses cannot keep the window
+    // open (a workbook's changes are then dropped, and a warning names it).
     if (!quitRequested && shutdownHandler) {
         quitRequested = true;
         shutdownHandler();
         if (!quitRequested) {
             discardeditors();
+            excelSession.dropUnsavedChanges();
             quitRequested = true;
             shutdownHandler();
         }

@@ -25,6 +25,14 @@ int TSaveQuFm::ask() {
     return modalResult;
 }
 
+int TSaveQuFm::ask(const std::string& question) {
+    const std::string editors = text("Label1");
+    setText("Label1", question);
+    const int answer = ask();
+    setText("Label1", editors);
+    return answer;
+}
+
 TSorryFm::TSorryFm() : Form("Sorry, Not Found") {
     keptOnTop = true;
     label("Label1", "     Not Found").colour = 0x0000ff;  // red

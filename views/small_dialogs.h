@@ -14,6 +14,8 @@ public:
     TSaveQuFm();
     // Shows the question and returns the modal result.
     int ask();
+    // The same with another question in place of the editor's (a workbook's).
+    int ask(const std::string& question);
     int modalResult = saveCancel;
 };
 

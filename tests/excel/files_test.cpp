@@ -43,7 +43,7 @@ TEST(NumberFormats, DateFormatsAndDisplayTexts) {
     const Shown shown[] = {{1.5, "0.00", "1.50"},         {1234567.891, "#,##0.00", "1,234,567.89"},
                            {-1234.5, "#,##0", "-1,235"},   {0.125, "0.0%", "12.5%"},
                            {0.5, "0%", "50%"},             {2.25, "General", "2.25"},
-                           {2.25, "@", "2.25"},            {1e20, "General", "1e+20"},
+                           {2.25, "@", "2.25"},            {1e20, "General", "1E+20"},
                            {32964, "mmm-yy", "Apr-90"},    {32964, "m/d/yyyy", "4/1/1990"},
                            {1.5, "$#,##0", "1.5"},         {-0.001, "0.00", "0.00"},
                            {100000, "General", "100000"}};
@@ -62,6 +62,82 @@ TEST(NumberFormats, DateFormatsAndDisplayTexts) {
     EXPECT_FALSE(typeddate("1/2/3/4", serial, format));
     EXPECT_EQ(numbertext(0.1), "0.1");
     EXPECT_EQ(numbertext(-3), "-3");
+}
+
+// A General cell in a text file: at most 15 significant digits, a single-precision value
+// (a series' observation written into a cell) with the digits it needs, so that the missing
+// value is -1E-06 and 1.1 is not 1.10000002384186; whole numbers as they are.
+TEST(NumberFormats, GeneralTextsHaveAtMostFifteenDigits) {
+    struct Case { double x; const char* text; };
+    const Case cases[] = {
+        {static_cast<double>(-0.000001f), "-1E-06"},   {static_cast<double>(1.1f), "1.1"},
+        {static_cast<double>(0.1f), "0.1"},            {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},                {2.0 / 3, "0.666666666666667"},
+        {123456792, "123456792"},                      {static_cast<double>(16777217.0f), "16777216"},
+        {123456789.123, "123456789.123"},              {1e15, "1E+15"},
+        {999999999999999, "999999999999999"},          {-2.5e-7, "-2.5E-07"},
+        {0.00001, "0.00001"},                          {0.000001234, "1.234E-06"},
+        {0, "0"},                                      {-3, "-3"},
+        {1e20, "1E+20"},                               {1.5e-300, "1.5E-300"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(generaltext(c.x), c.text) << c.x;
+}
+
+// Mmm-yy, as a CSV save writes a date of that format, is a date again when it is read.
+TEST(NumberFormats, MonthAndTwoDigitYearTextsAreDates) {
+    struct Case { const char* text; bool date; int year, month; const char* shown; };
+    const Case cases[] = {{"Jan-90", true, 1990, 1, "Jan-90"}, {"dec-29", true, 2029, 12, "Dec-29"},
+                          {"MAR-30", true, 1930, 3, "Mar-30"}, {"Apr-00", true, 2000, 4, "Apr-00"},
+                          {"Jan-9", false, 0, 0, ""},          {"Jun 90", false, 0, 0, ""},
+                          {"Foo-90", false, 0, 0, ""},         {"Jan-1990", false, 0, 0, ""},
+                          {"Jan-9x", false, 0, 0, ""}};
+    for (const Case& c : cases) {
+        double serial = 0;
+        std::string format;
+        ASSERT_EQ(typeddate(c.text, serial, format), c.date) << c.text;
+        if (!c.date) continue;
+        EXPECT_EQ(format, "mmm-yy") << c.text;
+        EXPECT_EQ(serial, dateserial(c.year, c.month, 1)) << c.text;
+        EXPECT_EQ(displaytext(serial, format), c.shown) << c.text;
+    }
+}
+
+// Sheet names meet without regard to letter case in any script; bytes that are no UTF-8
+// stay as they are (and so meet only themselves).
+TEST(SheetNames, CaseIsFoldedInEveryScript) {
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        {"Ünï cödé", "ünï CÖDÉ", true},  {"ÆØÅ", "æøå", true},           {"Σίσυφος", "ΣΊΣΥΦΟΣ", true},
+        {"Москва", "МОСКВА", true},      {"Straße", "STRAẞE", true},      {"Straße", "STRASSE", false},
+        {"Data", "DATA", true},          {"Ü", "U", false},               {"\xc3", "\xc3", true},
+        {"a\xff", "A\xff", true},        {"a\xff", "A\xfe", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(casefolded(c.a) == casefolded(c.b), c.same) << c.a << " / " << c.b;
+    Workbook book("b");
+    Worksheet& s = book.addSheet(nullptr, false);
+    s.setName("Ünï cödé");
+    EXPECT_EQ(book.findSheet("ÜNÏ CÖDÉ"), &s);
+    EXPECT_THROW(book.addSheet(nullptr, false).setName("ünï CÖDÉ"), ServerError);
+}
+
+// A CSV save writes what a spreadsheet writes (a date cell as its format shows it, a General
+// cell with at most 15 digits), and xl open reads both back as they were.
+TEST_F(ExcelTest, ACsvSaveOfDatesAndTheMissingValueReadsBackAsItWasWritten) {
+    newBook();
+    const float dates[] = {1990, 1991};
+    const float values[] = {1.1f, -0.000001f};
+    ASSERT_EQ(x.WriteNumberArray("A", 1, 'd', 2, dates, 1), 0);
+    ASSERT_EQ(x.WriteNumberArray("B", 1, 'd', 2, values, 0), 0);
+    ASSERT_EQ(x.saveAs("w.csv", "CSV", 2), 0);
+    EXPECT_EQ(exceltest::readFile(dir + "/w.csv"), "Jan-90,1.10\r\nJan-91,-1E-06\r\n");
+    std::string warning;
+    std::unique_ptr<Workbook> back = readworkbookfile(dir + "/w.csv", warning);
+    const Worksheet& s = back->sheet(1);
+    for (int row : {1, 2}) {
+        EXPECT_EQ(s.value(row, 1).kind, Kind::date) << row;
+        EXPECT_EQ(s.value(row, 1).number, dateserial(1989 + row, 1, 1)) << row;
+    }
+    EXPECT_EQ(static_cast<float>(s.value(2, 2).number), -0.000001f);
 }
 
 TEST_F(ExcelTest, OurFilesReadBackAsWritten) {

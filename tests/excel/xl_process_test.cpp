@@ -256,7 +256,9 @@ TEST_F(XlProcessTest, VamNamesWithoutSectorsAndMissingVectors) {
         "xl vecread c(B) r(2) d nosuch v(9) 1990 1995\n"
         "\nNo such vector as nosuch\n"
         "xl matread c(A) r(1) nosuch c(1) r(1) 1991\n"
-        "\nNo such matrix as nosuch\n";
+        "\nNo such matrix as nosuch\n"
+        // the end of the input: the changed workbook is not saved unasked
+        "\nWarning:  workbook Book1 was not saved: its changes are dropped.\n";
     expectendswith(out, expected);
     // The Warning! box is shown (on standard error) for the name without a sector.
     EXPECT_NE(readFile(dir + "/stderr.txt").find("Warning!"), std::string::npos);

@@ -1,13 +1,16 @@
 // Inputs that are no text are refused as they are read, not after: a 2 GB file of NUL bytes
 // (sparse: it takes no room on the disk) given as an add file, as a CSV workbook and as a help
 // page is refused at once, naming the file, in bounded time and with no more memory than
-// the same program uses on a small input (64 MiB of slack); a very long line likewise. Each runs in a process of its
-// own, whose peak memory the system counts.
+// the same program uses on a small input (64 MiB of slack); a very long line likewise, and a
+// good settings file, recent-files list or workbook followed by 2 GB. Each runs in a process
+// of its own, whose peak memory the system counts. The program's own files in its home are
+// refused too when they are no regular file (a pipe is never waited on), and never written.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,10 +71,13 @@ Ran inchild(const std::string& out, Work work) {
 
 class BoundedInputs : public exceltest::XlProcessTest {
 protected:
-    // The jex program on an add file, in the test's folder.
-    Ran jex(const std::string& addFile) {
+    // The jex program on an add file, in the test's folder, its home the folder `home` there
+    // (the test program's own home when empty); killed after 60 s.
+    Ran jex(const std::string& addFile, const std::string& home = "") {
         return inchild(dir + "/out.txt", [&] {
             if (chdir(dir.c_str()) != 0) return 121;
+            if (!home.empty()) setenv("JEX_HOME", (dir + "/" + home).c_str(), 1);
+            alarm(60);
             execl(binary.c_str(), binary.c_str(), addFile.c_str(), static_cast<char*>(nullptr));
             return 122;
         });
@@ -154,6 +160,102 @@ TEST_F(BoundedInputs, ALongLineIsNeverHeldWhole) {
     const Ran beyond = jex("beyond.add");
     EXPECT_THAT(beyond.output, HasSubstr("Error:  cannot read " + dir + "/beyond.csv: line 3 is longer than 1 MB "
                                          "(1048576 bytes), the longest a line may be.\n"));
+}
+
+// The settings file and the recent-files list, good files followed by NUL bytes up to 2 GB:
+// refused before they are read, named, and left as they are (not written at the end).
+TEST_F(BoundedInputs, SettingsAndTheRecentFilesListOf2GbAreRefusedAndLeftAsTheyAre) {
+    exceltest::writeFile(dir + "/small.add", "ic \"before\"\n");
+    fs::create_directory(dir + "/good");
+    const Ran first = jex("small.add", "good");  // writes the home's files
+    ASSERT_EQ(first.status, 0) << first.output;
+    exceltest::writeFile(dir + "/good/file_history.dat", "/a/one.add\n/a/two.add\n");
+    const Ran small = jex("small.add", "good");
+    ASSERT_EQ(small.status, 0) << small.output;
+    for (const char* name : {"JexReg.ini", "file_history.dat"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir + "/big");
+        fs::copy(dir + "/good", dir + "/big");
+        const std::string path = dir + "/big/" + name;
+        const std::string head = exceltest::readFile(path);
+        ASSERT_FALSE(head.empty());
+        fs::resize_file(path, twoGigabytes);
+        const Ran big = jex("small.add", "big");
+        EXPECT_EQ(big.status, 0) << big.output;
+        EXPECT_THAT(big.output, HasSubstr("\nWarning:  " + path + " is larger than 1 MB (2147483648 bytes): it is "
+                                          "not read, and it is not written when the program ends.\n"));
+        EXPECT_THAT(big.output, HasSubstr(" not written to " + path + ", which was refused when it was read.\n"));
+        EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(twoGigabytes));
+        std::ifstream f(path, std::ios::binary);
+        std::string start(head.size(), '\0');
+        f.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start, head);
+        expectbounded(big, small, name);
+    }
+}
+
+// A good workbook with 2 GB after it: its archive's directory is looked for at its end only,
+// so it is refused at once (before: read whole, 4.2 GB at its peak).
+TEST_F(BoundedInputs, AWorkbookFollowedBy2GbIsRefusedWithoutReadingIt) {
+    exceltest::writeFile(dir + "/make.add", "xl create wb t.xlsx\nxl write A 1 \"hello\"\nxl save\nxl close\n");
+    ASSERT_EQ(jex("make.add").status, 0);
+    fs::copy_file(dir + "/t.xlsx", dir + "/big.xlsx");
+    fs::resize_file(dir + "/big.xlsx", fs::file_size(dir + "/t.xlsx") + twoGigabytes);
+    exceltest::writeFile(dir + "/small.add", "xl open t.xlsx\nxl read A 1 string\nic %xls\nxl close\n");
+    exceltest::writeFile(dir + "/big.add", "xl open big.xlsx\n");
+    const Ran small = jex("small.add");
+    EXPECT_THAT(small.output, HasSubstr("ic hello\n hello\n"));
+    const Ran big = jex("big.add");
+    EXPECT_EQ(big.status, 1) << big.output;
+    EXPECT_THAT(big.output, HasSubstr("Error:  cannot read " + dir + "/big.xlsx: a damaged zip archive (Not a zip "
+                                      "archive).\n"));
+    expectbounded(big, small, "workbook");
+}
+
+// The home's files as a pipe (a FIFO) or a link to a folder: refused with a warning that names
+// them, never waited on, never written; the program ends as usual.
+TEST_F(BoundedInputs, HomeFilesThatAreNoRegularFilesAreRefusedAndNeverWritten) {
+    exceltest::writeFile(dir + "/small.add", "ic \"ran\"\n");
+    struct Case {
+        const char* name;
+        const char* warning;  // after the path
+        const char* atEnd;    // the line of the end, after the path, "" for none
+    };
+    const Case cases[] = {
+        {"JexReg.ini", " is %s: it is not read, and it is not written when the program ends.\n",
+         "\nWarning:  the settings are not written to %p, which was refused when it was read.\n"},
+        {"file_history.dat", " is %s: it is not read, and it is not written when the program ends.\n",
+         "\nWarning:  the recent-files list is not written to %p, which was refused when it was read.\n"},
+        // (a folder cannot be written: the end says so as it says of any file it cannot write)
+        {"HIST.DAT", " is %s: the command history is not written to it.\n", ""},
+    };
+    for (const Case& c : cases)
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? " as a pipe" : " as a link to a folder"));
+            fs::remove_all(dir + "/home");
+            fs::remove_all(dir + "/folder");
+            fs::create_directory(dir + "/home");
+            fs::create_directory(dir + "/folder");
+            const std::string path = dir + "/home/" + c.name;
+            if (pipe) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            else fs::create_directory_symlink("../folder", path);
+            const Ran r = jex("small.add", "home");
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_THAT(r.output, HasSubstr("ic \"ran\"\n \"ran\"\n"));
+            std::string warning = c.warning;
+            if (const std::size_t at = warning.find("%s"); at != std::string::npos)
+                warning.replace(at, 2, pipe ? "not a regular file" : "a folder, not a file");
+            const bool history = std::string(c.name) == "HIST.DAT";
+            if (history && !pipe)
+                EXPECT_THAT(r.output, HasSubstr("\nWarning:  Cannot write " + path + ".\n"));
+            else
+                EXPECT_THAT(r.output, HasSubstr("\nWarning:  " + path + warning));
+            std::string atEnd = c.atEnd;
+            if (const std::size_t at = atEnd.find("%p"); at != std::string::npos) atEnd.replace(at, 2, path);
+            EXPECT_THAT(r.output, HasSubstr(atEnd));
+            EXPECT_EQ(pipe ? fs::is_fifo(fs::symlink_status(path)) : fs::is_symlink(fs::symlink_status(path)), true);
+            EXPECT_TRUE(fs::is_empty(dir + "/folder"));
+        }
 }
 
 TEST_F(BoundedInputs, AHelpPageOfNulBytesOrTooLargeIsRefusedBeforeItIsRead) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "platform/home.h"
 #include "forms/mainform.h"
+#include "forms/recentfiles.h"
 #include "shell/profile.h"
 #include "platform/screen.h"
 #include "shell/settings.h"
@@ -143,6 +145,54 @@ TEST_F(History, TheSettingsSaveKeepsCommentLinesAndEmptySections) {
     loadsettings();
     savesettings();
     EXPECT_EQ(readHome("JexReg.ini"), saved);
+}
+
+// A settings file or recent-files list with a NUL byte or a line longer than 64 KB: read up
+// to the fault, which a warning names, and left byte for byte as it was at the end.
+TEST_F(History, DamagedSettingsAndListsAreReadUpToTheFaultAndLeftAsTheyAre) {
+    struct Fault {
+        const char* name;
+        std::string line3;
+        const char* why;
+    };
+    const Fault faults[] = {
+        {"a NUL byte", std::string("Bold=1\0\n", 8), "is not a text file: line 3 holds a NUL byte"},
+        {"a long line", "Key=" + std::string(70000, 'x') + "\n",
+         "is damaged: line 3 is longer than 64 KB (65536 bytes)"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        closerecentfiles();  // a list left open writes its file when it goes
+        const std::string settings = settingsFilePath();
+        const std::string ini = "[Misc]\nLastPath=kept.cfg\n" + f.line3 + "[Show]\nDecimals=5\n";
+        std::ofstream(settings, std::ios::binary) << ini;
+        const std::string list = platform::homeFile("file_history.dat");
+        const std::string paths = "/a/one.add\n/a/two.add\n" + f.line3 + "/a/four.add\n";
+        std::ofstream(list, std::ios::binary) << paths;
+        const std::size_t before = results().size();
+        mainformcreate();  // reads the list
+        loadsettings();
+        EXPECT_EQ(Main.configFileName, "kept.cfg");  // read before the fault
+        EXPECT_EQ(showDecimals, 2);                  // not after it
+        savesettings();
+        ASSERT_NE(recentFiles, nullptr);
+        EXPECT_EQ(recentFiles->entries, (std::vector<std::string>{"/a/one.add", "/a/two.add"}));
+        recentFiles->addFile("/a/new.add");
+        closerecentfiles();
+        EXPECT_EQ(readHome("JexReg.ini"), ini);
+        EXPECT_EQ(readHome("file_history.dat"), paths);
+        EXPECT_EQ(results().substr(before),
+                  "\nWarning:  " + list + " " + f.why +
+                      ": it is read no further, and it is not written when the program ends.\n"
+                      "\nWarning:  " + settings + " " + f.why +
+                      ": it is read no further, and it is not written when the program ends.\n"
+                      "\nWarning:  the settings are not written to " + settings +
+                      ", which was refused when it was read.\n"
+                      "\nWarning:  the recent-files list is not written to " + list +
+                      ", which was refused when it was read.\n");
+    }
+    std::remove(settingsFilePath().c_str());
+    std::remove(platform::homeFile("file_history.dat").c_str());
 }
 
 // The place given to new editors (left, width, top, height) by a settings file read afresh.

@@ -79,6 +79,8 @@ TEST_F(RecentFiles, ThePathGivenLastIsSavedAtTheTop) {
     EXPECT_EQ(again.entries, (std::vector<std::string>{"C", "B", "A"}));
 }
 
+// A list that cannot be written at the end gives the box; a folder under the list's name is
+// refused when it is read (no regular file) and never written: a warning, no box.
 TEST_F(RecentFiles, AnEmptyFileGivesNoItemsAndAnUnwritableOneABox) {
     std::ofstream(file(), std::ios::binary) << "";
     {
@@ -86,11 +88,26 @@ TEST_F(RecentFiles, AnEmptyFileGivesNoItemsAndAnUnwritableOneABox) {
         EXPECT_TRUE(h.captions().empty());
     }
     platform::ScopedScriptedPlatform scripted;
-    const std::string blocked = (std::filesystem::current_path() / "blocked").string();
-    std::filesystem::create_directories(blocked);
+    const std::string blocked = (std::filesystem::current_path() / "no such folder" / "file_history.dat").string();
     { TFileHistory h(9, blocked); }
     ASSERT_EQ(scripted.platform.boxes.size(), 1u);
     EXPECT_NE(scripted.platform.boxes[0].find("Could not save history file"), std::string::npos);
+    const std::string folder = (std::filesystem::current_path() / "folder").string();
+    std::filesystem::create_directories(folder);
+    {
+        TFileHistory h(9, folder);
+        EXPECT_TRUE(h.refused);
+        h.addFile("/a/one.add");
+    }
+    EXPECT_EQ(scripted.platform.boxes.size(), 1u);
+    EXPECT_NE(scripted.platform.text().find("Warning:  " + folder + " is a folder, not a file: it is not read, and "
+                                            "it is not written when the program ends.\n"),
+              std::string::npos)
+        << scripted.platform.text();
+    EXPECT_NE(scripted.platform.text().find("Warning:  the recent-files list is not written to " + folder +
+                                            ", which was refused when it was read.\n"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace
