@@ -144,6 +144,10 @@ public:
     // The window's close box (or Escape): the Cancel button, as the window takes it; a form
     // still open after it is closed.
     virtual void closeBox();
+    // The form's help text (its Help button), shown over the form: a windowed front end shows
+    // it in a box over the form's window, modal to that window; elsewhere it is a notice
+    // ("[Help: <caption>]" and the text's lines), never part of the results.
+    void showHelp(const std::string& text);
 
     // What the form's window does beyond its controls: it stays above the other windows;
     // closing it gives the main window's command box the focus; any key or click closes it;
@@ -233,6 +237,10 @@ extern bool (*formRenderer)(Form& form, bool modeless);
 // or returns -1 to leave the dialog to its console form.
 extern int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
                                  bool save);
+// A form's help text in a box over the form's window, modal to it: true when the front end
+// showed it, false to leave it to the notice (no window of the form, answers queued, nobody
+// to answer).
+extern bool (*formHelpRenderer)(Form& form, const std::string& caption, const std::string& text);
 
 // A caption without its '&' accelerator marks.
 std::string plaincaption(const std::string& caption);

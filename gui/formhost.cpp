@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,6 +92,13 @@ void WindowHost::gone(Form& form) {
 FormDialog* WindowHost::find(const Form& form) const {
     const auto it = windows_.find(&form);
     return it == windows_.end() ? nullptr : it->second.data();
+}
+
+FormDialog* WindowHost::showing(const Form& form) const {
+    if (FormDialog* d = find(form); d && d->form() && d->isVisible()) return d;
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (*it && (*it)->form() == &form && (*it)->isVisible()) return *it;
+    return nullptr;
 }
 
 void WindowHost::show(Form& form) {
@@ -246,6 +254,22 @@ int renderfiledialog(const std::string& title, const std::string& defaultName, s
     return 1;
 }
 
+// A form's help text in a box over the form's dialog, modal to that dialog alone.
+bool showformhelp(Form& form, const std::string& caption, const std::string& text) {
+    if (platform::current().answerQueued()) return false;
+    if (!showDialogs || !showDialogs() || !host) return false;
+    FormDialog* over = host->showing(form);
+    if (!over) return false;
+    const platform::FloatingPointGuard keep;
+    platform::countShowing();
+    QMessageBox box(QMessageBox::Information, qs(caption), qs(text), QMessageBox::Ok, over);
+    box.setObjectName("FormHelp");
+    box.setWindowFlags(platform::dialogFrame);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return true;
+}
+
 }  // namespace
 
 void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown) {
@@ -257,6 +281,7 @@ void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown)
     showDialogs = std::move(dialogsShown);
     formRenderer = window ? renderform : nullptr;
     fileDialogRenderer = window ? renderfiledialog : nullptr;
+    formHelpRenderer = window ? showformhelp : nullptr;
     colorDialogRenderer = window ? showcolordialog : nullptr;
 }
 
