@@ -351,8 +351,8 @@ bool Form::showDialogWindow() {
 }
 
 bool (*formRenderer)(Form& form, bool modeless) = nullptr;
-int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
-                          bool save) = nullptr;
+int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name, bool save,
+                          const std::vector<FileFilter>& filters) = nullptr;
 bool (*formHelpRenderer)(Form& form, const std::string& caption, const std::string& text) = nullptr;
 
 void Form::showHelp(const std::string& text) {
@@ -422,8 +422,13 @@ bool filedialog(const std::string& title, const std::string& defaultName, std::s
 }
 
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind) {
+    return filedialog(title, defaultName, name, kind, {});
+}
+
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind,
+                const std::vector<FileFilter>& filters) {
     if (fileDialogRenderer) {
-        const int chosen = fileDialogRenderer(title, defaultName, name, kind == FileDialogKind::save);
+        const int chosen = fileDialogRenderer(title, defaultName, name, kind == FileDialogKind::save, filters);
         if (chosen >= 0) return chosen == 1;
     }
     const std::string button = kind == FileDialogKind::save ? "Save" : "Open";

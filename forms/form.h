@@ -233,10 +233,17 @@ extern FormWindowHost* formWindowHost;
 // it to the console form (a form with a component of its own, or one answered from the
 // queue of answers).
 extern bool (*formRenderer)(Form& form, bool modeless);
+// What a file dialog lists: a description and the patterns of the names it shows
+// ({"Annotations (ann)", {"*.ann"}}). A window's file dialog offers the filters in order, the
+// first chosen; the console form names no filter.
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
 // The same for the file dialog: the renderer sets `name` and says whether a name was chosen,
-// or returns -1 to leave the dialog to its console form.
+// or returns -1 to leave the dialog to its console form. No filters: every file is listed.
 extern int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
-                                 bool save);
+                                 bool save, const std::vector<FileFilter>& filters);
 // A form's help text in a box over the form's window, modal to it: true when the front end
 // showed it, false to leave it to the notice (no window of the form, answers queued, nobody
 // to answer).
@@ -252,3 +259,5 @@ bool samewords(const std::string& a, const std::string& b);
 enum class FileDialogKind { open, save };
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name);
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind);
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind,
+                const std::vector<FileFilter>& filters);

@@ -242,13 +242,22 @@ bool renderform(Form& form, bool modeless) {
     return true;
 }
 
-int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save) {
+int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save,
+                     const std::vector<FileFilter>& filters) {
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
     const KeyboardBack back;
-    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
-                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
+    // The filters as the dialog takes them: "Annotations (ann) (*.ann);;..."
+    QStringList listed;
+    for (const FileFilter& f : filters) {
+        QStringList patterns;
+        for (const std::string& p : f.patterns) patterns << qs(p);
+        listed << qs(f.description) + " (" + patterns.join(' ') + ")";
+    }
+    const QString filter = listed.join(";;");
+    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName), filter)
+                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName), filter);
     if (chosen.isEmpty()) return 0;
     name = chosen.toStdString();
     return 1;
