@@ -550,6 +550,28 @@ private slots:
         QCOMPARE(gui::editorwindow(EditForm)->windowTitle(), longer);
     }
 
+    void printProposesThePdfOfTheFileInTheWorkingFolder() {
+        // The print dialog's file: the file's name, as a PDF, in the working folder (not the
+        // home folder with the file's whole path after it).
+        QVERIFY(QDir(dir_.path()).mkpath("elsewhere"));
+        writefile(path("elsewhere/listing.add"), "text printed\n");
+        gui::EditorWindow* w = openeditor("elsewhere/listing.add");
+        QVERIFY(w);
+        QAction* print = w->menuAction("File/Print");
+        QVERIFY(print);
+        QString proposed;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* file = d->findChild<QLineEdit*>("filename");
+                QVERIFY(file);
+                proposed = file->text();
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            [&] { print->trigger(); }));
+        QCOMPARE(proposed, QDir(dir_.path()).absoluteFilePath("listing.pdf"));
+        QVERIFY(!QFile::exists(path("listing.pdf")));
+    }
+
     void findAndReplaceThroughTheDialogs() {
         writefile(path("fr.add"), "gdp and GDP and gdp\n");
         gui::EditorWindow* w = openeditor("fr.add");
