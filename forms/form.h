@@ -157,6 +157,8 @@ public:
     bool anyInputCloses = false;
     // False: the window's frame has no close box (a button must close it).
     bool closeBoxShown = true;
+    // The window's background colour (red + 256 green + 65536 blue); -1: the usual.
+    int background = -1;
     // Where the window stands: over the window that showed it, in the middle of the screen,
     // or with the corner of its outer frame at left, top of the screen (kept on the screen;
     // where it was left is kept there when it closes).

@@ -712,6 +712,36 @@ private slots:
         QCOMPARE(window_->results()->toPlainText(), before);
     }
 
+    void theAboutBoxIsWhiteAndSaysWhatJexwIs() {
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                QCOMPARE(d->windowTitle(), QString("About Jex7"));
+                auto* memo = d->findChild<QLabel*>("Memo1");
+                QVERIFY(memo);
+                const QString text = memo->text();
+                QVERIFY2(text.contains("This is version 7.41") && text.contains("jexw") &&
+                             text.contains("windows of the desktop"),
+                         qPrintable(text));
+                QVERIFY2(!text.contains("terminal"), qPrintable(text));
+                // White behind the pictures and the text: the window's corners, the ends of
+                // the text's lines.
+                QApplication::processEvents();
+                const QImage shown = d->grab().toImage();
+                const QPoint memoEnd = memo->mapTo(d, QPoint(memo->width() - 2, memo->height() - 2));
+                for (const QPoint p : {QPoint(1, 1), QPoint(shown.width() - 2, 1), QPoint(1, shown.height() - 2),
+                                       QPoint(shown.width() - 2, shown.height() - 2), memoEnd})
+                    QVERIFY2(QColor(shown.pixel(p)) == QColor(Qt::white),
+                             qPrintable(QString("%1,%2: %3").arg(p.x()).arg(p.y()).arg(QColor(shown.pixel(p)).name())));
+                picture(d, "form-About-Jex7-white");
+                QTest::keyClick(d, Qt::Key_Space);  // any key closes it
+            },
+            [] {
+                TAboutBox box;
+                box.showModal();
+            }));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
     void theConsoleShowsTheKindsAsBefore() {
         // The console form of the same controls: fields as name = text, the drop-down list as
         // its radio items, the list's items numbered before the buttons, no window-only button.
