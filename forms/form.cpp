@@ -351,8 +351,35 @@ bool Form::showDialogWindow() {
 }
 
 bool (*formRenderer)(Form& form, bool modeless) = nullptr;
-int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
-                          bool save) = nullptr;
+int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name, bool save,
+                          const std::vector<FileFilter>& filters) = nullptr;
+bool (*formHelpRenderer)(Form& form, const std::string& caption, const std::string& text) = nullptr;
+
+void Form::showHelp(const std::string& text) {
+    const std::string caption = "Help: " + plaincaption(caption_);
+    if (formHelpRenderer && formHelpRenderer(*this, caption, text)) return;
+    // On the console each line of the text indented as a form's lines are, and broken at
+    // blanks to fit 78 columns (a window's box wraps its lines itself).
+    constexpr std::size_t width = 78 - 2;
+    std::string shown = "[" + caption + "]";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        const std::size_t indent = line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' ');
+        while (line.size() > width) {
+            const std::size_t blank = line.rfind(' ', width);
+            const std::size_t next = blank == std::string::npos ? blank : line.find_first_not_of(' ', blank);
+            if (blank <= indent || next == std::string::npos) break;
+            shown += "\n  " + line.substr(0, blank);
+            line = std::string(indent, ' ') + line.substr(next);
+        }
+        shown += "\n  " + line;
+        start = end + 1;
+    }
+    platform::current().notice(shown);
+}
 
 void Form::showModal(bool modeless) {
     open_ = true;
@@ -395,8 +422,13 @@ bool filedialog(const std::string& title, const std::string& defaultName, std::s
 }
 
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind) {
+    return filedialog(title, defaultName, name, kind, {});
+}
+
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind,
+                const std::vector<FileFilter>& filters) {
     if (fileDialogRenderer) {
-        const int chosen = fileDialogRenderer(title, defaultName, name, kind == FileDialogKind::save);
+        const int chosen = fileDialogRenderer(title, defaultName, name, kind == FileDialogKind::save, filters);
         if (chosen >= 0) return chosen == 1;
     }
     const std::string button = kind == FileDialogKind::save ? "Save" : "Open";

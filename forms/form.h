@@ -144,6 +144,10 @@ public:
     // The window's close box (or Escape): the Cancel button, as the window takes it; a form
     // still open after it is closed.
     virtual void closeBox();
+    // The form's help text (its Help button), shown over the form: a windowed front end shows
+    // it in a box over the form's window, modal to that window; elsewhere it is a notice
+    // ("[Help: <caption>]" and the text's lines), never part of the results.
+    void showHelp(const std::string& text);
 
     // What the form's window does beyond its controls: it stays above the other windows;
     // closing it gives the main window's command box the focus; any key or click closes it;
@@ -153,6 +157,8 @@ public:
     bool anyInputCloses = false;
     // False: the window's frame has no close box (a button must close it).
     bool closeBoxShown = true;
+    // The window's background colour (red + 256 green + 65536 blue); -1: the usual.
+    int background = -1;
     // Where the window stands: over the window that showed it, in the middle of the screen,
     // or with the corner of its outer frame at left, top of the screen (kept on the screen;
     // where it was left is kept there when it closes).
@@ -229,10 +235,21 @@ extern FormWindowHost* formWindowHost;
 // it to the console form (a form with a component of its own, or one answered from the
 // queue of answers).
 extern bool (*formRenderer)(Form& form, bool modeless);
+// What a file dialog lists: a description and the patterns of the names it shows
+// ({"Annotations (ann)", {"*.ann"}}). A window's file dialog offers the filters in order, the
+// first chosen; the console form names no filter.
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
 // The same for the file dialog: the renderer sets `name` and says whether a name was chosen,
-// or returns -1 to leave the dialog to its console form.
+// or returns -1 to leave the dialog to its console form. No filters: every file is listed.
 extern int (*fileDialogRenderer)(const std::string& title, const std::string& defaultName, std::string& name,
-                                 bool save);
+                                 bool save, const std::vector<FileFilter>& filters);
+// A form's help text in a box over the form's window, modal to it: true when the front end
+// showed it, false to leave it to the notice (no window of the form, answers queued, nobody
+// to answer).
+extern bool (*formHelpRenderer)(Form& form, const std::string& caption, const std::string& text);
 
 // A caption without its '&' accelerator marks.
 std::string plaincaption(const std::string& caption);
@@ -244,3 +261,5 @@ bool samewords(const std::string& a, const std::string& b);
 enum class FileDialogKind { open, save };
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name);
 bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind);
+bool filedialog(const std::string& title, const std::string& defaultName, std::string& name, FileDialogKind kind,
+                const std::vector<FileFilter>& filters);

@@ -21,6 +21,9 @@ struct MenuItem {
     std::vector<MenuItem> items;
     std::string pathName;  // a path segment naming the item besides its caption (an editor's number)
     std::string shortcut;  // the item's shortcut key ("F7", "Ctrl+X"); empty: none
+    // What a window's menu shows in place of the caption (a long path shortened); empty: the
+    // caption. Paths and the console's lists go by the caption.
+    std::string windowCaption;
 
     bool isChecked() const { return checked && checked(); }
     bool isEnabled() const { return !enabled || enabled(); }

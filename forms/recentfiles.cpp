@@ -1,26 +1,47 @@
 #include "forms/recentfiles.h"
 
-#include <strings.h>
+#include <filesystem>
 
 #include "core/printout.h"
 #include "platform/files.h"
 #include "platform/home.h"
+#include "platform/process.h"
+#include "forms/form.h"
 #include "forms/homefiles.h"
 #include "forms/mainform.h"
+#include "forms/paths.h"
 
 TFileHistory* recentFiles = nullptr;
 
 namespace {
 
-// The list compares its paths ignoring letter case.
+// Two entries are one file when their paths are equal, or when they differ in letter case
+// alone and name one existing file (a file system that ignores letter case). Where the file
+// system tells names apart by letter case, so does the list.
+bool samefile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (!samewords(a, b)) return false;
+    platform::FileFacts fa, fb;
+    return platform::fileFacts(a, fa) && platform::fileFacts(b, fb) && fa.device == fb.device &&
+           fa.number == fb.number;
+}
+
 int indexof(const std::vector<std::string>& list, const std::string& path) {
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].size() == path.size() && strncasecmp(list[i].c_str(), path.c_str(), path.size()) == 0)
-            return static_cast<int>(i);
+        if (samefile(list[i], path)) return static_cast<int>(i);
     return -1;
 }
 
+std::string normalpath(const std::filesystem::path& p) { return p.lexically_normal().string(); }
+
 }  // namespace
+
+std::string recentfilepath(const std::string& path) {
+    if (path.empty()) return path;
+    std::filesystem::path p(nativepath(path));
+    if (p.is_relative()) p = std::filesystem::path(platform::currentDirectory()) / p;
+    return normalpath(p);
+}
 
 std::vector<std::string> parserecentfiles(const std::string& text) {
     std::vector<std::string> out;
@@ -36,14 +57,48 @@ std::vector<std::string> parserecentfiles(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> readrecentfiles(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : parserecentfiles(text)) {
+        const std::filesystem::path p(nativepath(line));
+        // A name kept as it was typed: the folder it was typed in is not known.
+        if (!p.is_absolute()) continue;
+        const std::string full = normalpath(p);
+        if (indexof(out, full) < 0) out.push_back(full);
+    }
+    return out;
+}
+
+std::string shortenedpath(const std::string& path, std::size_t width) {
+    if (path.size() <= width) return path;
+    const std::size_t last = path.rfind('/');
+    if (last == std::string::npos) return path;
+    // The root and the first folder ("/home"), "...", then the folders nearest the name that
+    // fit, and the name.
+    const std::size_t firstEnd = path.find('/', 1);
+    const std::string head = firstEnd != std::string::npos && firstEnd < last ? path.substr(0, firstEnd) : "";
+    const std::string gap = head.empty() ? "..." : "/...";
+    std::size_t tail = last;
+    while (tail > 0) {
+        const std::size_t before = path.rfind('/', tail - 1);
+        if (before == std::string::npos || head.size() + gap.size() + (path.size() - before) > width) break;
+        tail = before;
+    }
+    const std::string shown = head + gap + path.substr(tail);
+    // Too long even so: the name alone after "...".
+    return shown.size() <= width ? shown : "..." + path.substr(last);
+}
+
 TFileHistory::TFileHistory(int maxEntries_, std::string fileName_)
     : maxEntries(maxEntries_), fileName(std::move(fileName_)) {
     // Read as it is checked: a refused list keeps the paths read before the fault.
+    std::string text;
     const HomeFileRead read = readhomefile(fileName, [&](const std::string& line) {
-        std::vector<std::string> parsed = parserecentfiles(line);
-        entries.insert(entries.end(), parsed.begin(), parsed.end());
+        text += line;
+        text += '\n';
     });
     refused = read == HomeFileRead::refused;
+    entries = readrecentfiles(text);
     rebuildMenu();
 }
 
@@ -54,7 +109,8 @@ TFileHistory::~TFileHistory() {
     else if (!save()) pausebox("Could not save history file", "Error");
 }
 
-void TFileHistory::addFile(const std::string& path) {
+void TFileHistory::addFile(const std::string& given) {
+    const std::string path = recentfilepath(given);
     if (path.empty()) {
         int i = indexof(entries, currentPath);
         if (i >= 0) entries.erase(entries.begin() + i);

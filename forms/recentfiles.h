@@ -1,8 +1,10 @@
 // The recent-files list TFileHistory: the paths of the command files last opened, saved or
 // closed in the editors, newest first, shown as numbered items of the File menu and kept in
-// file_history.dat in the program's home.
+// file_history.dat in the program's home, which serves every working folder. Each file is
+// listed once, by its full path: a name as typed would name another file from another folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@ public:
     TFileHistory(const TFileHistory&) = delete;
     TFileHistory& operator=(const TFileHistory&) = delete;
 
-    // Records a path: the previous one enters the list at its top (unless listed), an empty
-    // path moves the held one to the top and empties it.
+    // Records a path (made full, as recentfilepath makes it): the previous one enters the list
+    // at its top (unless listed), an empty path moves the held one to the top and empties it.
+    // Two paths are one entry when they are equal, or differ in letter case alone and name
+    // one existing file.
     void addFile(const std::string& path);
     // Cuts the list to its largest number of entries (the menu shows what remains).
     void rebuildMenu();
@@ -44,6 +48,18 @@ extern TFileHistory* recentFiles;
 void openrecentfiles();
 // Deletes the main window's list, which saves it.
 void closerecentfiles();
-// Reads the entries of a list file's text: one path a line (LF or CR LF; carriage returns at
-// the end of a line go); empty lines are left out.
+// The lines of a list file's text: one path a line (LF or CR LF; carriage returns at the end
+// of a line go); empty lines are left out.
 std::vector<std::string> parserecentfiles(const std::string& text);
+// The entries a list file's text gives: its full paths ('\' and a drive read as the system
+// reads them, "." and ".." resolved), each file once, in order. A relative path, kept as it
+// was typed by an older list, is left out: the folder it was typed in is not known.
+std::vector<std::string> readrecentfiles(const std::string& text);
+// The full path the list keeps for a path: made absolute from the working directory, '\' and
+// a drive read as the system reads them, "." and ".." resolved (links are not followed).
+// Empty stays empty.
+std::string recentfilepath(const std::string& path);
+// A path as a narrow menu shows it: whole when it has at most `width` characters, else the
+// root's first folder, "...", and as many of the last folders as fit before the name
+// ("/home/.../models/us/tour.add"), or "..." and the name alone.
+std::string shortenedpath(const std::string& path, std::size_t width);

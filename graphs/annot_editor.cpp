@@ -104,9 +104,14 @@ std::string scriptname(const std::string& name) {
     return base;
 }
 
+// What the editor's file dialogs list: annotation files, metafiles to open, metafiles to save.
+const std::vector<FileFilter> annotationFiles{{"Annotations (ann)", {"*.ann"}}};
+const std::vector<FileFilter> metafilesToOpen{{"Windows Metafiles (wmf, emf)", {"*.wmf", "*.emf"}}};
+const std::vector<FileFilter> metafilesToSave{{"Metafiles (wmf)", {"*.wmf"}}};
+
 // A file dialog's name; false when it was cancelled or gave no name.
-bool askfile(const char* title, std::string& name, FileDialogKind kind = FileDialogKind::open) {
-    return filedialog(title, "", name, kind) && !name.empty();
+bool askfile(const char* title, std::string& name, FileDialogKind kind, const std::vector<FileFilter>& filters) {
+    return filedialog(title, "", name, kind, filters) && !name.empty();
 }
 
 }  // namespace
@@ -235,7 +240,7 @@ void TAnnGraphFm::NewClick() {
 
 void TAnnGraphFm::WindowsMetafile1Click() {
     std::string name;
-    if (!askfile("Open", name)) {
+    if (!askfile("Open", name, FileDialogKind::open, metafilesToOpen)) {
         justLoaded = true;
         return;
     }
@@ -254,7 +259,7 @@ void TAnnGraphFm::WindowsMetafile1Click() {
 
 void TAnnGraphFm::Annotation1Click() {
     std::string name;
-    if (!askfile("Open", name)) return;
+    if (!askfile("Open", name, FileDialogKind::open, annotationFiles)) return;
     name = stripControls(name);
     std::string text;
     if (!readwhole(nativepath(name), text)) {
@@ -267,14 +272,14 @@ void TAnnGraphFm::Annotation1Click() {
 
 void TAnnGraphFm::SaveAnnClick() {
     std::string name;
-    if (!askfile("Save As", name, FileDialogKind::save)) return;
+    if (!askfile("Save As", name, FileDialogKind::save, annotationFiles)) return;
     const std::string file = baseName(name, false) + ".ann";
     if (!writewhole(file, annScript)) showFileError(file);
 }
 
 void TAnnGraphFm::SaveMetafileClick() {
     std::string name;
-    if (!askfile("Save As", name, FileDialogKind::save)) return;
+    if (!askfile("Save As", name, FileDialogKind::save, metafilesToSave)) return;
     const std::string file = baseName(name, false) + ".wmf";
     // The client area played scaled into the box 0 0 800 600.
     const std::vector<std::uint8_t> shown = writewmf(picture());

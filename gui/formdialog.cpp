@@ -102,6 +102,13 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
       modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
+    if (form.background >= 0) {
+        // The whole window in the form's colour: its controls take the dialog's palette.
+        QPalette p = palette();
+        p.setColor(QPalette::Window, qcolour(form.background));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
     // The controls in a scrolled area (used only when they do not fit the work area), the
     // buttons below it.
     auto* dialogLayout = new QVBoxLayout(this);

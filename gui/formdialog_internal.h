@@ -44,6 +44,9 @@ public:
     void gone(Form& form) override;
 
     FormDialog* find(const Form& form) const;
+    // The dialog on the screen that shows the form: its window, or the dialog it is shown in
+    // until it closes; null when there is none.
+    FormDialog* showing(const Form& form) const;
     // The window of a form shown without waiting: a new one, or the one it has, brought
     // forward and drawn again.
     void show(Form& form);

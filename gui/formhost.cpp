@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,6 +92,13 @@ void WindowHost::gone(Form& form) {
 FormDialog* WindowHost::find(const Form& form) const {
     const auto it = windows_.find(&form);
     return it == windows_.end() ? nullptr : it->second.data();
+}
+
+FormDialog* WindowHost::showing(const Form& form) const {
+    if (FormDialog* d = find(form); d && d->form() && d->isVisible()) return d;
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (*it && (*it)->form() == &form && (*it)->isVisible()) return *it;
+    return nullptr;
 }
 
 void WindowHost::show(Form& form) {
@@ -234,16 +242,41 @@ bool renderform(Form& form, bool modeless) {
     return true;
 }
 
-int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save) {
+int renderfiledialog(const std::string& title, const std::string& defaultName, std::string& name, bool save,
+                     const std::vector<FileFilter>& filters) {
     if (platform::current().answerQueued()) return -1;
     if (!showDialogs || !showDialogs()) return -1;
     const platform::FloatingPointGuard keep;
     const KeyboardBack back;
-    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName))
-                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName));
+    // The filters as the dialog takes them: "Annotations (ann) (*.ann);;..."
+    QStringList listed;
+    for (const FileFilter& f : filters) {
+        QStringList patterns;
+        for (const std::string& p : f.patterns) patterns << qs(p);
+        listed << qs(f.description) + " (" + patterns.join(' ') + ")";
+    }
+    const QString filter = listed.join(";;");
+    const QString chosen = save ? QFileDialog::getSaveFileName(mainWindow, qs(title), qs(defaultName), filter)
+                                : QFileDialog::getOpenFileName(mainWindow, qs(title), qs(defaultName), filter);
     if (chosen.isEmpty()) return 0;
     name = chosen.toStdString();
     return 1;
+}
+
+// A form's help text in a box over the form's dialog, modal to that dialog alone.
+bool showformhelp(Form& form, const std::string& caption, const std::string& text) {
+    if (platform::current().answerQueued()) return false;
+    if (!showDialogs || !showDialogs() || !host) return false;
+    FormDialog* over = host->showing(form);
+    if (!over) return false;
+    const platform::FloatingPointGuard keep;
+    platform::countShowing();
+    QMessageBox box(QMessageBox::Information, qs(caption), qs(text), QMessageBox::Ok, over);
+    box.setObjectName("FormHelp");
+    box.setWindowFlags(platform::dialogFrame);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return true;
 }
 
 }  // namespace
@@ -257,6 +290,7 @@ void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown)
     showDialogs = std::move(dialogsShown);
     formRenderer = window ? renderform : nullptr;
     fileDialogRenderer = window ? renderfiledialog : nullptr;
+    formHelpRenderer = window ? showformhelp : nullptr;
     colorDialogRenderer = window ? showcolordialog : nullptr;
 }
 

@@ -111,8 +111,11 @@ void MainWindow::fillMenu(QMenu* menu, const std::vector<int>& path, bool openin
             fillMenu(child, sub, false);
             continue;
         }
-        // The shortcut key shows beside the caption (the main window takes the key itself).
-        QAction* a = menu->addAction(item.shortcut.empty() ? qs(item.caption) : qs(item.caption) + "\t" + qs(item.shortcut));
+        // The shortcut key shows beside the caption (the main window takes the key itself); a
+        // caption shortened for the menu shows whole in the status bar.
+        const QString shown = qs(item.windowCaption.empty() ? item.caption : item.windowCaption);
+        QAction* a = menu->addAction(item.shortcut.empty() ? shown : shown + "\t" + qs(item.shortcut));
+        if (!item.windowCaption.empty()) a->setStatusTip(qs(plaincaption(item.caption)));
         a->setEnabled(item.isEnabled());
         if (item.checked) {
             a->setCheckable(true);

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -90,6 +92,18 @@ bool paintmetafile(QPrinter& printer, const platform::PrintJob& job) {
     return painter.end();
 }
 
+// The PDF file the print dialog proposes: the job's name (its title's last part, without its
+// extension) in the working folder, as the spool writes its files there. (The dialog's own
+// proposal puts the title after the home folder, a path that names no folder when the title
+// is a full path.)
+QString proposedpdf(const std::string& title) {
+    QString name = QFileInfo(QString::fromStdString(title).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) name.truncate(dot);
+    if (name.trimmed().isEmpty()) name = "print";
+    return QDir::current().absoluteFilePath(name + ".pdf");
+}
+
 std::string printername(const QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::PdfFormat) return printer.outputFileName().toStdString();
     return printer.printerName().toStdString();
@@ -109,6 +123,8 @@ int printdialog(const platform::PrintJob& job, std::string& where) {
         const KeyboardBack back;  // the dialog belongs to the main window
         QPrintDialog dialog(&printer, parentWidget);
         dialog.setWindowTitle("Print " + QString::fromStdString(job.title));
+        if (auto* file = dialog.findChild<QLineEdit*>("filename"); file && printer.outputFileName().isEmpty())
+            file->setText(proposedpdf(job.title));
         if (dialog.exec() != QDialog::Accepted) return 0;
     } else {
         // Nobody to answer: the dialog's default, the default printer; without one the spool

@@ -24,12 +24,26 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/screen.h"
 #include "forms/mainform.h"
+#include "shell/dialogs.h"
 #include "shell/settings.h"
 #include "shell/start.h"
 
 namespace gui {
 
+namespace {
+
+// The about box's line about this edition, and the console's, given back at the end.
+const char* const windowedEdition =
+    "This edition, jexw, shows the system in windows of the desktop: the command box and the "
+    "results window, graphs, editors and the views of banks and data, each in a window of its own. "
+    "Its README says how to build, test and use it.";
+const char* consoleEdition = nullptr;
+
+}  // namespace
+
 bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) {
+    if (!consoleEdition) consoleEdition = aboutEditionLine;
+    aboutEditionLine = windowedEdition;
     plat.setResults(window.results());
     plat.setDialogParent(&window);
     plat.setShowDialogs(dialogs);
@@ -73,6 +87,7 @@ bool startsession(MainWindow& window, platform::QtPlatform& plat, bool dialogs) 
 }
 
 void endsession() {
+    if (consoleEdition) aboutEditionLine = consoleEdition;
     installformrenderer(nullptr, {});
     installescapepoll(nullptr);
     installhelpviewer(nullptr);

@@ -152,8 +152,8 @@ void TFixFm::HelpClick() {
             "without its extension.  OK saves changed fields, then writes " + kind_.batchName +
             " when it is missing and runs it:\n";
     for (const std::string& line : kind_.batchLines) help += "  " + line + "\n";
-    help += "An existing " + std::string(kind_.batchName) + " is never rewritten, so that it may be edited.\n";
-    printout("%s", help.c_str());
+    help += "An existing " + std::string(kind_.batchName) + " is never rewritten, so that it may be edited.";
+    showHelp(help);
 }
 
 TFixFm& MacFixFm() {

@@ -181,15 +181,15 @@ void TOryBldForm::OKBtnClick() {
 }
 
 void TOryBldForm::HelpBtnClick() {
-    printout("Run OryBuild writes the build configuration (default Build.cfg) that the model\n"
-             "builder reads: the model bank and its index, the default history bank and its index,\n"
-             "the path to files for inclusion, the default regression limits, base year, first\n"
-             "month and maximum number of observations, and the answers about convergence tests\n"
-             "and a global declaration file.  OK saves changed fields, then writes orymodel.bat\n"
+    showHelp("Run OryBuild writes the build configuration (default Build.cfg) that the model "
+             "builder reads: the model bank and its index, the default history bank and its index, "
+             "the path to files for inclusion, the default regression limits, base year, first "
+             "month and maximum number of observations, and the answers about convergence tests "
+             "and a global declaration file.  OK saves changed fields, then writes orymodel.bat "
              "when it is missing and runs it:\n"
              "  echo Running OryBuild.exe.\n  orybuild.exe master\n"
              "  echo Compiling the Orrery model.\n  make -frun.mak\n  pause\n"
-             "An existing orymodel.bat is never rewritten, so that it may be edited.\n");
+             "An existing orymodel.bat is never rewritten, so that it may be edited.");
 }
 
 TOryBldForm& OryBldForm() {

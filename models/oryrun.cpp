@@ -405,15 +405,15 @@ bool TORYRunFm::answer(const std::string& word) {
 }
 
 void TORYRunFm::HelpButtonClick() {
-    printout("Orrery Run Specification writes the run configuration <model>.cfg that the model\n"
-             "reads: the title, the start, finish, macro-equation start and discrepancy years, the\n"
-             "use of all data, the vector and macro fix files, the forecast bank, the debug year,\n"
-             "the maximum iterations and the type of simulation (deterministic, stochastic with\n"
-             "its number of runs and errors, or optimizing with its specification file).  OK\n"
+    showHelp("Orrery Run Specification writes the run configuration <model>.cfg that the model "
+             "reads: the title, the start, finish, macro-equation start and discrepancy years, the "
+             "use of all data, the vector and macro fix files, the forecast bank, the debug year, "
+             "the maximum iterations and the type of simulation (deterministic, stochastic with "
+             "its number of runs and errors, or optimizing with its specification file).  OK "
              "writes it and runs the batch file (default Run.Bat) with the simulation's name.\n"
-             "The editor below holds the batch file: Browse chooses it, Draft Batch File composes\n"
-             "one from the fields (and RunXog.add for the EXOG script), Save Batch File writes it;\n"
-             "OK saves unsaved changes first.\n");
+             "The editor below holds the batch file: Browse chooses it, Draft Batch File composes "
+             "one from the fields (and RunXog.add for the EXOG script), Save Batch File writes it; "
+             "OK saves unsaved changes first.");
 }
 
 TORYRunFm& ORYRunFm() {

@@ -262,7 +262,7 @@ void Tjexconfig3::Button1Click() {
     setText("addfile", "");
 }
 
-void Tjexconfig3::Button2Click() { platform::current().notice(helpText); }
+void Tjexconfig3::Button2Click() { showHelp(helpText); }
 
 void Tjexconfig3::FormClose() {
     configLoaded = false;

@@ -138,14 +138,18 @@ const char* const aboutText =
     "  graphs;\n"
     "  building and using simultaneous-equation models;\n"
     "  building multisectoral models that combine input-output and regression analysis.\n"
-    "This is version 7.41 for Windows\n"
+    "This is version 7.41 for Windows\n";
+
+const char* aboutEditionLine =
     "This edition runs at a terminal and is kept as a project of its own: its README says how "
-    "to build, test and use it.\n";
+    "to build, test and use it.";
+
+std::string abouttext() { return std::string(aboutText) + aboutEditionLine + "\n"; }
 
 TAboutBox::TAboutBox() : Form("About Jex7") {
     // The memo is read-only; the OK button is there but hidden. Two pictures side by side
     // above the memo; a key or a click anywhere closes the box.
-    Form::Field& memo = field("Memo1", "", aboutText);
+    Form::Field& memo = field("Memo1", "", abouttext());
     memo.enabled = false;
     memo.kind = Form::Field::Kind::memo;
     Form::Button& ok = button("Button1", "&OK");
@@ -154,6 +158,7 @@ TAboutBox::TAboutBox() : Form("About Jex7") {
     ok.onClick = [this] { close(); };
     anyInputCloses = true;
     windowFromModel = true;
+    background = 0xFFFFFF;  // white
     using L = Layout;
     layout(L::column({L::row({L::picture("program"), L::picture("graph")}), L::control("Memo1")}));
 }
@@ -161,9 +166,9 @@ TAboutBox::TAboutBox() : Form("About Jex7") {
 std::string TAboutBox::consoleText() const {
     std::string out = "[" + caption() + "]\n";
     std::string line;
-    for (const char* p = aboutText; *p; ++p) {
-        if (*p != '\n') {
-            line += *p;
+    for (char c : abouttext()) {
+        if (c != '\n') {
+            line += c;
             continue;
         }
         out += "  " + line + "\n";

@@ -34,8 +34,8 @@ protected:
 // is recorded and printed.
 void ChangeDirClick();
 
-// The about box: its memo (what the system is for and what it handles, its version, a line
-// about the project), its OK button hidden; any answer (any key) closes it.
+// The about box (white): its memo (what the system is for and what it handles, its version, a
+// line about the edition), its OK button hidden; any answer (any key) closes it.
 class TAboutBox : public Form {
 public:
     TAboutBox();
@@ -43,7 +43,11 @@ public:
     std::string howToAnswer(bool modeless) const override;
     bool answer(const std::string& word) override;
 };
+// What the about box says: what the system is for and its version, then the line about the
+// edition, the console's unless a windowed front end set its own when it started.
 extern const char* const aboutText;
+extern const char* aboutEditionLine;
+std::string abouttext();
 
 // Wren's Box: a label, an edit box, an OK button and three radio buttons that do nothing.
 class TWren1 : public Form {

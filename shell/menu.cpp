@@ -111,8 +111,11 @@ std::vector<MenuItem> recentitems() {
     std::vector<MenuItem> out;
     if (!recentFiles) return out;
     const std::vector<std::string> captions = recentFiles->captions();
-    for (std::size_t i = 0; i < captions.size(); ++i)
+    for (std::size_t i = 0; i < captions.size(); ++i) {
         out.push_back(item(captions[i], [i] { recentFiles->itemClick(static_cast<int>(i)); }));
+        // A window's menu is narrow: a long path shows shortened there.
+        out.back().windowCaption = "&" + std::to_string(i + 1) + " " + shortenedpath(recentFiles->entries[i], 60);
+    }
     if (!out.empty()) out.push_back(separator());
     return out;
 }

@@ -56,6 +56,7 @@ bool unregister(TEditForm* w) {
     return false;
 }
 
+// The list keeps full paths: each file once, whatever folder it was opened from.
 void addrecentfile(const std::string& path) {
     if (recentFiles) recentFiles->addFile(path);
 }
@@ -237,7 +238,7 @@ CommandStatus editorcmd(std::FILE* in) {
         w->PathName = full;
         w->Editor.setCaret(0);
         w->Editor.setModified(false);
-        addrecentfile(typed);
+        addrecentfile(full);
     }
     if (!registerEditor(w.get())) return statusError;
     w->FileTime = refused ? 0 : FileAge(full);
@@ -270,7 +271,7 @@ bool TEditForm::openFile(const std::string& path) {
         runEnabled = true;
         caption = PathName;
         backtoworkingdirectory();
-        addrecentfile(path);
+        addrecentfile(PathName);
         FileTime = FileAge(PathName);
     }
     if (!registerEditor(this)) return false;

@@ -42,6 +42,7 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_platform.h"
 #include "forms/mainform.h"
+#include "forms/recentfiles.h"
 #include "shell/settings.h"
 #include "views/editor.h"
 
@@ -509,6 +510,66 @@ private slots:
         listed(one)->trigger();
         QTRY_VERIFY(gui::editorwindow(EditForm));
         QCOMPARE(gui::editorwindow(EditForm)->windowTitle(), one);
+    }
+
+    void recentFilesListedOnceByTheirFullPathsAndShortenedInTheMenu() {
+        // A file opened by its name as typed and closed, another with a long path: each is
+        // one row of the File menu, by its full path; the long one shortened to fit the menu,
+        // whole in the status bar, and its row opens it.
+        const QString deep = "a-folder-with-a-rather-long-name/and-another-long-folder/deeper-still";
+        QVERIFY(QDir(dir_.path()).mkpath(deep));
+        writefile(path("typed.add"), "text typed\n");
+        writefile(path(deep + "/far.add"), "text long\n");
+        const QString typed = QFileInfo(path("typed.add")).absoluteFilePath();
+        const QString longer = QFileInfo(path(deep + "/far.add")).absoluteFilePath();
+        for (const QString& name : {QString("typed.add"), deep + "/far.add"}) {
+            gui::EditorWindow* w = openeditor(name);
+            QVERIFY(w);
+            QAction* close = w->menuAction("File/Close");
+            QVERIFY(close);
+            close->trigger();
+            QTRY_VERIFY(!gui::editorwindow(EditForm));
+        }
+        QAction* file = window_->menuAction("File");
+        QVERIFY(file && file->menu());
+        emit file->menu()->aboutToShow();
+        QStringList rows;
+        for (QAction* act : file->menu()->actions()) rows << act->text();
+        const QString shortened = QString::fromStdString(shortenedpath(longer.toStdString(), 60));
+        QVERIFY(shortened.size() <= 60 && shortened.size() < longer.size());
+        QVERIFY2(rows.contains("&1 " + shortened) && rows.contains("&2 " + typed), qPrintable(rows.join(" | ")));
+        for (const QString& shown : {typed, shortened})
+            QCOMPARE(rows.filter(QRegularExpression("^&[1-9] " + QRegularExpression::escape(shown) + "$")).size(), 1);
+        QAction* first = nullptr;
+        for (QAction* act : file->menu()->actions())
+            if (act->text() == "&1 " + shortened) first = act;
+        QVERIFY(first);
+        QCOMPARE(first->statusTip(), "1 " + longer);
+        first->trigger();
+        QTRY_VERIFY(gui::editorwindow(EditForm));
+        QCOMPARE(gui::editorwindow(EditForm)->windowTitle(), longer);
+    }
+
+    void printProposesThePdfOfTheFileInTheWorkingFolder() {
+        // The print dialog's file: the file's name, as a PDF, in the working folder (not the
+        // home folder with the file's whole path after it).
+        QVERIFY(QDir(dir_.path()).mkpath("elsewhere"));
+        writefile(path("elsewhere/listing.add"), "text printed\n");
+        gui::EditorWindow* w = openeditor("elsewhere/listing.add");
+        QVERIFY(w);
+        QAction* print = w->menuAction("File/Print");
+        QVERIFY(print);
+        QString proposed;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* file = d->findChild<QLineEdit*>("filename");
+                QVERIFY(file);
+                proposed = file->text();
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            [&] { print->trigger(); }));
+        QCOMPARE(proposed, QDir(dir_.path()).absoluteFilePath("listing.pdf"));
+        QVERIFY(!QFile::exists(path("listing.pdf")));
     }
 
     void findAndReplaceThroughTheDialogs() {

@@ -189,6 +189,30 @@ const std::vector<Shown>& dialogs() {
     return all;
 }
 
+// The dialogs with a Help button: how each is shown, its button, and words its help says.
+struct HelpOf {
+    const char* caption;
+    std::function<void()> show;
+    const char* button;
+    const char* says;
+};
+const std::vector<HelpOf>& helps() {
+    static const std::vector<HelpOf> all = {
+        {"jexconfig3",
+         [] {
+             Tjexconfig3 config;
+             config.configLoaded = true;  // (its activation would change the directory)
+             config.showModal();
+         },
+         "Button2", "Workspace Bank: the workspace bank file"},
+        {"Run OryBuild", [] { OryBldForm().showModal(true); }, "HelpBtn", "orymodel.bat"},
+        {"Orrery Run Specification", [] { ORYRunFm().showModal(true); }, "HelpButton", "Run.Bat"},
+        {"MacMender Configuration", [] { MacFixFm().showModal(true); }, "Button2", "MacMender.bat"},
+        {"Mender Configuration", [] { VecFixFm().showModal(true); }, "HelpButton", "Mender.bat"},
+    };
+    return all;
+}
+
 }  // namespace
 
 class FormKindsTest : public guitest::SessionTest {
@@ -640,6 +664,82 @@ private slots:
             },
             [] { ContAddFileDB.showModal(); }));
         QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
+    }
+
+    void helpShowsItsTextInABoxOverItsDialog_data() {
+        QTest::addColumn<int>("which");
+        for (std::size_t i = 0; i < helps().size(); ++i) QTest::newRow(helps()[i].caption) << static_cast<int>(i);
+    }
+
+    void helpShowsItsTextInABoxOverItsDialog() {
+        // The Help button of the start-directory dialog (shown until it closes) and of the model
+        // dialogs (windows that stay up): the help text in a box over the dialog, modal to that
+        // dialog, the dialog still up after it; nothing of it in the results.
+        QFETCH(int, which);
+        const HelpOf& help = helps()[static_cast<std::size_t>(which)];
+        const QString before = window_->results()->toPlainText();
+        QString title, text;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool ownedByIt = false, overIt = false, upAfter = false;
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                const std::shared_ptr<void> close(nullptr, [d](void*) {
+                    QTest::keyClick(d, Qt::Key_Escape);
+                    if (d->isVisible()) d->close();
+                });
+                QVERIFY(guitest::whendialog(
+                    [&](QWidget* box) {
+                        auto* message = qobject_cast<QMessageBox*>(box);
+                        QVERIFY(message);
+                        title = message->windowTitle();
+                        text = message->text();
+                        ownedByIt = message->parentWidget() == d;
+                        modality = message->windowModality();
+                        overIt = d->frameGeometry().contains(message->frameGeometry().center());
+                        QTest::keyClick(message, Qt::Key_Return);
+                    },
+                    [&] { guitest::click(d, help.button); }));
+                upAfter = d->isVisible();
+            },
+            help.show));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(title, QString("Help: ") + help.caption);
+        QVERIFY2(text.contains(help.says), qPrintable(text));
+        QVERIFY(ownedByIt);
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(overIt);
+        QVERIFY(upAfter);
+        QCOMPARE(window_->results()->toPlainText(), before);
+    }
+
+    void theAboutBoxIsWhiteAndSaysWhatJexwIs() {
+        QVERIFY(whenformdialog(
+            [&](gui::FormDialog* d) {
+                QCOMPARE(d->windowTitle(), QString("About Jex7"));
+                auto* memo = d->findChild<QLabel*>("Memo1");
+                QVERIFY(memo);
+                const QString text = memo->text();
+                QVERIFY2(text.contains("This is version 7.41") && text.contains("jexw") &&
+                             text.contains("windows of the desktop"),
+                         qPrintable(text));
+                QVERIFY2(!text.contains("terminal"), qPrintable(text));
+                // White behind the pictures and the text: the window's corners, the ends of
+                // the text's lines.
+                QApplication::processEvents();
+                const QImage shown = d->grab().toImage();
+                const QPoint memoEnd = memo->mapTo(d, QPoint(memo->width() - 2, memo->height() - 2));
+                for (const QPoint p : {QPoint(1, 1), QPoint(shown.width() - 2, 1), QPoint(1, shown.height() - 2),
+                                       QPoint(shown.width() - 2, shown.height() - 2), memoEnd})
+                    QVERIFY2(QColor(shown.pixel(p)) == QColor(Qt::white),
+                             qPrintable(QString("%1,%2: %3").arg(p.x()).arg(p.y()).arg(QColor(shown.pixel(p)).name())));
+                picture(d, "form-About-Jex7-white");
+                QTest::keyClick(d, Qt::Key_Space);  // any key closes it
+            },
+            [] {
+                TAboutBox box;
+                box.showModal();
+            }));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void theConsoleShowsTheKindsAsBefore() {

@@ -485,6 +485,41 @@ private slots:
         QVERIFY(!graphs::AnnGraphFm.visible);
     }
 
+    void annotationFileDialogsListTheirKindOfFile_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("open an annotation") << "Open/Annotation" << QStringList{"Annotations (ann) (*.ann)"};
+        QTest::newRow("open a metafile") << "Open/Metafile" << QStringList{"Windows Metafiles (wmf, emf) (*.wmf *.emf)"};
+        QTest::newRow("save an annotation") << "Save/Annotation" << QStringList{"Annotations (ann) (*.ann)"};
+        QTest::newRow("save a metafile") << "Save/Metafile" << QStringList{"Metafiles (wmf) (*.wmf)"};
+    }
+
+    void annotationFileDialogsListTheirKindOfFile() {
+        // Each file dialog of the annotation editor lists the files of its kind, not every file.
+        QFETCH(QString, item);
+        QFETCH(QStringList, filters);
+        window_->menuAction("Graph/Annotations")->trigger();
+        QWidget* sub = gui::annotationwindow();
+        QVERIFY(sub);
+        auto* action = sub->findChild<QAction*>(item);
+        QVERIFY2(action, qPrintable(item));
+        QStringList listed;
+        QString chosen;
+        QVERIFY(whendialog(
+            [&](QWidget* d) {
+                auto* dialog = qobject_cast<QFileDialog*>(d);
+                QVERIFY(dialog);
+                listed = dialog->nameFilters();
+                chosen = dialog->selectedNameFilter();
+                QTest::keyClick(d, Qt::Key_Escape);
+            },
+            [&] { action->trigger(); }));
+        QCOMPARE(listed, filters);
+        QCOMPARE(chosen, filters.first());
+        sub->findChild<QAction*>("Exit1")->trigger();
+        QVERIFY(!sub->isVisible());
+    }
+
     void longGraphPaintsQuickly() {
         // Four series of 1999 observations, drawn as the graph command draws them.
         graphs::JexGraph g;

@@ -312,6 +312,91 @@ waitfor 10 focused "$main" || fail "editor session: the main window did not take
 quitjexw "editor session"
 echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find"
 
+# ---- The start-directory dialog's Help; the recent files of the File menu ----
+# jexw started in a folder without jex.cfg shows the start-directory dialog; its Help (Alt+H)
+# shows the help text in a box over the dialog: a window that belongs to the dialog
+# (WM_TRANSIENT_FOR), its middle within the dialog's frame, taking the keyboard; Enter closes
+# it and the dialog is still up with the keyboard. Then two files opened by their names as
+# typed and closed with Ctrl+W stand in the File menu once each, by their full paths: its
+# first item opens the file closed last, its second the other (a name listed twice would
+# make it the same file again), and file_history.dat holds the two full paths alone.
+# A popup menu of jexw on the screen: a window of its own that the window manager does not
+# frame (override-redirect).
+menushown() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname jexw 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" && return 0
+  done
+  return 1
+}
+# The File menu's numbered item n (its key), which opens the file into an editor window of
+# that caption; Ctrl+W closes it again and the keyboard is back in the main window.
+recentitemopens() {
+  local n=$1 file=$2 shown
+  xdotool key alt+f
+  waitfor 10 menushown || fail "recent files: Alt+F showed no File menu"
+  xdotool key "$n"
+  waitfor 10 windowshown "$file" || fail "recent files: the File menu's item $n did not open $file (shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'))"
+  shown=$(windowcalled "$file")
+  [ "$(xdotool getwindowname "$shown")" = "$file" ] || fail "recent files: item $n opened \"$(xdotool getwindowname "$shown")\", not $file"
+  waitfor 10 focused "$shown" || fail "recent files: the editor of item $n did not take the keyboard"
+  xdotool key ctrl+w
+  waitfor 10 eval '! windowshown "$file"' || fail "recent files: Ctrl+W did not close $file"
+  waitfor 10 focused "$main" || fail "recent files: the keyboard did not come back to the main window"
+}
+startdirhelp_and_recentfiles() {
+  local dir="$work/fresh" dialog box bx by bw bh dx dy dw dh name
+  mkdir -p "$dir"
+  rm -rf "$work/home"
+  mkdir -p "$work/home"
+  printf 'text tour\n' >"$dir/tour.add"
+  printf 'text graphs\n' >"$dir/graphs.add"
+  (cd "$dir" && exec env JEX_HOME="$work/home" "$jexw" >"$work/jexw.out" 2>"$work/jexw.err") &
+  jexw_pid=$!
+  waitfor 30 windowshown "jexconfig3" || fail "start-directory dialog: not shown where jex.cfg is missing"
+  dialog=$(windowcalled "jexconfig3")
+  waitfor 10 focused "$dialog" || fail "start-directory dialog: it did not take the keyboard"
+  xdotool key alt+h
+  waitfor 10 windowshown "Help: jexconfig3" || fail "start-directory dialog: Help showed nothing"
+  box=$(windowcalled "Help: jexconfig3")
+  [ "$box" != "$dialog" ] || fail "start-directory dialog: the help is no box of its own"
+  xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$dialog")$" ||
+    fail "start-directory dialog: the help box belongs to no dialog ($(xprop -id "$box" WM_TRANSIENT_FOR))"
+  waitfor 10 focused "$box" || fail "start-directory dialog: the help box did not take the keyboard"
+  read -r bx by bw bh < <(frameof "$box")
+  read -r dx dy dw dh < <(frameof "$dialog")
+  [ $((bx + bw / 2)) -ge "$dx" ] && [ $((bx + bw / 2)) -le $((dx + dw)) ] &&
+    [ $((by + bh / 2)) -ge "$dy" ] && [ $((by + bh / 2)) -le $((dy + dh)) ] ||
+    fail "start-directory dialog: the help box ($bx $by $bw $bh) is not over the dialog ($dx $dy $dw $dh)"
+  xdotool key Return
+  waitfor 10 eval '! windowshown "Help: jexconfig3"' || fail "start-directory dialog: Enter did not close the help box"
+  windowshown "jexconfig3" || fail "start-directory dialog: it went with its help box"
+  waitfor 10 focused "$dialog" || fail "start-directory dialog: the keyboard did not come back to it"
+  # Cancelled: the box that says jex.cfg is missing, then the main window.
+  xdotool key Escape
+  waitfor 10 windowshown "Fatal Error" || fail "start-directory dialog: no box after Cancel without jex.cfg"
+  waitfor 10 focused "$(windowcalled "Fatal Error")" || fail "start-directory dialog: the box did not take the keyboard"
+  xdotool key Return
+  waitfor 10 windowshown "Jex 7.415" || fail "recent files: no main window"
+  main=$(windowcalled "Jex 7.415")
+  waitfor 10 focused "$main" || fail "recent files: the keyboard is not in the main window"
+  for name in tour.add graphs.add; do
+    typeline "editor $name"
+    waitfor 10 windowshown "$dir/$name" || fail "recent files: editor $name opened no window"
+    waitfor 10 focused "$(windowcalled "$dir/$name")" || fail "recent files: the editor of $name did not take the keyboard"
+    xdotool key ctrl+w
+    waitfor 10 eval '! windowshown "$dir/$name"' || fail "recent files: Ctrl+W did not close $name"
+    waitfor 10 focused "$main" || fail "recent files: the keyboard did not come back to the main window"
+  done
+  recentitemopens 1 "$dir/graphs.add"
+  recentitemopens 2 "$dir/tour.add"
+  quitjexw "recent files"
+  [ "$(cat "$work/home/file_history.dat")" = "$(printf '%s\n' "$dir/tour.add" "$dir/graphs.add")" ] ||
+    fail "recent files: file_history.dat holds: $(tr '\n' '|' <"$work/home/file_history.dat")"
+  echo "start-directory dialog: Help over the dialog; recent files: each once in the File menu, by its full path"
+}
+startdirhelp_and_recentfiles
+
 # The console program first (JEX_BINARY), on a home without a settings file: it has no
 # windows and writes no placement, so jexw then opens on the defaults of this screen, the left
 # half of the work area at its full height, under its own caption and no other.
