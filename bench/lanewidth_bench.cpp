@@ -11,6 +11,7 @@
 //   ninja -C build-bench lanewidth_bench && build-bench/bench/lanewidth_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -25,6 +26,7 @@
 #include "core/matrix.h"
 #include "core/matrix_algebra.h"
 #include "matrix/vc.h"
+#include "platform/memory.h"
 #include "platform/quiet_platform.h"
 
 // The fused build (bench/fused/fused_kernels.cpp).
@@ -138,17 +140,21 @@ void BM_Inverse(benchmark::State& state) {
 }
 
 // What minv computes of a period, its bank's reading and storing left out: the float table
-// widened into the kept double matrix, factored and inverted straight back into the table.
+// widened into the kept double matrix, factored and inverted straight back into the table;
+// both on large pages, as the command keeps them.
 void BM_MinvPeriod(benchmark::State& state) {
     const Width width(state);
     if (!width.ok) return;
     const int n = static_cast<int>(state.range(0));
+    const std::size_t cells = static_cast<std::size_t>(n) * n;
     const std::vector<float> a = leontief(n);
-    std::vector<float> table;
+    platform::FloatTable table;
+    table.reserve(cells);
     Matrix<double> work(n, n);
+    platform::preferLargePages(work.rowAt(0), cells * sizeof(double));
     for (auto _ : state) {
         state.PauseTiming();
-        table = a;
+        std::copy(a.begin(), a.end(), table.data());
         state.ResumeTiming();
         for (int i = 0; i < n; ++i) {
             const float* src = table.data() + static_cast<std::size_t>(i) * n;
