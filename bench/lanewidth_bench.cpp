@@ -141,7 +141,8 @@ void BM_Inverse(benchmark::State& state) {
 
 // What minv computes of a period, its bank's reading and storing left out: the float table
 // widened into the kept double matrix, factored and inverted straight back into the table;
-// both on large pages, as the command keeps them.
+// both on large pages, their pages made before the timing, as the command keeps them from one
+// period to the next.
 void BM_MinvPeriod(benchmark::State& state) {
     const Width width(state);
     if (!width.ok) return;
@@ -152,6 +153,7 @@ void BM_MinvPeriod(benchmark::State& state) {
     table.reserve(cells);
     Matrix<double> work(n, n);
     platform::preferLargePages(work.rowAt(0), cells * sizeof(double));
+    std::fill(work.rowAt(0), work.rowAt(0) + cells, 0.0);  // its pages made before the timing, as kept
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(a.begin(), a.end(), table.data());
