@@ -1,7 +1,9 @@
-// The kernels of the matrix commands at each width, in process, n = 500 and 1000: the product
-// of two float tables with its sums in double (mmult), the Gauss-Jordan elimination in floats
-// (linv), the LU factors and the inverse from them (minv; Matrix<double>::invert, and the two
-// steps apart under a plain pivot step) and vc's row sums. Width 0 is each kernel's own choice
+// The kernels of the matrix commands at each width, in process, n = 500 and 1000 (or the sizes
+// of --sizes=N[,N...]): the product of two float tables with its sums in double (mmult, A B
+// and A' B), the Gauss-Jordan elimination in floats (linv), the LU factors and the inverse
+// from them (minv: a period's table widened, factored and inverted back into it as the
+// command does; Matrix<double>::invert; the two steps apart under a plain pivot step) and
+// vc's row sums. Width 0 is each kernel's own choice
 // (the label says which width it took). The elimination and the LU kernels built with fused
 // multiply-adds (bench/fused: other bits) show what their separate roundings cost; the
 // product fuses its own (exact products, the same bits).
@@ -9,6 +11,7 @@
 //   ninja -C build-bench lanewidth_bench && build-bench/bench/lanewidth_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -21,7 +24,9 @@
 #include "core/lanewidth.h"
 #include "core/lu_kernels.h"
 #include "core/matrix.h"
+#include "core/matrix_algebra.h"
 #include "matrix/vc.h"
+#include "platform/memory.h"
 #include "platform/quiet_platform.h"
 
 // The fused build (bench/fused/fused_kernels.cpp).
@@ -80,18 +85,22 @@ std::vector<float> leontief(int n) {
     return a;
 }
 
-void BM_Product(benchmark::State& state) {
+// mmult's product, A B (`*`) or A' B (`'`).
+template <bool transposed>
+void product(benchmark::State& state) {
     const Width width(state);
     if (!width.ok) return;
     const int n = static_cast<int>(state.range(0));
     const std::vector<float> a = floats(n, 1), b = floats(n, 2);
     std::vector<float> c(a.size());
     for (auto _ : state) {
-        floatproduct::multiply(a.data(), n, false, b.data(), n, c.data(), n, n, n, n);
+        floatproduct::multiply(a.data(), n, transposed, b.data(), n, c.data(), n, n, n, n);
         benchmark::DoNotOptimize(c.data());
     }
     chosen(state, lanes::Family::product);
 }
+void BM_Product(benchmark::State& state) { product<false>(state); }
+void BM_ProductTransposed(benchmark::State& state) { product<true>(state); }
 
 template <bool fused>
 void gaussjordan(benchmark::State& state) {
@@ -126,6 +135,37 @@ void BM_Inverse(benchmark::State& state) {
         t = m;
         state.ResumeTiming();
         benchmark::DoNotOptimize(t.invert());
+    }
+    chosen(state, lanes::Family::luInverse);
+}
+
+// What minv computes of a period, its bank's reading and storing left out: the float table
+// widened into the kept double matrix, factored and inverted straight back into the table;
+// both on large pages, their pages made before the timing, as the command keeps them from one
+// period to the next.
+void BM_MinvPeriod(benchmark::State& state) {
+    const Width width(state);
+    if (!width.ok) return;
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t cells = static_cast<std::size_t>(n) * n;
+    const std::vector<float> a = leontief(n);
+    platform::FloatTable table;
+    table.reserve(cells);
+    Matrix<double> work(n, n);
+    platform::preferLargePages(work.rowAt(0), cells * sizeof(double));
+    std::fill(work.rowAt(0), work.rowAt(0) + cells, 0.0);  // its pages made before the timing, as kept
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(a.begin(), a.end(), table.data());
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) {
+            const float* src = table.data() + static_cast<std::size_t>(i) * n;
+            double* dst = work.rowAt(i);
+            for (int j = 0; j < n; ++j) dst[j] = src[j];
+        }
+        bool singular = false;
+        invertinto(work, table.data(), static_cast<std::size_t>(n), &singular);
+        benchmark::DoNotOptimize(table.data());
     }
     chosen(state, lanes::Family::luInverse);
 }
@@ -186,15 +226,48 @@ void BM_VcRows(benchmark::State& state) {
     chosen(state, lanes::Family::rowSums);
 }
 
-const std::vector<std::int64_t> sizes = {500, 1000}, widths = {0, 4, 8, 16}, wide = {8, 16};
-BENCHMARK(BM_Product)->ArgsProduct({sizes, widths})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaussJordan)->ArgsProduct({sizes, widths})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaussJordanFused)->ArgsProduct({sizes, wide})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Inverse)->ArgsProduct({sizes, widths})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lu)->ArgsProduct({sizes, wide})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuFused)->ArgsProduct({sizes, wide})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VcRows)->ArgsProduct({sizes, widths})->Unit(benchmark::kMicrosecond);
+// The benchmarks over the sizes given (500 and 1000 unless --sizes=N[,N...] says otherwise:
+// bench/matrix_commands_bench.py asks for the kernels alone at its own sizes).
+void registerall(const std::vector<std::int64_t>& sizes) {
+    const std::vector<std::int64_t> widths = {0, 4, 8, 16}, wide = {8, 16};
+    const auto each = [&](const char* name, void (*f)(benchmark::State&), const std::vector<std::int64_t>& w,
+                          benchmark::TimeUnit unit) {
+        benchmark::RegisterBenchmark(name, f)->ArgsProduct({sizes, w})->Unit(unit);
+    };
+    each("BM_Product", BM_Product, widths, benchmark::kMillisecond);
+    each("BM_ProductTransposed", BM_ProductTransposed, {0}, benchmark::kMillisecond);
+    each("BM_GaussJordan", BM_GaussJordan, widths, benchmark::kMillisecond);
+    each("BM_GaussJordanFused", BM_GaussJordanFused, wide, benchmark::kMillisecond);
+    each("BM_Inverse", BM_Inverse, widths, benchmark::kMillisecond);
+    each("BM_MinvPeriod", BM_MinvPeriod, {0}, benchmark::kMillisecond);
+    each("BM_Lu", BM_Lu, wide, benchmark::kMillisecond);
+    each("BM_LuFused", BM_LuFused, wide, benchmark::kMillisecond);
+    each("BM_VcRows", BM_VcRows, widths, benchmark::kMicrosecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<std::int64_t> sizes = {500, 1000};
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--sizes=", 0) == 0) {
+            sizes.clear();
+            std::size_t from = 8;
+            while (from < arg.size()) {
+                const std::size_t comma = arg.find(',', from);
+                sizes.push_back(std::stoll(arg.substr(from, comma - from)));
+                from = comma == std::string::npos ? arg.size() : comma + 1;
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    registerall(sizes);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

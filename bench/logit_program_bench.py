@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""The multinomial logit of 3 alternatives x 4 coefficients timed through the jex program,
-beside gretl.
+"""The multinomial logit of 3 alternatives timed through the jex program, beside gretl.
 
-The data: 1999 annual observations (1980 to 3978) of x, uniform on [-2, 2] in steps of 1/64
-(so that both programs read the same numbers), and a choice among three alternatives drawn
-with Gumbel errors from the utilities 0.5 + x, -0.3 - 0.8 x and 0. x takes 257 values, so
-that many observations share their regressors; with --distinct it goes in steps of 2^-14
-(65537 values, still read alike), and 1970 of the 1999 observations have their own. An add file reads the data,
-sets the limits over the whole workspace and runs N copies of the block
+The data: 1999 annual observations (1980 to 3978) of one regressor x (or two, x1 and x2, with
+--regressors 2), and a choice among three alternatives drawn with Gumbel errors from the
+utilities 0.5 + x, -0.3 - 0.8 x and 0 (with two regressors 0.5 + x1 - 0.5 x2,
+-0.3 - 0.8 x1 + 0.6 x2 and 0). The regressors lie on [-2, 2] in steps of 2^-14, so that both
+programs read the same numbers. By default (--data distinct) every observation has its own
+values, drawn without repetition: what a user's continuous data gives. --data grid64 is the
+earlier benchmark's data, x in steps of 1/64 drawn with repetition (257 values, so that many
+observations share their regressors, which jex takes once); --data grid16384 (or --distinct)
+draws from the steps of 2^-14 with repetition (1970 of the 1999 observations have their own).
+An add file reads the data, sets the limits over the whole workspace and runs N copies of the
+block
 
     logit
     r y3
-    r y1 = x
+    r y1 = x              (r y1 = x1, x2 with two regressors)
     r y2 = x
     do
 
@@ -31,7 +35,7 @@ estimates of both are printed once, side by side.
 
     bench/logit_program_bench.py --jex build-bench/app/jex [--jex other/jex] [--runs 11]
                                  [--count 40] [--peer-count 40] [--cpu 7] [--mode yes,no]
-                                 [--distinct]
+                                 [--data distinct|grid64|grid16384] [--regressors 1|2]
 """
 
 import argparse
@@ -49,27 +53,43 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sur_program_bench import BASE, JEX_CFG, LAST, OBS, cputime, gretl_setup, write  # noqa: E402
 
 
-def data(steps=256):
-    """x and the chosen alternative (0, 1, 2 for y1, y2, y3) of every observation: x takes
-    steps + 1 values on [-2, 2]."""
+def data(kind="distinct", regressors=1):
+    """The regressors (a list per regressor) and the chosen alternative (0, 1, 2 for y1, y2,
+    y3) of every observation."""
     rng = random.Random(66)
-    x, choice = [], []
-    for _ in range(OBS):
-        v = rng.randint(0, steps) * (4.0 / steps) - 2.0
-        utilities = [0.5 + 1.0 * v, -0.3 - 0.8 * v, 0.0]
+    steps = 256 if kind == "grid64" else 65536
+    if kind == "distinct":
+        cols = [[k * (4.0 / steps) - 2.0 for k in rng.sample(range(steps + 1), OBS)]
+                for _ in range(regressors)]
+    else:
+        cols = [[] for _ in range(regressors)]
+    choice = []
+    for t in range(OBS):
+        if kind != "distinct":
+            for c in cols:
+                c.append(rng.randint(0, steps) * (4.0 / steps) - 2.0)
+        if regressors == 1:
+            v = cols[0][t]
+            utilities = [0.5 + 1.0 * v, -0.3 - 0.8 * v, 0.0]
+        else:
+            v, w = cols[0][t], cols[1][t]
+            utilities = [0.5 + 1.0 * v - 0.5 * w, -0.3 - 0.8 * v + 0.6 * w, 0.0]
         draws = [u - math.log(-math.log(1.0 - rng.random())) for u in utilities]
-        x.append(v)
         choice.append(draws.index(max(draws)))
-    return x, choice
+    return cols, choice
+
+
+def names(regressors):
+    return ["x"] if regressors == 1 else [f"x{i + 1}" for i in range(regressors)]
 
 
 def text(v):
     return ("%.16f" % v).rstrip("0").rstrip(".")
 
 
-def jex_setup(x, choice):
+def jex_setup(cols, choice):
     lines = ["addprint n"]
-    columns = [("x", [text(v) for v in x])]
+    columns = [(n, [text(v) for v in c]) for n, c in zip(names(len(cols)), cols)]
     for a in range(3):
         columns.append((f"y{a + 1}", ["1" if c == a else "0" for c in choice]))
     for name, values in columns:
@@ -81,8 +101,9 @@ def jex_setup(x, choice):
     return lines
 
 
-def jex_block():
-    return ["logit", "r y3", "r y1 = x", "r y2 = x", "do"]
+def jex_block(regressors):
+    rhs = ", ".join(names(regressors))
+    return ["logit", "r y3", f"r y1 = {rhs}", f"r y2 = {rhs}", "do"]
 
 
 def output(argv, cwd, error):
@@ -100,7 +121,7 @@ def jex_estimates(report):
 
 
 def gretl_estimates(report):
-    return [float(m.group(1)) for m in re.finditer(r"^\s+(?:const|x)\s+(-?\d+\.\d+)", report, re.M)]
+    return [float(m.group(1)) for m in re.finditer(r"^\s+(?:const|x\d*)\s+(-?\d+\.\d+)", report, re.M)]
 
 
 def main():
@@ -112,26 +133,32 @@ def main():
     ap.add_argument("--cpu", type=int, default=7, help="the core both programs are pinned to (-1: none)")
     ap.add_argument("--mode", default="yes,no", help="rhoadj yes, no or both, comma-separated")
     ap.add_argument("--no-peer", action="store_true")
-    ap.add_argument("--distinct", action="store_true",
-                    help="x in steps of 2^-14 (65537 values): nearly every observation has its own")
+    ap.add_argument("--data", choices=["distinct", "grid64", "grid16384"], default="distinct",
+                    help="every observation its own regressors (the default), or drawn with "
+                    "repetition from steps of 1/64 or of 2^-14")
+    ap.add_argument("--distinct", action="store_true", help="the same as --data grid16384")
+    ap.add_argument("--regressors", type=int, choices=[1, 2], default=1)
     args = ap.parse_args()
+    if args.distinct:
+        args.data = "grid16384"
     programs = [os.path.abspath(j) for j in args.jex]
     modes = [m for m in args.mode.split(",") if m]
     cpu = None if args.cpu < 0 else args.cpu
     gretl = None if args.no_peer else shutil.which("gretlcli")
-    x, choice = data(65536 if args.distinct else 256)
+    cols, choice = data(args.data, args.regressors)
+    patterns = len(set(zip(*cols)))
     root = tempfile.mkdtemp(prefix="jexlogitbench")
     times = {}
     try:
-        setup = jex_setup(x, choice)
+        setup = jex_setup(cols, choice)
         for mode in modes:
             folder = os.path.join(root, mode)
             os.mkdir(folder)
             write(os.path.join(folder, "jex.cfg"), JEX_CFG.splitlines())
             switch = [f"logit rhoadj {mode}"]
-            write(os.path.join(folder, "full.add"), setup + switch + jex_block() * args.count)
+            write(os.path.join(folder, "full.add"), setup + switch + jex_block(args.regressors) * args.count)
             write(os.path.join(folder, "empty.add"), setup + switch)
-            write(os.path.join(folder, "check.add"), setup + switch + jex_block())
+            write(os.path.join(folder, "check.add"), setup + switch + jex_block(args.regressors))
             for j in programs:
                 mine = jex_estimates(output([j, "check.add"], folder, r"[Ee]rror"))
                 print(f"rhoadj {mode}: {j} estimates {' '.join('%.6f' % b for b in mine)}")
@@ -139,13 +166,15 @@ def main():
             folder = os.path.join(root, "gretl")
             os.mkdir(folder)
             with open(os.path.join(folder, "data.csv"), "w") as f:
-                f.write("x,cc\n")
-                for v, c in zip(x, choice):
-                    f.write(f"{text(v)},{(c + 1) % 3}\n")  # the third alternative is the base
-            fit = ["logit cc const x --multinomial --quiet"]
+                f.write(",".join(names(args.regressors)) + ",cc\n")
+                for t, c in enumerate(choice):
+                    values = ",".join(text(col[t]) for col in cols)
+                    f.write(f"{values},{(c + 1) % 3}\n")  # the third alternative is the base
+            regs = " ".join(names(args.regressors))
+            fit = [f"logit cc const {regs} --multinomial --quiet"]
             write(os.path.join(folder, "full.inp"), gretl_setup() + fit * args.peer_count)
             write(os.path.join(folder, "empty.inp"), gretl_setup())
-            write(os.path.join(folder, "check.inp"), gretl_setup() + ["logit cc const x --multinomial"])
+            write(os.path.join(folder, "check.inp"), gretl_setup() + [f"logit cc const {regs} --multinomial"])
             peer = gretl_estimates(output([gretl, "-b", "check.inp"], folder, r"^Error|not defined"))
             print(f"gretl estimates {' '.join('%.6f' % b for b in peer)}")
         for _ in range(args.runs):
@@ -163,7 +192,8 @@ def main():
     finally:
         shutil.rmtree(root)
     load = os.getloadavg()[0]
-    print(f"{OBS} observations, 3 alternatives x 4 coefficients, {args.count} fits per jex script, "
+    print(f"{OBS} observations ({patterns} distinct regressor values, data {args.data}), 3 alternatives x "
+          f"{2 * (args.regressors + 1)} coefficients, {args.count} fits per jex script, "
           f"{args.peer_count} fits per gretl script, medians of {args.runs} interleaved runs, "
           f"pinned to core {cpu}; load average {load:.1f}")
     peer = times.get("gretl")

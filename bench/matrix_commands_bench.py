@@ -16,6 +16,7 @@ pinned to one core (taskset) when --core is given.
 
     bench/matrix_commands_bench.py --jex build-bench/app/jex [--baseline OTHER_JEX]
                                    [--sizes 500,1000,2000] [--runs 5] [--core 7] [--cases REGEX]
+                                   [--peer] [--kernels build-bench/bench/lanewidth_bench]
 
 With --baseline a second jex program (an earlier build) runs the same scripts in the same
 run, and the ratio jex / baseline is printed too, and whether the two leave the same bytes in
@@ -28,11 +29,21 @@ asked first) through scipy when scipy is there, else numpy's inv (which solves b
 is slower). It runs with OpenBLAS on one thread when Debian's
 libopenblas0-pthread is installed (OPENBLAS_NUM_THREADS=1, its own choice of kernels), and
 with the C library's allocator told to keep the memory it frees, as jex does
-(platform/memory.h); the ratio jex / numpy is printed too.
+(platform/memory.h); the ratio jex / numpy is printed too, and beside it numpy's bare kernel:
+the CPU time of its computing alone (the product, the factors and inverse, the ras iteration),
+its reads and writes of the file left out.
+
+With --kernels the same commands' kernels run alone in process (bench/lanewidth_bench.cpp at
+the harness's size, each at the width the program takes; the median of --runs repetitions,
+pinned to the same core): jex's bare kernel time is printed beside the ratios, and with --peer
+the ratio of the two bare kernels. What the program takes over its kernel is the reading and
+storing of the bank (and its journal), the process's new pages and the dispatch of the
+command.
 """
 
 import argparse
 import array
+import json
 import os
 import random
 import re
@@ -84,38 +95,47 @@ try:
 except ImportError:
     lapack = None
 t = time.process_time()
+k = 0.0                            # the computing alone, the file's reads and writes left out
+clock = time.process_time
 if case in ("mmult *", "mmult '"):
     for _ in range(count):
         a = rd(0, nn).reshape(n, n).astype(np.float64); b = rd(nn, nn).reshape(n, n).astype(np.float64)
-        wr(2 * nn, (a if case == "mmult *" else a.T) @ b)
+        k0 = clock(); r = (a if case == "mmult *" else a.T) @ b; k += clock() - k0
+        wr(2 * nn, r)
 elif case in ("vc M * u", "vc M / u"):
     for _ in range(count):
         a = rd(0, nn).reshape(n, n).astype(np.float64); u = rd(3 * nn, n).astype(np.float64)
-        wr(3 * nn + n, (a if case == "vc M * u" else a.T) @ u)
+        k0 = clock(); r = (a if case == "vc M * u" else a.T) @ u; k += clock() - k0
+        wr(3 * nn + n, r)
 elif case == "minv" and lapack:
     for p in range(periods):
         base = p * record + nn
         x = rd(base, nn).reshape(n, n).astype(np.float64)
+        k0 = clock()
         lu, piv, info = lapack.dgetrf(x)
         inv, info = lapack.dgetri(lu, piv, lwork=int(lapack.dgetri_lwork(n)[0]))
+        k += clock() - k0
         wr(base, inv)
 elif case in ("minv", "linv"):
     for p in range(periods):
         base = p * record + (nn if case == "minv" else 0)
         x = rd(base, nn).reshape(n, n).astype(np.float64)
-        wr(base, np.linalg.inv(x if case == "minv" else np.eye(n) - x))
+        k0 = clock(); r = np.linalg.inv(x if case == "minv" else np.eye(n) - x); k += clock() - k0
+        wr(base, r)
 elif case == "ras":
     for p in range(periods):
         base = p * record
         x = rd(base + 2 * nn, nn).reshape(n, n).astype(np.float64)
         r = rd(base + 3 * nn, n).astype(np.float64); c = rd(base + 3 * nn + n, n).astype(np.float64)
+        k0 = clock()
         x[np.abs(x) < 5e-7] = 0
         for it in range(100):
             x *= c / x.sum(0); x *= (r / x.sum(1))[:, None]; s = x.sum(0)
             if np.max(np.minimum(abs(abs(c) - abs(s)), abs(abs(c / s) - 1))) < 2e-6: break
+        k += clock() - k0
         wr(base + 2 * nn, x)
 f.close()
-print(time.process_time() - t)
+print(time.process_time() - t, k)
 """
 
 
@@ -135,7 +155,32 @@ def peertime(pin, d, bank, label, n, periods, count):
                          cwd=d, stdin=subprocess.DEVNULL, capture_output=True, text=True, env=peerenv())
     if out.returncode != 0:
         sys.exit("the numpy peer failed: " + out.stderr[-1500:])
-    return float(out.stdout.split()[-1]) / count
+    whole, kernel = map(float, out.stdout.split()[-2:])
+    return whole / count, kernel / count
+
+
+# The in-process benchmark of each command's kernel (bench/lanewidth_bench.cpp, width 0: the
+# width the program itself takes); ras has none there.
+KERNELS = {"mmult *": "BM_Product", "mmult '": "BM_ProductTransposed", "minv": "BM_MinvPeriod",
+           "linv": "BM_GaussJordan", "vc M * u": "BM_VcRows"}
+
+
+def kerneltime(program, pin, label, n, runs):
+    """The median CPU seconds of one call of the command's kernel alone (or of one period's, for
+    minv and linv), in process on data of the same size and kind, pinned as the programs are;
+    None when the command has no kernel benchmark."""
+    name = KERNELS.get(label)
+    if not name:
+        return None
+    out = subprocess.run(pin + [os.path.abspath(program), f"--sizes={n}", f"--benchmark_filter=^{name}/{n}/0$",
+                                f"--benchmark_repetitions={runs}", "--benchmark_format=json"],
+                         stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"{program} failed: {out.stderr[-1500:]}")
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    times = [b["cpu_time"] * scale[b["time_unit"]] for b in json.loads(out.stdout)["benchmarks"]
+             if b.get("run_type") == "iteration"]
+    return statistics.median(times)
 
 
 def cputime(argv, cwd):
@@ -221,6 +266,7 @@ def main():
     ap.add_argument("--core")
     ap.add_argument("--cases", default=".")
     ap.add_argument("--peer", action="store_true", help="the same jobs in numpy, in the same run")
+    ap.add_argument("--kernels", help="build-bench/bench/lanewidth_bench: jex's kernels alone, in process")
     args = ap.parse_args()
     programs = [os.path.abspath(args.jex)] + ([os.path.abspath(args.baseline)] if args.baseline else [])
     pin = ["taskset", "-c", args.core] if args.core else []
@@ -278,8 +324,16 @@ def main():
                     line += f"  {m * 1e3:9.3f} ms (+{statistics.median(peaks[p]):5.1f} MB)"
                 if len(medians) > 1:
                     line += f"  ratio {medians[0] / medians[1]:5.2f}"
+                kernel = kerneltime(args.kernels, pin, label, n, args.runs) if args.kernels else None
+                if kernel:
+                    line += f"  kernel {kernel * 1e3:9.3f} ms"
                 if peer:
-                    line += f"  numpy {statistics.median(peer) * 1e3:9.3f} ms  jex / numpy {medians[0] / statistics.median(peer):5.2f}"
+                    whole = statistics.median([w for w, _ in peer])
+                    bare = statistics.median([b for _, b in peer])
+                    line += f"  numpy {whole * 1e3:9.3f} ms  jex / numpy {medians[0] / whole:5.2f}"
+                    line += f"  numpy kernel {bare * 1e3:9.3f} ms"
+                    if kernel:
+                        line += f"  kernels jex / numpy {kernel / bare:5.2f}"
                 print(line + ("  (a period)" if perperiod else "") + same, flush=True)
         with open("/proc/loadavg") as f:
             print("load average", " ".join(f.read().split()[:3]))

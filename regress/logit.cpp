@@ -385,6 +385,7 @@ void logitgradient(Vector<double>& beta, Vector<double>& g, SolverContext& conte
         for (int e = 1; e <= J; ++e) S += run.P[static_cast<std::size_t>(e - 1) * n + p];
         for (int e = 1; e <= J; ++e) run.P[static_cast<std::size_t>(e - 1) * n + p] /= S;
     }
+    run.Pbeta.assign(beta.data(), beta.data() + K);
     // Each observation's weight in the likelihood is the sum of its shares that are not
     // missing (1 for complete shares or a choice). A missing share drops its own term of the
     // likelihood, but its probability still enters the other terms through L. D[e][t]: the

@@ -33,7 +33,8 @@ struct LogitRun : SolverContext {
     std::vector<double> Ubeta;    // K: the coefficients of U (empty: none yet)
     std::vector<double> M;        // patterns: the largest of 0 and each pattern's utilities
     std::vector<double> S;        // patterns: scratch sums
-    std::vector<float> P;         // J x patterns: scratch probabilities
+    std::vector<float> P;         // J x patterns: the probabilities of the last gradient
+    std::vector<double> Pbeta;    // K: the coefficients of P (empty: none yet)
     std::vector<double> weight;   // n: the sum of each observation's shares not missing
     std::vector<double> Yz;       // n x J: the shares of the fit observations, 0 where missing
     bool missingShares = false;   // a share of a fit observation is missing

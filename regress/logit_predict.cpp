@@ -2,6 +2,7 @@
 // predictions, residuals, rho-adjusted fitted values, dynamic predictions and the dependent
 // series extended by forecasts.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "banks/slots.h"
@@ -74,16 +75,25 @@ void predictlogit(const LogitRun& run, int a, std::vector<float>& residuals) {
         if (lags[q] >= 1) lagDepIndex = static_cast<std::int16_t>(q);
 
     // Over the fit period the probability depends only on the observation's regressors:
-    // taken once per pattern.
-    // Patterns are numbered in the order of their first observations: a pattern not yet
-    // taken is the next number.
+    // taken once per pattern. The last gradient of the estimation has them all, at the final
+    // coefficients, made as probability makes them (the same sums of the utilities, the same
+    // single-precision exponentials added in the order of the alternatives, the same
+    // quotient); otherwise patterns are numbered in the order of their first observations,
+    // so a pattern not yet taken is the next number.
+    const bool known = run.Pbeta.size() == static_cast<std::size_t>(run.K) &&
+                       std::memcmp(run.Pbeta.data(), run.beta.data(), sizeof(double) * run.K) == 0;
+    const float* given = run.P.data() + static_cast<std::size_t>(a - 1) * run.patterns;
     std::vector<float> ofPattern;
-    ofPattern.reserve(run.patterns);
+    if (!known) ofPattern.reserve(run.patterns);
     double ss = 0.0, ds = 0.0;
     for (int t = 0; t < n; ++t) {
         const int p = run.pattern[t];
-        if (p == static_cast<int>(ofPattern.size())) ofPattern.push_back(probability(run, a, t, lags, nullptr, nullptr));
-        predicted[f + t] = ofPattern[p];
+        if (known) {
+            predicted[f + t] = given[p];
+        } else {
+            if (p == static_cast<int>(ofPattern.size())) ofPattern.push_back(probability(run, a, t, lags, nullptr, nullptr));
+            predicted[f + t] = ofPattern[p];
+        }
         const float r = predicted[f + t] - y[t];
         residual[f + t] = r;
         residuals[t] = r;

@@ -117,11 +117,15 @@ CommandStatus qp(Regression& r, bool stacked, int K, const std::vector<int>& cou
         return statusError;
     }
     if (fpfailed("after QP") || vectorIndexError) return statusError;
-    Moments inverse;
-    if (!stacked) {
-        inverse = m;
-        if (softConstraints.count > 0) addsoftcons(nfit, k, inverse, r.eq.intercept);
-    }
+    // The report's variances come from the inverse that the unconstrained regression's sweep
+    // leaves, taken from a copy of the moment matrix before the coefficients are written into
+    // it: a bound that does not bind then gives the free fit's t-values exactly, and one that
+    // binds its coefficients over the same inverse. A single equation's soft constraints are
+    // in its objective only, so they are added to the copy here; a stacked system's are in
+    // its moment matrix already.
+    Moments inverse = m;
+    if (!stacked && softConstraints.count > 0) addsoftcons(nfit, k, inverse, r.eq.intercept);
+    if (sweepregressors(inverse, k, stacked ? 0 : r.eq.intercept, nullptr) != 0) return statusError;
     std::vector<double> b(k + 1, 0.0);
     for (int i = 1; i <= k; ++i) {
         b[i] = x[i] - x[k + i];
@@ -143,19 +147,16 @@ CommandStatus qp(Regression& r, bool stacked, int K, const std::vector<int>& cou
                 ssr += d * d;
             }
         }
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= k; ++j) m(i, j) = inverse(i, j);
         m(0, 0) = ssr;
         r.ssrSteps.assign(k + E, ssr);
         return fpcheck("in qp (SUR) before returning.", -1) == 27 ? statusAbort : statusDone;
     }
 
-    // The report's variances come from the inverse of the regressors' moment matrix (the soft
-    // constraints' pseudo-observations included) that the unconstrained regression would
-    // leave: the sweep of a copy of xpx's matrix, taken before the coefficients were written
-    // into it. Inverting the matrix with its intercept border as it stands would give a
-    // wrong intercept entry and slope block, and so wrong t-values even when no constraint
-    // binds.
+    // Inverting the matrix with its intercept border as it stands would give a wrong
+    // intercept entry and slope block, and so wrong t-values even when no constraint binds.
     const auto& col = r.eq.columns;
-    if (sweepregressors(inverse, k, r.eq.intercept, nullptr) != 0) return statusError;
     for (int i = 1; i <= k; ++i)
         for (int j = 1; j <= k; ++j) m(i, j) = inverse(i, j);
 

@@ -94,9 +94,21 @@ int readnumber(std::string& line, std::size_t& pos, const LineSource& next, int 
     char number[36];
     std::size_t n = 0;
     number[n++] = line[pos++];
-    while (!atlineend(line, pos) && numberchar(line[pos]) && n < 35) {
-        if (line[pos] == '-' && number[n - 1] != 'E') break;
-        number[n++] = line[pos++];
+    auto digit = [&](std::size_t p) {
+        return p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]));
+    };
+    while (!atlineend(line, pos) && n < 35) {
+        char c = line[pos];
+        // A lower-case e is the exponent of a number written as 2.5e3 or -1e-06: after a
+        // digit of a number that has no exponent yet, before a digit or a sign and a digit.
+        // Anywhere else it separates numbers, as every other letter does.
+        if (c == 'e' && std::isdigit(static_cast<unsigned char>(number[n - 1])) &&
+            std::memchr(number, 'E', n) == nullptr &&
+            (digit(pos + 1) || ((line[pos + 1] == '+' || line[pos + 1] == '-') && digit(pos + 2))))
+            c = 'E';
+        if (!numberchar(c) || (c == '-' && number[n - 1] != 'E')) break;
+        number[n++] = c;
+        ++pos;
     }
     number[n] = '\0';
     value = textfloat(number);  // the longest valid prefix; none gives 0

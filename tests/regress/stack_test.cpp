@@ -42,9 +42,10 @@ struct Soft {
     std::vector<double> row;  // over the five stacked coefficients
 };
 
-// The joint coefficients of y = a1 + a2 x1 + a3 x2, w = b1 + b2 x2 and the variances
-// (diagonal of the inverse normal matrix).
-std::vector<double> gls(bool full, const std::vector<Soft>& soft, std::vector<double>* var = nullptr) {
+// The normal equations A b = c of the stacked system y = a1 + a2 x1 + a3 x2, w = b1 + b2 x2
+// weighted by the inverse of Sigma (its diagonal only unless full), soft constraints added.
+void normalequations(bool full, const std::vector<Soft>& soft, std::vector<std::vector<double>>& A,
+                     std::vector<double>& c) {
     const int n = 10;
     std::vector<std::vector<double>> X(2), Y(2);
     std::vector<Column> X1, X2;
@@ -83,8 +84,8 @@ std::vector<double> gls(bool full, const std::vector<Soft>& soft, std::vector<do
         }
         return r;
     };
-    std::vector<std::vector<double>> A(5, std::vector<double>(5, 0.0));
-    std::vector<double> c(5, 0.0);
+    A.assign(5, std::vector<double>(5, 0.0));
+    c.assign(5, 0.0);
     for (int t = 0; t < n; ++t)
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) {
@@ -100,6 +101,13 @@ std::vector<double> gls(bool full, const std::vector<Soft>& soft, std::vector<do
             c[p] += n * h.weight * h.row[p] * h.value;
             for (int q = 0; q < 5; ++q) A[p][q] += n * h.weight * h.row[p] * h.row[q];
         }
+}
+
+// The joint coefficients and the variances (diagonal of the inverse normal matrix).
+std::vector<double> gls(bool full, const std::vector<Soft>& soft, std::vector<double>* var = nullptr) {
+    std::vector<std::vector<double>> A;
+    std::vector<double> c;
+    normalequations(full, soft, A, c);
     if (var) {
         var->clear();
         for (int p = 0; p < 5; ++p) {
@@ -180,6 +188,83 @@ TEST_F(Stacked, TheReportsShowSigmaAndTheStackedTValues) {
         std::snprintf(cell, sizeof cell, "%7.3f", t);
         EXPECT_NE(text.find(cell), std::string::npos) << cell;
     }
+}
+
+// Under hard constraints the t-values are the constrained coefficients over the roots of the
+// diagonal of the inverse normal matrix that the unconstrained system has (s2 = 1): a
+// constraint that does not bind leaves every t-value of the free system, one that binds moves
+// only the coefficients. The constrained coefficients solve the normal equations with the
+// binding constraints as equalities (Lagrange multipliers), here by dense elimination.
+TEST_F(Stacked, HardConstraintsKeepTheFreeSystemsInverse) {
+    struct Binding {
+        std::vector<double> row;
+        double value;
+    };
+    struct Case {
+        const char* name;
+        char mode;
+        std::vector<std::string> extra;
+        std::vector<Soft> soft;
+        std::vector<Binding> binding;
+    };
+    const std::vector<double> a3 = {0, 0, 1, 0, 0};
+    const Case cases[] = {
+        {"sur, a bound that does not bind", 'u', {"qpcon 0 > a3"}, {}, {}},
+        {"stack, a bound that does not bind", 't', {"qpcon 0 > a3"}, {}, {}},
+        {"sur, a bound that binds", 'u', {"qpcon 0 < a3"}, {}, {{a3, 0.0}}},
+        {"stack, a bound that binds", 't', {"qpcon 0 < a3"}, {}, {{a3, 0.0}}},
+        {"sur, an equality across the equations", 'u', {"qpcon 4 = a2 + b2"}, {}, {{{0, 1, 0, 0, 1}, 4.0}}},
+        {"stack, an equality across the equations", 't', {"qpcon 4 = a2 + b2"}, {}, {{{0, 1, 0, 0, 1}, 4.0}}},
+        {"sur, a soft constraint beside a bound that does not bind", 'u',
+         {"con 1000 0 = a3 - b2", "qpcon 0 > a1"}, {{1000, 0, {0, 0, 1, 0, -1}}}, {}},
+    };
+    showT = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = {"r y = x1, x2", "r w = x2"};
+        for (const std::string& e : c.extra) lines.push_back(e);
+        lines.push_back("do");
+        ASSERT_EQ(block(c.mode, lines), 0) << output();
+        const std::string text = output();
+
+        std::vector<std::vector<double>> A;
+        std::vector<double> rhs;
+        normalequations(c.mode == 'u', c.soft, A, rhs);
+        std::vector<double> var;
+        for (int p = 0; p < 5; ++p) {
+            std::vector<double> unit(5, 0.0);
+            unit[p] = 1.0;
+            var.push_back(solve(A, unit)[p]);
+        }
+        // [A C'; C 0] [b; lambda] = [rhs; values].
+        const std::size_t m = c.binding.size();
+        std::vector<std::vector<double>> K(5 + m, std::vector<double>(5 + m, 0.0));
+        for (int p = 0; p < 5; ++p)
+            for (int q = 0; q < 5; ++q) K[p][q] = A[p][q];
+        for (std::size_t h = 0; h < m; ++h) {
+            for (int p = 0; p < 5; ++p) K[5 + h][p] = K[p][5 + h] = c.binding[h].row[p];
+            rhs.push_back(c.binding[h].value);
+        }
+        const std::vector<double> b = solve(K, rhs);
+
+        const int counts[2] = {3, 2};
+        int p = 0;
+        for (int e = 1; e <= 2; ++e) {
+            const int k = counts[e - 1];
+            const std::vector<float> rcoef = series(("rcoef" + std::to_string(e)).c_str());
+            for (int j = 1; j <= k; ++j, ++p) {
+                const double t = b[p] / std::sqrt(var[p]);
+                EXPECT_NEAR(rcoef[j], b[p], 1e-4 * (1 + std::fabs(b[p]))) << p;
+                EXPECT_NEAR(rcoef[2 * k + 6 + j], t, 1e-4 * (1 + std::fabs(t))) << p << "\n" << text;
+            }
+        }
+    }
+    // The free system's t-values, as the report above prints them, with a bound that does not
+    // bind.
+    ASSERT_EQ(block('u', {"r y = x1, x2", "r w = x2", "qpcon 0 > a3", "do"}), 0);
+    const std::string text = output();
+    for (const char* cell : {"  0.581\n", " 53.400", " -3.959", "  8.935\n", " 19.118"})
+        EXPECT_NE(text.find(cell), std::string::npos) << cell << "\n" << text;
 }
 
 TEST_F(Stacked, RefusedBlocksEstimateNothing) {

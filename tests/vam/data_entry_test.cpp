@@ -36,6 +36,10 @@ TEST(ReadNumber, FreeFormText) {
         {"a E b\n", {0}},
         {"x=1.5E-3;y=+4\n", {0.0015f, 4}},
         {"1,2,,3\n", {1, 2, 3}},
+        // A lower-case e is an exponent after a digit and before a digit or a signed digit;
+        // elsewhere (a second exponent, no digit after it, after a point) it separates.
+        {"4 -1e-06 5 2.5e3 1e+2\n", {4, -1e-06f, 5, 2500, 100}},
+        {"1e2e3 12e 3e-x 1.e5\n", {100, 3, 12, 3, 0, 1, 5}},
     };
     for (const Case& c : cases) {
         std::string line = c.text;
