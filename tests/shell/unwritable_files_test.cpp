@@ -65,7 +65,7 @@ const Writer writers[] = {
     {"string save", "s.add", "str a = \"old\"\n", nullptr, "str b = \"new\"\nstring save s.add\n", nullptr,
      "Error:  Cannot create file s.add in \"string save\" command.\n", 1},
     {"wsdump", "d.txt", "old dump\n", nullptr, "data m 1990 6 6 6 ;\nwsdump d.txt\n", nullptr,
-     "Error:  cannot dump bank to d.txt.\n", 1},
+     "Error:  cannot dump bank to d.txt: Permission denied.\n", 1},
     // The settings, written as the program ends: a warning, as on a full disk.
     {"settings save", "JexReg.ini", "; mine\n[Misc]\nPanelTop=1\n", nullptr, "q\n", nullptr,
      "Warning:  Cannot write {dir}/JexReg.ini.\n", 0},
