@@ -6,10 +6,11 @@
 // The exit status: 0 when the run ended normally; 1 when jex.cfg was missing or unusable
 // (an error shown while it was read, its start-up add file's too), when the folder's
 // workspace was in use, or, in a run without a terminal, when a command
-// ended in an error or showed an error message, whatever its handler returned (so that a
-// Makefile can tell a failed "jex run.add" or "jex < run.add"); warnings do not count, nor
-// errors caught by try ... catch. At a terminal the person there has seen the errors; they do
-// not change the status.
+// ended in an error or showed an error message, whatever its handler returned, or was stopped
+// by an abort (Escape, which Ctrl-C is, a cancelled box, return ESC), which is said with the
+// add file and line it stopped (so that a Makefile can tell a failed "jex run.add" or
+// "jex < run.add"); warnings do not count, nor errors caught by try ... catch. At a terminal
+// the person there has seen the errors; they do not change the status.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,8 @@ const char* const usageText =
     "\n"
     "Exit status: 0 when the run ended normally; 1 when jex.cfg was missing or could not be\n"
     "used, when the workspace was in use by another session, or, in a run without a\n"
-    "terminal, when a command ended in an error or printed an error message.\n";
+    "terminal, when a command ended in an error or printed an error message, or an abort\n"
+    "(Ctrl-C, return ESC) stopped it.\n";
 
 // The start of the program as the main window makes it: its creation (switches, fonts,
 // floating-point masks, the random generator, the shut-down routine), then, on its first
@@ -178,15 +180,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
-    // Commands that end in an error, or show one, fail a run without a terminal (what the
-    // start-up said of jex.cfg is judged by startconfigfailed alone).
+    // Commands that end in an error, or show one, and aborts fail a run without a terminal
+    // (what the start-up said of jex.cfg is judged by startconfigfailed alone).
     bool commandFailed = false;
     const unsigned long startupErrors = errorsShown();
     auto note = [&](int status) {
-        if (!terminal && status == statusError) commandFailed = true;
+        if (!terminal && (status == statusError || status == statusAbort)) commandFailed = true;
     };
 
-    if (argc > 1) note(runstartargument(argv[1]));
+    if (argc > 1) note(runstartargument(argv[1], !terminal));
+    long linesRead = 0;  // of standard input
 
     std::string line;
     while (!quitRequested) {
@@ -203,8 +206,11 @@ int main(int argc, char** argv) {
             if (!readline_plain(line)) break;
             line.insert(0, pasted);
         }
+        ++linesRead;
         platform::clearEscape();
-        note(runinputline(line, terminal));
+        const int status = runinputline(line, terminal);
+        if (!terminal && status == statusAbort) sayaborted(linesRead);
+        note(status);
     }
     // The end of input closes the main window (a refusal cannot keep it open).
     endofrun();

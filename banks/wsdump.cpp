@@ -1,4 +1,5 @@
 // The workspace cache (wscache) and the dump of the workspace as data commands (wsdump).
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -207,7 +208,7 @@ CommandStatus wsdumpcmd(std::FILE* in) {
     platform::ReplacingFile dump(name);
     std::FILE* out = dump.open("w");
     if (!out) {
-        printout("Error:  cannot dump bank to %s.\n", name);
+        printout("Error:  cannot dump bank to %s: %s.\n", name, std::strerror(errno));
         return statusError;
     }
     const int w = widthGiven ? width : 12;
@@ -221,6 +222,7 @@ CommandStatus wsdumpcmd(std::FILE* in) {
     bank->collectser(names, "", 0);
     std::vector<float> v(seriesArrayLength);
     CommandStatus rc = statusDone;
+    int writeFailure = 0;
     const int n = std::min<int>(bank->maxObs(), seriesArrayLength);
     for (const std::string& series : names) {
         if (platform::escapePressed()) break;
@@ -261,11 +263,17 @@ CommandStatus wsdumpcmd(std::FILE* in) {
                 std::fprintf(out, "\n%s", date.print(text, '4'));
         }
         std::fprintf(out, "\n");
+        // A write refused (a full disk) ends the dump; its reason is the system's.
+        if (std::ferror(out)) {
+            writeFailure = errno;
+            break;
+        }
     }
     // A failed read ends the dump with what was written so far; a failed write keeps the
     // earlier file.
     if (!dump.commit()) {
-        printout("Error:  cannot write %s.\n", name);
+        const int cause = writeFailure ? writeFailure : errno;
+        printout("Error:  cannot write %s: %s.\n", name, std::strerror(cause ? cause : EIO));
         rc = statusError;
     }
     bank->setFreq(frequency);

@@ -158,8 +158,8 @@ int Excel::OpenWorkbook(const std::string& fileName) {
                      "write it (save it under another name).\n",
                      path.c_str(), workbook_->lockHolder.c_str());
     } catch (const std::exception& e) {
+        // The reason is the file's; the link itself stands.
         printout("Error:  %s.\n", e.what());
-        printout("\nError:  cannot open Excel server application.\n");
         workbook_ = nullptr;
         return -1;
     }

@@ -274,6 +274,20 @@ void rewriteworkbook(const std::string& path, const std::vector<SheetRewrite>& s
     if (!ok) throw ServerError("cannot write " + path + ": " + std::strerror(saved ? saved : EIO));
 }
 
+// A write of the .xlsx file that the system refused (a full disk, a limit on the file's size):
+// the system's cause, for the save to name with the file it was saving.
+class FileRefused : public ServerError {
+public:
+    explicit FileRefused(int cause) : ServerError(std::strerror(cause)), cause(cause) {}
+    int cause;
+};
+
+// The library's file and archive errors are the system's: the cause is errno.
+bool systemerror(lxw_error e) {
+    return e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE ||
+           e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+}
+
 class XlsxWriter {
 public:
     XlsxWriter(const Workbook& book, const std::string& path)
@@ -292,8 +306,11 @@ public:
 
     void write() {
         for (const auto& sheet : book_.sheetsView()) writesheet(*sheet);
+        errno = 0;
         lxw_error e = workbook_close(wb_);
+        const int cause = errno;
         wb_ = nullptr;
+        if (e != LXW_NO_ERROR && systemerror(e) && cause != 0) throw FileRefused(cause);
         if (e != LXW_NO_ERROR) throw ServerError(lxw_strerror(e));
         for (const SheetRewrite& r : rewrites_)
             if (!r.empty()) {
@@ -828,11 +845,18 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         // libxlsxwriter writes by name: into the temporary itself, which bears the target's
         // name (a save killed half-way leaves nothing the next save does not remove). A
         // temporary that took a mode without writing goes the other way.
-        writexlsx(book, file.temporary());
+        try {
+            writexlsx(book, file.temporary());
+        } catch (const FileRefused& e) {
+            throw ServerError("cannot write " + path + ": " + std::strerror(e.cause));
+        }
     } else {
         std::string temporary = privatetemporary();
         try {
             writexlsx(book, temporary);
+        } catch (const FileRefused& e) {
+            platform::removeFile(temporary);
+            throw ServerError("cannot write " + path + ": " + std::strerror(e.cause));
         } catch (...) {
             platform::removeFile(temporary);
             throw;

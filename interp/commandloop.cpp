@@ -53,7 +53,24 @@ ChainResult guarded(F&& call) {
     return ChainResult{true, statusError};
 }
 
+std::optional<AbortPlace> lastAbort;
+
+// An abort leaving the loop that reads the add file `in`: the place is noted by the first
+// loop it leaves that reads an add file (the innermost), before the file is closed.
+CommandStatus leaving(std::FILE* in, CommandStatus status) {
+    noteabort(in, status);
+    return status;
+}
+
 }  // namespace
+
+std::optional<AbortPlace> abortplace() { return lastAbort; }
+
+void noteabort(std::FILE* in, CommandStatus status) {
+    if (status != statusAbort || lastAbort) return;
+    AbortPlace place;
+    if (scriptplace(in, place.file, place.line)) lastAbort = place;
+}
 
 #ifdef JEX_HAVE_STEP_DIALOG
 int (*stepDialog)(const char* word) = runstepdialog;
@@ -79,9 +96,10 @@ CommandStatus commandloop(std::FILE** in) {
     int modeFlag = 0;
     const bool typed = *in == nullptr && replayMode != 'y';
     char word[tokenSize];
+    lastAbort.reset();
     for (;;) {
         // Arithmetic faults left by the previous command.
-        if (arithmeticcheck() == statusAbort) return statusAbort;
+        if (arithmeticcheck() == statusAbort) return leaving(*in, statusAbort);
         int cls;
         if (!typed) {
             percentMode = 1;
@@ -94,8 +112,9 @@ CommandStatus commandloop(std::FILE** in) {
                 return statusDone;
             }
             if (cls != wordToken && cls != quotedToken && cls != ':') {
+                const CommandStatus stop = leaving(*in, readstop(cls));
                 closeinput(in);
-                return readstop(cls);
+                return stop;
             }
         } else {
             do {
@@ -113,6 +132,7 @@ CommandStatus commandloop(std::FILE** in) {
                 if (r == 10) {
                     stepMode = 0;
                 } else if (r != 0) {
+                    leaving(*in, statusAbort);
                     closeinput(in);
                     return statusAbort;
                 }
@@ -152,19 +172,26 @@ CommandStatus commandloop(std::FILE** in) {
                 return statusQuit;
             }
             if (isLoopStop(status)) {
+                leaving(*in, status);
                 closeinput(in);
                 return status;
             }
+            // An abort that a command took in has ended there.
+            lastAbort.reset();
         }
 
         if (modeFlag == 2) {
+            AbortPlace place;
+            const bool named = scriptplace(*in, place.file, place.line);
             closeinput(in);
             quitRequested = true;
             if (shutdownHandler) shutdownHandler();
+            if (quitRequested) return statusQuit;
             // An editor that kept its text cancelled the shut-down: the program goes on.
-            return quitRequested ? statusQuit : statusAbort;
+            if (named && !lastAbort) lastAbort = place;
+            return statusAbort;
         }
         if (modeFlag == 1) return statusTyped;
-        if (platform::escapePressed()) return statusAbort;
+        if (platform::escapePressed()) return leaving(*in, statusAbort);
     }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "interp/command.h"
 
@@ -11,6 +13,20 @@
 // After a stop code, the end of input, return or a failed step command the add file is
 // closed and *in set to null.
 CommandStatus commandloop(std::FILE** in);
+
+// Where an abort (statusAbort: Escape, a cancelled box, return ESC) stopped the add files
+// being read: the innermost add file it stopped and the line of that file last read (0 when
+// it cannot be counted, as in a pipe). Noted as the abort passes up through the loops and
+// forgotten when a loop goes on with its next command or a new loop begins; none when the
+// abort stopped no add file (a typed line, or the lines of a block alone).
+struct AbortPlace {
+    std::string file;
+    long line = 0;
+};
+std::optional<AbortPlace> abortplace();
+// Notes the place of an abort (`status` statusAbort) that stops the add file `in`, unless a
+// place is noted already: called before the file is closed.
+void noteabort(std::FILE* in, CommandStatus status);
 
 // The check the loop makes before each command: a floating-point fault left by what ran
 // before is cleared and said in a box. statusAbort when the user cancels the box, else

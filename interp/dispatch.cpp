@@ -14,6 +14,7 @@
 
 #include "core/printout.h"
 #include "interp/command.h"
+#include "interp/commandloop.h"
 #include "interp/dispatch_table.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
@@ -132,6 +133,7 @@ namespace {
 // A handler's status as the chains after the first pass it on: a stop closes the input.
 CommandStatus afterhandler(CommandStatus status, std::FILE** in) {
     if (!isChainStop(status)) return statusDone;
+    noteabort(in ? *in : nullptr, status);
     closeinput(in);
     return status;
 }

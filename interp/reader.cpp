@@ -213,6 +213,18 @@ ScriptFileName::~ScriptFileName() {
         }
 }
 
+bool scriptplace(std::FILE* f, std::string& name, long& line) {
+    if (!f) return false;
+    const auto& names = scriptnames();
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (it->first == f) {
+            name = it->second;
+            line = linebefore(f);
+            return true;
+        }
+    return false;
+}
+
 int chop(std::FILE* in) {
     // 1. A character pushed back with unchop.
     if (ungotChar) {

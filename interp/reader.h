@@ -87,6 +87,10 @@ public:
 private:
     std::FILE* f_;
 };
+// Where the reading of the add file open as `f` stands: its name (as ScriptFileName gave it)
+// and the number (from 1) of the line last read from it, 0 when the file cannot be read
+// again to count (standard input, a pipe). False when `f` is not an add file being read.
+bool scriptplace(std::FILE* f, std::string& name, long& line);
 
 // Put a typed line into commandBuffer with a trailing newline and reset the reader
 // (read position at the start, no last character, nothing pushed back). A line too long

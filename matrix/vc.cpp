@@ -1,6 +1,7 @@
 #include "matrix/vc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -657,10 +658,20 @@ int Vc::flush() {
 }
 
 bool Vc::writeresult() {
+    // The journal keeps the reason it could not save the bytes a write replaces; a write
+    // refused by the file itself leaves the system's reason.
+    const VamJournal* journal = bank_->journal().get();
+    const std::string failedBefore = journal ? journal->failure() : std::string();
     for (int i = 0; i < P_; ++i)
         if (!bank_->writeRecords(bank_->elementPos(lhs_, first_ + i),
                            R_.data() + static_cast<std::size_t>(i) * n_, n_)) {
-            printout("Fwrite failed in vc command\n");
+            const int cause = errno;
+            const std::string failed = journal ? journal->failure() : std::string();
+            const std::string why = !failed.empty() && failed != failedBefore
+                                        ? failed
+                                        : std::string("cannot write ") + bank_->dataPath() + ": " +
+                                              std::strerror(cause ? cause : EIO);
+            printout("Fwrite failed in vc command: %s.\n", why.c_str());
             return false;
         }
     return true;

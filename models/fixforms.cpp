@@ -103,7 +103,8 @@ int TFixFm::saveConfig() {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < values.size(); ++i) lines.push_back(kind_.labels[i] + values[i]);
     if (name.empty() || !writedosfile(name, lines)) {
-        pausebox("Could not open file", "Error");
+        const std::string why = name.empty() ? std::string() : " " + refusedwrite(name);
+        pausebox(("Could not open file" + why).c_str(), "Error");
         setSaveEnabled(true);
         return -1;
     }
@@ -132,7 +133,7 @@ void TFixFm::OKBtnClick() {
     if (batchpresent(kind_.batchName) || writedosfile(kind_.batchName, kind_.batchLines)) {
         if (run) runBatch(kind_.batchName, RunMode::spawn);
     } else {
-        printout("Cannot open %s.\n", kind_.batchName);
+        printout("Cannot open %s.\n", refusedwrite(kind_.batchName).c_str());
     }
     configLoaded = false;
     *kind_.runBatch = true;

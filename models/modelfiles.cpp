@@ -1,5 +1,8 @@
 #include "models/modelfiles.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/printout.h"
 #include "interp/state.h"
 #include "platform/files.h"
@@ -69,14 +72,29 @@ int readconfigline(std::FILE* file, char* buf, short n) {
 }
 
 bool writedosfile(const std::string& name, const std::vector<std::string>& lines) {
-    platform::ReplacingFile out(name);
-    std::FILE* f = out.open("wb");
-    if (!f) return false;
-    for (const std::string& line : lines) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fwrite("\r\n", 1, 2, f);
-    }
-    return out.commit();
+    int cause = 0;
+    const bool written = [&] {
+        platform::ReplacingFile out(name);
+        std::FILE* f = out.open("wb");
+        if (f) {
+            for (const std::string& line : lines) {
+                std::fwrite(line.data(), 1, line.size(), f);
+                std::fwrite("\r\n", 1, 2, f);
+            }
+            if (out.commit()) return true;
+        }
+        cause = errno;
+        return false;
+    }();
+    // The reason stays errno's past the file's tidying up.
+    if (!written) errno = cause ? cause : EIO;
+    return written;
+}
+
+std::string refusedwrite(const std::string& name) {
+    const int cause = errno;
+    noteerror();
+    return name + ": " + std::strerror(cause ? cause : EIO);
 }
 
 bool batchpresent(const std::string& name) {
@@ -98,7 +116,7 @@ void setbatchrunner(std::function<void(const std::string&, RunMode)> r) { runner
 
 bool writeoncerun(const std::string& name, const std::vector<std::string>& lines) {
     if (!batchpresent(name) && !writedosfile(name, lines)) {
-        printout("Cannot open %s.\n", name.c_str());
+        printout("Cannot open %s.\n", refusedwrite(name).c_str());
         return false;
     }
     runBatch(name, RunMode::spawn);

@@ -26,8 +26,14 @@ extern bool macFixRunBatch, vecFixRunBatch;
 int readconfigline(std::FILE* file, char* buf, short n);
 
 // Writes the lines, each ended in CR LF, beside the file and renames them over it. False
-// when the file could not be made or written whole; the old file is then as it was.
+// when the file could not be made or written whole (errno tells why); the old file is then
+// as it was.
 bool writedosfile(const std::string& name, const std::vector<std::string>& lines);
+
+// The file a dialog could not write and the system's reason, "<name>: <reason>" (from errno,
+// as writedosfile left it), for the dialog's message. Counted as an error shown (noteerror):
+// a run without a terminal that met it ends with a failing status.
+std::string refusedwrite(const std::string& name);
 
 // A batch file counts as present when it exists and may be written.
 bool batchpresent(const std::string& name);

@@ -29,7 +29,7 @@ void ModelBuildClick() {
     if (!platform::fileExists(name) &&
         !writedosfile(name, {"cls;", std::string("path c:\\kvt;") + compilerToolsDir + ";%PATH%;", "build master",
                              "make -frun.bpr", "pause"})) {
-        printout("Could not open %s.\n", name);
+        printout("Could not open %s.\n", refusedwrite(name).c_str());
         return;
     }
     runBatch(name, RunMode::spawn);
@@ -49,6 +49,7 @@ void Tables1Click() {
 void ExpressTables1Click() {
     if (!platform::fileExists("tabrun.bat")) {
         platform::current().messageBox("Error:  No Tabrun.bat file present.", "Error", platform::Buttons::Ok);
+        noteerror();  // nothing ran: the run fails
         return;
     }
     closegrouphome();  // the table tool may use or change groups.bin

@@ -146,7 +146,7 @@ int TOryBldForm::writeBuildConfig() {
         "Is there a global declaration file \"global.inc\" to be included?; " + text("GlobalEdit"),
     };
     if (!writedosfile(name, lines)) {
-        pausebox("Could not open file", "Error");
+        pausebox(("Could not open file " + refusedwrite(name)).c_str(), "Error");
         setSaveEnabled(true);
         return -1;
     }

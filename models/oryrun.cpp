@@ -261,7 +261,7 @@ void TORYRunFm::OKBtnClick() {
     lines.push_back(std::string("Random coefficients; ") + (stochastic && isChecked("CoefCB") ? "yes" : "no"));
     std::string cfg = text("ModelEd") + ".cfg";
     if (!writedosfile(cfg, lines)) {
-        printout("Cannot open %s\n", cfg.c_str());
+        printout("Cannot open %s\n", refusedwrite(cfg).c_str());
         return;
     }
     lastModelRun = text("ModelEd");
@@ -324,7 +324,7 @@ int TORYRunFm::SaveBtnClick() {
     batchFileName = name;
     if (!edit.save(name)) {
         // Not written: the changes stay marked, so that they are not taken for saved.
-        printout("Cannot open %s.\n", name.c_str());
+        printout("Cannot open %s.\n", refusedwrite(name).c_str());
         return -1;
     }
     setSaveEnabled(false);
@@ -362,7 +362,7 @@ void TORYRunFm::CreateBatBtnClick() {
     d.macFixInput = MacFixFm().text("MacFixEd");
     d.vecFixInput = VecFixFm().text("TextInEd");
     if (!d.exog.empty() && !writedosfile("RunXog.add", runxoglines(d.run, d.exog))) {
-        printout("Cannot open %s.\r\n", "RunXog.add");
+        printout("Cannot open %s.\r\n", refusedwrite("RunXog.add").c_str());
         return;
     }
     edit.setLines(runbatchlines(d));  // a change of the editor: Save is enabled

@@ -99,7 +99,7 @@ void TORYRunRevForm::OKBtnClick() {
         stochastic ? "Coefficient errors; " + yesno(findCheck("CheckBox2")->checked) : "Random coefficients; no",
     };
     if (!writedosfile("orb.cfg", lines)) {
-        printout("Cannot open orb.cfg.\n");
+        printout("Cannot open %s.\n", refusedwrite("orb.cfg").c_str());
         return;
     }
     command_ = "add run.add";

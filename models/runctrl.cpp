@@ -78,7 +78,7 @@ void TRunForm::OKBtnClick() {
     else if (type_->index == 2)
         run += " m " + text("OptName");
     if (!writedosfile("_go.bat", {"copy bws.* rws.*", run, "copy rws.* " + text("RunName") + ".*", "pause"})) {
-        printout("Could not open _go.bat.\n");
+        printout("Could not open %s.\n", refusedwrite("_go.bat").c_str());
         return;
     }
     macroModelStartDate = start;

@@ -167,7 +167,7 @@ void TTablesFm::OKBtnClick() {
     lines.push_back(text("StubFile") + ".stb");
     lines.push_back(text("OutFile"));
     if (!writedosfile("tables.in", lines)) {
-        printout("Cannot open %s.\n", "tables.in");
+        printout("Cannot open %s.\n", refusedwrite("tables.in").c_str());
         return;
     }
     std::FILE* bat = std::fopen("tabrun.bat", "r");
@@ -181,7 +181,7 @@ void TTablesFm::OKBtnClick() {
         if (exists) std::fclose(exists);
         else tool = "C:\\KVT\\compare.exe";
         if (!writedosfile("tabrun.bat", {tool + " tables.in", "pause"})) {
-            printout("Cannot open %s.\n", "tabrun.bat");
+            printout("Cannot open %s.\n", refusedwrite("tabrun.bat").c_str());
             return;
         }
     }

@@ -450,7 +450,10 @@ bool referencehtml(const Table& table, std::string& html, std::string& error) {
         for (const OtherWords& o : s.others)
             for (const std::string& w : o.words) {
                 const std::string where = "the other programs' words of line " + std::to_string(o.line) + ": ";
-                if (!anchorof(w).empty() || topics.count(topicanchor(w))) {
+                // Words of several (save graph) are looked up as a row before the command of
+                // their first word; a single word the program takes would never reach its row.
+                const bool phrase = w.find_first_of(" \t") != std::string::npos;
+                if ((!phrase && !anchorof(w).empty()) || topics.count(topicanchor(w))) {
                     error = where + "\"" + w + "\" is a word of the reference itself";
                     return false;
                 }

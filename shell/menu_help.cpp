@@ -137,44 +137,59 @@ constexpr std::size_t maxMatchesShown = 12;
 // @function and %-function chains, the menus) would take the word; else the topic of that
 // name; else, for a word of other programs, the entries that do what it means (or that this
 // system does not do it); else the entries whose text holds the word, then the nearest words.
+// Words that make a topic or a row of their own ("save graph") are that before they are the
+// command of their first word and its arguments.
 bool openhelpentry(const std::string& topic, bool fromScript) {
     const std::string page = helppage(helpReferencePage);
     if (page.empty()) return false;
-    for (const std::string& anchor : {helpref::anchorof(topic), helpref::topicanchor(topic)}) {
-        if (anchor.empty()) continue;
+    enum class Outcome { none, shown, failed };
+    auto showentry = [&](const std::string& anchor) {
+        if (anchor.empty()) return Outcome::none;
         const helptext::Rendered r = helptext::anchortext(page, anchor, throughpager(fromScript));
-        if (!r.ok) return unreadable(page, r.error);
-        if (r.found) {
-            showtext(r.text, fromScript);
-            return true;
+        if (!r.ok) {
+            unreadable(page, r.error);
+            return Outcome::failed;
         }
-    }
-    bool found = false, absent = false;
-    const std::vector<helptext::Link> links = helptext::rowlinks(page, helpref::otheranchor(topic), found, &absent);
-    auto names = [&] {
-        std::string list;
-        for (std::size_t i = 0; i < links.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i].text;
-        return list;
+        if (!r.found) return Outcome::none;
+        showtext(r.text, fromScript);
+        return Outcome::shown;
     };
-    if (found && absent) {
-        // A word of what this system does not do: said so, with the entries nearest to it.
-        std::string line = "\"" + topic + "\" is a word of other programs: not in Jex7.";
-        if (!links.empty()) line += " Nearest in Jex7: " + names() + ".";
-        showtext(wrapped(line), fromScript);
-        return true;
-    }
-    if (found && !links.empty()) {
+    auto showrow = [&] {
+        bool found = false, absent = false;
+        const std::vector<helptext::Link> links = helptext::rowlinks(page, helpref::otheranchor(topic), found, &absent);
+        auto names = [&] {
+            std::string list;
+            for (std::size_t i = 0; i < links.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i].text;
+            return list;
+        };
+        if (found && absent) {
+            // A word of what this system does not do: said so, with the entries nearest to it.
+            std::string line = "\"" + topic + "\" is a word of other programs: not in Jex7.";
+            if (!links.empty()) line += " Nearest in Jex7: " + names() + ".";
+            showtext(wrapped(line), fromScript);
+            return Outcome::shown;
+        }
+        if (!found || links.empty()) return Outcome::none;
         std::string text;
         for (const helptext::Link& link : links) {
             const helptext::Rendered r = helptext::anchortext(page, link.anchor, false);
-            if (!r.ok) return unreadable(page, r.error);
+            if (!r.ok) {
+                unreadable(page, r.error);
+                return Outcome::failed;
+            }
             if (r.found) text += "\n" + r.text;
         }
         showtext(wrapped("\"" + topic + "\" is a word of other programs: in Jex7 see " + names() + ".") + text,
                  fromScript);
-        return true;
-    }
+        return Outcome::shown;
+    };
+    const bool phrase = topic.find_first_of(" \t") != std::string::npos;
+    Outcome result = phrase ? Outcome::none : showentry(helpref::anchorof(topic));
+    if (result == Outcome::none) result = showentry(helpref::topicanchor(topic));
+    if (result == Outcome::none) result = showrow();
+    if (result == Outcome::none && phrase) result = showentry(helpref::anchorof(topic));
+    if (result != Outcome::none) return result == Outcome::shown;
     // No entry of its own: the entries whose text holds the word, best first.
     bool ok = false;
     const std::vector<helptext::Match> matches = helptext::searchentries(page, topic, ok);

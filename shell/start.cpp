@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "banks/startup.h"
 #include "core/printout.h"
 #include "excel/excel.h"
+#include "interp/command.h"
 #include "interp/commandloop.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -62,13 +64,21 @@ bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     return true;
 }
 
-int runstartargument(const std::string& name) {
+int runstartargument(const std::string& name, bool sayAbort) {
     settypedline("add " + addfileword(name));
     std::FILE* none = nullptr;
     const int status = commandloop(&none);
+    if (sayAbort && status == statusAbort) sayaborted(0);
     flushPendingLine();
     platform::current().appendResultsLine("\n\nFinish processing of call from command line.\n");
     return status;
+}
+
+void sayaborted(long typedLine) {
+    const std::optional<AbortPlace> place = abortplace();
+    if (place && place->line > 0) printout("\nAborted at line %ld of %s.\n", place->line, place->file.c_str());
+    else if (place) printout("\nAborted in %s.\n", place->file.c_str());
+    else if (typedLine > 0) printout("\nAborted at line %ld of the standard input.\n", typedLine);
 }
 
 int runinputline(const std::string& line, bool shownAlready) {

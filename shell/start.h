@@ -23,8 +23,13 @@ bool startconfigfailed();
 extern const char* const terminalGreeting;
 // Runs "add <name>" for the program's first argument as the main window does after start-up,
 // then adds "\n\nFinish processing of call from command line.\n" to the results window.
-// Returns the command loop's status (-1 when the add file stopped at an error).
-int runstartargument(const std::string& name);
+// Returns the command loop's status (-1 when the add file stopped at an error, 27 when an
+// abort stopped it); with `sayAbort`, an abort is said first (sayaborted).
+int runstartargument(const std::string& name, bool sayAbort = false);
+// Says where an abort stopped the run: "\nAborted at line <n> of <add file>.\n" for the add
+// file it stopped (abortplace, interp/commandloop.h), else, when `typedLine` is above 0,
+// "\nAborted at line <typedLine> of the standard input.\n".
+void sayaborted(long typedLine);
 
 // A line of standard input: a "::" line reaches the menus (not echoed, cached or kept in
 // the history), any other runs as the command box runs it.

@@ -349,7 +349,7 @@ TEST_F(Dump, TrimsEndsAndFormats) {
     EXPECT_EQ(typed(wsdumpcmd, "x.txt 5"), -1);
     EXPECT_THAT(output(), HasSubstr("Error:  invalid argument given after file name for bank dump.\n"));
     EXPECT_EQ(typed(wsdumpcmd, "\"nodir/x.txt\""), -1);
-    EXPECT_THAT(output(), HasSubstr("Error:  cannot dump bank to nodir/x.txt.\n"));
+    EXPECT_THAT(output(), HasSubstr("Error:  cannot dump bank to nodir/x.txt: No such file or directory.\n"));
 }
 
 // The dump run again on a new workspace gives back every series to the dump's decimals,

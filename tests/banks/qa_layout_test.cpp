@@ -233,7 +233,7 @@ TEST_F(QaLayout, DumpAndTableFilesAreReplacedOnlyWhenComplete) {
     // A dump that cannot be written reports it and leaves nothing behind.
     std::filesystem::create_directory("adir");
     EXPECT_EQ(typed(wsdumpcmd, "adir"), -1);
-    EXPECT_THAT(output(), HasSubstr("Error:  cannot dump bank to adir."));
+    EXPECT_THAT(output(), HasSubstr("Error:  cannot dump bank to adir: Is a directory."));
     EXPECT_FALSE(std::filesystem::exists("adir.part"));
     EXPECT_TRUE(std::filesystem::is_directory("adir"));
 

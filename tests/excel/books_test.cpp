@@ -314,10 +314,9 @@ TEST_F(ExcelTest, DamagedFilesAreRefusedWithAReason) {
         std::string text = printed();
         std::string expectStart = "Error:  cannot read " + dir + "/" + c.file + ": " + c.reason;
         EXPECT_EQ(text.rfind(expectStart, 0), 0u) << text << " expected " << expectStart;
-        std::string tail = "\nError:  cannot open Excel server application.\n";
-        ASSERT_GE(text.size(), tail.size());
-        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.file;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // one reason line
+        // The reason alone: no second line that blames the link to the spreadsheet server.
+        EXPECT_EQ(text.find("Excel server"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;  // one reason line
         EXPECT_EQ(x.workbook(), nullptr) << c.file;
         EXPECT_EQ(x.worksheet(), nullptr) << c.file;
     }

@@ -220,7 +220,8 @@ TEST_F(XlProcessTest, DamagedWorkbooksAreRefusedAndNothingIsRead) {
         "xl open bad.xlsx\n"
         "xl read B 2 d x 1990 1993\n"
         "type x\n");
-    EXPECT_NE(out.find("\nError:  cannot open Excel server application.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nError:  cannot read <dir>/bad.xlsx: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Excel server"), std::string::npos) << out;
     EXPECT_NE(out.find("\nError:  in Excel::ReadNumberArray().  Excel worksheet is not open.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nx can't be found.\n"), std::string::npos) << out;
 }

@@ -80,7 +80,7 @@ TEST_F(BatchEditorTest, SaveCancelledOrFailedKeepsTheChangesMarked) {
     screen.platform.lines.clear();
     screen.platform.answers = {"OKBtn", "sub"};
     form.showModal(true);
-    EXPECT_EQ(screen.platform.text(), "Cannot open sub.\n");
+    EXPECT_EQ(screen.platform.text(), "Cannot open sub: Is a directory.\n");
     EXPECT_TRUE(saveEnabled(form));
     EXPECT_TRUE(batchModified);
     EXPECT_TRUE(form.isOpen());

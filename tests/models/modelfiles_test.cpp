@@ -94,7 +94,7 @@ TEST_F(ModelFiles, BatchFileIsWrittenOnceAndNeverRewritten) {
     // A name that cannot be written runs nothing.
     std::filesystem::create_directory("adir");
     EXPECT_FALSE(writeoncerun("adir/missing/x.bat", lines));
-    EXPECT_EQ(screen.platform.text(), "Cannot open adir/missing/x.bat.\n");
+    EXPECT_EQ(screen.platform.text(), "Cannot open adir/missing/x.bat: No such file or directory.\n");
     EXPECT_EQ(runs.size(), 2u);
 }
 

@@ -48,7 +48,7 @@ TEST_F(ModelMenuTest, BuildMacroModelWritesModelBatOnceAndRunsIt) {
     std::filesystem::remove("model.bat");
     std::filesystem::create_directory("model.bat");
     runmenupath("Model/Build Macro Model");
-    EXPECT_EQ(screen.platform.text(), "Could not open model.bat.\n");
+    EXPECT_EQ(screen.platform.text(), "Could not open model.bat: Is a directory.\n");
     EXPECT_EQ(runs.size(), 2u);
 }
 

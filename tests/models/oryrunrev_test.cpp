@@ -100,7 +100,7 @@ TEST_F(RevisedRunTest, EmptyNamesLongNamesAndAnUnwritableOrbCfg) {
     spit("run.add", "title ran\n");
     screen.platform.answers = {"OKBtn"};
     form.showModal(true);
-    EXPECT_EQ(screen.platform.text(), "Cannot open orb.cfg.\n");
+    EXPECT_EQ(screen.platform.text(), "Cannot open orb.cfg: Is a directory.\n");
     EXPECT_STRNE(currentTitle, "ran");
     EXPECT_TRUE(form.isOpen());
     form.close();

@@ -160,7 +160,7 @@ TEST_F(RunDraftTest, UnwritableRunXogLeavesTheEditorAsItWas) {
     batchModified = false;
     screen.platform.answers = {"ExogFileName=exo1", "CreateBatBtn"};
     form.showModal(true);
-    EXPECT_EQ(screen.platform.text(), "Cannot open RunXog.add.\n");  // its CR LF ends one line
+    EXPECT_EQ(screen.platform.text(), "Cannot open RunXog.add: Is a directory.\n");  // its CR LF ends one line
     EXPECT_EQ(form.edit.lines(), std::vector<std::string>{"kept"});
     EXPECT_FALSE(form.findButton("SaveBtn")->enabled);
     EXPECT_FALSE(batchModified);

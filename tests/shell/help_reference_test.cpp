@@ -173,9 +173,12 @@ TEST(HelpReference, TheWordsOfOtherProgramsLeadToTheEntriesThatDoWhatTheyMean) {
     for (const helpref::Section& s : t.sections)
         for (const helpref::OtherWords& o : s.others)
             for (const std::string& w : o.words) {
-                // Their word is no word of the program (help would show that instead) and
-                // not given twice.
-                EXPECT_EQ(helpref::anchorof(w), "") << w;
+                // Their word is no word of the program (help would show that instead), nor a
+                // topic, and not given twice. Words of several (save graph) are looked up as
+                // a row before the command their first word is.
+                if (w.find(' ') == std::string::npos) {
+                    EXPECT_EQ(helpref::anchorof(w), "") << w;
+                }
                 EXPECT_FALSE(anchors.count(helpref::topicanchor(w))) << w;
                 EXPECT_TRUE(rows.emplace(w, o.targets).second) << w;
             }
@@ -186,6 +189,8 @@ TEST(HelpReference, TheWordsOfOtherProgramsLeadToTheEntriesThatDoWhatTheyMean) {
         {"ols", {"regress"}},           {"lag", {"series[n]", "@d", "@pct"}}, {"csv", {"xl open"}},
         {"import", {"xl open"}},        {"leontief", {"linv", "minv"}},      {"inverse", {"linv", "minv"}},
         {"config", {"jex.cfg"}},        {"r-squared", {"regression report"}},
+        {"hp", {"@hpfilter"}},          {"save graph", {"gsave"}},           {"png", {"gsave", "::Graph/Save"}},
+        {"history", {"commandcache"}},  {"setobs", {"zap"}},                 {"ar", {"hl"}},
     };
     for (const Case& c : cases) {
         auto row = rows.find(c.word);

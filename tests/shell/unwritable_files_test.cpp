@@ -65,7 +65,13 @@ const Writer writers[] = {
     {"string save", "s.add", "str a = \"old\"\n", nullptr, "str b = \"new\"\nstring save s.add\n", nullptr,
      "Error:  Cannot create file s.add in \"string save\" command.\n", 1},
     {"wsdump", "d.txt", "old dump\n", nullptr, "data m 1990 6 6 6 ;\nwsdump d.txt\n", nullptr,
-     "Error:  cannot dump bank to d.txt.\n", 1},
+     "Error:  cannot dump bank to d.txt: Permission denied.\n", 1},
+    // The model dialogs' files: the message names the file and the cause, and the run fails.
+    {"run control dialog", "_go.bat", "old\n", nullptr, "::Model/Run Macro Model\n",
+     "RunStartDate=2024,RunStopDate=2050,RunName=base2,FixName=fix1,OKBtn", "Could not open _go.bat: Permission denied.\n",
+     1},
+    {"tables dialog", "tables.in", "old\n", nullptr, "::Model/Tables - Configure and Run\n",
+     "Bank type 1=1,BN1=base,StubFile=mytab,OutFile=mytab.out,OKBtn", "Cannot open tables.in: Permission denied.\n", 1},
     // The settings, written as the program ends: a warning, as on a full disk.
     {"settings save", "JexReg.ini", "; mine\n[Misc]\nPanelTop=1\n", nullptr, "q\n", nullptr,
      "Warning:  Cannot write {dir}/JexReg.ini.\n", 0},
