@@ -51,15 +51,17 @@ TEST_F(XlQuit, TheSaveQueryAtQuitAndAtXlExit) {
         const char* cell;     // A1 of the file afterwards, and " red" for its gridlines
         const char* tail;     // the end of the results window
         bool asked;
-        int exit = 0;         // the exit status: 1 when xl exit was refused (Cancel)
+        int exit = 0;         // the exit status: 1 when xl exit or quit was refused (Cancel)
     };
     const Case cases[] = {
         {"quit, nobody to answer", "quit\nic \"not run\"\n", nullptr, "", "quit\n" DROPPED, true},
         {"quit, yes", "quit\n", "yes", "hello red", "quit\n", true},
         {"quit, no", "quit\n", "no", "", "quit\n", true},
         // Cancel keeps the program: the next lines run, and the end of the input asks again.
-        {"quit, cancel, then no", "quit\nic \"after\"\n", "cancel,no", "", "ic \"after\"\n \"after\"\n", true},
-        {"quit, cancel, then nobody", "quit\nic \"after\"\n", "cancel", "", " \"after\"\n" DROPPED, true},
+        // A refused quit is an abort of that line, as an editor's Cancel makes it: the run
+        // ends with status 1.
+        {"quit, cancel, then no", "quit\nic \"after\"\n", "cancel,no", "", "ic \"after\"\n \"after\"\n", true, 1},
+        {"quit, cancel, then nobody", "quit\nic \"after\"\n", "cancel", "", " \"after\"\n" DROPPED, true, 1},
         {"the end of the input, yes", "", "yes", "hello red", "xl gridlines red\n", true},
         {"xl exit, nobody to answer", "xl exit\nic \"ran on\"\n", nullptr, "",
          "xl exit\n" DROPPED "ic \"ran on\"\n \"ran on\"\n", true},
