@@ -144,6 +144,10 @@ public:
     // The window's close box (or Escape): the Cancel button, as the window takes it; a form
     // still open after it is closed.
     virtual void closeBox();
+    // The program is ending while the form waits for an answer: it closes as its Cancel button
+    // closes it, so that the command waiting for it stops (the Step dialog, whose close box
+    // repeats the last choice, cancels the script).
+    virtual void abandon();
 
     // What the form's window does beyond its controls: it stays above the other windows;
     // closing it gives the main window's command box the focus; any key or click closes it;
