@@ -324,6 +324,11 @@ void Form::closeBox() {
     if (open_) close();
 }
 
+void Form::abandon() {
+    presscancel();
+    if (open_) close();
+}
+
 bool Form::windowShown() const { return formWindowHost && formWindowHost->shown(*this); }
 
 void Form::bringForward() {

@@ -148,6 +148,10 @@ public:
     // it in a box over the form's window, modal to that window; elsewhere it is a notice
     // ("[Help: <caption>]" and the text's lines), never part of the results.
     void showHelp(const std::string& text);
+    // The program is ending while the form waits for an answer: it closes as its Cancel button
+    // closes it, so that the command waiting for it stops (the Step dialog, whose close box
+    // repeats the last choice, cancels the script).
+    virtual void abandon();
 
     // What the form's window does beyond its controls: it stays above the other windows;
     // closing it gives the main window's command box the focus; any key or click closes it;

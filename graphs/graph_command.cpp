@@ -583,8 +583,16 @@ int graphshift(int window) {
 }
 
 void installgraphactions() {
-    ContAddFileDB.maximizeGraph = [] { GraphForm.setState(WindowState::maximized); };
-    ContAddFileDB.normalGraph = [] { GraphForm.setState(WindowState::normal); };
+    // The graph window in its new size comes in front of the other windows, as the graph
+    // command shows it (the box then shows again in front of it).
+    ContAddFileDB.maximizeGraph = [] {
+        GraphForm.setState(WindowState::maximized);
+        GraphForm.bringToFront();
+    };
+    ContAddFileDB.normalGraph = [] {
+        GraphForm.setState(WindowState::normal);
+        GraphForm.bringToFront();
+    };
     ContAddFileDB.saveGraph = [] { graphsaveas(); };
     ContAddFileDB.shiftToWindow1 = [] { graphshift(1); };
     ContAddFileDB.shiftToWindow2 = [] { graphshift(2); };

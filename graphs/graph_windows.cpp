@@ -66,6 +66,10 @@ void GraphWindow::bringForward() {
     if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::forward);
 }
 
+void GraphWindow::bringToFront() {
+    if (visible && graphWindowHook) graphWindowHook(*this, GraphWindowEvent::front);
+}
+
 void GraphWindow::close() {
     FormClose();
     visible = false;

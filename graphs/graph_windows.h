@@ -29,9 +29,10 @@ class GraphWindow;
 
 // What a window of a windowed front end is told: shown (by the command or menu item that shows
 // it; the keyboard stays where it was), brought forward (by the Window menu, which gives it
-// the keyboard), its picture drawn again, closed, given a new placement or state (place(),
-// state()).
-enum class GraphWindowEvent { show, forward, paint, close, placed };
+// the keyboard), brought to the front with the focus for the moment (by the pause box's Max
+// and Normal: the keyboard goes where the command leaves it), its picture drawn again,
+// closed, given a new placement or state (place(), state()).
+enum class GraphWindowEvent { show, forward, front, paint, close, placed };
 // Set by a windowed front end, which shows the windows itself; null on the console, where a
 // window writes its picture into the working directory.
 extern void (*graphWindowHook)(GraphWindow& window, GraphWindowEvent event);
@@ -63,6 +64,9 @@ public:
     // A shown window that a windowed front end draws comes forward and takes the keyboard
     // (the console has no windows to bring forward).
     void bringForward();
+    // A shown window comes in front of the other windows with the focus, while the command
+    // that shows it goes on (the pause box's Max and Normal).
+    void bringToFront();
     // Writes the picture of what the window shows.
     void paint();
     // A new size (the placement keeps its top and left); a shown window repaints.

@@ -76,6 +76,11 @@ public:
         if (!main_->ended() && main_->isVisible()) main_->focusCommandBox();
     }
 
+    void focusText(TEditForm& form) override {
+        const platform::FloatingPointGuard keep;
+        if (EditorWindow* w = find(&form)) w->takeKeyboard();
+    }
+
     EditorWindow* find(const TEditForm* form) const {
         for (EditorWindow* w : windows_)
             if (&w->form() == form) return w;
@@ -287,6 +292,15 @@ void EditorWindow::showWindow() {
             if (shown) snapshot(shown);
         });
     }
+}
+
+void EditorWindow::takeKeyboard() {
+    if (form_->closed || !isVisible()) return;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    text_->setFocus(Qt::OtherFocusReason);
+    main_->keepKeyboardWith(this);
 }
 
 void EditorWindow::gone() {

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
@@ -163,8 +164,9 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
         for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
         installEventFilter(this);
     }
-    // A dialog kept above the others takes the keyboard back when its owner is activated.
-    if (!modeless && form.keptOnTop && parent) parent->installEventFilter(this);
+    // A dialog kept above the others takes the keyboard back when another window of the
+    // program is activated under it.
+    if (!modeless && form.keptOnTop) qApp->installEventFilter(this);
     sync();
     fitWorkArea();
 }
@@ -549,7 +551,8 @@ void FormDialog::sync() {
 }
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::WindowActivate && isVisible() && !modeless_) {
+    if (event->type() == QEvent::WindowActivate && !modeless_ && form_ && form_->keptOnTop && isVisible() &&
+        takesKeyboardBack(watched)) {
         const QPointer<FormDialog> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self || !self->isVisible()) return;
@@ -568,6 +571,23 @@ bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool FormDialog::takesKeyboardBack(QObject* activated) const {
+    if (!activated->isWidgetType()) return false;
+    const auto* w = static_cast<QWidget*>(activated);
+    if (!w->isWindow() || w == this || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
+    // Not from a dialog it opened (a file dialog, the print dialog), which the program waits
+    // for in its turn.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == this;
+}
+
+void FormDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (modeless_ || !form_ || !form_->keptOnTop) return;
+    raise();
+    activateWindow();
 }
 
 void FormDialog::reject() {

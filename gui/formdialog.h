@@ -61,6 +61,9 @@ public:
 
 protected:
     void reject() override;
+    // A dialog kept above the others that the program waits for (the pause box, the Step
+    // dialog) comes to the front and takes the keyboard as it shows.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -70,6 +73,9 @@ private:
     // window shows what it changed, or closes with its form.
     void run(const std::function<void()>& handler);
     void afterHandler();
+    // A dialog kept above the others takes the keyboard back from a window of the program
+    // activated under it (not from a dialog that it opened, nor a menu).
+    bool takesKeyboardBack(QObject* activated) const;
     // The widgets of the controls, then their places.
     void makeField(std::size_t i, QWidget* parent);
     void makeRadio(std::size_t i, QWidget* parent);
@@ -135,6 +141,10 @@ void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown)
 
 // The window of a form shown without waiting; null when none shows.
 FormDialog* formwindow(const Form& form);
+// Every dialog that a running command waits in closes as its Cancel closes it, the innermost
+// first: a form's through its model (the pause box with Stop, the Step dialog with Cancel,
+// so that the script stops), any other as Escape closes it. The program's end uses it.
+void abandonwaitingdialogs();
 // Every such window again from its model (after a command, which may have changed it).
 void syncformwindows();
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "gui/mainwindow.h"
 #include "gui/placement.h"
@@ -223,13 +224,32 @@ bool renderform(Form& form, bool modeless) {
     }
     // A window of the form shown without waiting gives way to the dialog.
     host->drop(form);
-    FormDialog dialog(form, false, mainWindow);
+    // While the program is ending nothing waits for an answer: the form closes as its Cancel
+    // closes it (the pause box stops the script).
+    if (mainWindow && mainWindow->closing()) {
+        form.abandon();
+        return true;
+    }
+    // A dialog is modal to the whole program. One kept above the other windows (the pause
+    // box, the Step dialog) comes to the front and takes the keyboard as it shows, and the
+    // program waits for it as for a window an add file waits for (MainWindow::Waiting): no
+    // other window takes input, but the main window's close box still asks for the end of
+    // the program, which closes the dialog as its Cancel does; a dialog modal in the
+    // toolkit's way would leave that request unanswered. It belongs to no window: a window
+    // manager raises a modal dialog's owner with it, which would bring the main window in
+    // front of the graph window the pause box is about.
+    FormDialog dialog(form, false, form.keptOnTop ? nullptr : mainWindow);
+    dialog.setWindowModality(form.keptOnTop ? Qt::WindowModal : Qt::ApplicationModal);
     if (form.keptOnTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     placeasform(&dialog, form);
     // What was printed before it is on the screen when it shows.
     if (mainWindow) mainWindow->results()->flush();
     host->modalshown(&dialog);
-    dialog.exec();
+    {
+        std::optional<MainWindow::Waiting> waiting;
+        if (form.keptOnTop && mainWindow) waiting.emplace(*mainWindow, &dialog);
+        dialog.exec();
+    }
     host->modalclosed(&dialog);
     if (form.place == Form::Place::corner && dialog.form()) {
         const QRect left = outerframe(&dialog);
@@ -292,6 +312,28 @@ void installformrenderer(MainWindow* window, std::function<bool()> dialogsShown)
     fileDialogRenderer = window ? renderfiledialog : nullptr;
     formHelpRenderer = window ? showformhelp : nullptr;
     colorDialogRenderer = window ? showcolordialog : nullptr;
+}
+
+void abandonwaitingdialogs() {
+    // The innermost first: each closed ends the loop it waits in when the event that closed
+    // it is over. A dialog that stays (none should) ends the walk.
+    QWidget* last = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == last) break;
+        last = modal;
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        auto* d = dynamic_cast<FormDialog*>(modal);
+        if (d && d->form()) {
+            Form* form = d->form();
+            form->abandon();
+            if (form->isOpen()) form->close();
+            d->done(QDialog::Rejected);
+        } else if (dialog) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    }
 }
 
 FormDialog* formwindow(const Form& form) {

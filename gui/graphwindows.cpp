@@ -149,8 +149,9 @@ public:
     QWidget* window() const { return window_; }
     GraphView* view() const { return view_; }
 
-    // `forward`: the window takes the keyboard.
-    void show(bool forward) {
+    // `forward`: the window takes the keyboard, and keeps it when the command ends unless
+    // `forMoment` (the command says where it goes then).
+    void show(bool forward, bool forMoment = false) {
         if (!window_) return;
         hidePending_ = false;
         window_->setWindowTitle(qs(model_.caption));
@@ -183,7 +184,7 @@ public:
         if (forward) {
             quiet_.invalidate();
             window_->activateWindow();
-            if (mainWindow) mainWindow->keepKeyboardWith(window_);
+            if (mainWindow && !forMoment) mainWindow->keepKeyboardWith(window_);
         }
         if (window_->layout()) window_->layout()->activate();
         view_->measure();
@@ -310,12 +311,14 @@ void graphwindowevent(graphs::GraphWindow& w, graphs::GraphWindowEvent event) {
     if (!mainWindow) return;
     const platform::FloatingPointGuard keep;
     GraphFrame* frame = findframe(w);
-    const bool showing = event == graphs::GraphWindowEvent::show || event == graphs::GraphWindowEvent::forward;
+    const bool showing = event == graphs::GraphWindowEvent::show || event == graphs::GraphWindowEvent::forward ||
+                         event == graphs::GraphWindowEvent::front;
     if (!frame && showing) frame = frames.emplace(&w, std::make_unique<GraphFrame>(w)).first->second.get();
     if (!frame) return;
     switch (event) {
     case graphs::GraphWindowEvent::show: frame->show(false); break;
     case graphs::GraphWindowEvent::forward: frame->show(true); break;
+    case graphs::GraphWindowEvent::front: frame->show(true, true); break;
     case graphs::GraphWindowEvent::paint: frame->paint(); break;
     case graphs::GraphWindowEvent::close: frame->close(); break;
     case graphs::GraphWindowEvent::placed: frame->applyPlacement(); break;

@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
+#include "gui/formdialog.h"
 #include "gui/mainwindow.h"
 #include "gui/session.h"
 #include "gui/splash.h"
@@ -73,8 +75,12 @@ private:
 };
 
 // The program ends when its main window has gone through the end of the run and is hidden,
-// whatever other windows of the program are still on the screen (a graph window shown by the
-// last command, which the desktop would otherwise keep the program running for).
+// whatever other windows of the program are still on the screen or waiting: they are taken
+// away unasked (the shut-down has asked the editors, the only windows that may keep the
+// program), and the event loop ends with every loop running inside it. (Not
+// QCoreApplication::quit: that asks every window to close and gives up when one does not,
+// as the look window and the grids do, which close through their models, so that a graph
+// window could be left on the screen with the program idle behind it.)
 class EndWithMainWindow : public QObject {
 public:
     explicit EndWithMainWindow(gui::MainWindow& window) : window_(window) { window.installEventFilter(this); }
@@ -82,7 +88,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &window_ && event->type() == QEvent::Hide && window_.ended())
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                gui::abandonwaitingdialogs();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible()) w->hide();
+                QCoreApplication::exit(0);
+            });
         return false;
     }
 

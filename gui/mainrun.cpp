@@ -182,9 +182,26 @@ void MainWindow::runStartArgument(const std::string& name) {
     runAction([&] { runstartargument(name); });
 }
 
-void MainWindow::setWaitingWindow(QWidget* window) {
-    waitingWindow_ = window;
-    if (!window) alsoWaiting_.clear();
+MainWindow::Waiting::Waiting(MainWindow& main, QWidget* window)
+    : main_(main), before_(main.waitingWindow_), alsoBefore_(main.alsoWaiting_) {
+    main.waitingWindow_ = window;
+    main.alsoWaiting_.clear();
+    main.waits_.push_back(window);
+}
+
+MainWindow::Waiting::~Waiting() {
+    main_.waits_.pop_back();
+    main_.waitingWindow_ = before_;
+    main_.alsoWaiting_ = alsoBefore_;
+}
+
+void MainWindow::endWaits() {
+    platform::pressEscape();
+    abandonwaitingdialogs();
+    // (A copy: each closed ends its wait when its loop next runs.)
+    const std::vector<QPointer<QWidget>> waits = waits_;
+    for (auto it = waits.rbegin(); it != waits.rend(); ++it)
+        if (QWidget* w = *it; w && w->isVisible()) w->close();
 }
 
 void MainWindow::addWaitingWindow(QWidget* window) {
@@ -205,7 +222,12 @@ bool typedhere(QObject* receiver, QWidget* window) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport() && event->type() == QEvent::Resize)
         results_->setGeometry(area_->viewport()->rect());
-    if (!busy_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
+    // (A dialog of the toolkit's that blocks the other windows itself takes its own input;
+    // a dialog the program waits for is modal to no window of the toolkit's, and is waited
+    // for here, as a grid is.)
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((!busy_ && !waitingWindow_) || (modal && modal != waitingWindow_))
+        return QMainWindow::eventFilter(watched, event);
     // The window the command waits for takes its input (its menus are its children), and
     // so do the windows it opened; their input comes to their native windows first.
     for (QObject* o = watched; waitingWindow_ && o; o = o->parent())

@@ -1,5 +1,6 @@
 #include "gui/mainwindow.h"
 
+#include "gui/formdialog.h"
 #include "gui/placement.h"
 #include "gui/session.h"
 
@@ -189,19 +190,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // Closing while a command runs is Escape; the window closes when it has stopped.
+    // Closing while a command runs is Escape; the window closes when it has stopped. What
+    // the command waits in ends, so that it stops: its dialogs close as their Cancel closes
+    // them (the pause box with Stop, the Step dialog with Cancel), a window it waits for
+    // closes, and nothing waits for an answer again until the end.
     if (busy_) {
-        platform::pressEscape();
         closePending_ = true;
         event->ignore();
+        endWaits();
         return;
     }
-    // The shut-down, as File, Exit runs it; an editor that stays open keeps the window.
+    // The shut-down, as File, Exit runs it; an editor that stays open keeps the window (its
+    // question is asked: the close is no longer pending while the shut-down runs).
+    closePending_ = false;
     if (!quitRequested && shutdownHandler) {
         quitRequested = true;
         shutdownHandler();
         if (!quitRequested) {
-            closePending_ = false;
             results_->flush();
             event->ignore();
             return;
@@ -211,6 +216,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     endofrun();
     results_->flush();
     ended_ = true;
+    // A wait outside any command (the start-up's add file at its pause box) ends with the run.
+    if (!waits_.empty()) endWaits();
     event->accept();
 }
 

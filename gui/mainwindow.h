@@ -107,15 +107,32 @@ public:
     QAction* menuAction(const QString& path);
     // The window area (the main window's MDI client, which holds the results window).
     QMdiArea* area() const { return area_; }
-    // A window that a running command waits for (a modal grid): it takes input while the
-    // command runs; null when none does (which also ends what addWaitingWindow added).
-    void setWaitingWindow(QWidget* window);
+    // A window that a command waits for (a modal grid, the pause box, the Step dialog), for
+    // the life of the scope: it alone takes input, with the windows it opens
+    // (addWaitingWindow), until the scope ends and puts back the wait it was made inside.
+    // Closing the main window meanwhile ends every wait (see closeEvent).
+    class Waiting {
+    public:
+        Waiting(MainWindow& main, QWidget* window);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        MainWindow& main_;
+        QPointer<QWidget> before_;
+        QList<QPointer<QWidget>> alsoBefore_;
+    };
+    // The window waited for now; null when none.
     QWidget* waitingWindow() const { return waitingWindow_; }
     // A window shown while a command waits for another (a dialog that window opened) takes
     // input too, until the wait ends.
     void addWaitingWindow(QWidget* window);
     // Set when the window has gone through the end of the run.
     bool ended() const { return ended_; }
+    // True from a close asked for while a command ran (the program ends when the command has
+    // stopped) and after the end: nothing waits for an answer or a window then.
+    bool closing() const { return closePending_ || ended_; }
     // The window closes without the end of the run (a start that failed).
     void markEnded() { ended_ = true; }
 
@@ -148,8 +165,13 @@ private:
     bool typing_ = false;
     bool closePending_ = false;
     bool ended_ = false;
-    QWidget* waitingWindow_ = nullptr;
+    // Every wait ends: its dialogs close as their Cancel closes them (the pause box with Stop,
+    // the Step dialog with Cancel), the windows waited for close, and Escape stops what runs.
+    void endWaits();
+
+    QPointer<QWidget> waitingWindow_;
     QList<QPointer<QWidget>> alsoWaiting_;
+    std::vector<QPointer<QWidget>> waits_;  // every window waited for, the innermost last
     QPointer<QWidget> keyboardKept_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     // The processor's floating-point flags as the commands left them: the window's own work

@@ -54,14 +54,16 @@ void Host::show(ViewWindow& w, bool modal) {
         }
         if (take) takekeyboard(f);  // raises it too
         else f->raise();
-        if (!modal || !w.visible()) return;
+        // (Nothing waits while the program is ending.)
+        if (!modal || !w.visible() || window_.closing()) return;
         // The command waits: the window alone takes input until it closes.
         QEventLoop loop;
         f->loop = &loop;
         handlerFlags_ = 0;
-        window_.setWaitingWindow(f);
-        loop.exec();
-        window_.setWaitingWindow(nullptr);
+        {
+            const MainWindow::Waiting waiting(window_, f);
+            loop.exec();
+        }
         if (Frame* still = frameof(w)) still->loop = nullptr;
     }
     std::feraiseexcept(handlerFlags_);

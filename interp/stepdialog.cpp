@@ -108,6 +108,8 @@ public:
     }
     // The close box leaves the result as it was.
     void closeBox() override { close(); }
+    // The program ending while it waits cancels the script.
+    void abandon() override { closeWith(&TJex7ScriptControl::cancelClick); }
 
 private:
     void closeWith(void (TJex7ScriptControl::*click)()) {

@@ -143,6 +143,8 @@ private:
     // Runs a piece of the text as replayed lines, or one command about the selection.
     void runEditorLines();
     void runEditorCommand(const char* word);
+    // The end of a run: the caret put back, the text control takes the keyboard.
+    void backToText(std::size_t caret);
 
     std::unique_ptr<Form> findDialog_, replaceDialog_;
     Form::Check *findCase_ = nullptr, *findWord_ = nullptr, *replaceCase_ = nullptr, *replaceWord_ = nullptr;
@@ -171,6 +173,10 @@ public:
     virtual void show(TEditForm& window) = 0;
     // The window is closed and freed: its window goes.
     virtual void closed(TEditForm& window) = 0;
+    // After a run of its text (Run, Execute Selection, Run to Cursor, Type and Graph Series):
+    // the text control takes the keyboard back, its window in front, whatever the run did with
+    // it (a graph command gives it to the command box).
+    virtual void focusText(TEditForm&) {}
 };
 extern EditorWindowHost* editorWindowHost;
 

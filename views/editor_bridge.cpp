@@ -36,7 +36,12 @@ void TEditForm::Run1Click() {
         // is quoted as the start argument's is, so that a name with a blank runs that file.
         runcommandboxline("add " + addfileword(PathName), false);
     }
-    if (!closed) Editor.setCaret(caret);
+    if (!closed) backToText(caret);
+}
+
+void TEditForm::backToText(std::size_t caret) {
+    Editor.setCaret(caret);
+    if (editorWindowHost) editorWindowHost->focusText(*this);
 }
 
 void TEditForm::runEditorLines() {
@@ -49,7 +54,7 @@ void TEditForm::runEditorLines() {
         runaddfile(nullptr, &none, 1);
     }
     endoutputline();
-    if (!closed) Editor.setCaret(caret);
+    if (!closed) backToText(caret);
 }
 
 void TEditForm::ExecSelect1Click() {
@@ -80,7 +85,7 @@ void TEditForm::runEditorCommand(const char* word) {
     }
     if (word[0] == 'g') regZip = savedZip;
     endoutputline();
-    if (!closed) Editor.setCaret(caret);
+    if (!closed) backToText(caret);
 }
 
 void TEditForm::Type1Click() {

@@ -43,6 +43,7 @@
 #include "platform/qt/qt_platform.h"
 #include "forms/mainform.h"
 #include "forms/recentfiles.h"
+#include "graphs/graph_windows.h"
 #include "shell/settings.h"
 #include "views/editor.h"
 
@@ -396,6 +397,48 @@ private slots:
         QCOMPARE(w->form().Editor.selStart(), std::size_t(0));
         QTest::keyClicks(w->text(), "x");
         QCOMPARE(bytesof(w->form()).substr(0, 5), std::string("xdo {"));
+    }
+
+    void runsThatStopAtThePauseBoxGiveTheKeyboardBackToTheText_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F9 runs the file") << int(Qt::Key_F9);
+        QTest::newRow("F10 runs the selection") << int(Qt::Key_F10);
+        QTest::newRow("F11 runs the lines up to the caret") << int(Qt::Key_F11);
+    }
+
+    void runsThatStopAtThePauseBoxGiveTheKeyboardBackToTheText() {
+        // A graph drawn by the run stops it at the pause box, which takes the keyboard (the
+        // graph command gives it to the command box when it ends); answered, the run goes on,
+        // and at its end the text has the keyboard again, in the active window, with the caret
+        // where it was.
+        QFETCH(int, key);
+        const QByteArray file = "wsb grws\ndata g 1990 1 3 2 5 4 ;\ngraph g 1990 1994\ntext after the graph\n";
+        writefile(path("graph.add"), file);
+        gui::EditorWindow* w = openeditor("graph.add");
+        QVERIFY(w);
+        const std::size_t caret = static_cast<std::size_t>(file.size());
+        if (key == Qt::Key_F10) place(w, 0, caret);
+        else place(w, caret, caret);
+        QString paused;
+        bool boxActive = false;
+        QVERIFY(whendialog(
+            [&](QWidget* box) {
+                paused = box->windowTitle();
+                boxActive = QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000);
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            [&] { QTest::keyClick(w->text(), static_cast<Qt::Key>(key)); }));
+        QCOMPARE(paused, QString("Continue Add File?"));
+        QVERIFY(boxActive);
+        QVERIFY2(results().endsWith("after the graph"), qPrintable(results().right(400)));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->text()));
+        // (Where the run put it back: the selection's start for F10 and F11.)
+        QCOMPARE(w->form().Editor.selStart(), key == Qt::Key_F9 ? caret : std::size_t(0));
+        // What is typed next goes into the text.
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        QCOMPARE(bytesof(w->form()).size(), static_cast<std::size_t>(file.size()) + 1);
+        graphs::GraphForm.close();
     }
 
     void saveQuestionOnClose_data() {

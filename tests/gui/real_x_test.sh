@@ -438,4 +438,145 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   jexw_pid=""
   echo "picture of the screen: $JEXW_SNAPSHOTS/jexw-desktop.png"
 fi
+# ---- The pause box, the keyboard after a run that stops at it, and the end while it waits ----
+# On a display of its own at each size (its Xvfb and openbox, ended with the section): an editor
+# runs a file that draws a graph (F9). The pause box stays above the editor and keeps the
+# keyboard when the editor or the main window is clicked, and what is typed meanwhile reaches
+# no window; Max brings the maximised graph window in front of the main window; after Cont.
+# the keyboard is back in the editor (what is typed there is in the file saved). Then F9 again,
+# and the main window's close box while the pause box waits: jexw ends within seconds, the add
+# file stopped at the box.
+pausebox_xvfb="" pausebox_wm=""
+pauseboxdisplayend() {
+  for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
+  for pid in $pausebox_wm $pausebox_xvfb; do wait "$pid" 2>/dev/null; done
+  pausebox_xvfb="" pausebox_wm=""
+}
+pauseboxfail() {
+  local message=$*
+  [ -n "$jexw_pid" ] && kill "$jexw_pid" 2>/dev/null && wait "$jexw_pid" 2>/dev/null
+  jexw_pid=""
+  pauseboxdisplayend
+  fail "$message"
+}
+# Whether window $1 stands above window $2 on the screen (later in the window manager's list
+# of its windows from bottom to top).
+stackedabove() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  local a b i=0 w
+  for w in $order; do
+    i=$((i + 1))
+    [ $((w)) -eq $(($1)) ] && a=$i
+    [ $((w)) -eq $(($2)) ] && b=$i
+  done
+  [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
+maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; }
+# The close box of a window's frame: the last button at the right end of its title bar.
+clickclosebox() {
+  local id=$1 x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                            /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  xdotool mousemove $((x + w + r - t / 2 - 1)) $((y - t / 2)) click 1
+}
+pauseboxsession() {
+  local size=$1 what="pause box at $1" display_before=$DISPLAY
+  # (The display of the section goes too when the test ends early.)
+  trap 'pauseboxdisplayend; cleanup' EXIT
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/pausebox-display" 2>"$work/xvfb.err" &
+  pausebox_xvfb=$!
+  waitfor 20 test -s "$work/pausebox-display" || pauseboxfail "$what: Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/pausebox-display")"
+  rm -f "$work/pausebox-display"
+  local attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.out" 2>&1 &
+    pausebox_wm=$!
+    waitfor 15 wmready && break
+    kill "$pausebox_wm" 2>/dev/null
+    wait "$pausebox_wm" 2>/dev/null
+    pausebox_wm=""
+  done
+  [ -n "$pausebox_wm" ] || pauseboxfail "$what: openbox did not start"
+
+  rm -rf "$work/pausebox" "$work/home/JexReg.ini"
+  mkdir -p "$work/pausebox"
+  cp "$work/run/jex.cfg" "$work/pausebox/"
+  cd "$work/pausebox"
+  printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
+    "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Paused graph" "dos touch started" >start.add
+  printf 'graph gdp cons 1990 2000\ndos touch ran\n' >e.add
+  startjexw "$what"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard is not in the main window"
+  typeline "editor e.add"
+  waitfor 10 windowshown "$work/pausebox/e.add" || pauseboxfail "$what: no editor window"
+  local editor box graph
+  editor=$(windowcalled "$work/pausebox/e.add")
+  waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard did not go to the editor"
+  xdotool key F9
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 showed no pause box"
+  box=$(windowcalled "Continue Add File?")
+  graph=$(windowcalled "Paused graph")
+  waitfor 10 focused "$box" || pauseboxfail "$what: the pause box did not take the keyboard"
+  # A click into the editor: the box stays above it and takes the keyboard back; the keys
+  # typed then reach no window.
+  xdotool mousemove --window "$editor" 200 200 click 1
+  sleep 0.3
+  waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the editor"
+  stackedabove "$box" "$editor" || pauseboxfail "$what: the pause box is behind the editor"
+  xdotool type --delay 8 "xqy"
+  # Max, after a click into the main window (which comes in front of the graph window): the
+  # maximised graph window in front of the main window, the box shown again above it.
+  xdotool mousemove --window "$main" 200 200 click 1
+  sleep 0.3
+  waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the main window"
+  xdotool key alt+m
+  waitfor 10 maximised "$graph" || pauseboxfail "$what: Max did not maximise the graph window"
+  waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Max"
+  box=$(windowcalled "Continue Add File?")
+  waitfor 10 focused "$box" || pauseboxfail "$what: the pause box shown again did not take the keyboard"
+  waitfor 10 stackedabove "$graph" "$main" || pauseboxfail "$what: Max left the maximised graph window behind the main window"
+  stackedabove "$box" "$graph" || pauseboxfail "$what: the pause box is behind the maximised graph window"
+  # Cont.: the run goes on to its end, the keyboard back in the editor.
+  xdotool key Return
+  waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Cont."
+  waitfor 10 focused "$editor" ||
+    pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after the run, not to the editor"
+  xdotool key ctrl+End
+  xdotool type --delay 8 "dos touch typed"
+  xdotool key ctrl+s
+  waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' ||
+    pauseboxfail "$what: the file reads \"$(tail -n1 e.add)\" at its end, not what was typed into the editor"
+  # (Nothing else: the keys typed while the pause box waited reached no window.)
+  [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\ndos touch ran\ndos touch typed')" ] ||
+    pauseboxfail "$what: the file reads \"$(cat e.add)\""
+  # F9 again; Normal gives the graph window its size back (it no longer covers the main
+  # window's title bar); then the main window's close box while the box waits: jexw ends, the
+  # add file stopped at the box.
+  xdotool key F9
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the second F9 showed no pause box"
+  waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the second pause box did not take the keyboard"
+  xdotool key alt+n
+  waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal left the graph window maximised"
+  waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Normal"
+  waitfor 10 stackedabove "$graph" "$main" || pauseboxfail "$what: Normal left the graph window behind the main window"
+  clickclosebox "$main"
+  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' ||
+    pauseboxfail "$what: jexw still runs 20 s after its main window was closed at the pause box"
+  wait "$jexw_pid"
+  local status=$?
+  jexw_pid=""
+  [ $status -eq 0 ] || pauseboxfail "$what: jexw ended with status $status"
+  [ ! -f typed ] || pauseboxfail "$what: the add file went on past the pause box after the close"
+  [ -f "$work/home/HIST.DAT" ] || pauseboxfail "$what: the end of the run wrote no HIST.DAT"
+  cd "$work/run"
+  pauseboxdisplayend
+  trap cleanup EXIT
+  export DISPLAY=$display_before
+  echo "$what: above the editor with the keyboard, Max in front of the main window, the keyboard back in the editor after Cont., the end at the close box"
+}
+pauseboxsession 1280x1024
+pauseboxsession 1920x1080
 echo "PASS"
