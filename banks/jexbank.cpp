@@ -300,6 +300,15 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
         }
         if (!quiet) printout("Warning:  %s; they cannot be read.\n", missing.c_str());
     }
+    // The same for an index a crash zeroed (it reads as empty beside records it named): a
+    // writer would put new names over the lost series.
+    if (const std::string zeroed = zeroedIndex(); !zeroed.empty()) {
+        if (mode_ != 'r') {
+            if (!quiet) printout("\nError:  %s.\nNo bank now assigned\n", zeroed.c_str());
+            return -1;
+        }
+        if (!quiet) printout("Warning:  %s; the records it does not name cannot be read.\n", zeroed.c_str());
+    }
     // A writer folds what the journal held into the index at once; a bank whose index
     // cannot be written is not opened for writing.
     if (mode_ != 'r' && journalFound_) {
@@ -347,34 +356,81 @@ int JexBank::readIndex(int quiet) {
         std::fclose(f);
         return -1;
     };
+    // What does not agree is said after the reader's own line, when it has one.
+    auto damaged = [&](const char* message, const std::string& what) {
+        if (!quiet)
+            printout("%s\nError:  the index file %s is damaged (%s).\nNo bank now assigned\n",
+                     message, indexPath_.c_str(), what.c_str());
+        std::fclose(f);
+        return -1;
+    };
+    auto number = [](std::int64_t n) { return std::to_string(n); };
+    const std::int64_t size = filesize(f);
     std::uint16_t count = 0;
     if (!bytes::readU16(f, count)) return fail("Cannot read index file.\n");
+    // The offsets follow the count (an empty index may end at its count), then the names
+    // and one byte of padding.
+    const std::int64_t namesAt = 2 + 2 * (static_cast<std::int64_t>(count) + 1);
     std::vector<std::uint16_t> offsets(count + 1, 0);
     if (count != 0) {
+        if (namesAt > size)
+            return damaged("Index file not read \n",
+                           "it counts " + number(count) + " series, but its " + number(size) +
+                               " bytes end inside their " + number(count + 1) + " offsets");
         std::vector<std::uint8_t> raw(2 * (static_cast<std::size_t>(count) + 1));
         if (!bytes::readBytes(f, raw.data(), raw.size())) return fail("Index file not read \n");
         for (std::size_t i = 0; i <= count; ++i) offsets[i] = bytes::getU16(&raw[2 * i]);
     }
     if (offsets[count] == 0xFFFF) return fail("\nError:  overflow in Jexbank constructor.\n\n");
-    std::int32_t block = offsets[count] + 1;
+    const std::int32_t block = offsets[count] + 1;
     std::vector<std::uint8_t> names(block, 0);
-    if (count != 0 && !bytes::readBytes(f, names.data(), block))
-        return fail("Index file not read.\n");
-    // Every name must begin where the one before it ended, lie inside the block and end at
-    // its own NUL: a damaged index is refused rather than trusted.
-    bool good = offsets[0] == 0;
-    for (std::size_t i = 0; good && i < count; ++i) {
-        std::uint16_t a = offsets[i], b = offsets[i + 1];
-        if (b <= a || b > offsets[count]) { good = false; break; }
-        const void* nul = std::memchr(&names[a], 0, b - a);
-        good = nul == &names[b - 1];
+    if (count != 0) {
+        // The byte of padding after the last name's NUL holds nothing: an index that ends
+        // without it holds every name all the same.
+        if (namesAt + offsets[count] > size)
+            return damaged("Index file not read.\n", "its names end at byte " + number(namesAt + offsets[count]) +
+                                                         ", beyond its " + number(size) + " bytes");
+        const std::size_t present = static_cast<std::size_t>(std::min<std::int64_t>(block, size - namesAt));
+        if (!bytes::readBytes(f, names.data(), present)) return fail("Index file not read.\n");
     }
-    if (!good) {
-        char message[600];
-        std::snprintf(message, sizeof message,
-                      "\nError:  the index file %s is damaged.\nNo bank now assigned\n",
-                      indexPath_.c_str());
-        return fail(message);
+    // Every name must begin where the one before it ended, lie inside the block, hold at
+    // least one character and no control character, and end at its own NUL: a damaged
+    // index is refused rather than trusted.
+    std::string what;
+    if (offsets[0] != 0) what = "its first name begins at " + number(offsets[0]) + ", not at 0";
+    for (std::size_t i = 0; what.empty() && i < count; ++i) {
+        const std::uint16_t a = offsets[i], b = offsets[i + 1];
+        const std::string name = "name " + number(i + 1);
+        if (b <= a) {
+            what = "the offsets do not rise after name " + number(i + 1) + "'s (" + number(a) + ", then " +
+                   number(b) + ")";
+        } else if (b > offsets[count]) {
+            what = name + " ends at " + number(b) + ", beyond the end of the names at " + number(offsets[count]);
+        } else if (names[a] == 0) {
+            what = name + " is empty";
+        } else {
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(&names[a], 0, b - a));
+            if (!nul) what = name + " has no NUL before offset " + number(b);
+            else if (nul != &names[b - 1])
+                what = name + " ends at offset " + number(nul - names.data()) + ", before offset " + number(b - 1);
+            for (std::size_t k = a; what.empty() && k + 1 < b; ++k)
+                if (names[k] < 0x20 || names[k] == 0x7F) {
+                    char byte[8];
+                    std::snprintf(byte, sizeof byte, "0x%02x", names[k]);
+                    what = name + " holds the byte " + byte;
+                }
+        }
+    }
+    if (!what.empty()) return damaged("", what);
+    // An empty index: how many NULs the file begins with (see zeroedIndex).
+    indexSize_ = size;
+    leadingNuls_ = 0;
+    std::vector<std::uint8_t> chunk;
+    for (std::int64_t at = 0; count == 0 && at < size && leadingNuls_ == at;) {
+        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(size - at, 1 << 16)));
+        if (!readat(f, at, chunk.data(), chunk.size())) return fail("Index file not read.\n");
+        leadingNuls_ += std::find_if(chunk.begin(), chunk.end(), [](std::uint8_t c) { return c != 0; }) - chunk.begin();
+        at += static_cast<std::int64_t>(chunk.size());
     }
     std::fclose(f);
     seriesCount_ = count;
@@ -386,6 +442,28 @@ int JexBank::readIndex(int quiet) {
     pendingNames_ = pendingDeletes_ = 0;
     movedTo_ = movedFrom_ = -1;
     return 0;
+}
+
+std::string JexBank::zeroedIndex() const {
+    // A record the index does not name lies in the data file after a delete (it waits for
+    // the next addition), so records beyond the index are no fault in themselves. Nor are
+    // bytes after the index: older versions rewrote it in place without cutting it, leaving
+    // what their longer index held (after a few renames to shorter names, NULs too). But an
+    // index whose first block a crash never wrote reads as empty, and written over it would
+    // lose the records it named for good. An empty index is its count alone, or, from an
+    // older version, its count, offset 0 and padding byte followed by what its longer index
+    // held: the high byte of an offset, then a name, or an offset whose two bytes are never
+    // both NUL; at most seven NULs. An empty index that begins with eight NULs or more,
+    // beside records it does not name, is such a lost one.
+    constexpr std::int64_t emptyIndexNuls = 8;
+    const std::int64_t records = (dataSize_ - bankHeaderSize) / (4 * static_cast<std::int64_t>(maxObs_) + 1);
+    if (diskCount_ != 0 || leadingNuls_ < emptyIndexNuls || records <= seriesCount_) return "";
+    const std::string nuls = leadingNuls_ == indexSize_
+                                 ? "its " + std::to_string(indexSize_) + " bytes are all NUL"
+                                 : "its first " + std::to_string(leadingNuls_) + " of " + std::to_string(indexSize_) +
+                                       " bytes are NUL";
+    return "the index file " + indexPath_ + " is damaged (" + nuls + ", so it names no series, yet " + dataPath_ +
+           " holds " + std::to_string(records) + " records: blocks a crash left unwritten)";
 }
 
 std::string JexBank::missingRecords() const {

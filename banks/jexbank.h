@@ -5,7 +5,10 @@
 // Safety: a record is written (and flushed to the file) before the index names it; the index
 // is written whole beside the old one and renamed over it, so an interrupted program leaves a
 // bank that opens with every series stored before the interruption. Counts and offsets read
-// from the files are checked before use; a damaged bank is refused, never trusted.
+// from the files are checked before use; a damaged bank is refused, never trusted. A bank
+// whose data file holds fewer records than its index names, or whose index a crash zeroed
+// (an empty index of NULs beside records it does not name), is refused for writing and read
+// with a warning.
 //
 // The index journal <stem>.inj: so that a new name does not cost a rewrite of every name
 // before it, a bank open for writing appends each new name to a small journal beside the
@@ -174,6 +177,9 @@ private:
     // The series whose records the data file does not hold whole (a file cut short), told
     // from its size alone: "" when it holds every record the index names.
     std::string missingRecords() const;
+    // An index whose first block a crash zeroed, told from its NULs and the data file's
+    // size: "" when nothing says so.
+    std::string zeroedIndex() const;
     void rebuildNameMap();
     int writeHeader();
     // Record i: raw read and write, without alignment.
@@ -250,5 +256,7 @@ private:
     std::int64_t journalEnd_ = 0;
     int pendingNames_ = 0, pendingDeletes_ = 0;
     bool journalFound_ = false;  // a journal file was there when the index was read
+    // The index file's size and, for an empty index, the NULs it begins with.
+    std::int64_t indexSize_ = 0, leadingNuls_ = 0;
     int movedTo_ = -1, movedFrom_ = -1;
 };

@@ -75,15 +75,22 @@ struct StartupConfig {
     std::string wsStem = "ws";
     std::string bankStem;
     char bankKind = 0;  // bank a's kind; 0: none named
-    bool badKind = false;
-    int result = 0;     // -1 once an entry was refused
 };
 
-// Entries 2 (not used) and 3: bank a, its kind by its extension.
-void readbankentry(std::FILE* cfg, StartupConfig& c) {
+// One entry of jex.cfg: a value refused ("Bad entry in jex.cfg file.") fails the run, which
+// goes on with the setting as it was.
+int readentry(char* buf, std::FILE* cfg) {
+    const int rc = readcfgentry(buf, cfg);
+    if (rc == -1) noteerror();
+    return rc;
+}
+
+// Entries 2 (not used) and 3: bank a, its kind by its extension. False for an extension
+// of no kind: the reading ends there.
+bool readbankentry(std::FILE* cfg, StartupConfig& c) {
     char value[entrySize] = "";
-    readcfgentry(value, cfg);
-    if (readcfgentry(value, cfg) != 0 || !value[0]) return;
+    readentry(value, cfg);
+    if (readentry(value, cfg) != 0 || !value[0]) return true;
     c.bankStem = stemof(value);
     const char* dot = std::strchr(value, '.');
     std::string ext = dot ? dot + 1 : "";
@@ -95,9 +102,10 @@ void readbankentry(std::FILE* cfg, StartupConfig& c) {
     else if (ext == "dfr") c.bankKind = 'd';
     else {
         printout("Unrecognized bank type %s", ext.c_str());
-        c.badKind = true;
-        c.result = -1;
+        noteerror();
+        return false;
     }
+    return true;
 }
 
 // Entries 7 and 8: the default dates (first, middle, last) and the base year. Dates out of
@@ -109,7 +117,7 @@ void readdefaultdates(std::FILE* cfg) {
     char value[entrySize] = "";
     float first = fdate1, middle = fdate1 + 20, last = fdate2;
     bool haveDates = false;
-    if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
+    if (readentry(value, cfg) == 0 && isnumbertext(value)) {
         haveDates = true;
         first = static_cast<float>(std::strtod(value, nullptr));
         char token[entrySize];
@@ -120,7 +128,7 @@ void readdefaultdates(std::FILE* cfg) {
         if (cls == lineEnd || cls == inputEnd) ungettoken();
     }
     currentFrequency = fdate1Date.frequency;
-    if (readcfgentry(value, cfg) == 0 && isnumbertext(value))
+    if (readentry(value, cfg) == 0 && isnumbertext(value))
         wsBaseYear = static_cast<std::int16_t>(std::atoi(value));
     if (!haveDates) return;
     if (wsBaseYear > first || middle < first || last < middle) {
@@ -156,11 +164,11 @@ void readdefaultdates(std::FILE* cfg) {
 // Entries 9 and 10: the first month and the maximum number of observations.
 void readworkspacesize(std::FILE* cfg) {
     char value[entrySize] = "";
-    if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
+    if (readentry(value, cfg) == 0 && isnumbertext(value)) {
         wsFirstMonth = static_cast<std::int16_t>(std::atoi(value));
         cfgFirstMonth = wsFirstMonth;
     }
-    if (readcfgentry(value, cfg) == 0 && isnumbertext(value)) {
+    if (readentry(value, cfg) == 0 && isnumbertext(value)) {
         long obs = std::atol(value);
         if (obs > maxSeriesObs) {
             printout("\nError:  maximum number of observations assigned in jex.cfg (%ld) exceeds\n",
@@ -193,7 +201,7 @@ bool makeworkspace(const StartupConfig& c) {
 
 // Bank a: the bank there before is closed first.
 void openbanka(const StartupConfig& c) {
-    if (c.bankKind != 0 || c.badKind) {
+    if (c.bankKind != 0) {
         if (bankSlots[0]) {
             delete bankSlots[0];
             bankSlots[0] = nullptr;
@@ -221,6 +229,7 @@ void openbanka(const StartupConfig& c) {
     } else {
         delete bank;
         printout("Unable to open %s as assigned bank.  Continuing.\n", c.bankStem.c_str());
+        noteerror();  // the start goes on, and the run fails
     }
 }
 
@@ -229,7 +238,7 @@ void openbanka(const StartupConfig& c) {
 // command does.
 void runstartentry(std::FILE* cfg) {
     char value[entrySize] = "";
-    if (readcfgentry(value, cfg) != 0 || !value[0]) return;
+    if (readentry(value, cfg) != 0 || !value[0]) return;
     if (std::strncmp(value, "ad", 2) == 0) {
         if (simpleadd(cfg) == statusError) noteerror();
     } else if (std::strncmp(value, "ed", 2) == 0) {
@@ -241,20 +250,21 @@ void runstartentry(std::FILE* cfg) {
     }
 }
 
-// The entries of an open jex.cfg, in their order, each set up as it is read: 0, -1 after
-// an entry was refused, or startupWorkspaceInUse.
+// The entries of an open jex.cfg, in their order, each set up as it is read: 0, -1 when
+// entry 3 names a bank of no known kind (nothing is made, no setting changed), or
+// startupWorkspaceInUse.
 int readcfgfile(std::FILE* cfg) {
     StartupConfig c;
     char value[entrySize] = "";
-    if (readcfgentry(value, cfg) == 0 && value[0]) c.wsStem = stemof(value);  // 1
-    readbankentry(cfg, c);                                                    // 2, 3
-    for (int k = 0; k < 3; ++k) readcfgentry(value, cfg);                     // 4 to 6: not used
+    if (readentry(value, cfg) == 0 && value[0]) c.wsStem = stemof(value);     // 1
+    if (!readbankentry(cfg, c)) return -1;                                    // 2, 3
+    for (int k = 0; k < 3; ++k) readentry(value, cfg);                        // 4 to 6: not used
     readdefaultdates(cfg);                                                    // 7, 8
     readworkspacesize(cfg);                                                   // 9, 10
     if (!makeworkspace(c)) return startupWorkspaceInUse;
     openbanka(c);
     runstartentry(cfg);                                                       // 11
-    return c.result;
+    return 0;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "interp/command.h"
 
 // Reads jex.cfg of the working directory and builds the workspace bank and bank a from it.
-// 0, or -1 when the file is missing, the bank type is unknown or a floating-point error
-// occurred, or startupWorkspaceInUse. The flag is not used.
+// 0, or -1 when the file is missing, the bank type is unknown (both: nothing is made and
+// the workspace and banks stay as they were) or a floating-point error occurred, or
+// startupWorkspaceInUse. A value refused or a bank a that cannot be opened is said and
+// counted as an error (noteerror): the reading goes on. The flag is not used.
 int readstartupcfg(int flag = 0);
 // The result of readstartupcfg when the workspace bank is in use by another program: the
 // reading stopped there, and the program that starts must end.

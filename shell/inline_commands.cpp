@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "banks/jexbank.h"
+#include "banks/slots.h"
 #include "banks/startup.h"
 #include "core/printout.h"
 #include "excel/jexfont.h"
@@ -14,10 +16,12 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/home.h"
 #include "platform/platform.h"
 #include "shell/configdialog.h"
 #include "forms/mainform.h"
 #include "shell/shell_commands.h"
+#include "shell/start.h"
 #include "vam/groups.h"
 
 namespace {
@@ -228,12 +232,9 @@ CommandStatus wsresetinline(const dispatch::Call& call) {
     pwdcmd();
     recordworkingdirectory();
     opengrouphome();
-    if (readstartupcfg() == -1) {
-        printout("Because the directory you selected has no jex.cfg file,\n");
-        printout("you have no workspace or assigned banks.\n");
-        printout("Unless you are up to something sophisticated, you should probably quit while you can!\n");
-        printout("To do so, type 'q' and tap 'Enter'.\n");
-    }
+    const bool haveConfig = platform::fileExists("jex.cfg");
+    const JexBank* before = workspaceBank;
+    if (readstartupcfg() == -1) saycfgunused(haveConfig, workspaceBank == before, false);
     return statusDone;
 }
 

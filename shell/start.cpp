@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "banks/slots.h"
 #include "banks/startup.h"
 #include "core/printout.h"
 #include "excel/excel.h"
@@ -44,24 +45,45 @@ bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     loadsettings();
     if (settingsRead) settingsRead();
     startdirectorydialog();
-    opengrouphome();
+    // A folder without jex.cfg (the start-directory dialog may have moved to one that has
+    // it) is no workspace: its groups are read if it has any, and groups.bin is written
+    // there only when a group is defined, so that quitting at once leaves nothing behind.
+    const bool haveConfig = platform::fileExists("jex.cfg");
+    opengrouphome(haveConfig);
     pwdcmd();
     if (atTerminal) printout("%s", terminalGreeting);
     recordworkingdirectory();
-    const bool haveConfig = platform::fileExists("jex.cfg");
-    // An error shown while jex.cfg is read (a value refused and adjusted, the start-up add
-    // file stopped) fails the run, which goes on.
+    // An error shown while jex.cfg is read (a value refused and adjusted, a bank a that
+    // cannot be opened, the start-up add file stopped) fails the run, which goes on.
     const unsigned long errorsBefore = errorsShown();
     const int cfg = readstartupcfg(0);
     if (cfg == startupWorkspaceInUse) return false;
     configFailed = cfg == -1 || errorsShown() > errorsBefore;
-    if (cfg == -1 && !haveConfig) {
+    if (cfg == -1) saycfgunused(haveConfig, workspaceBank == nullptr, true);
+    return true;
+}
+
+void saycfgunused(bool haveConfig, bool workspaceKept, bool atStart) {
+    // "Unrecognized bank type xyz" has no line end.
+    if (linePending()) printout("\n");
+    if (!haveConfig) {
         printout("Because the directory you selected has no jex.cfg file,\n");
         printout("you have no workspace or assigned banks.\n");
-        printout("Unless you are up to something sophisticated, you probably should quit while you can!\n");
+        printout(atStart ? "Unless you are up to something sophisticated, you probably should quit while you can!\n"
+                         : "Unless you are up to something sophisticated, you should probably quit while you can!\n");
         printout("To do so, type 'q' and tap 'Enter'.\n");
+        printout("To work in this folder, write a jex.cfg here (help jex.cfg says what it holds) and type wsreset.\n");
+        return;
     }
-    return true;
+    // A jex.cfg that could not be opened, or a bank of no known kind: nothing was made.
+    if (!workspaceKept) return;
+    if (atStart) {
+        printout("Because jex.cfg could not be used, you have no workspace or assigned banks.\n");
+        printout("Correct it (help jex.cfg says what it holds) and type wsreset, or type 'q' and tap 'Enter' to quit.\n");
+    } else {
+        printout("Because jex.cfg could not be used, the workspace and the banks are as they were.\n");
+        printout("Correct it (help jex.cfg says what it holds) and type wsreset again.\n");
+    }
 }
 
 int runstartargument(const std::string& name, bool sayAbort) {

@@ -19,6 +19,11 @@ bool startsequence(bool atTerminal = false, const std::function<void()>& setting
 // error while it read it (its start-up add file's too): the run goes on, but its exit
 // status says that it failed.
 bool startconfigfailed();
+// What the start (atStart) or wsreset says after readstartupcfg gave -1: without jex.cfg,
+// that there is no workspace and how to make one; with a jex.cfg it could not open or use
+// (a bank of no known kind), when the workspace was not made anew (workspaceKept), that
+// there is none at start, or that wsreset left the workspace and banks as they were.
+void saycfgunused(bool haveConfig, bool workspaceKept, bool atStart);
 // The line printed at a terminal after the working directory.
 extern const char* const terminalGreeting;
 // Runs "add <name>" for the program's first argument as the main window does after start-up,

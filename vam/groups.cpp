@@ -76,7 +76,7 @@ std::string encodegroups(const std::vector<GroupDefn>& groups) {
     return std::string(w.data().begin(), w.data().end());
 }
 
-GroupHome::GroupHome(const std::string& directory) {
+GroupHome::GroupHome(const std::string& directory, bool createFile) {
     std::error_code ec;
     const std::filesystem::path where =
         directory.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(directory);
@@ -97,7 +97,7 @@ GroupHome::GroupHome(const std::string& directory) {
         }
         if (!groups_.empty()) return;
     }
-    writeGroups();
+    if (createFile) writeGroups();
 }
 
 int GroupHome::writeGroups() {
@@ -182,11 +182,11 @@ int GroupHome::listGroups() const {
     return 0;
 }
 
-void opengrouphome() {
+void opengrouphome(bool createFile) {
     delete groupHome;
     groupHome = nullptr;
     groupSource = nullptr;
-    groupHome = new GroupHome();
+    groupHome = new GroupHome("", createFile);
     groupSource = groupHome;
 }
 

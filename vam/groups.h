@@ -36,8 +36,9 @@ std::string encodegroups(const std::vector<GroupDefn>& groups);
 class GroupHome : public GroupSource {
 public:
     // Reads <directory>/groups.bin (the working directory's when none is given), creating it
-    // (empty) when there is none.
-    explicit GroupHome(const std::string& directory = "");
+    // (empty) when there is none, unless createFile is false: then the file is made by the
+    // first group defined.
+    explicit GroupHome(const std::string& directory = "", bool createFile = true);
     ~GroupHome() override = default;
 
     // Reads a group name and, from the next line, its specification; adds or replaces the
@@ -67,8 +68,9 @@ private:
 
 // The holder of the working directory's groups (null before start-up).
 extern GroupHome* groupHome;
-// (Re)builds the holder for the working directory and makes it the group parser's source.
-void opengrouphome();
+// (Re)builds the holder for the working directory and makes it the group parser's source;
+// createFile as for GroupHome.
+void opengrouphome(bool createFile = true);
 // Destroys the holder (shut-down).
 void closegrouphome();
 // Named groups known now (0 without a holder).

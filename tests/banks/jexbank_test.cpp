@@ -15,6 +15,7 @@
 
 namespace jexbank_test {
 
+using banktest::makeNamedBank;
 using banktest::readFile;
 using banktest::writeFile;
 using ::testing::HasSubstr;
@@ -311,11 +312,24 @@ TEST_F(JexBankTest, RefusesDamagedBanks) {
         {"offsets cut", goodBnk, {1, 0, 0, 0}, "Index file not read "},
         {"names cut", goodBnk, {1, 0, 0, 0, 2, 0, 's'}, "Index file not read."},
         {"offset 0xFFFF", goodBnk, {1, 0, 0, 0, 0xff, 0xff}, "overflow in Jexbank constructor"},
-        {"offset past names", goodBnk, {2, 0, 0, 0, 9, 0, 2, 0, 's', 0, 0}, "is damaged"},
-        {"first offset not 0", goodBnk, {1, 0, 1, 0, 2, 0, 's', 0, 0}, "is damaged"},
-        {"name without NUL", goodBnk, {1, 0, 0, 0, 2, 0, 's', 't', 0}, "is damaged"},
-        {"NUL inside a name", goodBnk, {1, 0, 0, 0, 3, 0, 0, 't', 0, 0}, "is damaged"},
-        {"offsets not rising", goodBnk, {2, 0, 0, 0, 2, 0, 2, 0, 's', 0, 0}, "is damaged"},
+        {"offset past names", goodBnk, {2, 0, 0, 0, 9, 0, 2, 0, 's', 0, 0},
+         "bad.ind is damaged (name 1 ends at 9, beyond the end of the names at 2)"},
+        {"first offset not 0", goodBnk, {1, 0, 1, 0, 2, 0, 's', 0, 0},
+         "is damaged (its first name begins at 1, not at 0)"},
+        {"name without NUL", goodBnk, {1, 0, 0, 0, 2, 0, 's', 't', 0},
+         "is damaged (name 1 has no NUL before offset 2)"},
+        {"NUL inside a name", goodBnk, {1, 0, 0, 0, 3, 0, 0, 't', 0, 0}, "is damaged (name 1 is empty)"},
+        {"NUL in the middle of a name", goodBnk, {1, 0, 0, 0, 3, 0, 's', 0, 't', 0},
+         "is damaged (name 1 ends at offset 1, before offset 2)"},
+        {"empty name", goodBnk, {2, 0, 0, 0, 1, 0, 3, 0, 0, 's', 0, 0}, "is damaged (name 1 is empty)"},
+        {"offsets not rising", goodBnk, {2, 0, 0, 0, 2, 0, 2, 0, 's', 0, 0},
+         "is damaged (the offsets do not rise after name 2's (2, then 2))"},
+        {"control character", goodBnk, {2, 0, 0, 0, 2, 0, 5, 0, 's', 0, 't', 7, 0, 0},
+         "is damaged (name 2 holds the byte 0x07)"},
+        {"count too large", goodBnk, {200, 0, 0, 0, 2, 0, 's', 0, 0},
+         "is damaged (it counts 200 series, but its 9 bytes end inside their 201 offsets)"},
+        {"names past the file", goodBnk, {1, 0, 0, 0, 40, 0, 's', 0, 0},
+         "is damaged (its names end at byte 46, beyond its 9 bytes)"},
     };
     for (const Case& c : cases) {
         clearOutput();
@@ -330,6 +344,148 @@ TEST_F(JexBankTest, RefusesDamagedBanks) {
         JexBank quiet("bad", "Read", 1965, 200, 1, 1);
         EXPECT_FALSE(quiet.isOpen());
     }
+}
+
+// An index a crash left zeroed (the file's size kept, its blocks never written) reads as an
+// empty or short index; beside a data file holding records it does not name, it is refused
+// for writing (a new name would take the place of the first lost series) and read with a
+// warning.
+TEST_F(JexBankTest, AZeroedIndexIsRefusedForWritingAndReadWithAWarning) {
+    makeNamedBank("small", {{"s1", 1}, {"s2", 2}, {"s3", 3}, {"s4", 4}, {"s5", 5}}, 1990, 4);
+    // 600 series: an index of 8,405 bytes, more than a block.
+    std::vector<std::pair<std::string, float>> many;
+    for (int i = 0; i < 600; ++i) many.emplace_back("series_" + std::to_string(1000 + i), static_cast<float>(i));
+    makeNamedBank("big", many, 1990, 4);
+    const Bytes small = readFile("small.ind"), big = readFile("big.ind");
+    ASSERT_EQ(small.size(), 30u);
+    ASSERT_EQ(big.size(), 8405u);
+    Bytes firstBlockZeroed = big;
+    std::fill(firstBlockZeroed.begin(), firstBlockZeroed.begin() + 4096, 0);
+    struct Case {
+        const char* what;
+        const char* stem;  // the bank whose data file goes with the index
+        Bytes ind;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"all zero", "small", Bytes(small.size(), 0),
+         "the index file z.ind is damaged (its 30 bytes are all NUL, so it names no series, yet z.bnk holds 5 "
+         "records: blocks a crash left unwritten)"},
+        {"the first 8 bytes zero", "small", Bytes(8, 0),
+         "the index file z.ind is damaged (its 8 bytes are all NUL"},
+        {"the first block of a larger index zeroed", "big", firstBlockZeroed,
+         "the index file z.ind is damaged (its first 4096 of 8405 bytes are NUL, so it names no series, yet "
+         "z.bnk holds 600 records: blocks a crash left unwritten)"},
+    };
+    for (const Case& c : cases) {
+        clearOutput();
+        const Bytes bnk = readFile(std::string(c.stem) + ".bnk");
+        writeFile("z.bnk", bnk);
+        writeFile("z.ind", c.ind);
+        {
+            JexBank bank("z", "ReadWrite", 1965, 200, 1);
+            EXPECT_FALSE(bank.isOpen()) << c.what;
+            EXPECT_THAT(output(), HasSubstr(std::string("\nError:  ") + c.message)) << c.what;
+            EXPECT_THAT(output(), HasSubstr("No bank now assigned")) << c.what;
+        }
+        EXPECT_EQ(readFile("z.bnk"), bnk) << c.what;
+        EXPECT_EQ(readFile("z.ind"), c.ind) << c.what;
+        clearOutput();
+        JexBank reader("z", "Read", 1965, 200, 1);
+        ASSERT_TRUE(reader.isOpen()) << c.what;
+        EXPECT_EQ(reader.seriesCount(), 0) << c.what;
+        EXPECT_THAT(output(), HasSubstr(std::string("Warning:  ") + c.message)) << c.what;
+        EXPECT_THAT(output(), HasSubstr("; the records it does not name cannot be read.")) << c.what;
+    }
+}
+
+// What whole banks look like, each opened for writing and for reading without a word: a
+// data file longer than its index names (records left by deletes), and the indexes of an
+// older writer that rewrote the index in place without cutting it, so that what its
+// longer index held stays after it.
+TEST_F(JexBankTest, WholeBanksOfEveryShapeOpenWithoutAWord) {
+    auto record = [](float value) {
+        Bytes r{1};
+        for (int k = 0; k < 4; ++k) {
+            Bytes f = floatBytes(value + k);
+            r.insert(r.end(), f.begin(), f.end());
+        }
+        return r;
+    };
+    Bytes header(86, 0);
+    header[0] = 0xc6, header[1] = 0x07, header[2] = 1, header[4] = 4;  // 1990, month 1, 4 obs
+    auto data = [&](int records) {
+        Bytes b = header;
+        for (int i = 0; i < records; ++i) {
+            Bytes r = record(10.0f * (i + 1));
+            b.insert(b.end(), r.begin(), r.end());
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bnk, ind;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"every series deleted by this program", data(3), {0, 0}, {}},
+        {"an older writer's empty index (count, offset 0, padding)", data(1), {0, 0, 0, 0, 0}, {}},
+        {"an older writer's empty index over its index of gdp", data(1),
+         {0, 0, 0, 0, 0, 0, 'g', 'd', 'p', 0, 0}, {}},
+        {"an older writer's index after bb was deleted", data(2),
+         {1, 0, 0, 0, 2, 0, 'a', 0, 0, 0, 'b', 'b', 0, 0}, {"a"}},
+        {"an older writer's rename to a name two shorter after a delete", data(3),
+         {2, 0, 0, 0, 2, 0, 4, 0, 'a', 0, 'b', 0, 0, 0, 0}, {"a", "b"}},
+        {"an older writer's leftovers beginning with NULs", data(3),
+         {2, 0, 0, 0, 2, 0, 4, 0, 'a', 0, 'b', 0, 0, 0, 0, 0, 'c', 'c', 0, 0}, {"a", "b"}},
+        {"an older writer's renames after a delete: bb, then a to aaaa, then to aaa", data(2),
+         {1, 0, 0, 0, 4, 0, 'a', 'a', 'a', 0, 0, 0, 0, 0}, {"aaa"}},
+        {"an older writer's empty index over leftovers beginning with seven NULs", data(2),
+         {0, 0, 0, 0, 0, 0, 0, 1, 'x', 0, 0}, {}},
+        {"an index without its padding byte", data(2), {1, 0, 0, 0, 2, 0, 'a', 0}, {"a"}},
+        {"names with blanks and bytes of another code page", data(2),
+         {2, 0, 0, 0, 4, 0, 9, 0, 'a', ' ', 'b', 0, 'c', 0xe9, 0xe8, 0xff, 0, 0},
+         {"a b", "c\xe9\xe8\xff"}},
+    };
+    for (const Case& c : cases) {
+        writeFile("w.bnk", c.bnk);
+        writeFile("w.ind", c.ind);
+        for (const char* mode : {"ReadWrite", "Read"}) {
+            clearOutput();
+            JexBank bank("w", mode, 1965, 200, 1);
+            ASSERT_TRUE(bank.isOpen()) << c.what << " " << mode;
+            EXPECT_EQ(output(), "") << c.what << " " << mode;
+            std::vector<std::string> names;
+            bank.collectser(names, "", 0);
+            EXPECT_EQ(names, c.names) << c.what << " " << mode;
+            std::vector<float> out(seriesArrayLength);
+            if (!names.empty()) {
+                ASSERT_EQ(bank.getser(names.back().c_str(), out.data(), -1), 0) << c.what;
+                EXPECT_EQ(out[0], 10.0f * names.size()) << c.what;
+            }
+        }
+        EXPECT_EQ(readFile("w.bnk"), c.bnk) << c.what;
+        EXPECT_EQ(readFile("w.ind"), c.ind) << c.what;
+    }
+    // A bank this program wrote and deleted from, then stored into again.
+    clearOutput();
+    makeNamedBank("d", {{"s1", 1}, {"s2", 2}, {"s3", 3}, {"s4", 4}});
+    {
+        JexBank bank("d", "ReadWrite", 1965, 200, 1);
+        ASSERT_EQ(bank.delser("s4"), 0);
+        ASSERT_EQ(bank.delser("s1"), 0);
+    }
+    {
+        JexBank bank("d", "ReadWrite", 1965, 200, 1);
+        ASSERT_TRUE(bank.isOpen());
+        EXPECT_EQ(bank.seriesCount(), 2);
+        std::vector<float> v(seriesArrayLength, 5.0f);
+        EXPECT_EQ(bank.addser("s5", v.data(), 'y'), 2);
+    }
+    JexBank bank("d", "ReadWrite", 1965, 200, 1);
+    EXPECT_TRUE(bank.isOpen());
+    EXPECT_EQ(bank.seriesCount(), 3);
+    EXPECT_EQ(output(), "");
 }
 
 TEST_F(JexBankTest, TruncatedRecordIsAReadFailure) {

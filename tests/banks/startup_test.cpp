@@ -84,15 +84,52 @@ TEST_F(StartupCfg, ReadingAgainReplacesBankAWithoutLeak) {
     EXPECT_EQ(workspaceBank->seriesCount(), 0);  // every reading starts an empty workspace
 }
 
-TEST_F(StartupCfg, UnknownBankTypeStillMakesTheWorkspace) {
-    writeText("jex.cfg", config("data.xyz"));
+TEST_F(StartupCfg, UnknownBankTypeEndsTheReadingAndMakesNothing) {
+    // At start: no workspace, no bank a, the calendar as it was.
+    writeText("jex.cfg", config("data.xyz", "1991 2000 2010", "1970", "1", "300"));
+    wsMaxObs = 55;
+    std::filesystem::remove("ws.bnk");
+    std::filesystem::remove("ws.ind");
+    const unsigned long errorsBefore = errorsShown();
     EXPECT_EQ(readstartupcfg(0), -1);
     EXPECT_THAT(output(), HasSubstr("Unrecognized bank type xyz"));
-    ASSERT_NE(workspaceBank, nullptr);
-    EXPECT_TRUE(workspaceBank->isOpen());
+    EXPECT_GT(errorsShown(), errorsBefore);
+    EXPECT_EQ(workspaceBank, nullptr);
+    EXPECT_FALSE(std::filesystem::exists("ws.bnk"));
+    EXPECT_EQ(wsMaxObs, 55);
+    EXPECT_EQ(wsBaseYear, 1990);
     EXPECT_EQ(bankTypes[0], ' ');
-    EXPECT_EQ(bankSlots[0], nullptr);
     EXPECT_EQ(assignedBankCount, 0);
+    EXPECT_EQ(addPrint, 1);
+    // Read again (wsreset) over a workspace and a bank a: both stay as they were.
+    writeText("jex.cfg", config());
+    ASSERT_EQ(readstartupcfg(0), 0);
+    ASSERT_EQ(typed(datacmd, "kept 1990 1 ;"), 0);
+    const JexBank* workspace = workspaceBank;
+    writeText("jex.cfg", config("data.xyz"));
+    EXPECT_EQ(readstartupcfg(0), -1);
+    EXPECT_EQ(workspaceBank, workspace);
+    EXPECT_EQ(workspaceBank->findser("kept"), 0);
+    EXPECT_EQ(bankTypes[0], 'w');
+    EXPECT_EQ(assignedBankCount, 1);
+}
+
+TEST_F(StartupCfg, RefusedValuesAndABankAThatCannotBeOpenedCountAsErrors) {
+    struct Case { const char* what; std::string cfg; } cases[] = {
+        {"bad entry", config("data.bnk", "1991 2000 2010", "\"1990\"")},
+        {"bank a missing", config("nosuch")},
+        {"bank a of no kind", config("data.xyz")},
+    };
+    for (const Case& c : cases) {
+        writeText("jex.cfg", c.cfg);
+        const unsigned long errorsBefore = errorsShown();
+        readstartupcfg(0);
+        EXPECT_EQ(errorsShown(), errorsBefore + 1) << c.what;
+    }
+    writeText("jex.cfg", config());
+    const unsigned long errorsBefore = errorsShown();
+    EXPECT_EQ(readstartupcfg(0), 0);
+    EXPECT_EQ(errorsShown(), errorsBefore);
 }
 
 TEST_F(StartupCfg, BankAThatCannotBeOpened) {
