@@ -40,6 +40,7 @@ std::vector<std::string> parserecentfiles(const std::string& text) {
 
 TFileHistory::TFileHistory(int maxEntries_, std::string fileName_)
     : maxEntries(maxEntries_), fileName(std::move(fileName_)) {
+    platform::noteUnfinishedSave(fileName);
     if (!platform::fileExists(fileName)) return;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return;

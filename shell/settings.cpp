@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "platform/screen.h"
 #include "forms/mainform.h"
@@ -190,6 +191,7 @@ void applysettings(const ProfileFile& ini) {
 
 void loadsettings() {
     ProfileFile ini;
+    platform::noteUnfinishedSave(settingsFilePath());
     ini.load(settingsFilePath());
     applysettings(ini);
 }
