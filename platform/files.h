@@ -170,8 +170,9 @@ public:
     // copy where it is written in place (a second name would be written over with it). True
     // when the file was kept, or there was none to keep (errno tells why otherwise).
     bool keepOld(const std::string& kept);
-    // Whether the new file is written over the old one in place (known once open).
-    bool savesInPlace() const { return overwrite_; }
+    // Whether the new file is written over the old one in place (known once open): a file
+    // saved in place, or a device or pipe.
+    bool savesInPlace() const { return overwrite_ || inPlace_; }
     // The file finally written: the path with its links followed.
     const std::string& target() const { return target_; }
     // The temporary being written, once open (empty when the target is written in place): a
