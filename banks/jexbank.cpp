@@ -7,7 +7,11 @@
 // names or 256 deletes, and when a writer closes the bank with entries pending. Each rewrite
 // goes through platform::ReplacingFile: the new index is complete under a temporary name
 // before it is renamed over the old one, so the .ind is always one whole index, the old or
-// the new; only then is the journal removed. Between rewrites a change goes to the journal:
+// the new; only then is the journal removed. (An index of another user's, or of two names, is
+// written over in place instead: the new index stands whole beside it as <index>.jex-save
+// first, so a kill while it is written over leaves that whole copy, named at the next
+// opening, and the journal, whose digest no longer matches the index; every name in the copy
+// has its record in the data file already.) Between rewrites a change goes to the journal:
 //   new series   its record first (a record new at the end of the file is written whole, in
 //                one positioned write, missing values after those given, so the file grows
 //                by exactly one record), then its 'a' entry;
@@ -184,11 +188,12 @@ JexBank::Replacement JexBank::replacementFor(const std::string& stem) {
 bool JexBank::finishReplacement(const Replacement& r) {
     std::error_code ec;
     if (!std::filesystem::exists(r.ready, ec)) return true;
-    // A new file that is gone was renamed already.
+    // A new file that is gone was put in place already. One is renamed over its old file,
+    // or (another user's file, one of several names: platform::putInPlace) written over it
+    // and then removed, so that a kill before it is removed puts it in place again.
     for (const auto& [from, to] : {std::pair{r.newData, r.data}, std::pair{r.newIndex, r.index}}) {
         if (!std::filesystem::exists(from, ec)) continue;
-        std::filesystem::rename(from, to, ec);
-        if (ec) return false;
+        if (!platform::putInPlace(from, to)) return false;
     }
     if (syncWrites) {
         platform::syncFolderOf(r.data);
@@ -209,7 +214,15 @@ bool JexBank::replaceFiles(const Replacement& r) {
         platform::removeFile(r.newIndex);
         return false;
     }
-    return finishReplacement(r);
+    if (!finishReplacement(r)) return false;
+    // A data file written over in place (not renamed) is the file its readers hold open:
+    // they read it and its index again, as they do after a rewrite of the index.
+    platform::FileFacts now;
+    if (platform::fileFacts(r.data, now))
+        for (JexBank* other : openbanks())
+            if (other->mode_ == 'r' && other->fileInode_ == now.number && other->fileDevice_ == now.device)
+                other->reloadFromFiles();
+    return true;
 }
 
 JexBank::~JexBank() {
@@ -345,6 +358,7 @@ int JexBank::lockForWriting(int quiet) {
 }
 
 int JexBank::readIndex(int quiet) {
+    if (!quiet) platform::noteUnfinishedSave(indexPath_);
     std::FILE* f = std::fopen(indexPath_.c_str(), "rb");
     if (!f) {
         if (!quiet)

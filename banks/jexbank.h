@@ -29,9 +29,12 @@
 // Both files replaced at once (the workspace written back from its cache): the new files are
 // made complete as <stem>.cachepart.bnk beside the data file and <stem>.cachepart.ind beside
 // the index file (links followed), then the marker <stem>.cachepart.ready is made beside the
-// data file, then the new files are renamed over the old ones and the marker removed. Whoever
-// opens the bank next and finds the marker finishes the renames first, so an interruption
-// between the two renames never leaves a data file with the other file's index.
+// data file, then the new files are put in place of the old ones and the marker removed: each
+// renamed over its old file, or written over it in place and then removed where a rename
+// would take the file from its owner, its ACL or its other names (platform::putInPlace).
+// Whoever opens the bank next and finds the marker finishes the replacement first (a new file
+// still standing is put in place again), so an interruption between the two files, or while
+// one is written over, never leaves a data file with the other file's index.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +70,9 @@ public:
         std::string ready;                // the marker
     };
     static Replacement replacementFor(const std::string& stem);
-    // Once both new files are complete: the marker, then the renames. False when a bank file
-    // stands that this user may not write, or the marker could not be made (nothing
-    // replaced; the new files are removed), or a rename failed
+    // Once both new files are complete: the marker, then the files put in place. False when a
+    // bank file stands that this user may not write, or the marker could not be made (nothing
+    // replaced; the new files are removed), or putting one in place failed
     // (the marker stays, and the next opening of the bank finishes the replacement).
     static bool replaceFiles(const Replacement& r);
     // Finishes a replacement whose marker stands; nothing when there is none.

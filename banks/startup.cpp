@@ -15,6 +15,7 @@
 #include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "interp/print_settings.h"
 
@@ -270,6 +271,7 @@ int readcfgfile(std::FILE* cfg) {
 }  // namespace
 
 int readstartupcfg(int) {
+    platform::noteUnfinishedSave("jex.cfg");
     std::FILE* cfg = std::fopen("jex.cfg", "r");
     if (!cfg) {
         printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");

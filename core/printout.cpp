@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/printformat.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
 
@@ -58,6 +59,10 @@ void emit(int pushLimit, const char* format, va_list args) {
     if (iserrorformat(format)) ++errors;
     append(pushLimit, buffer, n);
 }
+
+// The platform's warnings about files (a save cut short) are printed as any warning is.
+void filewarning(const std::string& text) { printout("%s", text.c_str()); }
+const bool fileWarningSinkSet = (platform::setFileWarningSink(filewarning), true);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "excel/formula_graph.h"
 #include "excel/numformat.h"
 #include "excel/workbook_files.h"
+#include "platform/files.h"
 
 namespace xlmodel {
 
@@ -873,6 +874,7 @@ std::unique_ptr<Workbook> readtextbytes(const std::string& raw, const std::strin
 }
 
 std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string& warning) {
+    platform::noteUnfinishedSave(path);
     std::unique_ptr<Workbook> book;
     int format = xl::workbookFormat;
     if (endswithnocase(path, ".csv")) {

@@ -869,9 +869,7 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
     if (!book.unreadContent.empty() && path == book.path()) {
         std::string kept = file.target() + ".bak";
         platform::removeFile(kept);
-        if (!platform::linkFile(file.target(), kept) && errno != ENOENT &&
-            std::rename(file.target().c_str(), kept.c_str()) != 0 && errno != ENOENT)
-            throw ServerError("cannot keep " + path + " as " + kept);
+        if (!file.keepOld(kept)) throw ServerError("cannot keep " + path + " as " + kept);
         book.unreadContent.clear();
     }
     if (!file.commit()) throw ServerError("cannot write " + path + ": " + std::strerror(errno));

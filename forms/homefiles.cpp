@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/printout.h"
+#include "platform/files.h"
 #include "platform/textfile.h"
 
 HomeFileRead readhomefile(const std::string& path, const std::function<void(const std::string&)>& line,
@@ -12,6 +13,7 @@ HomeFileRead readhomefile(const std::string& path, const std::function<void(cons
     platform::FileFacts facts;
     std::string why;
     bool partly = false;  // lines were given before the file was refused
+    if (!quiet) platform::noteUnfinishedSave(path);
     switch (platform::openRegularFile(path, f, facts)) {
     case platform::OpenedFile::missing: return HomeFileRead::absent;
     case platform::OpenedFile::notRegular:

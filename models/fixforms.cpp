@@ -62,7 +62,7 @@ TFixFm::TFixFm(const Kind& kind) : Form(kind.caption), kind_(kind) {
 void TFixFm::activate() {
     const std::string& name = *kind_.configName;
     if (name.empty()) return;
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) {
         pausebox("Could not open file", "Error");
         return;
@@ -116,7 +116,7 @@ void TFixFm::LoadClick() {
     std::string name = *kind_.configName;
     if (!filedialog("Open", *kind_.configName, name)) name = *kind_.configName;  // Cancel reads it again
     if (name.empty()) return;
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) {
         pausebox("Could not open file", "Error");
         return;

@@ -71,6 +71,11 @@ int readconfigline(std::FILE* file, char* buf, short n) {
     return 0;
 }
 
+std::FILE* openconfigfile(const std::string& name) {
+    platform::noteUnfinishedSave(name);
+    return std::fopen(name.c_str(), "r");
+}
+
 bool writedosfile(const std::string& name, const std::vector<std::string>& lines) {
     int cause = 0;
     const bool written = [&] {
@@ -155,7 +160,7 @@ std::FILE* openchosen(const std::string& preset, std::string& name) {
     name = preset;
     if (!filedialog("Open Model Configuration File", preset, name)) name = preset;
     if (name.empty()) return nullptr;
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) printout("Cannot open %s.\n", name.c_str());
     return f;
 }

@@ -25,6 +25,10 @@ extern bool macFixRunBatch, vecFixRunBatch;
 // (buf then holds the first n characters).
 int readconfigline(std::FILE* file, char* buf, short n);
 
+// Opens a configuration file for reading (text), once a save of it that was cut short has
+// been named (platform::noteUnfinishedSave); null when it does not open.
+std::FILE* openconfigfile(const std::string& name);
+
 // Writes the lines, each ended in CR LF, beside the file and renames them over it. False
 // when the file could not be made or written whole (errno tells why); the old file is then
 // as it was.

@@ -62,7 +62,7 @@ TOryBldForm::TOryBldForm() : Form("Run OryBuild") {
 
 void TOryBldForm::activate() {
     if (buildConfigFile.empty()) return;
-    std::FILE* f = std::fopen(buildConfigFile.c_str(), "r");
+    std::FILE* f = openconfigfile(buildConfigFile);
     if (!f) {
         pausebox("Could not open file", "Error");
         return;
@@ -158,7 +158,7 @@ void TOryBldForm::LoadBtnClick() {
     std::string name = buildConfigFile;
     if (!filedialog("Open", buildConfigFile, name)) name = buildConfigFile;  // Cancel reads it again
     if (name.empty()) return;
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) {
         printout("\nError:  cannot open file \"%s\".\n", name.c_str());
         pausebox("Could not open file", "Error");

@@ -156,7 +156,7 @@ void TORYRunFm::readSettings() {
 void TORYRunFm::activate() {
     if (lastModelRun.empty()) return;
     std::string name = lastModelRun + ".cfg";
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) {
         pausebox("Could not open file", "Error");
         return;

@@ -72,7 +72,7 @@ int TTablesFm::kind(int row) const { return kinds_[static_cast<std::size_t>(row 
 
 void TTablesFm::activate() {
     std::string name = lastTableName + ".in";
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = openconfigfile(name);
     if (!f) return;
     if (!configLoaded) readConfig(f);  // closes the file
     else std::fclose(f);

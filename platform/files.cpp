@@ -1,14 +1,17 @@
 #include "platform/files.h"
 
 #include "platform/home.h"
+#include "platform/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 #include <string>
@@ -295,7 +298,7 @@ bool removestale(const std::string& path) {
 int createlocked(const std::string& name, int& lockFd) {
     const std::string::size_type slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
@@ -310,7 +313,7 @@ int createlocked(const std::string& name, int& lockFd) {
         if (saved != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
     }
     // O_EXCL: a name already taken (a file, a link, a directory) is never used.
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
     lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
@@ -319,12 +322,183 @@ int createlocked(const std::string& name, int& lockFd) {
 
 }  // namespace
 
+namespace {
+
+// The names of a file's extended attributes (`fd` >= 0: the file open there, else `path`);
+// false when they cannot be told. A file system without attributes has none.
+bool attributenames(const std::string& path, int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::string list;
+    for (int tries = 0; tries < 5; ++tries) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        list.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = size == 0 ? 0
+                            : fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                                      : ::listxattr(path.c_str(), list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            for (std::size_t at = 0; at < list.size();) {
+                const std::size_t end = list.find('\0', at);
+                const std::size_t stop = end == std::string::npos ? list.size() : end;
+                if (stop > at) names.push_back(list.substr(at, stop - at));
+                at = stop + 1;
+            }
+            return true;
+        }
+        if (errno != ERANGE) return false;  // ERANGE: the list grew meanwhile
+    }
+    return false;
+}
+
+// Gives the new file open as `fd` what the old file `old` (facts `st`) has beyond its bytes:
+// its group, its mode and its extended attributes (its ACL among them), and no attribute it
+// lacks. False when the new file cannot take one of them: renaming it over the old file would
+// then lose something, and the file is saved in place instead.
+bool takesall(const std::string& old, const struct stat& st, int fd) {
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) return false;
+    std::vector<std::string> names, present;
+    if (!attributenames(old, -1, names)) return false;
+    for (const std::string& name : names) {
+        std::vector<char> value(256);
+        ssize_t n = -1;
+        for (int tries = 0; tries < 5; ++tries) {
+            n = ::getxattr(old.c_str(), name.c_str(), value.data(), value.size());
+            if (n >= 0 || errno != ERANGE) break;
+            const ssize_t size = ::getxattr(old.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0) break;
+            value.resize(static_cast<std::size_t>(size) + 1);
+        }
+        if (n < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0) != 0)
+            return false;
+    }
+    // One the folder gave the new file (a default ACL) that the old file has not.
+    if (!attributenames("", fd, present)) return false;
+    for (const std::string& name : present)
+        if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    // The mode last (an ACL's mask is the mode's group bits); a bit the system would not set
+    // (set-group-ID for a group not this user's) is not taken.
+    struct stat now;
+    return ::fchmod(fd, st.st_mode & 07777) == 0 && ::fstat(fd, &now) == 0 &&
+           (now.st_mode & 07777) == (st.st_mode & 07777) && now.st_gid == st.st_gid;
+}
+
+// Whether the file `st` must be saved in place: a rename would take it from its owner or
+// from its other names.
+bool notreplaceable(const struct stat& st) { return st.st_uid != ::geteuid() || st.st_nlink > 1; }
+
+// Whether the same file stands under `path` as is open as `fd`.
+bool stillnames(const std::string& path, int fd) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+enum class Beside { none, stale, held };
+
+// What stands under a beside file's name: nothing, one no writer holds (a save in place cut
+// short left it), or one a live writer holds (or anything that is no plain file).
+Beside besidestate(const std::string& beside) {
+    struct stat st;
+    if (::lstat(beside.c_str(), &st) != 0) return Beside::none;
+    if (!S_ISREG(st.st_mode)) return Beside::held;
+    const int fd = ::open(beside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Beside::stale;  // another user's, unreadable here: nobody to ask
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free ? Beside::stale : Beside::held;
+}
+
+FileWarningSink warningSink = nullptr;
+
+void warn(const std::string& text) {
+    if (warningSink) warningSink(text);
+    else current().appendResultsLine(text.substr(0, text.size() - (!text.empty() && text.back() == '\n')));
+}
+
+void warnunfinished(const std::string& target, const std::string& beside) {
+    warn("Warning:  " + beside + " stands beside " + target +
+         ": a save of that file was cut short while it was written over. The file beside it holds the whole "
+         "of that save; " + target + " may be part new, part old. Nothing was removed.\n");
+}
+
+// Writes `size` bytes of the file open as `from` over the file open as `to` from its start,
+// cuts it to that length and forces it to the device. `begun` tells whether `to` was
+// touched: a full disk found first (where the file system can reserve the room) leaves it
+// as it was.
+bool overwritefile(int from, int to, std::int64_t size, bool& begun) {
+    begun = false;
+    if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        return false;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (std::int64_t at = 0; at < size;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - at, buffer.size()));
+        const ssize_t got = ::pread(from, buffer.data(), want, static_cast<off_t>(at));
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // the beside file is shorter than it was
+            return false;
+        }
+        begun = true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done),
+                                       static_cast<off_t>(at + done));
+            if (w <= 0) {
+                if (w == 0) errno = EIO;
+                return false;
+            }
+            done += w;
+        }
+        at += got;
+    }
+    struct stat st;
+    if (::fstat(to, &st) != 0) return false;
+    if (st.st_size != size) {
+        begun = true;
+        if (::ftruncate(to, static_cast<off_t>(size)) != 0) return false;
+    }
+    return ::fsync(to) == 0;
+}
+
+// Copies the file open as `from` into a new file `to` (nothing standing there) of the mode
+// given; false (errno) when that fails, and no file is left.
+bool copynew(int from, const std::string& to, mode_t mode) {
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out < 0) return false;
+    struct stat st;
+    bool begun = false;
+    bool ok = ::fstat(from, &st) == 0 && overwritefile(from, out, st.st_size, begun);
+    const int saved = errno;
+    ::close(out);
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string unfinishedSavePath(const std::string& path) { return resolveLinks(path) + ".jex-save"; }
+
+bool noteUnfinishedSave(const std::string& path) {
+    const std::string target = resolveLinks(path);
+    const std::string beside = target + ".jex-save";
+    if (besidestate(beside) != Beside::stale) return false;
+    warnunfinished(target, beside);
+    return true;
+}
+
+FileWarningSink setFileWarningSink(FileWarningSink sink) { return std::exchange(warningSink, sink); }
+
 ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
 
 ReplacingFile::~ReplacingFile() { abandon(); }
 
 std::FILE* ReplacingFile::open(const char* mode) {
     abandon();
+    inPlace_ = overwrite_ = false;
     struct stat old;
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     int fd = -1;
@@ -337,7 +511,18 @@ std::FILE* ReplacingFile::open(const char* mode) {
         // write is refused, as writing it in place would be (errno tells why).
         return nullptr;
     } else {
-        inPlace_ = false;
+        const std::string beside = target_ + ".jex-save";
+        const Beside left = besidestate(beside);
+        if (left == Beside::stale) warnunfinished(target_, beside);
+        // A save in place needs its beside file's name free: one a cut save left is not
+        // written over (it may hold the only whole copy of the file), nor a live writer's.
+        const auto refused = [&] {
+            overwrite_ = false;
+            errno = left == Beside::held ? EBUSY : EEXIST;
+            return nullptr;
+        };
+        overwrite_ = exists && notreplaceable(old);
+        if (overwrite_ && left != Beside::none) return refused();
         // The temporary is named after its file, so that one a killed writer left is found
         // and removed by the next save of the same file. A writer holds a lock on its
         // temporary until it is renamed or removed: a temporary nobody holds is stale. A
@@ -352,14 +537,30 @@ std::FILE* ReplacingFile::open(const char* mode) {
         }
         if (fd < 0) {
             temp_.clear();
+            overwrite_ = false;
             return nullptr;
         }
-        if (exists) {
-            // The new file takes the old one's owner (where allowed) and permissions.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-                [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // The new file takes the old one's group, mode and attributes, or the file is saved
+        // in place.
+        if (exists && !overwrite_ && !takesall(target_, old, fd)) overwrite_ = true;
+        if (overwrite_ && (left != Beside::none || lockFd_ < 0)) {
+            // (A save in place reads its new bytes back through the lock's descriptor.)
+            const int saved = lockFd_ < 0 ? EMFILE : 0;
+            ::close(fd);
+            abandon();
+            if (saved) {
+                overwrite_ = false;
+                errno = saved;
+                return nullptr;
             }
-            [[maybe_unused]] int ignored = ::fchmod(fd, old.st_mode & 07777);
+            return refused();
+        }
+        if (overwrite_) {
+            // The beside file holds what the file will hold: the file's group may read it
+            // as it may read the file, and the writer may write it.
+            [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            ignored = ::fchmod(fd, (old.st_mode & 0666) | 0600);
+            beside_ = beside;
         }
     }
     if (fd < 0) return nullptr;
@@ -376,7 +577,8 @@ std::FILE* ReplacingFile::open(const char* mode) {
 bool ReplacingFile::commit(bool toDevice) {
     if (!file_) return false;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    if (ok && toDevice && !inPlace_) ok = ::fsync(fileno(file_)) == 0;
+    // A save in place syncs its new bytes before they bear the beside file's name.
+    if (ok && (toDevice || overwrite_) && !inPlace_) ok = ::fsync(fileno(file_)) == 0;
     int saved = errno;
     if (std::fclose(file_) != 0 && ok) {
         ok = false;
@@ -388,7 +590,34 @@ bool ReplacingFile::commit(bool toDevice) {
         ok = false;
         saved = errno;
     }
-    if (ok && !inPlace_) {
+    if (ok && overwrite_ && pathKind(target_) != PathKind::none) {
+        // The new bytes bear the beside file's name (only this object's temporary, and only
+        // where nothing stands), and the name is synced, before the file is written over.
+        if (!stillnames(temp_, lockFd_)) {
+            ok = false;
+            errno = ESTALE;
+        }
+        ok = ok && renameNoReplace(temp_, beside_);
+        if (ok) {
+            temp_.clear();
+        } else if (errno == EEXIST && besidestate(beside_) == Beside::stale) {
+            warnunfinished(target_, beside_);
+            errno = EEXIST;
+        }
+        ok = ok && syncFolderOf(beside_);
+        int fd = -1;
+        if (ok) {
+            fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+            ok = fd >= 0;
+        }
+        struct stat st;
+        bool begun = false;
+        ok = ok && ::fstat(lockFd_, &st) == 0 && overwritefile(lockFd_, fd, st.st_size, begun);
+        saved = errno;
+        if (fd >= 0) ::close(fd);
+        // Written over in part: the beside file holds the only whole copy, and stays.
+        if (!ok && begun) besideKept_ = true;
+    } else if (ok && !inPlace_) {
         ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
         saved = errno;
         if (ok) temp_.clear();
@@ -403,8 +632,58 @@ void ReplacingFile::abandon() {
     file_ = nullptr;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    // The beside file goes (when it is still this object's) unless the file was written over
+    // in part; then the lock is let go first, so that the warning finds it left.
+    if (!beside_.empty() && !besideKept_ && lockFd_ >= 0 && stillnames(beside_, lockFd_)) ::unlink(beside_.c_str());
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
+    if (besideKept_) warnunfinished(target_, beside_);
+    beside_.clear();
+    besideKept_ = false;
+}
+
+bool ReplacingFile::keepOld(const std::string& kept) {
+    struct stat st;
+    if (::stat(target_.c_str(), &st) != 0) return errno == ENOENT;
+    if (!overwrite_ && !inPlace_) {
+        // The new file takes the name: the old one may keep another.
+        if (::link(target_.c_str(), kept.c_str()) == 0) return true;
+        if (errno == ENOENT) return true;
+        if (std::rename(target_.c_str(), kept.c_str()) == 0 || errno == ENOENT) return true;
+        return false;
+    }
+    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool ok = copynew(fd, kept, st.st_mode & 0666);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+bool putInPlace(const std::string& from, const std::string& to) {
+    const std::string target = resolveLinks(to);
+    struct stat old;
+    const int fd = ::open(from.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool ok;
+    int saved = 0;
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+        (!notreplaceable(old) && takesall(target, old, fd))) {
+        ok = std::rename(from.c_str(), target.c_str()) == 0;
+        saved = errno;
+    } else {
+        const int out = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        struct stat st;
+        bool begun = false;
+        ok = out >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && overwritefile(fd, out, st.st_size, begun);
+        saved = errno;
+        if (out >= 0) ::close(out);
+        if (ok) ::unlink(from.c_str());
+    }
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------

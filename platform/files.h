@@ -127,13 +127,28 @@ bool syncFolderOf(const std::string& path);
 // under the name. The path's symbolic links are followed and a regular file (or none) is
 // written beside its target under a temporary name made from it (<target>.jex.tmp; a
 // temporary of that name that no writer holds, left by a killed one, is removed first; one a
-// live writer holds is passed by for <target>.jex2.tmp and on) and renamed over it on commit,
-// taking the old file's permissions (and owner and group where that is allowed). A target
-// that exists and is not a regular file (a device, a pipe) is written in place and never
-// replaced. A file this user may not write itself (mayWriteFile, platform/home.h) is never
-// replaced, though its folder would allow the rename: open and commit fail with errno EACCES
-// (EROFS, ...) and leave it as it was. Only the temporary this object created is ever
+// live writer holds is passed by for <target>.jex2.tmp and on). A target that exists and is
+// not a regular file (a device, a pipe) is written in place and never replaced. A file this
+// user may not write itself (mayWriteFile, platform/home.h) is never replaced, though its
+// folder would allow the rename: open and commit fail with errno EACCES (EROFS, ...) and
+// leave it as it was. Only the temporary this object created (or its beside file) is ever
 // removed, and only with unlink, which never removes a directory.
+//
+// How the new file is put in place. The temporary is renamed over the file on commit where
+// the new file can be all the old one was: this user owns the file, it has no second name
+// (hard link), and the temporary takes its group, mode and extended attributes (its ACL
+// among them) and no others. Otherwise (another user's file that this user may write through
+// its group or an ACL; a file of several names; a group, mode or attribute the new file
+// cannot take) a rename would take the file from its owner, its ACL or its other names, and
+// the file is saved in place: on commit the temporary, synced, is renamed to the file's
+// beside file (unfinishedSavePath) and synced there, the file is written over from its start
+// with its bytes, cut to their length and synced, and the beside file removed. The file keeps
+// its owner, group, mode, ACL, attributes and links. A kill while the file is written over
+// leaves the beside file whole (it bears its name only once it is) and the file part new, part
+// old; the beside file is then never removed by a writer: the next opening and save of the file
+// name it (noteUnfinishedSave), and a save in place refuses while it stands (open fails with
+// errno EEXIST, EBUSY while a live writer holds it; the file untouched). A write over the
+// file that fails once begun keeps the beside file too, and says so.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& path);
@@ -150,6 +165,14 @@ public:
     bool commit(bool toDevice = false);
     // Drops what was written: the temporary is removed, the target left as it was.
     void abandon();
+    // Keeps the file as it stands now under the name `kept` (where nothing stands), before
+    // the new file is put in place: a second name where the new file is renamed over it, a
+    // copy where it is written in place (a second name would be written over with it). True
+    // when the file was kept, or there was none to keep (errno tells why otherwise).
+    bool keepOld(const std::string& kept);
+    // Whether the new file is written over the old one in place (known once open): a file
+    // saved in place, or a device or pipe.
+    bool savesInPlace() const { return overwrite_ || inPlace_; }
     // The file finally written: the path with its links followed.
     const std::string& target() const { return target_; }
     // The temporary being written, once open (empty when the target is written in place): a
@@ -160,9 +183,33 @@ private:
     std::string target_;
     std::string temp_;      // empty when writing in place
     std::FILE* file_ = nullptr;
-    int lockFd_ = -1;       // holds the temporary's lock until it is renamed or removed
-    bool inPlace_ = false;
+    std::string beside_;    // the beside file, while a save in place has it
+    int lockFd_ = -1;       // holds the temporary's lock (and the beside file's) until removed
+    bool inPlace_ = false;  // a device or a pipe, written as it is
+    bool overwrite_ = false;  // a regular file saved in place
+    bool besideKept_ = false;  // the file was written over in part: its beside file stays
 };
+
+// The beside file of a save in place of `path` (its links followed): "<target>.jex-save".
+std::string unfinishedSavePath(const std::string& path);
+
+// Where a save of `path` in place was cut short (its beside file stands, no writer holding
+// it), warns naming both: "Warning:  <beside> stands beside <file>: ...". Nothing is removed.
+// True when such a file stands. Called as the file is opened by its reader and as it is saved.
+bool noteUnfinishedSave(const std::string& path);
+
+// Where the platform's warnings about files go (one message each, ending in a line end): the
+// results window's writer sets it (core/printout.cpp); unset, they go to the results window.
+// Returns the sink set before.
+using FileWarningSink = void (*)(const std::string& text);
+FileWarningSink setFileWarningSink(FileWarningSink sink);
+
+// Puts the whole file `from` (written beside `to`, on the same file system) in the place of
+// `to`, as ReplacingFile puts its temporary: renamed over it where the new file can be all the
+// old one was, else written over it in place, synced, and then removed. `from` stands until
+// `to` holds its bytes, so that a kill before that leaves it to be put in place again. False
+// (errno tells why) when that fails; `to` is then as it was unless its writing had begun.
+bool putInPlace(const std::string& from, const std::string& to);
 
 // An exclusive advisory lock (flock) on a file, held for as long as the object lives or
 // until release. Within this program the lock of a file is shared: a second lock on a file

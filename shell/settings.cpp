@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/printout.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "platform/screen.h"
 #include "forms/mainform.h"

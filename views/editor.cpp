@@ -69,6 +69,7 @@ const char* const notFound = "\nWarning:  File \"%s\" not found.\n";
 }  // namespace
 
 bool readfilebytes(const std::string& path, std::string& out) {
+    platform::noteUnfinishedSave(path);
     platform::FileFacts st;
     if (!platform::fileFacts(path, st) || st.kind != platform::PathKind::file) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -350,8 +351,8 @@ bool writetext(const std::string& path, const std::string& bytes) {
     platform::ReplacingFile file(path);
     std::FILE* f = file.open("wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int error = errno;
     ok = ok && file.commit();
+    const int error = errno;  // why the open, the write or the commit failed
     if (!ok) {
         noteerror();
         platform::current().messageBox("Cannot create file \"" + path + "\". " + std::strerror(error ? error : EIO),

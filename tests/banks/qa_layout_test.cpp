@@ -2,6 +2,7 @@
 // alone (plain shifts, no shared helper), after the real start-up and data commands; and the
 // files rewritten whole (the index, the dump, the table file) checked to be replaced by a
 // rename, never rewritten in place.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -192,11 +193,13 @@ TEST_F(QaLayout, IndexIsReplacedByARenameAndRecordsStayInPlace) {
     for (const Step& step : steps) {
         const ino_t before = inode("ws.ind");
         ASSERT_NE(before, 0u);
-        // Keep the old file alive under another name so that its inode cannot be reused.
-        ASSERT_EQ(::link("ws.ind", "held.ind"), 0);
+        // Keep the old file open so that its inode cannot be reused (a second name would make
+        // it a file of two names, which is saved in place).
+        const int held = ::open("ws.ind", O_RDONLY);
+        ASSERT_GE(held, 0);
         ASSERT_EQ(step.run(), 0) << step.what;
         EXPECT_NE(inode("ws.ind"), before) << step.what;
-        std::remove("held.ind");
+        ::close(held);
         EXPECT_EQ(inode("ws.bnk"), data) << step.what;
         for (const auto& entry : std::filesystem::directory_iterator("."))
             EXPECT_THAT(entry.path().filename().string(),
@@ -304,6 +307,32 @@ TEST_F(QaLayout, CacheOffKeepsThePermissionsOfTheWorkspaceFiles) {
     EXPECT_EQ(readStoredBank("ws").order, (std::vector<std::string>{"a", "b"}));
 }
 
+// Workspace files that a rename would take from their owner or their other names (here the
+// data file has a second name) are written over in place when the cache goes off: the second
+// name holds the new series too, and a reader of the files reads them at once.
+TEST_F(QaLayout, ACacheWrittenBackInPlaceKeepsTheFilesNamesAndItsReaders) {
+    writeText("jex.cfg", config());
+    ASSERT_EQ(readstartupcfg(0), 0);
+    ASSERT_EQ(typed(datacmd, "a 1990 1 ;"), 0);
+    ASSERT_EQ(::link("ws.bnk", "second.bnk"), 0);
+    const ino_t data = inode("ws.bnk");
+    JexBank reader("ws", "Read", 1965, 200, 1);
+    ASSERT_TRUE(reader.isOpen());
+    ASSERT_EQ(typed(wscachecmd, "on"), 0);
+    ASSERT_EQ(typed(datacmd, "b 1990 2 ;"), 0);
+    ASSERT_EQ(typed(wscachecmd, "off"), 0);
+    EXPECT_EQ(inode("ws.bnk"), data);
+    EXPECT_EQ(readFile("second.bnk"), readFile("ws.bnk"));
+    EXPECT_EQ(readStoredBank("ws").order, (std::vector<std::string>{"a", "b"}));
+    std::vector<float> v(seriesArrayLength);
+    ASSERT_EQ(reader.getser("b", v.data(), -1), 0);
+    EXPECT_EQ(v[0], 2.0f);
+    ASSERT_EQ(reader.getser("a", v.data(), -1), 0);
+    EXPECT_EQ(v[0], 1.0f);
+    for (const char* left : {"ws.cachepart.bnk", "ws.cachepart.ind", "ws.cachepart.ready"})
+        EXPECT_FALSE(std::filesystem::exists(left)) << left;
+}
+
 // Writing the cache back replaces both files of the workspace; a program stopped at any point
 // of it leaves a bank whose next opening shows either every series before the write-back or
 // every series after it, its index always the one written with its data file.
@@ -322,16 +351,19 @@ TEST_F(QaLayout, AWriteBackStoppedAtAnyPointLeavesOneWholeBank) {
         EXPECT_FALSE(std::filesystem::exists(left)) << left;
 
     // The files as each step of the replacement leaves them: new files made, the marker made,
-    // the data file renamed, the index renamed.
+    // the data file renamed (or written over in part, where it is saved in place), the index
+    // renamed.
     struct Step {
         const char* after;
         bool newFiles, marker, dataRenamed, indexRenamed;
         std::vector<std::string> names;
+        bool dataTorn = false;
     };
     const std::vector<std::string> before = {"z"}, after = {"a", "b", "z"};
     const Step steps[] = {
         {"the new data file written", true, false, false, false, before},
         {"the marker made", true, true, false, false, after},
+        {"the data file written over in part", true, true, false, false, after, true},
         {"the data file renamed", true, true, true, false, after},
         {"the index renamed", true, true, true, true, after},
     };
@@ -339,7 +371,9 @@ TEST_F(QaLayout, AWriteBackStoppedAtAnyPointLeavesOneWholeBank) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.after);
         for (const auto& entry : std::filesystem::directory_iterator("copy")) std::filesystem::remove(entry);
-        writeFile("copy/ws.bnk", step.dataRenamed ? newData : oldData);
+        Bytes torn(newData.begin(), newData.begin() + static_cast<std::ptrdiff_t>(newData.size() / 2));
+        if (oldData.size() > torn.size()) torn.insert(torn.end(), oldData.begin() + torn.size(), oldData.end());
+        writeFile("copy/ws.bnk", step.dataRenamed ? newData : step.dataTorn ? torn : oldData);
         writeFile("copy/ws.ind", step.indexRenamed ? newIndex : oldIndex);
         if (step.newFiles && !step.dataRenamed) writeFile("copy/ws.cachepart.bnk", newData);
         if (step.newFiles && !step.indexRenamed) writeFile("copy/ws.cachepart.ind", newIndex);

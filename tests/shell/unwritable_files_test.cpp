@@ -6,7 +6,16 @@
 // mode as they were, with nothing left beside it. The jex program runs as an unprivileged
 // user in a folder of that user's (setpriv when the tests run as the superuser, who may write
 // every file), so that only the file's own permission stands in the way.
+//
+// Files of another user that this user may write (through the file's group, or an ACL) are
+// saved in place: every writer leaves the file its owner's, with its group, mode, ACL, links
+// and file number, and its owner may still write it and change its mode. Where the file's
+// beside file cannot be made (a folder the user may not write, one a cut save left) the save
+// is refused and the file left as it was; a beside file a cut save left is named as the file
+// is opened.
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,10 +110,11 @@ protected:
             ASSERT_EQ(::chown((dir + "/jex.cfg").c_str(), unprivileged, unprivileged), 0);
         }
     }
-    // Runs jex in the folder; as the unprivileged user with `asUser`, else as the test runs.
-    // The program's home is the folder (its own settings files, HIST.DAT...) for the
-    // unprivileged user, a folder of its own otherwise.
-    std::string run(const std::string& typed, const char* answers, bool asUser) {
+    // Runs jex in the folder; as the unprivileged user with `asUser` (in the groups given,
+    // setpriv's --groups, else in none), else as the test runs. The program's home is the
+    // folder (its own settings files, HIST.DAT...) for the unprivileged user, a folder of its
+    // own otherwise.
+    std::string run(const std::string& typed, const char* answers, bool asUser, const std::string& groups = "") {
         exceltest::writeFile(dir + "/typed.txt", typed);
         const std::string home = asUser ? dir : dir + "/.owner";
         fs::create_directories(home);
@@ -112,7 +122,7 @@ protected:
         if (answers) command += "JEX_ANSWERS='" + std::string(answers) + "' ";
         if (asUser && superuser)
             command += "setpriv --reuid=" + std::to_string(unprivileged) + " --regid=" + std::to_string(unprivileged) +
-                       " --clear-groups ";
+                       (groups.empty() ? std::string(" --clear-groups ") : " --groups=" + groups + " ");
         command += "'" + binary + "' < typed.txt 2>/dev/null";
         int raw = -1;
         const std::string out = jextest::commandoutput(command, raw);
@@ -120,12 +130,15 @@ protected:
         fs::remove_all(dir + "/.owner");
         return out;
     }
-    // The names in the folder besides the file and those any run leaves.
-    std::vector<std::string> besides(const std::string& file) {
+    // The names in the folder besides the file and those any run leaves: a writer's
+    // temporaries and beside files, a bank's journal or its new files.
+    std::vector<std::string> besides(const std::string& file, const std::string& in = "") {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
+        for (const auto& e : fs::directory_iterator(in.empty() ? dir : in)) {
             const std::string name = e.path().filename().string();
-            if (name != file && name.find(".jex") != std::string::npos) names.push_back(name);
+            if (name != file && (name.find(".jex") != std::string::npos || name.find(".inj") != std::string::npos ||
+                                 name.find(".cachepart") != std::string::npos))
+                names.push_back(name);
         }
         return names;
     }
@@ -177,6 +190,245 @@ TEST_F(UnwritableFiles, NoWriterReplacesAFileTheUserMayNotWrite) {
             EXPECT_TRUE(readfile(path) == bytes) << "the file's bytes changed";
             EXPECT_TRUE(besides(w.file).empty());
         }
+    }
+}
+
+// What a save of another user's file must keep of it.
+struct Kept {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    nlink_t links;
+    ino_t number;
+    std::string acl;
+    bool operator==(const Kept&) const = default;
+};
+
+Kept keptof(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    char value[512];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, st.st_ino,
+            n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n))};
+}
+
+std::ostream& operator<<(std::ostream& os, const Kept& k) {
+    return os << k.owner << ":" << k.group << " " << std::oct << k.mode << std::dec << " links " << k.links << " file "
+              << k.number << " acl " << k.acl.size() << " bytes";
+}
+
+// One writer of a file that another user owns and this user may write.
+struct SharedWriter {
+    const char* what;
+    const char* file;     // the file saved
+    const char* also;     // another file of the owner's that the run writes (a bank's data file)
+    const char* before;   // the file's text, or nullptr: `made` makes it
+    const char* made;     // lines run by the owner first, or nullptr
+    const char* typed;    // the lines the unprivileged user runs
+    const char* answers;  // JEX_ANSWERS, or nullptr
+    const char* holds;    // a text the saved file then holds, or nullptr (its bytes changed)
+};
+
+const SharedWriter sharedWriters[] = {
+    {"xl save", "w.xlsx", nullptr, nullptr, "xl create wb w.xlsx\nxl close\n",
+     "data m 1990 6 6 6 ;\nxl open \"w.xlsx\"\nxl write C 1 d m 1990 1992\nxl save\nxl close\n", nullptr, nullptr},
+    {"xl save of a CSV file", "w.csv", nullptr, "a,b\n1,2\n", nullptr,
+     "data m 1990 7 7 7 ;\nxl open \"w.csv\"\nxl write C 1 d m 1990 1992\nxl save\nxl close\n", nullptr, "7"},
+    {"editor save", "calc.add", nullptr, "f a = 1\n", nullptr, "editor calc.add\n", "Type x\\,File/Save,ok,Leave,No",
+     "xf a = 1"},
+    {"string save", "s.add", nullptr, "str a = \"old\"\n", nullptr, "str b = \"new\"\nstring save s.add\n", nullptr,
+     "str b = \"new\""},
+    {"wsdump", "d.txt", nullptr, "old dump\n", nullptr, "data m 1990 6 6 6 ;\nwsdump d.txt\n", nullptr, "data m"},
+    {"the settings", "JexReg.ini", nullptr, "; mine\n[Misc]\nPanelTop=1\n", nullptr, "q\n", nullptr, "; mine"},
+    {"the command history", "HIST.DAT", nullptr, "old line\n", nullptr, "data h 1990 1 ;\n", nullptr, "data h 1990 1 ;"},
+    {"the recent files", "file_history.dat", nullptr, "/nowhere/old.add\n", nullptr, "editor calc.add\n", "Leave,No",
+     "calc.add"},
+    {"a model dialog's Build.cfg", "Build.cfg", nullptr, "Name of workspace; old.bnk\n", nullptr,
+     "::Model/Run OryBuild and compile model\n", "WSBnkEdit=hist14.bnk,SaveBtn,Build.cfg,OKBtn", "hist14.bnk"},
+    // The index written whole as the bank closes; the new series' record goes into the data
+    // file in place.
+    {"a series bank's index", "kb.ind", "kb.bnk", nullptr, "wsbank kb\ndata a 1990 1 ;\n",
+     "wsbank kb\ndata mseries 1990 6 6 6 ;\n", nullptr, "mseries"},
+    // Both files written anew and put in place.
+    {"a series bank written back from its cache", "kb.ind", "kb.bnk", nullptr, "wsbank kb\ndata a 1990 1 ;\n",
+     "wsbank kb\nwscache y\ndata cached 1990 5 ;\nwscache n\n", nullptr, "cached"},
+};
+
+constexpr uid_t fileOwner = 1;  // daemon
+constexpr gid_t sharedGroup = 50;  // staff
+
+// Gives the file an ACL in setfacl's form; false when the file system takes none.
+bool setacl(const std::string& path, const char* text) {
+    acl_t acl = acl_from_text(text);
+    if (!acl) return false;
+    const bool ok = acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    acl_free(acl);
+    return ok;
+}
+
+class SharedFiles : public UnwritableFiles {
+protected:
+    void SetUp() override {
+        UnwritableFiles::SetUp();
+        if (IsSkipped()) return;
+        if (!superuser) GTEST_SKIP() << "a file of another user needs the superuser to make";
+    }
+    // Gives the file to its owner, in the shared group of which the unprivileged user is a
+    // member too: writable by that group (0664), or only readable by it (0644) with an ACL that
+    // lets the unprivileged user write it. The setpriv groups of the user who saves it.
+    std::string share(const std::string& path, bool throughAcl) {
+        EXPECT_EQ(::chown(path.c_str(), fileOwner, sharedGroup), 0);
+        EXPECT_EQ(::chmod(path.c_str(), throughAcl ? 0644 : 0664), 0);
+        if (throughAcl) {
+            const std::string acl = "u::rw-,u:" + std::to_string(unprivileged) + ":rw-,g::r--,m::rw-,o::r--";
+            EXPECT_TRUE(setacl(path, acl.c_str()));
+        }
+        return std::to_string(sharedGroup);
+    }
+    // Whether the file's owner may still write the file and set its mode.
+    bool ownerstillrules(const std::string& path, mode_t mode) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+        const std::string command = "setpriv --reuid=" + std::to_string(fileOwner) + " --regid=" +
+                                    std::to_string(fileOwner) + " --clear-groups sh -c ': >> \"" + path +
+                                    "\" && chmod " + octal + " \"" + path + "\"' 2>&1";
+        int raw = -1;
+        jextest::commandoutput(command, raw);
+        return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    }
+};
+
+TEST_F(SharedFiles, EveryWriterSavesAnotherUsersFileInPlace) {
+    for (const bool throughAcl : {false, true}) {
+        for (const SharedWriter& w : sharedWriters) {
+            SCOPED_TRACE(std::string(w.what) + (throughAcl ? ", writable through an ACL" : ", writable by its group"));
+            freshfolder();
+            const std::string path = dir + "/" + w.file;
+            if (w.made) {
+                run(w.made, nullptr, false);
+            } else {
+                exceltest::writeFile(path, w.before);
+            }
+            ASSERT_TRUE(fs::exists(path));
+            // What the owner's run made besides the file is the user's.
+            for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
+            std::string groups = share(path, throughAcl);
+            if (w.also) share(dir + "/" + w.also, throughAcl);
+            const Kept kept = keptof(path);
+            const Kept keptAlso = w.also ? keptof(dir + "/" + w.also) : Kept{};
+            const std::string bytes = readfile(path);
+
+            const std::string out = run(w.typed, w.answers, true, groups);
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+            EXPECT_EQ(out.find("annot write"), std::string::npos) << out;  // "Cannot write ..."
+            EXPECT_EQ(keptof(path), kept);
+            if (w.also) {
+                EXPECT_EQ(keptof(dir + "/" + w.also), keptAlso);
+            }
+            const std::string now = readfile(path);
+            if (w.holds) {
+                EXPECT_THAT(now, HasSubstr(w.holds));
+            } else {
+                EXPECT_NE(now, bytes);
+            }
+            EXPECT_EQ(besides(w.file), std::vector<std::string>{});
+            EXPECT_TRUE(ownerstillrules(path, kept.mode));
+            if (w.also) {
+                EXPECT_TRUE(ownerstillrules(dir + "/" + w.also, keptAlso.mode));
+            }
+        }
+    }
+}
+
+// A save in place that cannot make its beside file is refused, the reason said and the file
+// untouched: the file in a folder the user may not write, or a beside file that a save cut
+// short left there (named, and left as it was). Such a file is named again as the file is
+// opened, by each reader of the files jex opens and saves.
+TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
+    struct Case {
+        const char* what;
+        const char* folder;  // where the file lies ("": the user's folder)
+        bool leftBeside;     // a beside file a cut save left stands there
+        const char* says;    // ({file}: the file's path, {beside}: its beside file's)
+    };
+    const Case cases[] = {
+        {"a folder the user may not write", "locked", false, "Error:  cannot write {file}: Permission denied.\n"},
+        {"a beside file left by a cut save", "", true,
+         "Warning:  {beside} stands beside {file}: a save of that file was cut short while it was written over. The "
+         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed.\n"
+         "Error:  cannot write {file}: File exists.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshfolder();
+        const std::string folder = *c.folder ? dir + "/" + c.folder : dir;
+        if (*c.folder) {
+            ASSERT_TRUE(fs::create_directory(folder));  // the superuser's, 0755
+        }
+        const std::string file = folder + "/w.csv", beside = file + ".jex-save";
+        exceltest::writeFile(file, "a,b\n1,2\n");
+        const std::string groups = share(file, false);
+        if (c.leftBeside) {
+            exceltest::writeFile(beside, "a,b,7\n");
+        }
+        const Kept kept = keptof(file);
+        const std::string rel = std::string(*c.folder ? c.folder + std::string("/") : "") + "w.csv";
+        const std::string out =
+            run("data m 1990 7 7 7 ;\nxl open \"" + rel + "\"\nxl write C 1 d m 1990 1992\nxl save\nxl exit\n", nullptr,
+                true, groups);
+        std::string says = c.says;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{beside}", beside}, {"{file}", file}})
+            for (std::size_t at; (at = says.find(from)) != std::string::npos;) says.replace(at, from.size(), to);
+        EXPECT_THAT(out, HasSubstr(says));
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_EQ(readfile(file), "a,b\n1,2\n");
+        EXPECT_EQ(keptof(file), kept);
+        if (c.leftBeside) {
+            EXPECT_EQ(readfile(beside), "a,b,7\n");
+            // named as the workbook was opened, before anything else was said of it
+            EXPECT_THAT(out, HasSubstr("xl open \"w.csv\"\nWarning:  " + beside + " stands beside " + file + ":"));
+        }
+        EXPECT_EQ(besides(fs::path(beside).filename().string(), folder), std::vector<std::string>{});
+    }
+}
+
+// A beside file a cut save left is named as jex opens the file: a workbook, an editor's
+// file, the settings and the recent files at start-up, a series bank's index, a model
+// dialog's file.
+TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
+    struct Opening {
+        const char* file;
+        const char* before;  // the file's text (nullptr: `made` makes it)
+        const char* made;
+        const char* typed;
+        const char* answers;
+    };
+    const Opening openings[] = {
+        {"w.csv", "a,b\n", nullptr, "xl open \"w.csv\"\nxl exit\n", nullptr},
+        {"calc.add", "f a = 1\n", nullptr, "editor calc.add\n", "Leave,No"},
+        {"JexReg.ini", "[Misc]\nPanelTop=1\n", nullptr, "", nullptr},
+        {"file_history.dat", "/nowhere/old.add\n", nullptr, "", nullptr},
+        {"kb.ind", nullptr, "wsbank kb\ndata a 1990 1 ;\n", "bank kb b\n", nullptr},
+        {"Build.cfg", "Name of workspace; old.bnk\n", nullptr, "::Model/Run OryBuild and compile model\n", "Cancel"},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.file);
+        freshfolder();
+        const std::string file = dir + "/" + o.file, beside = file + ".jex-save";
+        if (o.made) {
+            run(o.made, nullptr, false);
+        } else {
+            exceltest::writeFile(file, o.before);
+        }
+        exceltest::writeFile(beside, "the whole of a cut save\n");
+        for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
+        const std::string out = run(o.typed, o.answers, true);
+        // (named as the reader names the file: its path as given)
+        EXPECT_THAT(out, ::testing::ContainsRegex("Warning:  (" + dir + "/)?" + o.file + ".jex-save stands beside (" + dir +
+                                                  "/)?" + o.file + ": a save of that file was cut short"));
+        EXPECT_EQ(readfile(beside), "the whole of a cut save\n");
     }
 }
 

@@ -1,0 +1,284 @@
+// Files saved in place (platform::ReplacingFile, platform::putInPlace): a file that a rename
+// would take from its owner or from its other names is written over in place, keeping its
+// owner, group, mode, ACL, attributes and links, while the user's own file of one name is
+// still replaced by a rename that keeps its ACL and attributes; the old file kept before a
+// save is a copy where the file is written over; a save killed while it writes the file
+// over leaves its beside file whole, which the next opening and save name and nothing
+// removes. (The same seen through the jex program, as an unprivileged user of the file's
+// group: tests/shell/unwritable_files_test.cpp.)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace save_in_place_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t daemonUser = 1;
+constexpr gid_t staffGroup = 50;
+
+std::vector<std::string>& warnings() {
+    static std::vector<std::string> w;
+    return w;
+}
+void keepwarning(const std::string& text) { warnings().push_back(text); }
+
+class SaveInPlace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/jexinplaceXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        warnings().clear();
+        previous = platform::setFileWarningSink(keepwarning);
+    }
+    void TearDown() override {
+        platform::setFileWarningSink(previous);
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    static std::string read(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    static void write(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    static std::string attribute(const std::string& p, const char* name) {
+        char value[1024];
+        const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
+        return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+    }
+    // The names in the folder other than those given.
+    std::vector<std::string> others(std::vector<std::string> known) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) names.push_back(name);
+        }
+        return names;
+    }
+    std::string dir;
+    platform::FileWarningSink previous = nullptr;
+};
+
+// What the system says of a file that a save must keep.
+struct Kept {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    nlink_t links;
+    std::string acl, note;
+    bool operator==(const Kept&) const = default;
+};
+Kept keptof(const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    char value[1024];
+    const ssize_t a = ::getxattr(p.c_str(), "system.posix_acl_access", value, sizeof value);
+    const std::string acl = a < 0 ? "" : std::string(value, static_cast<std::size_t>(a));
+    const ssize_t n = ::getxattr(p.c_str(), "user.note", value, sizeof value);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, acl, n < 0 ? "" : std::string(value, static_cast<std::size_t>(n))};
+}
+
+ino_t inodeof(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Gives the file an ACL (in the form setfacl takes); false when the file system takes none.
+bool setacl(const std::string& p, const char* text) {
+    acl_t acl = acl_from_text(text);
+    if (!acl) return false;
+    const bool ok = acl_set_file(p.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    acl_free(acl);
+    return ok;
+}
+
+}  // namespace
+
+// Each case: a file as a rename would or would not keep it; a save through ReplacingFile of
+// a shorter text, the old file kept as .bak first, and a save through putInPlace of a longer
+// one. The file keeps all the case gave it; the .bak holds the old text whatever way the save
+// went; nothing is left beside.
+TEST_F(SaveInPlace, WhatARenameWouldLoseIsKeptAndTheRestIsStillRenamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    struct Case {
+        const char* what;
+        bool otherOwner;  // daemon:staff, not the saver's
+        bool secondName;  // a hard link beside it
+        bool acl;         // an ACL granting daemon rw, and an attribute user.note
+        bool inPlace;     // the save must be in place
+    };
+    const Case cases[] = {
+        {"the user's own file", false, false, false, false},
+        {"the user's own file with an ACL and an attribute: renamed, both given to the new file", false, false, true,
+         false},
+        {"another user's file", true, false, false, true},
+        {"another user's file with an ACL and an attribute", true, false, true, true},
+        {"a file of two names", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const std::string file = path("w.txt"), link = path("other.txt"), bak = path("w.txt.bak");
+        write(file, "the old text, longer than the new one\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), daemonUser, staffGroup), 0);
+        }
+        if (c.acl) {
+            if (!setacl(file, "u::rw-,u:daemon:rw-,g::r--,m::rw-,o::r--")) GTEST_SKIP() << "no ACLs here";
+            ASSERT_EQ(::setxattr(file.c_str(), "user.note", "kept", 4, 0), 0);
+        }
+        if (c.secondName) {
+            ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+        }
+        const Kept before = keptof(file);
+        const ino_t inode = inodeof(file);
+
+        platform::ReplacingFile out(file);
+        std::FILE* f = out.open("wb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(out.savesInPlace(), c.inPlace);
+        ASSERT_TRUE(out.keepOld(bak));
+        std::fputs("new\n", f);
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(read(file), "new\n");
+        EXPECT_EQ(read(bak), "the old text, longer than the new one\n");
+        EXPECT_EQ(keptof(file), before);
+        EXPECT_EQ(inodeof(file) == inode, c.inPlace);
+        if (c.secondName) {
+            EXPECT_EQ(read(link), "new\n");
+        }
+        ASSERT_EQ(std::remove(bak.c_str()), 0);
+
+        // A new file written beside it and put in its place.
+        const std::string part = path("w.part");
+        write(part, "a longer text put in place through putInPlace\n");
+        ASSERT_TRUE(platform::putInPlace(part, file));
+        EXPECT_EQ(read(file), "a longer text put in place through putInPlace\n");
+        EXPECT_EQ(keptof(file), before);
+        EXPECT_FALSE(fs::exists(part));
+        EXPECT_EQ(others({"w.txt", "other.txt"}), std::vector<std::string>{});
+        EXPECT_EQ(warnings(), std::vector<std::string>{});
+    }
+}
+
+// A child saves a large file of two names again and again, in place, each save's bytes all
+// one value; it is killed once its beside file stands (from the moment the new bytes bear that
+// name until the file is written over, synced, and the beside file removed). The beside file
+// then holds one save whole, and the file holds the start of that save and the rest of the
+// save before it (or one of them whole). The next opening names both; a save in place then
+// refuses and leaves both as they are; a save by a rename (the second name gone) goes on and
+// leaves the beside file too.
+TEST_F(SaveInPlace, AKillWhileTheFileIsWrittenOverLeavesTheBesideFileWholeAndNamed) {
+    const std::string file = path("big.dat"), link = path("second.dat");
+    const std::string beside = platform::unfinishedSavePath(file);
+    EXPECT_EQ(beside, file + ".jex-save");
+    constexpr std::size_t size = std::size_t{24} << 20;
+    const auto value = [](int save) { return static_cast<char>('a' + save % 26); };
+    ASSERT_EQ(::close(::open(file.c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+
+    // A kill that comes just after the beside file went (the save ended) is tried again.
+    bool killedWhileItStood = false;
+    for (int attempt = 0; attempt < 5 && !killedWhileItStood; ++attempt) {
+        write(file, std::string(size, value(0)));  // in place: both names
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int save = 1;; ++save) {
+                platform::ReplacingFile out(file);
+                std::FILE* f = out.open("wb");
+                const std::string text(size, value(save));
+                if (!f || !out.savesInPlace() || std::fwrite(text.data(), 1, size, f) != size || !out.commit())
+                    _exit(3);
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            struct stat st;
+            seen = ::lstat(beside.c_str(), &st) == 0;
+            if (!seen) {
+                int status = 0;
+                ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the saving child ended";
+                ::usleep(100);
+            }
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(seen) << "the beside file never stood";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        killedWhileItStood = fs::exists(beside);
+    }
+    ASSERT_TRUE(killedWhileItStood);
+
+    const std::string whole = read(beside);
+    ASSERT_EQ(whole.size(), size);
+    const char now = whole[0];
+    EXPECT_EQ(whole.find_first_not_of(now), std::string::npos) << "the beside file is not one save whole";
+    const char before = static_cast<char>(now == 'a' ? 'z' : now - 1);
+    const std::string text = read(file);
+    ASSERT_EQ(text.size(), size);
+    const std::size_t cut = text.find_first_not_of(now);
+    if (cut != std::string::npos) {
+        EXPECT_EQ(text.find_first_not_of(before, cut), std::string::npos)
+            << "the file is not the start of one save and the rest of the one before";
+    }
+    EXPECT_EQ(read(link), text);
+
+    // The next opening names both; nothing is removed.
+    EXPECT_TRUE(platform::noteUnfinishedSave(file));
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(warnings()[0].rfind("Warning:  " + beside + " stands beside " + file + ":", 0), 0u) << warnings()[0];
+    EXPECT_TRUE(fs::exists(beside));
+
+    // A save in place refuses: the beside file may be the only whole copy.
+    {
+        platform::ReplacingFile out(file);
+        errno = 0;
+        EXPECT_EQ(out.open("wb"), nullptr);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(warnings().size(), 2u);
+    EXPECT_EQ(read(file), text);
+    EXPECT_EQ(read(beside), whole);
+
+    // With one name the file is the user's own to replace: saved, named again, nothing removed.
+    ASSERT_EQ(std::remove(link.c_str()), 0);
+    {
+        platform::ReplacingFile out(file);
+        std::FILE* f = out.open("wb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(out.savesInPlace());
+        std::fputs("saved", f);
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(warnings().size(), 3u);
+    EXPECT_EQ(read(file), "saved");
+    EXPECT_EQ(read(beside), whole);
+    EXPECT_EQ(others({"big.dat", "big.dat.jex-save"}), std::vector<std::string>{});
+}
+
+}  // namespace save_in_place_test
