@@ -75,6 +75,8 @@ public:
     void reset();
 
     // ---- the link ----
+    // Opens the link; one already open is closed first, its workbooks with changes not saved
+    // asked about as saveChangesBeforeQuit asks (27 on Cancel: the link stays as it was).
     int OpenExcel();
     int waitIfBusy();
     // Closes the link and quits the model's application: every workbook in it is discarded

@@ -65,6 +65,9 @@ void Excel::initialDates() {
 int Excel::OpenExcel() {
     if (application_) {
         printout("\nWarning:  Excel already is running.  Closing and reopening Excel...\n");
+        // Its workbooks go with it: one with changes not saved is asked about first, as at
+        // xl exit; Cancel keeps everything as it stands.
+        if (saveChangesBeforeQuit() != 0) return 27;
         CloseExcel();
     } else if (workbook_) {
         printout("\nWarning:  Excel workbook is open.  Closing workbook...\n");

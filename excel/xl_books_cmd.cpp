@@ -50,6 +50,7 @@ CommandStatus xlopencmd(std::FILE* in) {
                 result = excelSession.OpenWorkbook(token);
             }
         }
+        if (result == 27) return statusAbort;
         if (result != 0) return statusError;
         if (!islineend(cls)) skipline(in);
         return statusDone;

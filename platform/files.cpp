@@ -503,9 +503,12 @@ std::FILE* ReplacingFile::open(const char* mode) {
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     int fd = -1;
     if (exists && !S_ISREG(old.st_mode)) {
-        // A device or a pipe is written as it is; a directory cannot be opened to write.
+        // A device or a pipe is written as it is; a directory cannot be opened to write. A
+        // pipe nobody reads is refused (ENXIO) rather than waited on for ever.
         inPlace_ = true;
-        fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const bool pipe = S_ISFIFO(old.st_mode);
+        fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
+        if (fd >= 0 && pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else if (exists && !mayWriteFile(target_)) {
         // Renaming over a file needs only its folder's permission: a file this user may not
         // write is refused, as writing it in place would be (errno tells why).

@@ -232,6 +232,28 @@ TEST_F(ReplacingFileTest, DevicesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// A pipe is written as a device is when somebody reads it; with nobody at its other end the
+// save is refused at once (it used to wait for a reader for ever).
+TEST_F(ReplacingFileTest, APipeNobodyReadsIsRefusedAndOneReadIsWritten) {
+    const std::string pipe = dir + "/out.csv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    platform::ReplacingFile nobody(pipe);
+    errno = 0;
+    EXPECT_EQ(nobody.open("wb"), nullptr);
+    EXPECT_EQ(errno, ENXIO);
+
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(replace(pipe, "a,b\n"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 4);
+    EXPECT_STREQ(got, "a,b\n");
+    ::close(reader);
+    struct stat st;
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // Writers saving one file at once, each writing its temporary by name as a library does:
 // every save succeeds, the file is always one writer's text whole, and no temporary is left.
 // A writer's new temporary must never be taken for one a killed writer left.
