@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -225,7 +226,7 @@ CommandStatus JexString::save(std::FILE* in) {
         platform::ReplacingFile out(name);
         std::FILE* f = out.open("w");
         if (!f) {
-            printout("Error:  Cannot create file %s in \"string save\" command.\n", name);
+            printout("Error:  Cannot create file %s in \"string save\" command: %s.\n", name, std::strerror(errno));
             return statusError;
         }
         bool ok = true;
@@ -246,8 +247,9 @@ CommandStatus JexString::save(std::FILE* in) {
             if (std::fprintf(f, "str %s = \"%s\"\n", k.c_str(), value.c_str()) < 0)
                 ok = false;
         }
-        if (!ok || !out.commit()) {
-            printout("Error:  Cannot create file %s in \"string save\" command.\n", name);
+        const int why = ok && out.commit() ? 0 : errno ? errno : EIO;
+        if (why != 0) {
+            printout("Error:  Cannot create file %s in \"string save\" command: %s.\n", name, std::strerror(why));
             return statusError;
         }
     } catch (const std::exception&) {

@@ -50,6 +50,14 @@ std::string randomseries(int count) {
     return lines;
 }
 
+// `count` string variables of 50 letters each, named after the letter.
+std::string strings(int count, char letter) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += "str " + std::string(1, letter) + std::to_string(i) + " = \"" + std::string(50, letter) + "\"\n";
+    return lines;
+}
+
 class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +117,12 @@ TEST_F(FullDisk, ARefusedWriteNamesTheFileAndTheCause) {
          "xl write I 1 d s7 1990 2089\nxl write J 1 d s8 1990 2089\nxl write K 1 d s9 1990 2089\n"
          "xl write L 1 d s10 1990 2089\nxl write M 1 d s11 1990 2089\nxl write N 1 d s12 1990 2089\nxl save\n",
          7000, "Error:  cannot write {dir}/big.xlsx: File too large.\n"},
+        // Strings of some 60 bytes each: 30 saved first, then 200 more (12,000 bytes, read back
+        // unechoed: the results are bound by the limit too) that a limit of 4,000 cuts short.
+        {"string save", "s.add",
+         strings(30, 'o') + "string save s.add\n" + strings(200, 'x') + "string save big.add\n",
+         "addprint n\nadd big.add\nstring save s.add\n",
+         4000, "Error:  Cannot create file s.add in \"string save\" command: File too large.\n"},
         // A vector of 1000 elements: its 4,000 bytes do not fit in the bank's journal.
         {"vc", "b.vam", "vamcreate b.cfg b\n", "vam b b\ndvam b\nfdates 2000 2000\nvc y = 2\n", 2048,
          "Fwrite failed in vc command: cannot write b.vam-journal: File too large.\n"},

@@ -72,7 +72,7 @@ const Writer writers[] = {
     {"editor save", "calc.add", "f a = 1\n", nullptr, "editor calc.add\n", "Type x\\,File/Save,ok,Leave,No",
      "Errror:  access denied.  Cannot save file.\n", 1},
     {"string save", "s.add", "str a = \"old\"\n", nullptr, "str b = \"new\"\nstring save s.add\n", nullptr,
-     "Error:  Cannot create file s.add in \"string save\" command.\n", 1},
+     "Error:  Cannot create file s.add in \"string save\" command: Permission denied.\n", 1},
     {"wsdump", "d.txt", "old dump\n", nullptr, "data m 1990 6 6 6 ;\nwsdump d.txt\n", nullptr,
      "Error:  cannot dump bank to d.txt: Permission denied.\n", 1},
     // The model dialogs' files: the message names the file and the cause, and the run fails.
