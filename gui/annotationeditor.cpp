@@ -109,8 +109,8 @@ protected:
     }
 };
 
-// The annotation editor: a window of the desktop of its own, above the main window as a window
-// that belongs to it.
+// The annotation editor: a window of the desktop of its own, a child of the main window (it goes
+// with it) that the window manager stacks as any other window.
 class AnnotationFrame : public QObject {
 public:
     AnnotationFrame() {

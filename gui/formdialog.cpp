@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,13 +97,16 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
+// A form without a close box has no frame of the window manager's, whose title bar might
+// still hold buttons to close, minimise or maximise it (openbox draws them whatever a window
+// asks for), but a border and a caption of its own, by which it is moved.
+constexpr Qt::WindowFlags ownFrame = Qt::Dialog | Qt::FramelessWindowHint;
+constexpr int ownBorder = 2;
+
 }  // namespace
 
 FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
-    : QDialog(parent, form.closeBoxShown ? platform::dialogFrame
-                                         : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      form_(&form),
-      modeless_(modeless) {
+    : QDialog(parent, form.closeBoxShown ? platform::dialogFrame : ownFrame), form_(&form), modeless_(modeless) {
     setWindowTitle(qs(plaincaption(form.caption())));
     setObjectName(qs(form.caption()));
     if (form.background >= 0) {
@@ -113,6 +119,21 @@ FormDialog::FormDialog(Form& form, bool modeless, QWidget* parent)
     // The controls in a scrolled area (used only when they do not fit the work area), the
     // buttons below it.
     auto* dialogLayout = new QVBoxLayout(this);
+    if (!form.closeBoxShown) {
+        // Its caption across the top, inside its border.
+        caption_ = new QLabel(windowTitle(), this);
+        caption_->setObjectName("Caption");
+        caption_->setAlignment(Qt::AlignCenter);
+        QFont bold = caption_->font();
+        bold.setBold(true);
+        caption_->setFont(bold);
+        caption_->setMargin(3);
+        caption_->setAutoFillBackground(true);
+        caption_->installEventFilter(this);
+        dialogLayout->setMenuBar(caption_);
+        setContentsMargins(ownBorder, ownBorder, ownBorder, ownBorder);
+        paintCaption();
+    }
     scroll_ = new ControlsArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -393,9 +414,10 @@ void FormDialog::fitWorkArea() {
     if (layout()->count() > 1)
         if (QLayoutItem* rows = layout()->itemAt(1)) buttonsHeight = rows->sizeHint().height() + layout()->spacing();
     // The frame a window manager adds: a title bar and borders (as much as a window's frame
-    // seen so far, and no less than a usual one).
+    // seen so far, and no less than a usual one); none around a window with its own.
     const QMargins frame = framemargins(this);
-    const int frameWidth = qMax(frame.left() + frame.right(), 16), frameHeight = qMax(frame.top() + frame.bottom(), 40);
+    const int frameWidth = caption_ ? 0 : qMax(frame.left() + frame.right(), 16);
+    const int frameHeight = caption_ ? 0 : qMax(frame.top() + frame.bottom(), 40);
     const int roomWidth = area.width() - frameWidth - m.left() - m.right();
     const int roomHeight = area.height() - frameHeight - m.top() - m.bottom() - buttonsHeight;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -404,6 +426,8 @@ void FormDialog::fitWorkArea() {
     if (w > roomWidth) h += scrollBar;
     scroll_->setMinimumSize(qMin(w, roomWidth), qMin(h, roomHeight));
     natural_ = QSize(want.width() + m.left() + m.right(), want.height() + m.top() + m.bottom() + buttonsHeight);
+    if (caption_)
+        natural_ += QSize(2 * ownBorder, 2 * ownBorder + caption_->sizeHint().height());
     // Wide enough for its caption in the title bar (beside the window's icon and buttons).
     setMinimumWidth(qMin(captionwidth(windowTitle(), font()), area.width() - frameWidth));
     // (Not adjustSize, which makes a window of growing controls at least 200 x 100.)
@@ -551,6 +575,7 @@ void FormDialog::sync() {
 }
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == caption_ && moveByCaption(event)) return true;
     if (event->type() == QEvent::WindowActivate && !modeless_ && form_ && form_->keptOnTop && isVisible() &&
         takesKeyboardBack(watched)) {
         const QPointer<FormDialog> self(this);
@@ -588,6 +613,53 @@ void FormDialog::showEvent(QShowEvent* event) {
     if (modeless_ || !form_ || !form_->keptOnTop) return;
     raise();
     activateWindow();
+}
+
+bool FormDialog::moveByCaption(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        // The window manager moves it as it moves a window by its title bar; without one that
+        // does, the window follows the mouse.
+        if (windowHandle() && windowHandle()->startSystemMove()) return true;
+        dragging_ = true;
+        dragFrom_ = e->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (!dragging_) return false;
+        move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragFrom_);
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!dragging_) return false;
+        dragging_ = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FormDialog::paintCaption() {
+    if (!caption_) return;
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    QPalette p = caption_->palette();
+    p.setColor(QPalette::Window, palette().color(group, QPalette::Highlight));
+    p.setColor(QPalette::WindowText, palette().color(group, QPalette::HighlightedText));
+    caption_->setPalette(p);
+}
+
+void FormDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::PaletteChange) paintCaption();
+}
+
+void FormDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!caption_) return;
+    // The border: raised, as a dialog's frame.
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void FormDialog::reject() {

@@ -65,6 +65,10 @@ protected:
     // dialog) comes to the front and takes the keyboard as it shows.
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A form without a close box draws its own border, and its caption as the active window's
+    // or another's.
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Runs a handler of the form: a modal dialog's inside the command that shows it, a
@@ -84,6 +88,9 @@ private:
     struct Placer;
     void chooseColour(std::size_t field);
     void fitWorkArea();
+    // A press on the caption of a form without a close box moves the window.
+    bool moveByCaption(QEvent* event);
+    void paintCaption();
 
     Form* form_;
     bool modeless_;
@@ -97,6 +104,9 @@ private:
     std::vector<QPushButton*> buttons_;
     std::vector<std::pair<QWidget*, std::vector<std::size_t>>> groups_;  // group boxes of fields
     QScrollArea* scroll_ = nullptr;
+    QLabel* caption_ = nullptr;  // the caption of a form without a close box
+    QPoint dragFrom_;            // where the caption was pressed, from the window's corner
+    bool dragging_ = false;      // moved by the mouse where the window system does not move it
     QWidget* content_ = nullptr;
     QSize natural_;
     bool syncing_ = false;

@@ -102,10 +102,11 @@ private:
     graphs::Metafile picture_;
 };
 
-// A graph window: a window of the desktop of its own beside the main window (above it, as a
-// window that belongs to it), at the model's placement in the screen's coordinates (its
-// outer frame), kept inside the work area. Shown by a command it leaves the keyboard where it
-// was; brought forward by the Window menu it takes it.
+// A graph window: a window of the desktop of its own beside the main window (a child of it,
+// which the window manager stacks as any other window: shown, it comes to the front, and the
+// main window clicked comes in front of it), at the model's placement in the screen's
+// coordinates (its outer frame), kept inside the work area. Shown by a command it leaves the
+// keyboard where it was; brought forward by the Window menu it takes it.
 class GraphFrame : public QObject {
 public:
     explicit GraphFrame(graphs::GraphWindow& model) : model_(model) {

@@ -20,6 +20,10 @@ namespace {
 // The frame of the last window the window manager was seen to frame.
 QMargins lastSeen;
 
+// A window the window manager draws no frame around (one that draws its own border): its
+// outer frame is the window itself, known before it shows.
+bool ownborder(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
+
 // The window's own frame; null while it has none (not shown yet, or no window manager).
 QMargins ownmargins(const QWidget* window) {
     if (!window->testAttribute(Qt::WA_WState_Created)) return {};
@@ -118,6 +122,7 @@ void usescreenof(const QWidget* window) {
 QRect outerframe(const QWidget* window) { return window->frameGeometry(); }
 
 QMargins framemargins(const QWidget* window) {
+    if (ownborder(window)) return {};
     const QMargins m = ownmargins(window);
     return m.isNull() ? lastSeen : m;
 }
@@ -129,8 +134,9 @@ bool framepending(const QWidget* window) {
 void placeframe(QWidget* window, const QRect& frame) {
     for (FrameWatch* old : window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly)) delete old;
     const QMargins own = ownmargins(window);
-    apply(window, frame, own.isNull() ? lastSeen : own);
-    if (own.isNull()) new FrameWatch(window, frame);
+    const bool known = !own.isNull() || ownborder(window);
+    apply(window, frame, known ? own : lastSeen);
+    if (!known) new FrameWatch(window, frame);
 }
 
 QRect inside(QRect r, const QRect& area) {

@@ -27,7 +27,8 @@ QRect outerframe(const QWidget* window);
 void placeframe(QWidget* window, const QRect& frame);
 // True while a window placed before its frame was known waits to be placed again.
 bool framepending(const QWidget* window);
-// The frame a window is given: that of the window itself when known, else the last one seen.
+// The frame a window is given: that of the window itself when known, else the last one seen;
+// none for a window that draws its own border (Qt::FramelessWindowHint).
 QMargins framemargins(const QWidget* window);
 
 // A rectangle moved into an area, and first made no larger than the area.

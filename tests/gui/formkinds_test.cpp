@@ -666,6 +666,43 @@ private slots:
         QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
     }
 
+    void thePauseBoxHasNoCloseBoxAndMovesByItsCaption() {
+        // No frame of the window manager's (whose title bar might hold buttons to close,
+        // minimise or maximise it): a caption of its own, which moves the box when dragged;
+        // Escape still stops.
+        const int left = ContAddFileDB.left, top = ContAddFileDB.top;
+        ContAddFileDB.left = 100;
+        ContAddFileDB.top = 80;
+        Qt::WindowFlags flags;
+        QString caption;
+        QPoint dropped;
+        int result = 0;
+        QVERIFY(guitest::whendialog(
+            [&](QWidget* box) {
+                flags = box->windowFlags();
+                auto* label = box->findChild<QLabel*>("Caption");
+                if (!label) return;
+                caption = label->text();
+                const QPoint from = label->rect().center();
+                QTest::mousePress(label, Qt::LeftButton, {}, from);
+                QTest::mouseMove(label, from + QPoint(50, 40));
+                QTest::mouseRelease(label, Qt::LeftButton, {}, from + QPoint(50, 40));
+                dropped = box->frameGeometry().topLeft();
+                QTest::keyClick(box, Qt::Key_Escape);
+            },
+            [&] { result = ContAddFileDB.showModal(); }));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!flags.testAnyFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        QCOMPARE(caption, QString("Continue Add File?"));
+        QCOMPARE(dropped, QPoint(150, 120));
+        QCOMPARE(result, 2);
+        // Where it was left is kept.
+        QCOMPARE(ContAddFileDB.left, 150);
+        QCOMPARE(ContAddFileDB.top, 120);
+        ContAddFileDB.left = left;
+        ContAddFileDB.top = top;
+    }
+
     void helpShowsItsTextInABoxOverItsDialog_data() {
         QTest::addColumn<int>("which");
         for (std::size_t i = 0; i < helps().size(); ++i) QTest::newRow(helps()[i].caption) << static_cast<int>(i);

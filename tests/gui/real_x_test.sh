@@ -440,12 +440,15 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
 fi
 # ---- The pause box, the keyboard after a run that stops at it, and the end while it waits ----
 # On a display of its own at each size (its Xvfb and openbox, ended with the section): an editor
-# runs a file that draws a graph (F9). The pause box stays above the editor and keeps the
-# keyboard when the editor or the main window is clicked, and what is typed meanwhile reaches
-# no window; Max brings the maximised graph window in front of the main window; after Cont.
-# the keyboard is back in the editor (what is typed there is in the file saved). Then F9 again,
-# and the main window's close box while the pause box waits: jexw ends within seconds, the add
-# file stopped at the box.
+# runs a file that draws a graph (F9). The pause box stands at the graph window's lower left
+# corner (no settings file), with no frame of openbox's, so no buttons to minimise, maximise or
+# close it; it stays above the editor and keeps the keyboard when the editor or the main window
+# is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
+# the screen, it comes back within the screen where it was left; Max brings the maximised graph
+# window in front of the main window; after Cont. the keyboard is back in the editor (what is
+# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9 once
+# more, and the main window's close box while the pause box waits: jexw ends within seconds,
+# the add file stopped at the box, the box's place kept in the settings file.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -481,8 +484,32 @@ clickclosebox() {
   read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   xdotool mousemove $((x + w + r - t / 2 - 1)) $((y - t / 2)) click 1
 }
+# Whether a window's outer frame has its corner at (x, y) ("x y").
+frameat() {
+  local x y
+  read -r x y _ < <(frameof "$1" 2>/dev/null)
+  [ "$x $y" = "$2" ]
+}
+# No frame of the window manager's around a window: it asks for no decorations (its Motif hints
+# give them, as none) and openbox frames it with nothing.
+unframed() {
+  local flags functions decorations
+  read -r flags functions decorations _ < <(xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+  [ -n "${decorations:-}" ] && [ $((flags & 2)) -ne 0 ] && [ $((decorations)) -eq 0 ] &&
+    [ "$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')" = "0, 0, 0, 0" ]
+}
+# One step of a drag with the button held: once the window stands at $2 the drag is done; else the
+# pointer goes through the middle of the way to (x, y) ($3 $4) and there (a window manager
+# moving the window follows the pointer once it has taken the move over).
+dragstep() {
+  frameat "$1" "$2" && return 0
+  xdotool mousemove $(((dragx + $3) / 2)) $(((dragy + $4) / 2))
+  xdotool mousemove "$3" "$4"
+  return 1
+}
 pauseboxsession() {
   local size=$1 what="pause box at $1" display_before=$DISPLAY
+  local width=${size%x*} height=${size#*x}
   # (The display of the section goes too when the test ends early.)
   trap 'pauseboxdisplayend; cleanup' EXIT
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/pausebox-display" 2>"$work/xvfb.err" &
@@ -520,6 +547,12 @@ pauseboxsession() {
   box=$(windowcalled "Continue Add File?")
   graph=$(windowcalled "Paused graph")
   waitfor 10 focused "$box" || pauseboxfail "$what: the pause box did not take the keyboard"
+  waitfor 10 unframed "$box" || pauseboxfail "$what: the pause box has a frame of openbox's ($(xprop -id "$box" _MOTIF_WM_HINTS _NET_FRAME_EXTENTS _NET_WM_ALLOWED_ACTIONS | tr '\n' ' '))"
+  # At the lower left corner of the graph window, which stands in the lower right quarter of
+  # the screen: half the width, and the height less the box's height as the settings reader
+  # counts it (120).
+  waitfor 10 frameat "$box" "$((width / 2)) $((height - 120))" ||
+    pauseboxfail "$what: the pause box stands at $(frameof "$box"), not at $((width / 2)) $((height - 120))"
   # A click into the editor: the box stays above it and takes the keyboard back; the keys
   # typed then reach no window.
   xdotool mousemove --window "$editor" 200 200 click 1
@@ -532,11 +565,28 @@ pauseboxsession() {
   xdotool mousemove --window "$main" 200 200 click 1
   sleep 0.3
   waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the main window"
+  # (The graph window is stacked as any other window, not kept above the main window.)
+  waitfor 10 stackedabove "$main" "$graph" || pauseboxfail "$what: the main window clicked is behind the graph window"
+  # Dragged by its caption to the top right, partly off the screen (its left 100 pixels from
+  # the right edge, its top at 200; held near the caption's left end, so that the pointer
+  # stays on the screen).
+  local bx by bw dragx dragy
+  read -r bx by bw _ < <(frameof "$box")
+  dragx=$((bx + 20)) dragy=$((by + 6))
+  xdotool mousemove "$dragx" "$dragy" mousedown 1
+  waitfor 10 dragstep "$box" "$((width - 100)) 200" $((dragx + width - 100 - bx)) $((dragy + 200 - by))
+  local dragged=$?
+  xdotool mouseup 1
+  [ $dragged -eq 0 ] || pauseboxfail "$what: dragged by its caption, the pause box stands at $(frameof "$box"), not at $((width - 100)) 200"
+  waitfor 10 focused "$box" || pauseboxfail "$what: the pause box lost the keyboard when dragged"
   xdotool key alt+m
   waitfor 10 maximised "$graph" || pauseboxfail "$what: Max did not maximise the graph window"
   waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Max"
   box=$(windowcalled "Continue Add File?")
   waitfor 10 focused "$box" || pauseboxfail "$what: the pause box shown again did not take the keyboard"
+  # Where it was left, moved back within the screen.
+  local kept="$((width - bw)) 200"
+  waitfor 10 frameat "$box" "$kept" || pauseboxfail "$what: shown again, the pause box stands at $(frameof "$box"), not at $kept"
   waitfor 10 stackedabove "$graph" "$main" || pauseboxfail "$what: Max left the maximised graph window behind the main window"
   stackedabove "$box" "$graph" || pauseboxfail "$what: the pause box is behind the maximised graph window"
   # Cont.: the run goes on to its end, the keyboard back in the editor.
@@ -552,12 +602,23 @@ pauseboxsession() {
   # (Nothing else: the keys typed while the pause box waited reached no window.)
   [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\ndos touch ran\ndos touch typed')" ] ||
     pauseboxfail "$what: the file reads \"$(cat e.add)\""
-  # F9 again; Normal gives the graph window its size back (it no longer covers the main
+  # F9 again: the box where it was left; Escape is Stop, the add file goes no further.
+  rm -f ran
+  xdotool key F9
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the second F9 showed no pause box"
+  box=$(windowcalled "Continue Add File?")
+  waitfor 10 focused "$box" || pauseboxfail "$what: the second pause box did not take the keyboard"
+  frameat "$box" "$kept" || pauseboxfail "$what: the second pause box stands at $(frameof "$box"), not at $kept"
+  xdotool key Escape
+  waitfor 10 eval '! windowshown "Continue Add File?"' || pauseboxfail "$what: Escape did not close the pause box"
+  waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Escape, not to the editor"
+  [ ! -f ran ] && [ ! -f typed ] || pauseboxfail "$what: the add file went on after Escape at the pause box"
+  # F9 once more; Normal gives the graph window its size back (it no longer covers the main
   # window's title bar); then the main window's close box while the box waits: jexw ends, the
   # add file stopped at the box.
   xdotool key F9
-  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the second F9 showed no pause box"
-  waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the second pause box did not take the keyboard"
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the third F9 showed no pause box"
+  waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the third pause box did not take the keyboard"
   xdotool key alt+n
   waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal left the graph window maximised"
   waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Normal"
@@ -571,11 +632,14 @@ pauseboxsession() {
   [ $status -eq 0 ] || pauseboxfail "$what: jexw ended with status $status"
   [ ! -f typed ] || pauseboxfail "$what: the add file went on past the pause box after the close"
   [ -f "$work/home/HIST.DAT" ] || pauseboxfail "$what: the end of the run wrote no HIST.DAT"
+  local ca
+  ca=$(awk -F= '/^CALeft=/ {l = $2} /^CATop=/ {t = $2} END {print l, t}' "$work/home/JexReg.ini" | tr -d '\r')
+  [ "$ca" = "$kept" ] || pauseboxfail "$what: the settings file keeps the pause box at $ca, not at $kept"
   cd "$work/run"
   pauseboxdisplayend
   trap cleanup EXIT
   export DISPLAY=$display_before
-  echo "$what: above the editor with the keyboard, Max in front of the main window, the keyboard back in the editor after Cont., the end at the close box"
+  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Escape stops, the end at the close box"
 }
 pauseboxsession 1280x1024
 pauseboxsession 1920x1080
