@@ -181,20 +181,19 @@ std::string generaltext(double x) {
         r = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::scientific);
     else
         r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    std::string s(buffer, r.ptr);
-    std::size_t e = s.find('e');
     std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] >= '0' && s[i] <= '9') digits += s[i];
-    int exponent = std::atoi(s.c_str() + e + 1);
-    if (digits.size() > 15) {
-        std::snprintf(buffer, sizeof buffer, "%.14e", x);
-        s = buffer;
-        e = s.find('e');
+    int exponent = 0;
+    auto split = [&](const std::string& s) {
+        const std::size_t e = s.find('e');
         digits.clear();
         for (std::size_t i = 0; i < e; ++i)
             if (s[i] >= '0' && s[i] <= '9') digits += s[i];
         exponent = std::atoi(s.c_str() + e + 1);
+    };
+    split(std::string(buffer, r.ptr));
+    if (digits.size() > 15) {
+        std::snprintf(buffer, sizeof buffer, "%.14e", x);
+        split(buffer);
     }
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const std::string sign = x < 0 ? "-" : "";

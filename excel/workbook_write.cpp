@@ -837,6 +837,14 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
     platform::ReplacingFile file(path);
     std::FILE* out = file.open("wb");
     if (!out) throw ServerError("cannot write " + path + ": " + std::strerror(errno));
+    // The workbook written under another name; a write the system refused names this file.
+    auto writeas = [&](const std::string& name) {
+        try {
+            writexlsx(book, name);
+        } catch (const FileRefused& e) {
+            throw ServerError("cannot write " + path + ": " + std::strerror(e.cause));
+        }
+    };
     if (text) {
         std::string bytes = textfilebytes(book, *text);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
@@ -845,18 +853,11 @@ void saveworkbookfile(Workbook& book, const std::string& path, int format) {
         // libxlsxwriter writes by name: into the temporary itself, which bears the target's
         // name (a save killed half-way leaves nothing the next save does not remove). A
         // temporary that took a mode without writing goes the other way.
-        try {
-            writexlsx(book, file.temporary());
-        } catch (const FileRefused& e) {
-            throw ServerError("cannot write " + path + ": " + std::strerror(e.cause));
-        }
+        writeas(file.temporary());
     } else {
         std::string temporary = privatetemporary();
         try {
-            writexlsx(book, temporary);
-        } catch (const FileRefused& e) {
-            platform::removeFile(temporary);
-            throw ServerError("cannot write " + path + ": " + std::strerror(e.cause));
+            writeas(temporary);
         } catch (...) {
             platform::removeFile(temporary);
             throw;
