@@ -303,6 +303,17 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
     dataSize_ = filesize(dataFile_);
     if (readIndex(quiet) != 0) return -1;
     replayJournal();
+    // A header a crash zeroed gives 0 observations per series: each record would be taken as
+    // its frequency byte alone, a reader would read no values and a writer would put records
+    // over the values of the series the index names. Refused for writing, read with a
+    // warning, as the damage below.
+    if (const std::string header = zeroedHeader(); !header.empty()) {
+        if (mode_ != 'r') {
+            if (!quiet) printout("\nError:  %s.\nNo bank now assigned\n", header.c_str());
+            return -1;
+        }
+        if (!quiet) printout("Warning:  %s; the values of its series cannot be read.\n", header.c_str());
+    }
     // A data file cut short (a copy that stopped, a full disk) is refused for writing: the
     // next record would go beyond the gap, and the series whose records are missing would
     // read as whatever lands there. A reader reads what is whole and is told what is not.
@@ -478,6 +489,17 @@ std::string JexBank::zeroedIndex() const {
                                        " bytes are NUL";
     return "the index file " + indexPath_ + " is damaged (" + nuls + ", so it names no series, yet " + dataPath_ +
            " holds " + std::to_string(records) + " records: blocks a crash left unwritten)";
+}
+
+std::string JexBank::zeroedHeader() const {
+    // An empty bank may have 0 observations per series (zap makes one), but no series is
+    // ever stored in one: an index that names series beside such a header is damage. Other
+    // values of the header are what the bank says it is (a first month outside 1 to 12
+    // among them) and are not judged here.
+    if (maxObs_ != 0 || seriesCount_ == 0) return "";
+    return "the data file " + dataPath_ + " is damaged (its header gives 0 observations per series, yet its index " +
+           indexPath_ + " names " + std::to_string(seriesCount_) + " series, and " +
+           std::to_string(std::max<std::int64_t>(dataSize_ - bankHeaderSize, 0)) + " bytes follow the header)";
 }
 
 std::string JexBank::missingRecords() const {
@@ -835,6 +857,54 @@ std::int16_t JexBank::getser(const char* name, float* array, std::int16_t count)
     return 0;
 }
 
+int JexBank::getstored(const char* name, std::uint8_t& freq, std::vector<float>& values) {
+    if (!name) return -1;
+    if (cacheOn_) {
+        const auto it = cache.find(name);
+        if (it == cache.end()) return -1;
+        freq = static_cast<std::uint8_t>(it->second.first & 0xFF);
+        values = it->second.second;
+        return 0;
+    }
+    const int i = findser(name);
+    if (i < 0) return -1;
+    if (i < static_cast<int>(records_.size()) && records_[i].valid) {
+        freq = records_[i].freq;
+        values = records_[i].values;
+        return 0;
+    }
+    return readRecord(i, freq, values, maxObs_, name);
+}
+
+int JexBank::keepBytesBeyond(const std::string& path) {
+    std::FILE* to = platform::openForUpdate(path);
+    if (!to) {
+        printout("\nError:  cannot write %s: %s.\n", path.c_str(), writecause(errno));
+        return -1;
+    }
+    const std::int64_t end = dataFile_ ? filesize(dataFile_) : -1;
+    std::int64_t at = filesize(to);
+    bool readFailed = end < 0, writeFailed = at < 0;
+    int error = 0;
+    std::vector<std::uint8_t> chunk;
+    while (!readFailed && !writeFailed && at < end) {
+        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(end - at, std::int64_t{1} << 20)));
+        errno = 0;
+        if (!readat(dataFile_, at, chunk.data(), chunk.size())) readFailed = true;
+        else if (!platform::writeAt(to, at, chunk.data(), chunk.size(), false)) writeFailed = true;
+        else at += static_cast<std::int64_t>(chunk.size());
+        error = errno;
+    }
+    if (!readFailed && !writeFailed && !flushfile(to)) {
+        writeFailed = true;
+        error = errno;
+    }
+    std::fclose(to);
+    if (readFailed) printout("\nError:  cannot read %s: %s.\n", dataPath_.c_str(), writecause(error));
+    else if (writeFailed) printout("\nError:  cannot write %s: %s.\n", path.c_str(), writecause(error));
+    return readFailed || writeFailed ? -1 : 0;
+}
+
 std::int16_t JexBank::collectser(std::vector<std::string>& list, const char* pattern,
                                  std::int16_t) {
     list.clear();
@@ -956,6 +1026,13 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
     // A longer name would be cut by every command that reads it back.
     if (std::strlen(name) > static_cast<std::size_t>(maxSeriesNameLength)) {
         reportlongname(name);
+        return -1;
+    }
+    // A series of no observations would be its frequency byte alone; a bank of such series
+    // is what a header a crash zeroed looks like, and is refused when it is opened again.
+    if (maxObs_ == 0) {
+        printout("\nError:  %s holds 0 observations per series; the series %s is not stored.\n",
+                 dataPath_.c_str(), name);
         return -1;
     }
     const std::uint8_t freq = static_cast<std::uint8_t>(frequency_ & 0xFF);

@@ -6,9 +6,15 @@
 // is written whole beside the old one and renamed over it, so an interrupted program leaves a
 // bank that opens with every series stored before the interruption. Counts and offsets read
 // from the files are checked before use; a damaged bank is refused, never trusted. A bank
-// whose data file holds fewer records than its index names, or whose index a crash zeroed
-// (an empty index of NULs beside records it does not name), is refused for writing and read
-// with a warning.
+// whose data file holds fewer records than its index names, whose index a crash zeroed (an
+// empty index of NULs beside records it does not name), or whose header gives 0 observations
+// per series beside an index that names series (a header a crash zeroed), is refused for
+// writing and read with a warning. No series is stored in a bank of 0 observations.
+//
+// A record is moved whole (a delete, the cache's write-back): its frequency byte and its
+// values as they stand, never aligned to the workspace, whatever the frequency; and the data
+// file never becomes shorter, so that the bytes of a bank whose header was misread stay in
+// the file.
 //
 // The index journal <stem>.inj: so that a new name does not cost a rewrite of every name
 // before it, a bank open for writing appends each new name to a small journal beside the
@@ -97,6 +103,15 @@ public:
     std::int16_t delser(const char* name);
     std::int16_t renser(const char* oldName, const char* newName);
 
+    // The record of a series as it stands, for moving it whole: its frequency byte and its
+    // maxObs values, neither aligned to the workspace nor cut (in cache mode the map's entry
+    // as stored). 0, or -1 when the name is absent or its record cannot be read.
+    int getstored(const char* name, std::uint8_t& freq, std::vector<float>& values);
+    // Makes the file `path` (a new data file for this bank) no shorter than this bank's data
+    // file: the bytes this bank's data file holds beyond the end of that file are copied into
+    // it at the same offsets. 0, or -1 after a message naming the file and the cause.
+    int keepBytesBeyond(const std::string& path);
+
     // True when the bank could not be opened for writing because another program holds it.
     bool inUse() const { return inUse_; }
     // Names added since the index file was last written whole (they stand in the journal).
@@ -183,6 +198,9 @@ private:
     // An index whose first block a crash zeroed, told from its NULs and the data file's
     // size: "" when nothing says so.
     std::string zeroedIndex() const;
+    // A header a crash zeroed: 0 observations per series beside an index that names series,
+    // told from the header and the index: "" when nothing says so.
+    std::string zeroedHeader() const;
     void rebuildNameMap();
     int writeHeader();
     // Record i: raw read and write, without alignment.

@@ -35,8 +35,11 @@ struct Series {
     std::vector<float> values;
 };
 
-// Every series of the bank in its listing order (index order, or sorted in cache mode).
-int readall(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
+// Every series of the bank as it is stored, in its listing order: the frequency byte and the
+// values of each record as they stand, neither aligned to the workspace nor cut, so that the
+// cache's round trip moves them whole whatever their frequency. Any record that cannot be
+// read stops it (-1) before anything is written.
+int readstored(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
     std::vector<std::string> names;
     bank.collectser(names, "", 0);
     out.clear();
@@ -45,10 +48,9 @@ int readall(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
         if (stopOnEscape && platform::escapePressed()) return 27;
         Series s;
         s.name = name;
-        s.values.assign(seriesArrayLength, 0.0f);
-        if (bank.getser(name.c_str(), s.values.data(), -1) != 0) return -1;
-        s.frequency = bank.freq();
-        s.values.resize(bank.maxObs());
+        std::uint8_t frequency = 0;
+        if (bank.getstored(name.c_str(), frequency, s.values) != 0) return -1;
+        s.frequency = frequency;
         out.push_back(std::move(s));
     }
     return 0;
@@ -64,7 +66,7 @@ int cacheon(JexBank& bank) {
     if (bank.cacheOn()) return 0;
     const std::uint16_t savedCount = bank.seriesCount();
     std::vector<Series> all;
-    const int rc = readall(bank, all, true);
+    const int rc = readstored(bank, all, true);
     if (rc != 0) return -1;
     bank.setCache(true);
     CountAccess::set(bank, 0);
@@ -80,11 +82,14 @@ int cacheon(JexBank& bank) {
 }
 
 // Writes the cached series, in the sorted order of their names, into a new bank beside the
-// workspace files, renames it over them and opens it as the workspace bank.
+// workspace files, renames it over them and opens it as the workspace bank. Each record goes
+// as it stands (its frequency byte and values), and the new data file keeps the bytes the old
+// one holds beyond the new records, as a delete leaves them: a record length misread from the
+// header moves pieces of the records whole and loses none of their bytes.
 int cacheoff(JexBank*& bank) {
     if (!bank->cacheOn()) return 0;
     std::vector<Series> all;
-    if (readall(*bank, all, false) != 0) return -1;
+    if (readstored(*bank, all, false) != 0) return -1;
     const std::string stem = stemof(*bank);
     // The new files are made beside the files they replace (their links followed), so that
     // a bank reached through links stays one bank, and replace both at once.
@@ -112,6 +117,10 @@ int cacheoff(JexBank*& bank) {
             dropPart();
             return -1;
         }
+    }
+    if (bank->keepBytesBeyond(files.newData) != 0) {
+        dropPart();
+        return -1;
     }
     // The index was written beside the data file: it goes beside the index it replaces.
     if (part + ".ind" != files.newIndex) {

@@ -1,4 +1,5 @@
-// Workspace bank: storing and fetching 9,000 series of 1999 observations by name.
+// Workspace bank: storing and fetching 9,000 series of 1999 observations by name, and opening
+// a bank of 10,000 series (its header, index and their checks).
 // Baselines measured in the same run: writing and reading the same records with pwrite/pread
 // at their offsets (the cost of the bytes alone, from the page cache), so that the bank's own
 // cost (name look-up, index rewrite, flushing) shows as a ratio.
@@ -183,8 +184,49 @@ void BM_Baseline_ReadRecords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * seriesCount);
 }
 
+// A bank of 10,000 series of 400 observations (names s0 to s9999: 58,890 bytes of names),
+// built once, its index written whole.
+constexpr int openSeriesCount = 10000;
+constexpr int openObs = 400;
+
+const std::string& openbank() {
+    static std::string stem = [] {
+        calendar();
+        std::string s = dir() + "/open";
+        JexBank bank(s.c_str(), "New", 1990, openObs, 1, 1);
+        bank.setFreq(1);
+        std::vector<float> v(openObs);
+        for (int i = 0; i < openSeriesCount; ++i) {
+            std::fill(v.begin(), v.end(), static_cast<float>(i));
+            bank.addser(("s" + std::to_string(i)).c_str(), v.data(), 'n');
+        }
+        if (bank.writeIndex() != 0) std::abort();
+        return s;
+    }();
+    return stem;
+}
+
+// Opening the bank of 10,000 series and closing it again, for reading (a lettered bank) and
+// for writing (the workspace: its lock and mapping too).
+void openclose(benchmark::State& state, const char* mode) {
+    calendar();
+    platform::ScopedScriptedPlatform quiet;
+    const std::string& stem = openbank();
+    for (auto _ : state) {
+        JexBank bank(stem.c_str(), mode, 1965, 200, 1);
+        if (!bank.isOpen() || bank.seriesCount() != openSeriesCount) state.SkipWithError("open");
+        benchmark::DoNotOptimize(bank.seriesCount());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OpenBank_Read(benchmark::State& state) { openclose(state, "Read"); }
+void BM_OpenBank_ReadWrite(benchmark::State& state) { openclose(state, "ReadWrite"); }
+
 }  // namespace
 
+BENCHMARK(BM_OpenBank_Read)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OpenBank_ReadWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Baseline_WriteRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSeries_Flushed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_StoreSeries_Synced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
