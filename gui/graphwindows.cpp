@@ -137,6 +137,8 @@ public:
         }
         column->addWidget(view_);
         window_->installEventFilter(this);
+        settle_.setInterval(20);
+        connect(&settle_, &QTimer::timeout, this, &GraphFrame::settled);
     }
     ~GraphFrame() override {
         if (window_) {
@@ -177,7 +179,7 @@ public:
             if (model_.state() == WindowState::maximized) window_->showMaximized();
             else window_->showNormal();
         } else if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !framepending(window_) &&
-                   !workarea().contains(outerframe(window_))) {
+                   !settling_ && !workarea().contains(outerframe(window_))) {
             // Shown again where it was left partly off the work area: back inside it.
             place();
         }
@@ -208,25 +210,27 @@ public:
         hide();
     }
     // A close the command left pending.
-    void settle() {
+    void settleClose() {
         if (hidePending_) hide();
     }
-    // The model's state and placement are the window's.
+    // The model's state and placement are the window's. Back from maximised, the window is
+    // placed once the window manager has given it its normal frame again (see settled).
     void applyPlacement() {
         if (!window_) return;
         if (model_.state() == WindowState::maximized) {
+            rememberMargins();
             window_->showMaximized();
             return;
         }
         window_->showNormal();
-        place();
+        if (!settling_) place();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
         const bool normal = !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        const bool tracking = normal && !placing_ && window_->isVisible() && !framepending(window_);
+        const bool tracking = normal && !placing_ && !settling_ && window_->isVisible() && !framepending(window_);
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -234,6 +238,7 @@ protected:
             if (tracking) {
                 const QRect frame = outerframe(window_);
                 model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
+                rememberMargins();
             }
             break;
         case QEvent::WindowActivate:
@@ -251,10 +256,20 @@ protected:
                 });
             quiet_.invalidate();
             break;
-        case QEvent::WindowStateChange:
+        case QEvent::WindowStateChange: {
             if (window_->isMaximized()) model_.state() = WindowState::maximized;
             else if (!window_->isMinimized()) model_.state() = WindowState::normal;
+            // Back from maximised (by Normal, or by the window manager's own button): the
+            // frame the window manager gives it is its normal one only once it has restored it.
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
+            if ((change->oldState() & whole) && !(window_->windowState() & (whole | Qt::WindowMinimized)) &&
+                window_->isVisible())
+                settle();
+            else if (window_->windowState() & (whole | Qt::WindowMinimized))
+                stopSettling();
             break;
+        }
         case QEvent::Close:
             // Closed by its frame: the model's close handler runs.
             if (!modelClosing_ && model_.visible) {
@@ -269,6 +284,44 @@ protected:
     }
 
 private:
+    // The frame the window manager gives the window in its normal state, seen while it had it.
+    void rememberMargins() {
+        if (!window_ || settling_ || !window_->isVisible() || framepending(window_) ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            return;
+        const QMargins m = framemargins(window_);
+        if (!m.isNull()) normalMargins_ = m;
+    }
+    // Back from maximised: until the window manager has given the window its normal frame again
+    // (told by its frame's margins, which differ from those of a maximised window, or after
+    // two seconds), the frame measured is not the window's normal one: neither remembered nor
+    // used to place the window. Then the window is placed where it stood before. (A window
+    // without a frame has nothing to wait for: it is placed at once.)
+    void settle() {
+        if (settling_ || framemargins(window_).isNull()) return;
+        settling_ = true;
+        maximisedMargins_ = framemargins(window_);
+        settleClock_.start();
+        settle_.start();
+    }
+    void stopSettling() {
+        settling_ = false;
+        settle_.stop();
+    }
+    void settled() {
+        if (!window_ || !window_->isVisible() ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            stopSettling();
+            return;
+        }
+        const QMargins m = framemargins(window_);
+        const bool normalFrame = m != maximisedMargins_ || (!normalMargins_.isNull() && m == normalMargins_);
+        if (!normalFrame && settleClock_.elapsed() < 2000) return;
+        stopSettling();
+        place();
+        rememberMargins();
+    }
+
     void hide() {
         hidePending_ = false;
         modelClosing_ = true;
@@ -297,6 +350,10 @@ private:
     QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
+    bool settling_ = false;      // back from maximised, the window manager's normal frame awaited
+    QTimer settle_;
+    QElapsedTimer settleClock_;
+    QMargins normalMargins_, maximisedMargins_;
     QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
     QPointer<QWidget> before_;   // the window that had the keyboard then
 };
@@ -334,7 +391,7 @@ QWidget* graphwindowof(const graphs::GraphWindow& model) {
 }
 
 void settlegraphwindows() {
-    for (auto& entry : frames) entry.second->settle();
+    for (auto& entry : frames) entry.second->settleClose();
 }
 
 QWidget* graphview(const graphs::GraphWindow& model) {
