@@ -36,6 +36,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
@@ -151,12 +152,15 @@ public:
 
     QWidget* window() const { return window_; }
     GraphView* view() const { return view_; }
+    // Shown, brought forward or to the front by the command of that number.
+    unsigned shownBy() const { return shownBy_; }
 
     // `forward`: the window takes the keyboard, and keeps it when the command ends unless
     // `forMoment` (the command says where it goes then).
     void show(bool forward, bool forMoment = false) {
         if (!window_) return;
         hidePending_ = false;
+        if (mainWindow) shownBy_ = mainWindow->commandNumber();
         window_->setWindowTitle(qs(model_.caption));
         if (!window_->isVisible()) {
             // Shown without taking the keyboard (for a moment a window system that activates
@@ -243,17 +247,10 @@ protected:
             break;
         case QEvent::WindowActivate:
             // Made active as it appeared, not by the person (no button held, no dialog up): the
-            // keyboard stays with the command box.
+            // keyboard goes back where it was, and the window stays in front.
             if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
                 !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
-                QTimer::singleShot(0, mainWindow, [before = before_] {
-                    if (before && before.data() != mainWindow && before->isVisible() && !before->isMinimized()) {
-                        before->raise();
-                        before->activateWindow();
-                    } else if (mainWindow) {
-                        mainWindow->focusCommandBox();
-                    }
-                });
+                QTimer::singleShot(0, mainWindow, [before = before_, shown = window_] { keyboardback(before, shown); });
             quiet_.invalidate();
             break;
         case QEvent::WindowStateChange: {
@@ -284,6 +281,30 @@ protected:
     }
 
 private:
+    // The keyboard back with the window that had it when a graph window showed (`before`), or
+    // with the one the command gave it to when that has gone (an editor after its run, when
+    // the pause box that showed the window has closed), else with the command box; the window
+    // shown stays in front.
+    static void keyboardback(const QPointer<QWidget>& before, const QPointer<QWidget>& shown) {
+        if (!mainWindow) return;
+        auto usable = [&](QWidget* w) { return w && w != shown.data() && w->isVisible() && !w->isMinimized(); };
+        QWidget* back = usable(before) ? before.data() : nullptr;
+        if (!back && usable(mainWindow->keyboardKeptWith())) back = mainWindow->keyboardKeptWith();
+        if (auto* editor = dynamic_cast<EditorWindow*>(back)) {
+            // (Which brings the graph windows of its run in front again.)
+            editor->takeKeyboard();
+            return;
+        }
+        if (back && back != mainWindow) {
+            back->raise();
+            back->activateWindow();
+        } else {
+            mainWindow->focusCommandBox();
+        }
+        if (shown && shown->isVisible() && !(shown->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            shown->raise();
+    }
+
     // The frame the window manager gives the window in its normal state, seen while it had it.
     void rememberMargins() {
         if (!window_ || settling_ || !window_->isVisible() || framepending(window_) ||
@@ -354,6 +375,7 @@ private:
     QTimer settle_;
     QElapsedTimer settleClock_;
     QMargins normalMargins_, maximisedMargins_;
+    unsigned shownBy_ = 0;
     QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
     QPointer<QWidget> before_;   // the window that had the keyboard then
 };
@@ -392,6 +414,17 @@ QWidget* graphwindowof(const graphs::GraphWindow& model) {
 
 void settlegraphwindows() {
     for (auto& entry : frames) entry.second->settleClose();
+}
+
+void keepgraphsinfront() {
+    if (!mainWindow) return;
+    for (auto& entry : frames) {
+        GraphFrame& f = *entry.second;
+        QWidget* w = f.window();
+        if (w && w->isVisible() && f.shownBy() == mainWindow->commandNumber() &&
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            w->raise();
+    }
 }
 
 QWidget* graphview(const graphs::GraphWindow& model) {
