@@ -33,15 +33,15 @@ using graphwindowsshared::mainWindow;
 
 using platform::qs;
 
-// A menu action of the editor's window: runs as a command runs, its shortcut only while the
-// window has the focus.
+// A menu action of the editor's window: runs as a command runs, its shortcut while the window
+// is the active one (wherever its keyboard is: the picture takes it only when clicked).
 QAction* windowaction(QWidget* owner, QMenu* menu, const QString& text, const QKeySequence& key,
                       std::function<void()> act) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString(menu->title()).remove(QLatin1Char('&')) + "/" + QString(text).remove(QLatin1Char('&')));
     if (!key.isEmpty()) {
         a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         owner->addAction(a);
     }
     QObject::connect(a, &QAction::triggered, owner, [act = std::move(act)] {

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "gui/formdialog.h"
+#include "gui/graphwindows.h"
 #include "gui/mainwindow.h"
 #include "gui/placement.h"
 #include "gui/session.h"
@@ -301,6 +302,8 @@ void EditorWindow::takeKeyboard() {
     activateWindow();
     text_->setFocus(Qt::OtherFocusReason);
     main_->keepKeyboardWith(this);
+    // What the run drew stays in sight.
+    keepgraphsinfront();
 }
 
 void EditorWindow::gone() {

@@ -141,7 +141,8 @@ public:
     void popup(const QPoint& global);
     // Placed and shown (the first time), or brought forward; it takes the keyboard.
     void showWindow();
-    // In front, active, the keyboard in its text (after a run of its text).
+    // Active, the keyboard in its text (after a run of its text): in front, but for the graph
+    // windows the run showed.
     void takeKeyboard();
     // The editor closed: the window goes.
     void gone();

@@ -36,6 +36,7 @@
 #include "graphs/graph_command.h"
 #include "graphs/graph_windows.h"
 #include "graphs/svg.h"
+#include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphpaint.h"
 #include "gui/mainwindow.h"
@@ -137,6 +138,8 @@ public:
         }
         column->addWidget(view_);
         window_->installEventFilter(this);
+        settle_.setInterval(20);
+        connect(&settle_, &QTimer::timeout, this, &GraphFrame::settled);
     }
     ~GraphFrame() override {
         if (window_) {
@@ -149,12 +152,15 @@ public:
 
     QWidget* window() const { return window_; }
     GraphView* view() const { return view_; }
+    // Shown, brought forward or to the front by the command of that number.
+    unsigned shownBy() const { return shownBy_; }
 
     // `forward`: the window takes the keyboard, and keeps it when the command ends unless
     // `forMoment` (the command says where it goes then).
     void show(bool forward, bool forMoment = false) {
         if (!window_) return;
         hidePending_ = false;
+        if (mainWindow) shownBy_ = mainWindow->commandNumber();
         window_->setWindowTitle(qs(model_.caption));
         if (!window_->isVisible()) {
             // Shown without taking the keyboard (for a moment a window system that activates
@@ -177,7 +183,7 @@ public:
             if (model_.state() == WindowState::maximized) window_->showMaximized();
             else window_->showNormal();
         } else if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !framepending(window_) &&
-                   !workarea().contains(outerframe(window_))) {
+                   !settling_ && !workarea().contains(outerframe(window_))) {
             // Shown again where it was left partly off the work area: back inside it.
             place();
         }
@@ -208,25 +214,27 @@ public:
         hide();
     }
     // A close the command left pending.
-    void settle() {
+    void settleClose() {
         if (hidePending_) hide();
     }
-    // The model's state and placement are the window's.
+    // The model's state and placement are the window's. Back from maximised, the window is
+    // placed once the window manager has given it its normal frame again (see settled).
     void applyPlacement() {
         if (!window_) return;
         if (model_.state() == WindowState::maximized) {
+            rememberMargins();
             window_->showMaximized();
             return;
         }
         window_->showNormal();
-        place();
+        if (!settling_) place();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
         const bool normal = !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        const bool tracking = normal && !placing_ && window_->isVisible() && !framepending(window_);
+        const bool tracking = normal && !placing_ && !settling_ && window_->isVisible() && !framepending(window_);
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -234,27 +242,31 @@ protected:
             if (tracking) {
                 const QRect frame = outerframe(window_);
                 model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
+                rememberMargins();
             }
             break;
         case QEvent::WindowActivate:
             // Made active as it appeared, not by the person (no button held, no dialog up): the
-            // keyboard stays with the command box.
+            // keyboard goes back where it was, and the window stays in front.
             if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
                 !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
-                QTimer::singleShot(0, mainWindow, [before = before_] {
-                    if (before && before.data() != mainWindow && before->isVisible() && !before->isMinimized()) {
-                        before->raise();
-                        before->activateWindow();
-                    } else if (mainWindow) {
-                        mainWindow->focusCommandBox();
-                    }
-                });
+                QTimer::singleShot(0, mainWindow, [before = before_, shown = window_] { keyboardback(before, shown); });
             quiet_.invalidate();
             break;
-        case QEvent::WindowStateChange:
+        case QEvent::WindowStateChange: {
             if (window_->isMaximized()) model_.state() = WindowState::maximized;
             else if (!window_->isMinimized()) model_.state() = WindowState::normal;
+            // Back from maximised (by Normal, or by the window manager's own button): the
+            // frame the window manager gives it is its normal one only once it has restored it.
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
+            if ((change->oldState() & whole) && !(window_->windowState() & (whole | Qt::WindowMinimized)) &&
+                window_->isVisible())
+                settle();
+            else if (window_->windowState() & (whole | Qt::WindowMinimized))
+                stopSettling();
             break;
+        }
         case QEvent::Close:
             // Closed by its frame: the model's close handler runs.
             if (!modelClosing_ && model_.visible) {
@@ -269,6 +281,68 @@ protected:
     }
 
 private:
+    // The keyboard back with the window that had it when a graph window showed (`before`), or
+    // with the one the command gave it to when that has gone (an editor after its run, when
+    // the pause box that showed the window has closed), else with the command box; the window
+    // shown stays in front.
+    static void keyboardback(const QPointer<QWidget>& before, const QPointer<QWidget>& shown) {
+        if (!mainWindow) return;
+        auto usable = [&](QWidget* w) { return w && w != shown.data() && w->isVisible() && !w->isMinimized(); };
+        QWidget* back = usable(before) ? before.data() : nullptr;
+        if (!back && usable(mainWindow->keyboardKeptWith())) back = mainWindow->keyboardKeptWith();
+        if (auto* editor = dynamic_cast<EditorWindow*>(back)) {
+            // (Which brings the graph windows of its run in front again.)
+            editor->takeKeyboard();
+            return;
+        }
+        if (back && back != mainWindow) {
+            back->raise();
+            back->activateWindow();
+        } else {
+            mainWindow->focusCommandBox();
+        }
+        if (shown && shown->isVisible() && !(shown->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            shown->raise();
+    }
+
+    // The frame the window manager gives the window in its normal state, seen while it had it.
+    void rememberMargins() {
+        if (!window_ || settling_ || !window_->isVisible() || framepending(window_) ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            return;
+        const QMargins m = framemargins(window_);
+        if (!m.isNull()) normalMargins_ = m;
+    }
+    // Back from maximised: until the window manager has given the window its normal frame again
+    // (told by its frame's margins, which differ from those of a maximised window, or after
+    // two seconds), the frame measured is not the window's normal one: neither remembered nor
+    // used to place the window. Then the window is placed where it stood before. (A window
+    // without a frame has nothing to wait for: it is placed at once.)
+    void settle() {
+        if (settling_ || framemargins(window_).isNull()) return;
+        settling_ = true;
+        maximisedMargins_ = framemargins(window_);
+        settleClock_.start();
+        settle_.start();
+    }
+    void stopSettling() {
+        settling_ = false;
+        settle_.stop();
+    }
+    void settled() {
+        if (!window_ || !window_->isVisible() ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            stopSettling();
+            return;
+        }
+        const QMargins m = framemargins(window_);
+        const bool normalFrame = m != maximisedMargins_ || (!normalMargins_.isNull() && m == normalMargins_);
+        if (!normalFrame && settleClock_.elapsed() < 2000) return;
+        stopSettling();
+        place();
+        rememberMargins();
+    }
+
     void hide() {
         hidePending_ = false;
         modelClosing_ = true;
@@ -297,6 +371,11 @@ private:
     QPointer<QWidget> window_;
     GraphView* view_ = nullptr;
     bool userClosing_ = false, modelClosing_ = false, placing_ = false, snapping_ = false, hidePending_ = false;
+    bool settling_ = false;      // back from maximised, the window manager's normal frame awaited
+    QTimer settle_;
+    QElapsedTimer settleClock_;
+    QMargins normalMargins_, maximisedMargins_;
+    unsigned shownBy_ = 0;
     QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
     QPointer<QWidget> before_;   // the window that had the keyboard then
 };
@@ -334,7 +413,18 @@ QWidget* graphwindowof(const graphs::GraphWindow& model) {
 }
 
 void settlegraphwindows() {
-    for (auto& entry : frames) entry.second->settle();
+    for (auto& entry : frames) entry.second->settleClose();
+}
+
+void keepgraphsinfront() {
+    if (!mainWindow) return;
+    for (auto& entry : frames) {
+        GraphFrame& f = *entry.second;
+        QWidget* w = f.window();
+        if (w && w->isVisible() && f.shownBy() == mainWindow->commandNumber() &&
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            w->raise();
+    }
 }
 
 QWidget* graphview(const graphs::GraphWindow& model) {

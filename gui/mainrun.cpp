@@ -38,6 +38,7 @@ namespace gui {
 void MainWindow::runAction(const std::function<void()>& action) {
     if (busy_) return;
     busy_ = true;
+    ++commands_;
     platform::clearEscape();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     // The floating-point flags the command finds are those the commands before it left, not

@@ -83,6 +83,8 @@ public:
     // A window that the running action brings forward to take the keyboard (the Window menu's
     // rows) keeps it when the action ends.
     void keepKeyboardWith(QWidget* window) { keyboardKept_ = window; }
+    // That window (also after the action); null when none was kept.
+    QWidget* keyboardKeptWith() const { return keyboardKept_; }
     // The main window made active and the keyboard in its command box.
     void focusCommandBox();
     // The results window's font and colours: the settings', its size by the window's width
@@ -92,6 +94,8 @@ public:
     int resultsPointSize() const;
     // True while a command runs.
     bool busy() const { return busy_; }
+    // The number of the command running, or of the last one run: one more at each.
+    unsigned commandNumber() const { return commands_; }
     // True while a line typed into the command box runs (then the keyboard comes back to the
     // command box when it ends).
     bool typedCommandRunning() const { return typing_; }
@@ -162,6 +166,7 @@ private:
     ResultsView* results_ = nullptr;
     QComboBox* commandBox_ = nullptr;
     bool busy_ = false;
+    unsigned commands_ = 0;
     bool typing_ = false;
     bool closePending_ = false;
     bool ended_ = false;

@@ -30,7 +30,8 @@ QMargins ownmargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
     if (!handle) return {};
     const QMargins m = handle->frameMargins();
-    if (!m.isNull()) lastSeen = m;
+    // (A maximised window's frame is not the one another window is given.)
+    if (!m.isNull() && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) lastSeen = m;
     return m;
 }
 

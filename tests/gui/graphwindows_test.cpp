@@ -389,6 +389,29 @@ private slots:
         QVERIFY(graphs::BrowseGraph.fileName.empty());
     }
 
+    void annotationKeysWorkBeforeAClick() {
+        // The editor's keys work as soon as it is the active window, with nothing in it clicked
+        // (nothing in it has the keyboard), and again after a file dialog was cancelled.
+        window_->menuAction("Graph/Annotations")->trigger();
+        QWidget* sub = gui::annotationwindow();
+        QVERIFY(sub);
+        QTRY_VERIFY(QApplication::activeWindow() == sub);
+        if (QWidget* f = sub->focusWidget()) f->clearFocus();
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY2(whendialog(
+                         [](QWidget* d) {
+                             QVERIFY(qobject_cast<QFileDialog*>(d));
+                             QTest::keyClick(d, Qt::Key_Escape);
+                         },
+                         [&] { QTest::keyClick(sub, Qt::Key_O, Qt::ControlModifier); }),
+                     round == 0 ? "Ctrl+O in a fresh editor" : "Ctrl+O after a cancelled dialog");
+            QTRY_VERIFY(QApplication::activeWindow() == sub);
+        }
+        QTest::keyClick(sub, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!sub->isVisible());
+        QVERIFY(!graphs::AnnGraphFm.visible);
+    }
+
     void annotationDrawnWithTheMouseReadsBack() {
         window_->menuAction("Graph/Annotations")->trigger();
         QWidget* sub = gui::annotationwindow();

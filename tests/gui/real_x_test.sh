@@ -7,7 +7,9 @@
 # session without a settings file: an editor window of its own beside the main window, its
 # keys (F9, Ctrl+O's file dialog giving the keyboard back, Ctrl+F into the find dialog's field,
 # Ctrl+W with its question), a graph drawn over its whole window, and the look window of a
-# bank at its own place on the screen, where Enter in Find finds the word typed.
+# bank at its own place on the screen, where Enter in Find finds the word typed; the annotation
+# editor's keys without a click. Then on displays of 1280 x 1024 and 1920 x 1080 the pause box
+# of an editor's run (see its section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -309,8 +311,27 @@ sleep 1.2
 waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
 xdotool windowactivate "$main"
 waitfor 10 focused "$main" || fail "editor session: the main window did not take the keyboard back"
+# The annotation editor (the Graph menu's Annotations), fresh: its keys work as soon as it is
+# up, nothing clicked: Ctrl+O shows its open dialog, and again after that dialog was cancelled;
+# Ctrl+X closes it.
+typeline "::Graph/Annotations"
+waitfor 10 windowshown "Annotation Editor" || fail "editor session: no annotation editor"
+annotation=$(windowcalled "Annotation Editor")
+waitfor 10 focused "$annotation" || fail "editor session: the annotation editor did not take the keyboard"
+for round in first again; do
+  xdotool key ctrl+o
+  waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O in the annotation editor showed no open dialog ($round)"
+  waitfor 10 focused "$(windowcalled "Open")" || fail "editor session: the annotation editor's open dialog did not take the keyboard ($round)"
+  xdotool key Escape
+  waitfor 10 eval '! windowshown "Open"' || fail "editor session: the annotation editor's open dialog did not close ($round)"
+  waitfor 10 focused "$annotation" ||
+    fail "editor session: the keyboard went to window $(xdotool getwindowfocus) after the open dialog, not to the annotation editor"
+done
+xdotool key ctrl+x
+waitfor 10 eval '! windowshown "Annotation Editor"' || fail "editor session: Ctrl+X did not close the annotation editor"
+waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the main window after the annotation editor"
 quitjexw "editor session"
-echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find"
+echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find; the annotation editor's Ctrl+O and Ctrl+X without a click"
 
 # ---- The start-directory dialog's Help; the recent files of the File menu ----
 # jexw started in a folder without jex.cfg shows the start-directory dialog; its Help (Alt+H)
@@ -446,9 +467,12 @@ fi
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
 # the screen, it comes back within the screen where it was left; Max brings the maximised graph
 # window in front of the main window; after Cont. the keyboard is back in the editor (what is
-# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9 once
-# more, and the main window's close box while the pause box waits: jexw ends within seconds,
-# the add file stopped at the box, the box's place kept in the settings file.
+# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9 with
+# Shift1, and with Shift2: the spare graph window in front of the editor, the keyboard back in
+# the editor's text. Then F9 once more: Normal, then Max and Normal twice, each time the graph
+# window where it stood before Max, at its size; and the main window's close box while the
+# pause box waits: jexw ends within seconds, the add file stopped at the box, the box's place
+# and the graph window's kept in the settings file.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -613,9 +637,38 @@ pauseboxsession() {
   waitfor 10 eval '! windowshown "Continue Add File?"' || pauseboxfail "$what: Escape did not close the pause box"
   waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Escape, not to the editor"
   [ ! -f ran ] && [ ! -f typed ] || pauseboxfail "$what: the add file went on after Escape at the pause box"
-  # F9 once more; Normal gives the graph window its size back (it no longer covers the main
-  # window's title bar); then the main window's close box while the box waits: jexw ends, the
-  # add file stopped at the box.
+  # F9 with Shift1, then with Shift2: the graph goes to its spare window, which shows in front
+  # of the editor, the run goes on to its end, and the keyboard is back in the editor's text
+  # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
+  local n spare
+  for n in 1 2; do
+    rm -f ran
+    xdotool key F9
+    waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
+    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
+    xdotool key "alt+$n"
+    waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
+    waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
+    spare=$(windowcalled "Graph Form $n")
+    waitfor 10 focused "$editor" ||
+      pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
+    # (A window manager's late activation of the new window is overruled within a second.)
+    sleep 1.2
+    focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) a second after Shift$n, not to the editor"
+    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor"
+    xdotool type --delay 8 "xyz"
+    xdotool key ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
+      pauseboxfail "$what: after Shift$n the file ends in \"$(tail -n1 e.add)\", not what was typed into the editor"
+    xdotool key BackSpace BackSpace BackSpace ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
+  done
+  rm -f ran typed
+  # F9 once more; Normal gives the graph window its place and size back, those it had before
+  # Max (the lower right quarter of the screen: it no longer covers the main window's title
+  # bar), and so do Max and Normal twice more; then the main window's close box while the box
+  # waits: jexw ends, the add file stopped at the box, the graph window's place kept.
+  local graph_place="$((width / 2)) $((height / 2)) $((width / 2)) $((height / 2))" round
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the third F9 showed no pause box"
   waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the third pause box did not take the keyboard"
@@ -623,6 +676,21 @@ pauseboxsession() {
   waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal left the graph window maximised"
   waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Normal"
   waitfor 10 stackedabove "$graph" "$main" || pauseboxfail "$what: Normal left the graph window behind the main window"
+  waitfor 10 framedat "$graph" "$graph_place" ||
+    pauseboxfail "$what: after Normal the graph window's frame is $(frameof "$graph"), not $graph_place as before Max"
+  for round in 1 2; do
+    xdotool key alt+m
+    waitfor 10 maximised "$graph" || pauseboxfail "$what: Max $round did not maximise the graph window"
+    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box did not come back after Max $round"
+    xdotool key alt+n
+    waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal $round left the graph window maximised"
+    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box did not come back after Normal $round"
+    waitfor 10 framedat "$graph" "$graph_place" ||
+      pauseboxfail "$what: after Max and Normal $round the graph window's frame is $(frameof "$graph"), not $graph_place"
+  done
+  # (And it stays so.)
+  sleep 0.5
+  framedat "$graph" "$graph_place" || pauseboxfail "$what: the graph window's frame became $(frameof "$graph") after Normal"
   clickclosebox "$main"
   waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' ||
     pauseboxfail "$what: jexw still runs 20 s after its main window was closed at the pause box"
@@ -635,11 +703,13 @@ pauseboxsession() {
   local ca
   ca=$(awk -F= '/^CALeft=/ {l = $2} /^CATop=/ {t = $2} END {print l, t}' "$work/home/JexReg.ini" | tr -d '\r')
   [ "$ca" = "$kept" ] || pauseboxfail "$what: the settings file keeps the pause box at $ca, not at $kept"
+  [ "$(placement "Graph Placement")" = "$graph_place" ] ||
+    pauseboxfail "$what: the settings file keeps the graph window at $(placement "Graph Placement"), not at $graph_place"
   cd "$work/run"
   pauseboxdisplayend
   trap cleanup EXIT
   export DISPLAY=$display_before
-  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Escape stops, the end at the close box"
+  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Shift1 and Shift2, Escape stops, Max and Normal give the graph window its place back, the end at the close box"
 }
 pauseboxsession 1280x1024
 pauseboxsession 1920x1080
