@@ -66,8 +66,11 @@ int Excel::OpenExcel() {
     if (application_) {
         printout("\nWarning:  Excel already is running.  Closing and reopening Excel...\n");
         // Its workbooks go with it: one with changes not saved is asked about first, as at
-        // xl exit; Cancel keeps everything as it stands.
-        if (saveChangesBeforeQuit() != 0) return 27;
+        // xl exit; Cancel keeps everything as it stands, and says so.
+        if (saveChangesBeforeQuit() != 0) {
+            printout("Nothing was closed: xl open excel is cancelled, and the workbooks stay open as they were.\n");
+            return 27;
+        }
         CloseExcel();
     } else if (workbook_) {
         printout("\nWarning:  Excel workbook is open.  Closing workbook...\n");

@@ -244,12 +244,19 @@ int Excel::ReadDates(const std::string& col1, int row1, std::string& out, int, c
             printout("In Excel file, Column %s, Row %d.\n", colletters(down ? startCol : startCol + u).c_str(),
                      down ? row1 + u : row1);
             // A date written as text (as a CSV written back by another program may hold it)
-            // is no date cell: say what is read as one.
+            // is no date cell: say what is read as one. Nor is a year written as a number (as
+            // other programs write annual data): say how such data is read.
             if (kind == 'a')
                 printout("The cell holds the text \"%s\", not a date. Dates are read from cells in a date "
-                         "format, and from text written m/d/yyyy, m/yyyy or mmm-yy (1/31/1990, 3/1990, "
-                         "Mar-90) in a .csv or .txt file that xl open reads.\n",
+                         "format, and from text written yyyy-mm-dd, m/d/yyyy, m/yyyy or mmm-yy (1990-01-31, "
+                         "1/31/1990, 3/1990, Mar-90) in a .csv or .txt file that xl open reads.\n",
                          text.c_str());
+            else if (cell.kind == Kind::number)
+                printout("The cell holds the number %s, not a date. Dates are read from cells in a date "
+                         "format; for data dated by years written as numbers, give the dates on the command "
+                         "line instead: xl read <column> <row> <direction> <series> <first date> <last date>, "
+                         "as xl read B 2 d gdp 1947 1962.\n",
+                         generaltext(cell.number).c_str());
             return -1;
         }
     }

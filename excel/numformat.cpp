@@ -215,7 +215,49 @@ std::string datetext(double serial) {
     return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
 }
 
+std::string isodatetext(double serial) {
+    int y, m, d;
+    serialdate(serial, y, m, d);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+    return buffer;
+}
+
+bool showsTime(const std::string& f) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        char c = f[i];
+        if (c == '"') {
+            std::size_t end = f.find('"', i + 1);
+            if (end == std::string::npos) return false;
+            i = end;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            std::size_t end = f.find(']', i + 1);
+            if (end == std::string::npos) return false;
+            // An elapsed time ([h], [mm], [ss]); colours and locales are no part of it.
+            const std::string inside = f.substr(i + 1, end - i - 1);
+            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string::npos) return true;
+            i = end;
+        } else if (c == 'h' || c == 'H' || c == 's' || c == 'S') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool typeddate(const std::string& text, double& serial, std::string& format) {
+    // yyyy-mm-dd, as our text files write a date (ISO 8601).
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int year, month, day;
+        if (!digits(text.substr(0, 4), 4, year) || !digits(text.substr(5, 2), 2, month) ||
+            !digits(text.substr(8, 2), 2, day))
+            return false;
+        if (year < 1900 || month < 1 || month > 12 || day < 1 || day > monthdays(year, month)) return false;
+        serial = dateserial(year, month, day);
+        format = "yyyy-mm-dd";
+        return true;
+    }
     // Mmm-yy, as a date of format mmm-yy shows: the first of that month, its two-digit year
     // read as the spreadsheet reads one (00 to 29 in 2000 to 2029, 30 to 99 in 1930 to 1999).
     if (text.size() == 6 && text[3] == '-') {
@@ -250,6 +292,7 @@ bool typeddate(const std::string& text, double& serial, std::string& format) {
 
 std::string displaytext(double x, const std::string& f) {
     if (f == "m/d/yyyy") return datetext(x);
+    if (f == "yyyy-mm-dd") return isodatetext(x);
     if (f == "mmm-yy") {
         int y, m, d;
         serialdate(x, y, m, d);
@@ -270,6 +313,12 @@ std::string displaytext(double x, const std::string& f) {
         return fixedtext(percent ? x * 100 : x, decimals, grouped) + (percent ? "%" : "");
     }
     return generaltext(x);
+}
+
+std::string textfiletext(double x, const std::string& f) {
+    static const double first = dateserial(1900, 1, 1), end = dateserial(10000, 1, 1);
+    if (x >= first && x < end && isDateFormat(f) && !showsTime(f)) return isodatetext(x);
+    return displaytext(x, f);
 }
 
 }  // namespace xlmodel

@@ -29,14 +29,24 @@ std::string numbertext(double x);
 std::string generaltext(double x);
 // A date serial as m/d/yyyy.
 std::string datetext(double serial);
-// A text m/yyyy or m/d/yyyy (month 1..12, a valid day, year 1900..9999), or Mmm-yy (a
-// month's name of three letters, either case, and a two-digit year: 00 to 29 are 2000 to
-// 2029, 30 to 99 are 1930 to 1999): its serial and the format the server gives such a cell
-// (mmm-yy or m/d/yyyy); false for any other text.
+// A date serial as yyyy-mm-dd (ISO 8601).
+std::string isodatetext(double serial);
+// A text yyyy-mm-dd, m/yyyy or m/d/yyyy (month 1..12, a valid day, year 1900..9999), or
+// Mmm-yy (a month's name of three letters, either case, and a two-digit year: 00 to 29 are
+// 2000 to 2029, 30 to 99 are 1930 to 1999): its serial and the format the server gives such
+// a cell (yyyy-mm-dd, mmm-yy or m/d/yyyy); false for any other text.
 bool typeddate(const std::string& text, double& serial, std::string& format);
+// True when the format shows a time of day or a duration (hours or seconds, an elapsed
+// [h], [m] or [s]) outside quoted text, escaped characters and other [...] sections.
+bool showsTime(const std::string& format);
 // A number as a format shows it, for General, 0, 0.0..., #,##0 and #,##0.0..., percent
-// formats of these, "@", mmm-yy and m/d/yyyy; any other format gives the general form
-// (generaltext).
+// formats of these, "@", mmm-yy, m/d/yyyy and yyyy-mm-dd; any other format gives the
+// general form (generaltext).
 std::string displaytext(double x, const std::string& format);
+// A number as our text files (CSV and tab-separated) write it: a date (a format that shows
+// a date and no time, a serial from 1 January 1900 to 31 December 9999) as yyyy-mm-dd,
+// whatever its format shows, so that its four-digit year reads back as written here and in
+// other programs; anything else as displaytext.
+std::string textfiletext(double x, const std::string& format);
 
 }  // namespace xlmodel

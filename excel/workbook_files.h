@@ -57,9 +57,11 @@ void writexlsx(const Workbook& book, const std::string& path);
 bool xlsxstreamed(const Workbook& book);
 // The bytes of a text file of the active sheet.
 std::string textfilebytes(const Workbook& book, const TextFormat& f);
-// The cells of a range as text lines: fields as a text file holds them (values as their
-// formats show them, a formula's value likewise), separated and each line ended as given.
-std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end);
+// The cells of a range as text lines: values as their formats show them (a formula's value
+// likewise), separated and each line ended as given; with isoDates, dates as yyyy-mm-dd, as
+// a text file holds them (textfiletext).
+std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end,
+                      bool isoDates = false);
 // The longest line of a CSV or text file that is read (bytes, its line end aside): a file
 // with a longer one is refused, its line named, before more of it is read.
 constexpr std::size_t maxTextLineBytes = std::size_t{1} << 20;

@@ -570,13 +570,18 @@ private:
     std::map<std::pair<std::uint32_t, int>, lxw_format*> runFormats_;
 };
 
-// One field of a text file: the cell's value as its format shows it (a formula's value).
-std::string fieldtext(const Worksheet& sheet, const Workbook& book, int r, int c, char separator) {
+// One field of a text file: the cell's value as its format shows it (a formula's value), a
+// date as yyyy-mm-dd with isoDates.
+std::string fieldtext(const Worksheet& sheet, const Workbook& book, int r, int c, char separator, bool isoDates) {
     const Cell* cell = sheet.find(r, c);
     if (!cell) return {};
     std::string text;
     switch (cell->kind) {
-    case Kind::number: text = displaytext(cell->number, book.styles[cell->style].numberFormat); break;
+    case Kind::number: {
+        const std::string& format = book.styles[cell->style].numberFormat;
+        text = isoDates ? textfiletext(cell->number, format) : displaytext(cell->number, format);
+        break;
+    }
     case Kind::boolean: text = cell->number != 0 ? "TRUE" : "FALSE"; break;
     case Kind::text:
     case Kind::error: text = cell->text; break;
@@ -648,12 +653,12 @@ std::string toutf8(const std::string& bytes) {
     return out;
 }
 
-std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end) {
+std::string sheettext(const Worksheet& sheet, const Rect& area, char separator, const char* end, bool isoDates) {
     std::string out;
     for (int r = area.row1; r <= area.row2; ++r) {
         for (int c = area.col1; c <= area.col2; ++c) {
             if (c > area.col1) out += separator;
-            out += fieldtext(sheet, sheet.book(), r, c, separator);
+            out += fieldtext(sheet, sheet.book(), r, c, separator, isoDates);
         }
         out += end;
     }
@@ -762,7 +767,7 @@ std::string textfilebytes(const Workbook& book, const TextFormat& f) {
     const Worksheet* sheet = book.activeSheet();
     Rect used;
     if (sheet && sheet->usedRange(used)) {
-        std::string text = sheettext(*sheet, used, f.separator, f.end);
+        std::string text = sheettext(*sheet, used, f.separator, f.end, true);
         if (f.utf16) appendutf16(out, text);
         else out += text;
     }

@@ -344,6 +344,31 @@ void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
     lastTokenClass = cls;
 }
 
+// A lower-case e is a number's exponent, as a capital E is, where it makes one: after the
+// whole of a number without an exponent yet (what strtod reads to its end: 2, 1.5, 1.),
+// before a digit or a sign and a digit (1.e5, 2.5e-3). Elsewhere it begins a word. A next
+// character of -1 is one the line holds but the buffer does not yet (the piece of a long
+// line ends there): the e is taken as the exponent that numbers cut there mostly have.
+bool exponentafter(const std::string& number, int next1, int next2) {
+    const bool digitnext = isDigit(next1) || next1 == -1;
+    const bool signeddigit = (next1 == '+' || next1 == '-') && (isDigit(next2) || next2 == -1);
+    if (!digitnext && !signeddigit) return false;
+    if (number.find_first_of("eE") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size();
+}
+
+// The k-th character chop will deliver from the line (0 the next), as it stands there; -1
+// when the buffer's piece of a longer line ends before it, 0 when it is not known otherwise
+// (a character or token pushed back, the line's end before it).
+int peekline(std::size_t k) {
+    if (ungotChar || tokenPushedBack || !readPointer) return 0;
+    for (std::size_t i = 0; i <= k; ++i)
+        if (readPointer[i] == 0) return pieceGoesOn ? -1 : 0;
+    return static_cast<unsigned char>(readPointer[k]);
+}
+
 // chop's end and abort values as token classes; 0 for an ordinary character.
 int stopclass(int c) {
     if (c == -1) return inputEnd;
@@ -435,8 +460,9 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             int ch = chop(in);
             if (stopclass(ch)) return fail(ch);
             bool more = isDigit(ch) || ch == '.' || ch == 'E' ||
-                        ((ch == '+' || ch == '-') && tok.back() == 'E') ||
-                        (dateLetters && (ch == 'm' || ch == 'q' || ch == 'd'));
+                        ((ch == '+' || ch == '-') && (tok.back() == 'E' || tok.back() == 'e')) ||
+                        (dateLetters && (ch == 'm' || ch == 'q' || ch == 'd')) ||
+                        (ch == 'e' && exponentafter(tok, peekline(0), peekline(1)));
             if (!more) {
                 unchop(ch);
                 break;
@@ -810,8 +836,10 @@ int stringtoken(std::string& out, std::string& text, std::size_t& pos, int& cls)
                 }
                 continue;
             }
+            auto at = [&](std::size_t p) { return p < text.size() ? static_cast<unsigned char>(text[p]) : 0; };
             bool more = number ? (isDigit(ch) || ch == '.' || ch == 'E' ||
-                                  ((ch == '+' || ch == '-') && out.back() == 'E'))
+                                  ((ch == '+' || ch == '-') && (out.back() == 'E' || out.back() == 'e')) ||
+                                  (ch == 'e' && exponentafter(out, at(pos + 1), at(pos + 2))))
                                : continuesWord(ch);
             if (!more) break;
             out.push_back(static_cast<char>(ch));

@@ -231,10 +231,13 @@ CommandStatus wsresetinline(const dispatch::Call& call) {
     if (std::strstr(commandBuffer, "jex.cfg") == nullptr) showconfigdialog();
     pwdcmd();
     recordworkingdirectory();
-    opengrouphome();
+    // groups.bin is made only where jex.cfg made a workspace, as at start.
+    opengrouphome(false);
     const bool haveConfig = platform::fileExists("jex.cfg");
     const JexBank* before = workspaceBank;
-    if (readstartupcfg() == -1) saycfgunused(haveConfig, workspaceBank == before, false);
+    const int cfg = readstartupcfg();
+    if (cfg == -1) saycfgunused(haveConfig, workspaceBank == before, false);
+    else if (cfg == 0) makegroupfile();
     return statusDone;
 }
 

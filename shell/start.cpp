@@ -45,11 +45,12 @@ bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     loadsettings();
     if (settingsRead) settingsRead();
     startdirectorydialog();
-    // A folder without jex.cfg (the start-directory dialog may have moved to one that has
-    // it) is no workspace: its groups are read if it has any, and groups.bin is written
-    // there only when a group is defined, so that quitting at once leaves nothing behind.
+    // A folder whose jex.cfg is missing or cannot be used (the start-directory dialog may
+    // have moved to one that has it) is no workspace: its groups are read if it has any, and
+    // groups.bin is written there only when a group is defined, so that quitting at once
+    // leaves nothing behind. The empty file is made once jex.cfg has made the workspace.
     const bool haveConfig = platform::fileExists("jex.cfg");
-    opengrouphome(haveConfig);
+    opengrouphome(false);
     pwdcmd();
     if (atTerminal) printout("%s", terminalGreeting);
     recordworkingdirectory();
@@ -60,6 +61,7 @@ bool startsequence(bool atTerminal, const std::function<void()>& settingsRead) {
     if (cfg == startupWorkspaceInUse) return false;
     configFailed = cfg == -1 || errorsShown() > errorsBefore;
     if (cfg == -1) saycfgunused(haveConfig, workspaceBank == nullptr, true);
+    else makegroupfile();
     return true;
 }
 

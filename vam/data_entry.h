@@ -27,9 +27,9 @@ std::size_t linelength(const std::string& line);
 // The next number of free-form text: from `pos` in `line`, characters that are not digits,
 // '+', '-', '.' or 'E' are passed over; at the line's end the next line is read (a line of
 // no more than `skip` characters is passed over, reading resumes at column skip + 1). A
-// number stops before a '-' that does not follow an 'E'. A lower-case 'e' after a digit of a
-// number without an exponent, before a digit or a sign and a digit, is read as 'E' (2.5e3,
-// -1e-06); any other 'e' separates. 0 with the value, -1 at the end of the data (end of input
+// number stops before a '-' that does not follow an 'E'. A lower-case 'e' after the whole of
+// a number without an exponent (2.5, 1.), before a digit or a sign and a digit, is read as
+// 'E' (2.5e3, -1e-06, 1.e5); any other 'e' separates. 0 with the value, -1 at the end of the data (end of input
 // or a line beginning with Ctrl-Z).
 int readnumber(std::string& line, std::size_t& pos, std::FILE* in, int skip, float& value);
 // The same over any source of further lines (false at the end of the input).

@@ -98,6 +98,12 @@ GroupHome::GroupHome(const std::string& directory, bool createFile) {
         if (!groups_.empty()) return;
     }
     if (createFile) writeGroups();
+    else fileDeferred_ = true;
+}
+
+int GroupHome::makeFile() {
+    if (!fileDeferred_) return 0;
+    return writeGroups();
 }
 
 int GroupHome::writeGroups() {
@@ -113,6 +119,7 @@ int GroupHome::writeGroups() {
         printout("Error writing group definition.\n");
         return -1;
     }
+    fileDeferred_ = false;
     return 0;
 }
 
@@ -188,6 +195,10 @@ void opengrouphome(bool createFile) {
     groupSource = nullptr;
     groupHome = new GroupHome("", createFile);
     groupSource = groupHome;
+}
+
+void makegroupfile() {
+    if (groupHome) groupHome->makeFile();
 }
 
 void closegrouphome() {

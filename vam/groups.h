@@ -37,7 +37,7 @@ class GroupHome : public GroupSource {
 public:
     // Reads <directory>/groups.bin (the working directory's when none is given), creating it
     // (empty) when there is none, unless createFile is false: then the file is made by the
-    // first group defined.
+    // first group defined, or by makeFile.
     explicit GroupHome(const std::string& directory = "", bool createFile = true);
     ~GroupHome() override = default;
 
@@ -46,6 +46,9 @@ public:
     int define(std::FILE* in, std::string& name, std::string& echo);
     // Writes the whole file (beside the old one, renamed over it). 0, or -1 after a message.
     int writeGroups();
+    // Makes the file the constructor was told not to make, unless it was written since.
+    // 0, or -1 after a message.
+    int makeFile();
 
     int groupSize(const char* name) override;
     void getGroup(const char* name, std::int16_t* out) override;
@@ -63,6 +66,7 @@ private:
     std::vector<GroupDefn> groups_;
     bool damaged_ = false;
     bool unreadable_ = false;
+    bool fileDeferred_ = false;  // the constructor did not make the file it would have made
     int redefinitions_ = 0;
 };
 
@@ -71,6 +75,8 @@ extern GroupHome* groupHome;
 // (Re)builds the holder for the working directory and makes it the group parser's source;
 // createFile as for GroupHome.
 void opengrouphome(bool createFile = true);
+// Makes the file that opengrouphome(false) left unmade (see GroupHome::makeFile).
+void makegroupfile();
 // Destroys the holder (shut-down).
 void closegrouphome();
 // Named groups known now (0 without a holder).

@@ -46,6 +46,12 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
             view = token[0];
         else {
             printout("Error:  Invalid year, row, or column specification in show command.\n");
+            // What a matrix needs, with the year typed (or the bank's first) as the example.
+            const std::string shown = (slot == defaultVamBank ? std::string() : std::string(1, static_cast<char>('a' + slot)) + ".") + name;
+            const std::string year = cls == numberToken ? std::string(token) : firstJexDate().printNew();
+            printout("%s is a matrix: give the view y, r or c and its year, row or column, as in show %s y %s "
+                     "(help show).\n",
+                     shown.c_str(), shown.c_str(), year.c_str());
             droprest(in, cls);
             return -1;
         }

@@ -211,7 +211,9 @@ TEST_F(ExcelTest, CsvBytesFollowTheCellFormats) {
     EXPECT_EQ(s.style(2, 1).numberFormat, "mmm-yy");
     s.setValue(2, 3, Value::str("a,b"));
     ASSERT_EQ(x.saveAs("s", "CSV", 2), 0);
-    EXPECT_EQ(readFile("s.csv"), "x,1.50,\r\nApr-90,,\"a,b\"\r\n");
+    // A date as yyyy-mm-dd, whatever its format shows (Apr-90 would read back as 1990 only
+    // for two-digit years from 30 on).
+    EXPECT_EQ(readFile("s.csv"), "x,1.50,\r\n1990-04-01,,\"a,b\"\r\n");
 }
 
 TEST_F(ExcelTest, TextFormatsQuoteAndEncode) {
@@ -232,12 +234,12 @@ TEST_F(ExcelTest, TextFormatsQuoteAndEncode) {
     EXPECT_EQ(readFile("m.csv"),
               "\"say \"\"hi\"\"\",\"two\nlines\",caf\xc3\xa9\r"
               "\"1,234,567.89\",12.5%,TRUE\r"
-              "1234568.016,4/1/1990,t\tab\r");  // the formula's value: 1234567.891 + 0.125
+              "1234568.016,1990-04-01,t\tab\r");  // the formula's value: 1234567.891 + 0.125
     ASSERT_EQ(x.saveAs("t", "TextMac", 2), 0);
     EXPECT_EQ(readFile("t.txt"),
               "\"say \"\"hi\"\"\"\t\"two\nlines\"\tcaf\xc3\xa9\r"
               "1,234,567.89\t12.5%\tTRUE\r"
-              "1234568.016\t4/1/1990\t\"t\tab\"\r");
+              "1234568.016\t1990-04-01\t\"t\tab\"\r");
     ASSERT_EQ(x.saveAs("u", "UnicodeText", 2), 0);
     std::string u = readFile("u.txt");
     ASSERT_GE(u.size(), 4u);
@@ -379,7 +381,7 @@ TEST_F(ExcelTest, TextFilesOpenAsTypedCells) {
     // Saved again without a name, it stays a CSV file.
     s.setValue(4, 2, Value::num(7));
     ASSERT_EQ(x.saveAs("", "", 2), 0);
-    EXPECT_EQ(readFile("in.csv"), "name,1.5,TRUE\r\n\"a,b\",4/1/1990,Mar-91\r\n\"say \"\"x\"\"\",,-2000\r\n12,7,\r\n");
+    EXPECT_EQ(readFile("in.csv"), "name,1.5,TRUE\r\n\"a,b\",1990-04-01,1991-03-01\r\n\"say \"\"x\"\"\",,-2000\r\n12,7,\r\n");
 }
 
 TEST_F(ExcelTest, LongNamesAreRefusedWhenOpening) {

@@ -120,8 +120,47 @@ TEST(SheetNames, CaseIsFoldedInEveryScript) {
     EXPECT_THROW(book.addSheet(nullptr, false).setName("ünï CÖDÉ"), ServerError);
 }
 
-// A CSV save writes what a spreadsheet writes (a date cell as its format shows it, a General
-// cell with at most 15 digits), and xl open reads both back as they were.
+// yyyy-mm-dd, as our text files write a date, is a date again when it is read, whatever its
+// century; a date cell of a format without a time is written so, any other number as its
+// format shows it.
+TEST(NumberFormats, IsoDatesAreWrittenToTextFilesAndReadBack) {
+    struct Read { const char* text; bool date; int year, month, day; };
+    const Read reads[] = {{"2030-01-01", true, 2030, 1, 1},  {"1927-07-01", true, 1927, 7, 1},
+                          {"2000-02-29", true, 2000, 2, 29}, {"9999-12-31", true, 9999, 12, 31},
+                          {"1900-02-29", false, 0, 0, 0},    {"1899-12-31", false, 0, 0, 0},
+                          {"2030-13-01", false, 0, 0, 0},    {"2030-1-01", false, 0, 0, 0},
+                          {"2030-01-1x", false, 0, 0, 0},    {"20300101", false, 0, 0, 0},
+                          {"2030/01/01", false, 0, 0, 0}};
+    for (const Read& r : reads) {
+        double serial = 0;
+        std::string format;
+        ASSERT_EQ(typeddate(r.text, serial, format), r.date) << r.text;
+        if (!r.date) continue;
+        EXPECT_EQ(format, "yyyy-mm-dd") << r.text;
+        EXPECT_EQ(serial, dateserial(r.year, r.month, r.day)) << r.text;
+        EXPECT_EQ(displaytext(serial, format), r.text) << r.text;
+        EXPECT_EQ(textfiletext(serial, format), r.text) << r.text;
+    }
+    struct Written { double x; const char* format; const char* text; };
+    const double d2030 = dateserial(2030, 1, 1), d1927 = dateserial(1927, 4, 15);
+    const Written written[] = {
+        {d2030, "mmm-yy", "2030-01-01"},          {d1927, "mmm-yy", "1927-04-15"},
+        {d1927, "m/d/yyyy", "1927-04-15"},        {d2030, "d-mmm-yy", "2030-01-01"},
+        {d2030, "[$-409]yyyy", "2030-01-01"},     {d2030 + 0.5, "m/d/yyyy", "2030-01-01"},
+        {d2030 + 0.5, "m/d/yyyy h:mm", "47484.5"}, {0.75, "h:mm", "0.75"},
+        {1.5, "[h]:mm:ss", "1.5"},                {d2030 + 0.25, "mm:ss", "47484.25"},
+        {d2030, "General", "47484"},              {d2030, "0.00", "47484.00"},
+        {1, "mmm-yy", "Dec-99"},                  {dateserial(10000, 1, 1), "d-mmm-yy", "2958466"},
+    };
+    for (const Written& w : written) EXPECT_EQ(textfiletext(w.x, w.format), w.text) << w.x << " " << w.format;
+    EXPECT_TRUE(showsTime("[Red]hh:mm"));
+    EXPECT_TRUE(showsTime("[mm]"));
+    EXPECT_FALSE(showsTime("\"hours\" 0 \\s"));
+    EXPECT_FALSE(showsTime("[Red][$-409]d-mmm-yyyy"));
+}
+
+// A CSV save writes a date cell as yyyy-mm-dd, which keeps its century, and a General cell
+// with at most 15 digits, as a spreadsheet writes it; xl open reads both back as they were.
 TEST_F(ExcelTest, ACsvSaveOfDatesAndTheMissingValueReadsBackAsItWasWritten) {
     newBook();
     const float dates[] = {1990, 1991};
@@ -129,7 +168,7 @@ TEST_F(ExcelTest, ACsvSaveOfDatesAndTheMissingValueReadsBackAsItWasWritten) {
     ASSERT_EQ(x.WriteNumberArray("A", 1, 'd', 2, dates, 1), 0);
     ASSERT_EQ(x.WriteNumberArray("B", 1, 'd', 2, values, 0), 0);
     ASSERT_EQ(x.saveAs("w.csv", "CSV", 2), 0);
-    EXPECT_EQ(exceltest::readFile(dir + "/w.csv"), "Jan-90,1.10\r\nJan-91,-1E-06\r\n");
+    EXPECT_EQ(exceltest::readFile(dir + "/w.csv"), "1990-01-01,1.10\r\n1991-01-01,-1E-06\r\n");
     std::string warning;
     std::unique_ptr<Workbook> back = readworkbookfile(dir + "/w.csv", warning);
     const Worksheet& s = back->sheet(1);
@@ -138,6 +177,49 @@ TEST_F(ExcelTest, ACsvSaveOfDatesAndTheMissingValueReadsBackAsItWasWritten) {
         EXPECT_EQ(s.value(row, 1).number, dateserial(1989 + row, 1, 1)) << row;
     }
     EXPECT_EQ(static_cast<float>(s.value(2, 2).number), -0.000001f);
+}
+
+// LibreOffice, opening our CSV as it opens any (its default import, headless), finds date
+// cells with the dates written, in their own century: annual dates before 1930 and after
+// 2029, and quarters, halves and months by their first day.
+TEST_F(ExcelTest, LibreOfficeReadsTheDatesOfOurCsvAsDates) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+    newBook();
+    struct Run { float first; int count; int frequency; };
+    // The date numbers of the first periods, each run to the right in a row of its own;
+    // quarters and halves are passed as their first months, as xl write passes them.
+    const Run runs[] = {{1927, 8, 1}, {2026, 8, 1}, {2029.007f, 4, 4}, {2029.007f, 3, 2}, {2029.011f, 4, 12}};
+    int row = 1;
+    for (const Run& r : runs) {
+        std::vector<float> dates;
+        JexDate d(r.first);
+        const int step = r.frequency == 1 ? 12 : 12 / r.frequency;
+        for (int k = 0; k < r.count; ++k) {
+            JexDate m(static_cast<std::int16_t>(d.year + (d.period - 1 + k * step) / 12),
+                      static_cast<std::uint8_t>((d.period - 1 + k * step) % 12 + 1), 1, 12);
+            dates.push_back(r.frequency == 1 ? static_cast<float>(m.year) : m.toFloat());
+        }
+        ASSERT_EQ(x.WriteNumberArray("A", row++, 'r', r.count, dates.data(), r.frequency), 0);
+    }
+    ASSERT_EQ(x.saveAs("dates.csv", "CSV", 2), 0);
+    const std::string profile = dir + "/lo-profile";
+    const std::string command = "soffice -env:UserInstallation=file://" + profile +
+                                " --headless --convert-to fods --outdir lo-out dates.csv >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string fods = exceltest::readFile("lo-out/dates.fods");
+    ASSERT_FALSE(fods.empty()) << "LibreOffice did not convert the file";
+    std::vector<std::string> found;
+    const std::string key = "office:date-value=\"";
+    for (std::size_t at = fods.find(key); at != std::string::npos; at = fods.find(key, at + 1))
+        found.push_back(fods.substr(at + key.size(), 10));
+    const std::vector<std::string> expected = {
+        "1927-01-01", "1928-01-01", "1929-01-01", "1930-01-01", "1931-01-01", "1932-01-01", "1933-01-01",
+        "1934-01-01", "2026-01-01", "2027-01-01", "2028-01-01", "2029-01-01", "2030-01-01", "2031-01-01",
+        "2032-01-01", "2033-01-01", "2029-07-01", "2029-10-01", "2030-01-01", "2030-04-01", "2029-07-01",
+        "2030-01-01", "2030-07-01", "2029-11-01", "2029-12-01", "2030-01-01", "2030-02-01"};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(fods.find("office:value-type=\"string\""), std::string::npos) << "a date was read as text";
 }
 
 TEST_F(ExcelTest, OurFilesReadBackAsWritten) {

@@ -162,7 +162,11 @@ TEST_F(ReadTest, DatesWithAGapAndTheirFields) {
     EXPECT_EQ(x.year(), 2000);
     sheet().setValue(1, 3, Value::num(5));
     EXPECT_EQ(x.ReadDates("A", 1, text, 1, "C", 1), -1);
-    EXPECT_EQ(printed(), "\nError:  in XL read dates; got bad value.\nIn Excel file, Column C, Row 1.\n");
+    EXPECT_EQ(printed(), "\nError:  in XL read dates; got bad value.\nIn Excel file, Column C, Row 1.\n"
+                         "The cell holds the number 5, not a date. Dates are read from cells in a date format; "
+                         "for data dated by years written as numbers, give the dates on the command line "
+                         "instead: xl read <column> <row> <direction> <series> <first date> <last date>, as "
+                         "xl read B 2 d gdp 1947 1962.\n");
 }
 
 TEST_F(ReadTest, EarliestAndLatestDates) {

@@ -40,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, TokenClassTest,
     ::testing::Values(
         TokenCase{"1.5E-3", 0, {"n:1.5E-3", "f:\n"}},
-        TokenCase{"1.5e-3", 0, {"n:1.5", "a:e", "-:-", "n:3", "f:\n"}},
+        // A lower-case e is an exponent where a capital E is one: after the whole of a
+        // number, before a digit or a sign and a digit; elsewhere it begins a word.
+        TokenCase{"1.5e-3 1.e5 2.e+1", 0, {"n:1.5e-3", "n:1.e5", "n:2.e+1", "f:\n"}},
+        TokenCase{"3e x 4e-y 1e2e3 .e5", 0,
+                  {"n:3", "a:e", "a:x", "n:4", "a:e", "-:-", "a:y", "n:1e2", "a:e3", "n:.", "a:e5", "f:\n"}},
+        TokenCase{"1990q2e5", 1, {"n:1990q2", "a:e5", "f:\n"}},
         TokenCase{"1990q2", 1, {"n:1990q2", "f:\n"}},
         TokenCase{"1990q2", 0, {"n:1990", "a:q2", "f:\n"}},
         TokenCase{"abc.def$1", 0, {"a:abc.def$1", "f:\n"}},
@@ -307,6 +312,8 @@ TEST_F(StringTokenTest, ClassesFollowTheLineTokenizer) {
     EXPECT_EQ(all("ab.c 12.5E+3 (\"q t\") _\n"),
               (Tokens{"a:ab.c", "n:12.5E+3", "(:(", "quoted:q t", "):)", "_:_", "f:\n",
                       "fail:abort"}));
+    EXPECT_EQ(all("1.e5 2.5e-3 3e x\n"),
+              (Tokens{"n:1.e5", "n:2.5e-3", "n:3", "a:e", "a:x", "f:\n", "fail:abort"}));
     // A number or word that meets the end of the text fails.
     EXPECT_EQ(all("x 12"), (Tokens{"a:x", "fail:abort"}));
     // An unclosed quote: class 'f' with the text when the text ends in a newline.

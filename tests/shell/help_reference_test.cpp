@@ -191,6 +191,8 @@ TEST(HelpReference, TheWordsOfOtherProgramsLeadToTheEntriesThatDoWhatTheyMean) {
         {"config", {"jex.cfg"}},        {"r-squared", {"regression report"}},
         {"hp", {"@hpfilter"}},          {"save graph", {"gsave"}},           {"png", {"gsave", "::Graph/Save"}},
         {"history", {"commandcache"}},  {"setobs", {"zap"}},                 {"ar", {"hl"}},
+        {"open", {"xl open", "bank"}},  {"set sample", {"fdates", "limits", "gdates"}},
+        {"smpl", {"fdates", "limits", "gdates"}}, {"ivreg", {"regress"}},
     };
     for (const Case& c : cases) {
         auto row = rows.find(c.word);

@@ -36,10 +36,13 @@ TEST(ReadNumber, FreeFormText) {
         {"a E b\n", {0}},
         {"x=1.5E-3;y=+4\n", {0.0015f, 4}},
         {"1,2,,3\n", {1, 2, 3}},
-        // A lower-case e is an exponent after a digit and before a digit or a signed digit;
-        // elsewhere (a second exponent, no digit after it, after a point) it separates.
+        // A lower-case e is an exponent where a capital E is one: after the whole of a number
+        // (1., 2.5) and before a digit or a signed digit; elsewhere (a second exponent, no
+        // digit after it, no number before it) it separates.
         {"4 -1e-06 5 2.5e3 1e+2\n", {4, -1e-06f, 5, 2500, 100}},
-        {"1e2e3 12e 3e-x 1.e5\n", {100, 3, 12, 3, 0, 1, 5}},
+        {"1e2e3 12e 3e-x 1.e5\n", {100, 3, 12, 3, 0, 100000}},
+        {"1.e5 2.e-3 -1.e+2 1.E5 2.E-3\n", {100000, 0.002f, -100, 100000, 0.002f}},
+        {".e5 +e5 1.2.e3\n", {0, 5, 0, 5, 1.2f, 3}},
     };
     for (const Case& c : cases) {
         std::string line = c.text;
