@@ -462,6 +462,9 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
     sayKeptAside(found);
     if (found.bankUntouched) return;
+    // Elements that may be incomplete fail the run, as a damaged journal's error does, also
+    // when the journal kept aside is another bank's.
+    if (!found.damaged) noteerror();
     const std::string touched = elementsTouched(found.ranges);
     if (touched.empty())
         printout("Warning:  an element of %s may be incomplete: a store into it was cut short.\n", path);
