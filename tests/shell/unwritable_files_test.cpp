@@ -343,21 +343,29 @@ TEST_F(SharedFiles, EveryWriterSavesAnotherUsersFileInPlace) {
 }
 
 // A save in place that cannot make its beside file is refused, the reason said and the file
-// untouched: the file in a folder the user may not write, or a beside file that a save cut
-// short left there (named, and left as it was). Such a file is named again as the file is
-// opened, by each reader of the files jex opens and saves.
+// untouched: the file in a folder the user may not write, a beside file that a save cut short
+// left there (named with what to do, and left as it was), or a symbolic link under the beside
+// name (named). A cut save's file is named again as the file is opened, by each reader of the
+// files jex opens and saves.
 TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
+    enum class Beside { none, cutSave, symbolicLink };
     struct Case {
         const char* what;
         const char* folder;  // where the file lies ("": the user's folder)
-        bool leftBeside;     // a beside file a cut save left stands there
+        Beside left;         // what stands under the beside file's name
         const char* says;    // ({file}: the file's path, {beside}: its beside file's)
     };
     const Case cases[] = {
-        {"a folder the user may not write", "locked", false, "Error:  cannot write {file}: Permission denied.\n"},
-        {"a beside file left by a cut save", "", true,
+        {"a folder the user may not write", "locked", Beside::none, "Error:  cannot write {file}: Permission denied.\n"},
+        {"a beside file left by a cut save", "", Beside::cutSave,
          "Warning:  {beside} stands beside {file}: a save of that file was cut short while it was written over. The "
-         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed.\n"
+         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed: compare "
+         "the two, then remove {beside}, or copy it over {file} and remove it.\n"
+         "Error:  cannot write {file}: File exists.\n"},
+        {"a symbolic link under the beside name", "", Beside::symbolicLink,
+         "Warning:  {beside} stands beside {file} and is a symbolic link, which no save made: a save of {file} in "
+         "place writes its new bytes under that name first. Nothing was removed: move {beside} out of the way, then "
+         "save again.\n"
          "Error:  cannot write {file}: File exists.\n"},
     };
     for (const Case& c : cases) {
@@ -370,8 +378,12 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
         const std::string file = folder + "/w.csv", beside = file + ".jex-save";
         exceltest::writeFile(file, "a,b\n1,2\n");
         const std::string groups = share(file, false);
-        if (c.leftBeside) {
+        if (c.left == Beside::cutSave) {
             exceltest::writeFile(beside, "a,b,7\n");
+        }
+        if (c.left == Beside::symbolicLink) {
+            ASSERT_EQ(::symlink("elsewhere.csv", beside.c_str()), 0);
+            ASSERT_EQ(::lchown(beside.c_str(), unprivileged, unprivileged), 0);
         }
         const Kept kept = keptof(file);
         const std::string rel = std::string(*c.folder ? c.folder + std::string("/") : "") + "w.csv";
@@ -385,7 +397,10 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
         EXPECT_EQ(status, 1) << out;
         EXPECT_EQ(readfile(file), "a,b\n1,2\n");
         EXPECT_EQ(keptof(file), kept);
-        if (c.leftBeside) {
+        if (c.left == Beside::symbolicLink) {
+            EXPECT_EQ(fs::read_symlink(beside), "elsewhere.csv");
+        }
+        if (c.left == Beside::cutSave) {
             EXPECT_EQ(readfile(beside), "a,b,7\n");
             // named as the workbook was opened, before anything else was said of it
             EXPECT_THAT(out, HasSubstr("xl open \"w.csv\"\nWarning:  " + beside + " stands beside " + file + ":"));
