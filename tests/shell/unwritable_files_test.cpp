@@ -411,7 +411,8 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
 
 // A beside file a cut save left is named as jex opens the file: a workbook, an editor's
 // file, the settings and the recent files at start-up, a series bank's index, a model
-// dialog's file.
+// dialog's file, a Vam bank (which is then not opened: nothing is written into it, and the
+// run fails), an add file, groups.bin at start-up.
 TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
     struct Opening {
         const char* file;
@@ -419,6 +420,8 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         const char* made;
         const char* typed;
         const char* answers;
+        const char* also = nullptr;  // what else the run says
+        int status = 0;
     };
     const Opening openings[] = {
         {"w.csv", "a,b\n", nullptr, "xl open \"w.csv\"\nxl exit\n", nullptr},
@@ -427,16 +430,26 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         {"file_history.dat", "/nowhere/old.add\n", nullptr, "", nullptr},
         {"kb.ind", nullptr, "wsbank kb\ndata a 1990 1 ;\n", "bank kb b\n", nullptr},
         {"Build.cfg", "Name of workspace; old.bnk\n", nullptr, "::Model/Run OryBuild and compile model\n", "Cancel"},
+        {"kb.vam", nullptr, "vamcreate kb.cfg kb\n", "vam kb b\nvf x = 5\nclose b\n", nullptr,
+         "Cannot open kb.vam.\nError:  the Vam bank kb.vam is not opened while kb.vam.jex-save stands beside it: put "
+         "one of the two in place first.\n",
+         1},
+        {"s.add", "text from s.add\n", nullptr, "add s.add\n", nullptr, "from s.add\n"},
+        {"groups.bin", nullptr, "add g.add\n", "glist basics\n", nullptr, "glist basics\n   1    2    3    7 \n"},
     };
     for (const Opening& o : openings) {
         SCOPED_TRACE(o.file);
         freshfolder();
         const std::string file = dir + "/" + o.file, beside = file + ".jex-save";
+        exceltest::writeFile(dir + "/kb.cfg", "1990 1991\nx 3 1 0 rows.txt\n");
+        exceltest::writeFile(dir + "/g.add", "group basics\n1-3 7\n");
         if (o.made) {
             run(o.made, nullptr, false);
         } else {
             exceltest::writeFile(file, o.before);
         }
+        ASSERT_TRUE(fs::exists(file));
+        const std::string bytes = readfile(file);
         exceltest::writeFile(beside, "the whole of a cut save\n");
         for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
         const std::string out = run(o.typed, o.answers, true);
@@ -444,6 +457,13 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         EXPECT_THAT(out, ::testing::ContainsRegex("Warning:  (" + dir + "/)?" + o.file + ".jex-save stands beside (" + dir +
                                                   "/)?" + o.file + ": a save of that file was cut short"));
         EXPECT_EQ(readfile(beside), "the whole of a cut save\n");
+        if (o.also) {
+            EXPECT_THAT(out, HasSubstr(o.also));
+        }
+        EXPECT_EQ(status, o.status) << out;
+        if (o.status != 0) {
+            EXPECT_TRUE(readfile(file) == bytes) << "the file's bytes changed";
+        }
     }
 }
 
