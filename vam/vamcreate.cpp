@@ -4,6 +4,7 @@
 // the new bank is written beside the old one and renamed over it, so a mistake in the
 // configuration or a killed run never damages an existing bank.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,7 +133,8 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
     platform::ReplacingFile out(path);
     std::FILE* f = out.open("wb");
     if (!f) {
-        printout("Could not open %s.\n", path.c_str());
+        // Why, as the other writers say it (a beside file a cut save left: "File exists").
+        printout("Could not open %s: %s.\n", path.c_str(), std::strerror(errno));
         noteerror();
         return false;
     }

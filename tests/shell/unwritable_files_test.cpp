@@ -345,8 +345,8 @@ TEST_F(SharedFiles, EveryWriterSavesAnotherUsersFileInPlace) {
 // A save in place that cannot make its beside file is refused, the reason said and the file
 // untouched: the file in a folder the user may not write, a beside file that a save cut short
 // left there (named with what to do, and left as it was), or a symbolic link under the beside
-// name (named). A cut save's file is named again as the file is opened, by each reader of the
-// files jex opens and saves.
+// name (named): an xl save, and vamcreate over a Vam bank. A cut save's file is named again as
+// the file is opened, by each reader of the files jex opens and saves.
 TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
     enum class Beside { none, cutSave, symbolicLink };
     struct Case {
@@ -407,6 +407,28 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
         }
         EXPECT_EQ(besides(fs::path(beside).filename().string(), folder), std::vector<std::string>{});
     }
+
+    // vamcreate over another user's bank beside which its last save in place was cut short:
+    // refused, saying why, and neither file touched; the bank is not opened either.
+    freshfolder();
+    exceltest::writeFile(dir + "/kb.cfg", "1990 1991\nx 3 1 0 rows.txt\n");
+    run("vamcreate kb.cfg kb\n", nullptr, false);
+    const std::string bank = dir + "/kb.vam";
+    ASSERT_TRUE(fs::exists(bank));
+    fs::copy_file(bank, bank + ".jex-save");
+    for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
+    const std::string groups = share(bank, false);
+    const Kept kept = keptof(bank);
+    const std::string bytes = readfile(bank);
+    const std::string out = run("vamcreate kb.cfg kb\nvam kb b\n", nullptr, true, groups);
+    EXPECT_THAT(out, HasSubstr("vamcreate kb.cfg kb\nWarning:  kb.vam.jex-save stands beside kb.vam: a save of that "
+                               "file was cut short while it was written over."));
+    EXPECT_THAT(out, HasSubstr("or copy it over kb.vam and remove it.\nCould not open kb.vam: File exists.\n"));
+    EXPECT_THAT(out, HasSubstr("Error:  the Vam bank kb.vam is not opened while kb.vam.jex-save stands beside it"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(readfile(bank) == bytes);
+    EXPECT_TRUE(readfile(bank + ".jex-save") == bytes);
+    EXPECT_EQ(keptof(bank), kept);
 }
 
 // A beside file a cut save left is named as jex opens the file: a workbook, an editor's
