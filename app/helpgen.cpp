@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "shell/help_reference.h"
 
 namespace fs = std::filesystem;
@@ -15,12 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 bool readfile(const fs::path& p, std::string& text) {
-    std::ifstream in(p, std::ios::binary);
+    std::FILE* in = platform::openOwnFile(p.string(), "rb");  // (the program's own help sources)
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+    const bool read = platform::readRest(in, text);
+    std::fclose(in);
+    return read;
 }
 
 // Written beside its name and renamed over it, so that a stopped build leaves no half page.

@@ -174,7 +174,7 @@ CompBank::CompBank(const char* stem, int quiet) : PackedBank(stem) {
     indexPath_ = std::string(stem) + ".cin";
     kind_ = 'c';
     status_ = -1;
-    dataFile_ = std::fopen(dataPath_.c_str(), "rb");
+    dataFile_ = platform::openFile(dataPath_, "rb", quiet);
     if (!dataFile_ || readHeader(dataFile_) != 0) {
         cannotopen(dataPath_, quiet);
         return;
@@ -204,7 +204,7 @@ CompBank::CompBank(const char* stem, int quiet) : PackedBank(stem) {
             return;
         }
     }
-    indexFile_ = std::fopen(indexPath_.c_str(), "rb");
+    indexFile_ = platform::openFile(indexPath_, "rb", quiet);
     if (!indexFile_) {
         cannotopen(indexPath_, quiet);
         return;

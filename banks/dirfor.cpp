@@ -62,10 +62,10 @@ std::string lower(std::string s) {
 
 // Opens name "rb"; when that fails and the name has no point, name + ext.
 std::FILE* openwithext(std::string& name, const char* ext) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = platform::openFile(name, "rb");
     if (!f && name.find('.') == std::string::npos) {
         std::string other = name + ext;
-        f = std::fopen(other.c_str(), "rb");
+        f = platform::openFile(other, "rb");
         if (f) name = other;
         else name = other;
     }
@@ -88,7 +88,7 @@ Dirfor::Dirfor(const char* stem, const char* listing) : DataBank(stem) {
     frequency_ = 1;
     status_ = 0;
     listingName_ = (listing && *listing) ? listing : "dirfor.dat";
-    listingFile_ = std::fopen(listingName_.c_str(), "r");
+    listingFile_ = platform::openFile(listingName_, "r");
     if (!listingFile_) {
         printout("Cannot open %s.\n", listingName_.c_str());
         status_ = -1;
@@ -256,7 +256,7 @@ int Dirfor::parseListing() {
     // The macro names.
     macros_.clear();
     if (!macroFileName_.empty()) {
-        std::FILE* mf = std::fopen(macroFileName_.c_str(), "rb");
+        std::FILE* mf = platform::openFile(macroFileName_, "rb");
         if (!mf) {
             printout("Cannot open %s.\n", macroFileName_.c_str());
             return closelisting(-1);

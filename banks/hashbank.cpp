@@ -33,7 +33,7 @@ HashBank::HashBank(const char* stem, int quiet) : PackedBank(stem) {
     indexPath_ = std::string(stem) + ".hin";
     kind_ = 'h';
     status_ = -1;
-    dataFile_ = std::fopen(dataPath_.c_str(), "rb");
+    dataFile_ = platform::openFile(dataPath_, "rb", quiet);
     std::uint8_t head[84];
     if (!dataFile_ || !bytes::readBytes(dataFile_, head, 82)) {
         cannotopen(dataPath_, quiet);
@@ -48,7 +48,7 @@ HashBank::HashBank(const char* stem, int quiet) : PackedBank(stem) {
     const std::int16_t count16 = bytes::getI16(head + 80);
     dataSize_ = filesize(dataFile_);
 
-    indexFile_ = std::fopen(indexPath_.c_str(), "rb");
+    indexFile_ = platform::openFile(indexPath_, "rb", quiet);
     if (!indexFile_) {
         cannotopen(indexPath_, quiet);
         return;

@@ -271,8 +271,7 @@ int readcfgfile(std::FILE* cfg) {
 }  // namespace
 
 int readstartupcfg(int) {
-    platform::noteUnfinishedSave("jex.cfg");
-    std::FILE* cfg = std::fopen("jex.cfg", "r");
+    std::FILE* cfg = platform::openFile("jex.cfg", "r");
     if (!cfg) {
         printout("\nWarning:  Cannot open file \"%s\".\n", "jex.cfg");
         platform::current().messageBox("There must be a jex.cfg file in the starting directory.",

@@ -32,7 +32,7 @@ WK1File::WK1File(std::string& path, int mode) {
             return;
         }
     } else {
-        file_ = std::fopen(path.c_str(), "rb");
+        file_ = platform::openFile(path, "rb");
         if (!file_) {
             printout("Unable to open %s for reading.\n", path.c_str());
             mode_ = -1;

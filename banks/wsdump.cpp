@@ -138,8 +138,8 @@ int cacheoff(JexBank*& bank) {
     }
     // The new files take the permissions of the ones they replace.
     for (const auto& [from, to] : {std::pair{files.data, files.newData}, std::pair{files.index, files.newIndex}}) {
-        std::FILE* old = std::fopen(from.c_str(), "rb");
-        std::FILE* made = std::fopen(to.c_str(), "rb");
+        std::FILE* old = platform::openOwnFile(from, "rb");
+        std::FILE* made = platform::openOwnFile(to, "rb");
         if (old && made) platform::copyPermissions(old, made);
         if (old) std::fclose(old);
         if (made) std::fclose(made);

@@ -740,7 +740,7 @@ private:
 // a NUL character) or a line longer than maxTextLineBytes refuses it at once, before the
 // rest is read.
 void readtextchecked(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openFile(path, "rb");
     if (!f) refuse(path, "the file cannot be read");
     std::vector<char> buffer(1 << 16);
     out.clear();
@@ -874,7 +874,6 @@ std::unique_ptr<Workbook> readtextbytes(const std::string& raw, const std::strin
 }
 
 std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string& warning) {
-    platform::noteUnfinishedSave(path);
     std::unique_ptr<Workbook> book;
     int format = xl::workbookFormat;
     if (endswithnocase(path, ".csv")) {
@@ -887,7 +886,7 @@ std::unique_ptr<Workbook> readworkbookfile(const std::string& path, std::string&
         // Its first bytes are looked at before anything else; the archive is then read from
         // the file as it is needed, never held whole (a file with more after its archive,
         // which then has no directory at its end, is refused at once).
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = platform::openFile(path, "rb");
         if (!f) refuse(path, "the file cannot be read");
         unsigned char start[8];
         const std::size_t n = std::fread(start, 1, sizeof start, f);

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -195,9 +193,10 @@ std::string rewritesheet(const std::string& xml, const SheetRewrite& rewrite) {
 void rewriteworkbook(const std::string& path, const std::vector<SheetRewrite>& sheets) {
     std::string bytes;
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (!in.good() && !in.eof()) throw ServerError("cannot reopen the workbook written to " + path);
+        std::FILE* in = platform::openOwnFile(path, "rb");
+        const bool read = in && platform::readRest(in, bytes);
+        if (in) std::fclose(in);
+        if (!read) throw ServerError("cannot reopen the workbook written to " + path);
     }
     zip_error_t error;
     zip_error_init(&error);
@@ -778,7 +777,7 @@ namespace {
 
 // Copies a file's bytes to a stream; false when reading or writing failed.
 bool copyinto(const std::string& path, std::FILE* out) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::FILE* in = platform::openOwnFile(path, "rb");  // (the program's own temporary)
     if (!in) return false;
     char buffer[1 << 16];
     std::size_t n;
@@ -800,7 +799,7 @@ std::string privatetemporary() {
 
 Workbook::FileStamp filestamp(const std::string& path, bool bytes) {
     Workbook::FileStamp stamp;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openOwnFile(path, "rb");  // (a stamp of a file read or written: no reader)
     if (!f) return stamp;
     platform::FileFacts st;
     if (!platform::fileFacts(f, st) || st.kind != platform::PathKind::file) {

@@ -13,8 +13,7 @@ HomeFileRead readhomefile(const std::string& path, const std::function<void(cons
     platform::FileFacts facts;
     std::string why;
     bool partly = false;  // lines were given before the file was refused
-    if (!quiet) platform::noteUnfinishedSave(path);
-    switch (platform::openRegularFile(path, f, facts)) {
+    switch (platform::openRegularFile(path, f, facts, quiet)) {
     case platform::OpenedFile::missing: return HomeFileRead::absent;
     case platform::OpenedFile::notRegular:
         why = facts.kind == platform::PathKind::directory ? "is a folder, not a file" : "is not a regular file";

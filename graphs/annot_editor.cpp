@@ -59,10 +59,9 @@ bool writewhole(const std::string& path, std::string_view bytes) {
 
 // A regular file's bytes; false when it cannot be read (or is larger than we take).
 bool readwhole(const std::string& path, std::string& out) {
-    platform::noteUnfinishedSave(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openFile(path, "rb");
     if (f == nullptr) return false;
     std::string data;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);

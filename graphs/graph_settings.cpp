@@ -11,6 +11,7 @@
 #include "interp/state.h"
 #include "interp/switches.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "series/series_state.h"
 
 namespace graphs {
@@ -85,7 +86,7 @@ CommandStatus gtfilecmd(std::FILE* in) {
         gtfileLineCount = 0;
         return statusDone;
     }
-    gtfile = std::fopen(token, "rb");
+    gtfile = platform::openFile(token, "rb");
     if (gtfile == nullptr) return usage();  // the table stays; gtitle then finds no file
     // The table holds at most maxTitleLines entries: lines 1..maxTitleLines-1 and the end of
     // the last line indexed.

@@ -1,14 +1,14 @@
 #include "graphs/graph_windows.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <vector>
 
 #include "core/printout.h"
 #include "graphs/graph_command.h"
 #include "graphs/svg.h"
 #include "graphs/wmf.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/platform.h"
 
@@ -167,18 +167,12 @@ std::string TBrowseGraph::fileNameOnly(const std::string& path) {
 }
 
 bool TBrowseGraph::load(Metafile& out) {
-    std::vector<std::uint8_t> bytes;
-    std::ifstream in(fileName, std::ios::binary);
-    bool ok = static_cast<bool>(in);
+    std::string bytes;
+    std::FILE* in = platform::openFile(fileName, "rb");
+    bool ok = in != nullptr;
     if (ok) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        ok = size >= 0 && static_cast<std::uint64_t>(size) <= largestMetafile;
-        if (ok) {
-            in.seekg(0);
-            bytes.resize(static_cast<std::size_t>(size));
-            ok = static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-        }
+        ok = platform::readRest(in, bytes, static_cast<std::int64_t>(largestMetafile));
+        std::fclose(in);
     }
     const int w = clientWidth(), h = clientHeight();
     Canvas c(w, h);
@@ -187,7 +181,7 @@ bool TBrowseGraph::load(Metafile& out) {
     c.setPen(Pen{});
     c.setBrush(Brush{});
     std::string error;
-    if (ok) ok = readwmf(bytes.data(), bytes.size(), c, error) == 0;
+    if (ok) ok = readwmf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), c, error) == 0;
     if (!ok) {
         infobox(("Cannot read metafile " + fileName + ".").c_str());
         fileName.clear();

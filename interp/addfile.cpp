@@ -16,6 +16,7 @@
 #include "interp/tokens.h"
 #include "interp/exprtext.h"
 #include "interp/group.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -25,10 +26,12 @@ void addusage() {
     printout(" eg: add afile.add \"sector\" (1-30(10))\r\n");
 }
 
-// Open an add file; the name keyboard stands for the standard input stream.
+// Open an add file for a run; the name keyboard stands for the standard input stream. (The
+// add command named a beside file a cut save left as it tried the file: each run of a group
+// loop opens it again without a word.)
 std::FILE* openaddfile(const char* path) {
     if (std::strcmp(path, "keyboard") == 0) return stdin;
-    return std::fopen(path, "r");
+    return platform::openFile(path, "r", true);
 }
 
 void closeaddfile(std::FILE*& f) {
@@ -304,7 +307,7 @@ CommandStatus addcmd(std::FILE** in) {
             addusage();
             return statusError;
         }
-        std::FILE* test = std::fopen(name, "r");
+        std::FILE* test = platform::openFile(name, "r");
         if (!test) {
             printout("Cannot open %s.\n", name);
             addusage();
@@ -339,7 +342,7 @@ CommandStatus simpleadd(std::FILE* in) {
     std::FILE* f = nullptr;
     if (std::strcmp(name, "keyboard") != 0) {
         if (!scriptfileallowed(name)) return statusError;
-        f = std::fopen(name, "r");
+        f = platform::openFile(name, "r");
         if (!f) {
             printout("cannot open %s\n", name);
             return statusError;

@@ -146,7 +146,7 @@ CommandStatus savecmd(std::FILE* in) {
     // The old file is closed and forgotten before the new one is tried, so that nobody
     // writes into a closed stream when the new one cannot be opened.
     closesavefile();
-    saveFile = std::fopen(name, mode);
+    saveFile = std::fopen(name, *mode == 'a' ? "a" : "w");
     if (!saveFile) {
         printout("Cannot open %s for saving.\n", name);
         return statusError;
@@ -183,7 +183,7 @@ CommandStatus catchcmd(std::FILE* in) {
         return statusDone;
     }
     closecatchfile();
-    catchFile = std::fopen(name, mode);
+    catchFile = std::fopen(name, *mode == 'a' ? "a" : "w");
     if (!catchFile) {
         printout("\nError:  Cannot open %s for catching.\n", name);
         return statusDone;

@@ -115,17 +115,14 @@ int regexsplit(const std::string& text, const std::string& pattern,
 
 // ---------------------------------------------------------------- the store
 
-JexString::~JexString() {
-    if (textFile.is_open()) textFile.close();
-}
+JexString::~JexString() = default;
 
 void JexString::reset() {
     variables.clear();
     words.clear();
     currentLine.clear();
     lastReadFailed = false;
-    if (textFile.is_open()) textFile.close();
-    textFile.clear();
+    textFile.reset();
 }
 
 int JexString::value(const std::string& name, std::string& out) const {
@@ -279,33 +276,21 @@ CommandStatus JexString::open(std::FILE* in) {
         printout("Error:  No valid file name following \"string open\" command.\n");
         return statusError;
     }
-    try {
-        if (textFile.is_open()) textFile.close();
-        textFile.clear();
-        textFile.open(name, std::ios::in | std::ios::binary);
-        if (!textFile.is_open()) {
-            printout("Error:  Cannot open file %s in \"string open\" command.\n", name);
-            return statusError;
-        }
-    } catch (const std::exception&) {
-        printout("\nError:  in \"string open\" command.\n");
+    textFile.reset();  // the file open before is closed first
+    textFile.reset(platform::openFile(name, "rb"));
+    if (!textFile) {
+        printout("Error:  Cannot open file %s in \"string open\" command.\n", name);
         return statusError;
     }
     return statusDone;
 }
 
 CommandStatus JexString::close(std::FILE*) {
-    try {
-        if (!textFile.is_open()) {
-            printout("\nWarning:  string text file not open.\n");
-            return statusDone;
-        }
-        textFile.close();
-        textFile.clear();
-    } catch (const std::exception&) {
-        printout("\nError:  in \"string close\" command.\n");
-        return statusError;
+    if (!textFile) {
+        printout("\nWarning:  string text file not open.\n");
+        return statusDone;
     }
+    textFile.reset();
     return statusDone;
 }
 
@@ -319,7 +304,7 @@ CommandStatus JexString::getline(std::FILE* in) {
         printout("Error:  No valid string name following \"string getline\" command.\n");
         return statusError;
     }
-    if (!textFile.is_open()) {
+    if (!textFile) {
         printout("\nWarning:  string text file not open for reading.\n");
         return statusError;
     }
@@ -328,7 +313,7 @@ CommandStatus JexString::getline(std::FILE* in) {
         bool any = false, ended = false;
         // Read to the line end, but never past the limit: a file may hold an endless line.
         // A carriage return before the limit may still be part of a CR LF line end.
-        for (int ch; (ch = textFile.get()) != std::char_traits<char>::eof();) {
+        for (int ch; (ch = std::getc(textFile.get())) != EOF;) {
             any = true;
             if (ch == '\n') {
                 ended = true;
@@ -338,7 +323,7 @@ CommandStatus JexString::getline(std::FILE* in) {
             if (line.size() > maxStringLength + 1) break;
         }
         // A line of a file written on Windows ends in a carriage return as well.
-        if ((ended || textFile.eof()) && !line.empty() && line.back() == '\r') line.pop_back();
+        if ((ended || std::feof(textFile.get())) && !line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > maxStringLength) {
             printout("\nError:  in \"string getline\" command, the line is longer than %zu "
                      "characters; it is not read.\n",

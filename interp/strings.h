@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +63,10 @@ public:
 
 private:
     std::map<std::string, std::string> variables;
-    std::ifstream textFile;
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> textFile;  // open by string open, or null
     std::string currentLine;
     bool lastReadFailed = false;
     std::vector<std::string> words;

@@ -14,6 +14,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -436,7 +437,7 @@ CommandStatus faddcmd(std::FILE* in) {
         return statusError;
     }
     if (!scriptfileallowed(cmdFile) || !scriptfileallowed(argFile)) return statusError;
-    std::FILE* args = std::fopen(argFile, "r");
+    std::FILE* args = platform::openFile(argFile, "r");
     if (!args) {
         printout("cannot open %s\n", argFile);
         return statusError;
@@ -463,6 +464,7 @@ CommandStatus faddcmd(std::FILE* in) {
     ReaderPositionSaver callerPosition;
 
     CommandStatus result = statusDone;
+    int runs = 0;
     std::vector<char> line(commandBufferSize);
     while (std::fgets(line.data(), commandBufferSize, args)) {
         std::string text = line.data();
@@ -511,7 +513,7 @@ CommandStatus faddcmd(std::FILE* in) {
         if (table.empty()) continue;
 
         scriptArgs = &table;
-        std::FILE* f = std::fopen(cmdFile, "r");
+        std::FILE* f = platform::openFile(cmdFile, "r", ++runs > 1);  // named by its first run
         if (!f) {
             printout("cannot open %s\n", cmdFile);
             return statusError;

@@ -9,6 +9,7 @@
 #include "series/series_state.h"
 #include "core/printout.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
@@ -191,7 +192,7 @@ CommandStatus packedpass(VamFile* bank, int element, Range range, const char* op
                          PackedCells& cells, PackedVisit& visit) {
     const char* file = bank->packedFileName(bank->lagsOf(element));
     std::string path = bank->findFile(file);
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb+");
+    std::FILE* f = path.empty() ? nullptr : platform::openFile(path, "rb+");
     if (!f) {
         printout(openFailText, path.empty() ? file : path.c_str());
         return statusError;

@@ -17,6 +17,7 @@
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
+#include "platform/files.h"
 #include "series/series_state.h"
 #include "vam/data_entry.h"
 #include "vam/floatio.h"
@@ -373,7 +374,7 @@ int linttarget(VamFile* bank, const char* name) {
 // message.
 std::FILE* openpacked(VamFile* bank, const char* file, PackedPattern& p, std::string& path) {
     path = bank->findFile(file ? file : "");
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb+");
+    std::FILE* f = path.empty() ? nullptr : platform::openFile(path, "rb+");
     if (!f) {
         printout("Cannot find packed matrix file %s.\r\n", file ? file : "");
         return nullptr;

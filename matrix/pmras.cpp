@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/printout.h"
+#include "platform/files.h"
 #include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
@@ -184,7 +185,7 @@ CommandStatus pmras(VamFile* bank, int matrix, const char* rowName, const char* 
     }
     const char* file = bank->packedFileName(bank->lagsOf(matrix));
     const std::string path = bank->findFile(file);
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* f = path.empty() ? nullptr : platform::openFile(path, "rb");
     if (!f) {
         printoutlong("Can not find packed matrix %s\r\n", path.empty() ? file : path.c_str());
         return statusError;

@@ -13,6 +13,7 @@
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
+#include "platform/files.h"
 #include "interp/exprtext.h"
 #include "interp/group.h"
 #include "series/pscale.h"
@@ -333,7 +334,7 @@ int readpreconditions(VamFile* /*bank*/, BalanceTable& t,
             printout("\nRead preconditions\n");
             // A folder opens, and reads as nothing: it is no file to read either.
             std::error_code folder;
-            std::FILE* f = std::filesystem::is_directory(file, folder) ? nullptr : std::fopen(file.c_str(), "r");
+            std::FILE* f = std::filesystem::is_directory(file, folder) ? nullptr : platform::openFile(file, "r");
             if (!f) {
                 printoutlong("Unable to open precondition file: %s\r\n", file.c_str());
                 throw Failure{false};

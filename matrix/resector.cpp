@@ -12,6 +12,7 @@
 #include "interp/state.h"
 #include "interp/tokens.h"
 #include "matrix/frame.h"
+#include "platform/files.h"
 
 ReSector reSector;
 
@@ -66,7 +67,7 @@ int ReSector::readKeyFile(const char* path, int columns, int maxLines) {
     schemeNumbers.fill(0);
     keyTable.clear();
 
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = platform::openFile(path, "r");
     if (!f) {
         printout("\nError:  in ReSector routine, unable to open %s key file.\n", path);
         return -1;

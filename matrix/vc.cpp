@@ -21,6 +21,7 @@
 #include "interp/tokens.h"
 #include "matrix/frame.h"
 #include "matrix/transpose_lanes.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
 #include "series/lanes.h"
@@ -540,7 +541,7 @@ int Vc::readpacked(int e, char op, int vsize) {
     }
     const char* name = bank_->packedFileName(bank_->lagsOf(e));
     const std::string path = bank_->findFile(name ? name : "");
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb+");
+    std::FILE* f = path.empty() ? nullptr : platform::openFile(path, "rb+");
     if (!f) {
         printout("\nError:  in vc command.  Cannot open packed matrix file %s.\n", name ? name : "");
         return -1;

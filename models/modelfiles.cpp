@@ -72,8 +72,7 @@ int readconfigline(std::FILE* file, char* buf, short n) {
 }
 
 std::FILE* openconfigfile(const std::string& name) {
-    platform::noteUnfinishedSave(name);
-    return std::fopen(name.c_str(), "r");
+    return platform::openFile(name, "r");
 }
 
 bool writedosfile(const std::string& name, const std::vector<std::string>& lines) {
@@ -103,7 +102,8 @@ std::string refusedwrite(const std::string& name) {
 }
 
 bool batchpresent(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r+");
+    // (A probe: nothing is read or written.)
+    std::FILE* f = platform::openOwnFile(name, "r+");
     if (!f) return false;
     std::fclose(f);
     return true;

@@ -9,6 +9,7 @@
 #include "models/modelfiles.h"
 #include "models/orybuild.h"
 #include "models/rundraft.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "forms/mainform.h"
 
@@ -171,7 +172,7 @@ void TORYRunFm::activate() {
     if (batchFileName.empty()) batchFileName = "Run.Bat";
     // The batch file is loaded again at each activation, unless the editor holds changes
     // not yet saved: they are kept.
-    std::FILE* batch = std::fopen(batchFileName.c_str(), "r");
+    std::FILE* batch = platform::openFile(batchFileName, "r", true);  // (named as the editor loads it)
     if (!batch) return;
     std::fclose(batch);
     if (!batchModified) EditBtnClick();
@@ -273,11 +274,11 @@ void TORYRunFm::OKBtnClick() {
     if (findButton("SaveBtn")->enabled && SaveBtnClick() == -1) return;
 
     std::string batch = batchFileName;
-    std::FILE* f = std::fopen(batch.c_str(), "r");
+    std::FILE* f = platform::openFile(batch, "r");
     if (f) {
         std::fclose(f);
     } else {
-        f = std::fopen("Run.Bat", "r");
+        f = platform::openFile("Run.Bat", "r");
         if (!f) {
             printout("\nError:  Cannot open %s.\n", batchFileName.c_str());
             pausebox("Error:  Cannot open batch file.", "Error");
@@ -301,7 +302,7 @@ void TORYRunFm::EditBtnClick() {
         edit.clear();
     } else {
         std::string name = withbat(batchFileName);
-        std::FILE* f = std::fopen(name.c_str(), "r");
+        std::FILE* f = platform::openFile(name, "r", true);  // (named as the editor loads it)
         if (f) {
             std::fclose(f);
         } else {
@@ -339,7 +340,7 @@ void TORYRunFm::BatchSearchBtnClick() {
     // The file's own name, looked for in the working directory.
     std::size_t slash = name.find_last_of("/\\");
     name = withbat(slash == std::string::npos ? name : name.substr(slash + 1));
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = platform::openFile(name, "r", true);  // (named as the editor loads it)
     if (!f) {
         printout("Cannot open %s.\n", name.c_str());
         return;

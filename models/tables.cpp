@@ -7,6 +7,7 @@
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "models/modelfiles.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "forms/mainform.h"
 #include "vam/groups.h"
@@ -170,14 +171,14 @@ void TTablesFm::OKBtnClick() {
         printout("Cannot open %s.\n", refusedwrite("tables.in").c_str());
         return;
     }
-    std::FILE* bat = std::fopen("tabrun.bat", "r");
+    std::FILE* bat = platform::openFile("tabrun.bat", "r");
     if (bat) {
         std::fclose(bat);
     } else {
         std::string tool = platform::executableDirectory();
         if (!tool.empty() && tool.back() != '/') tool += '/';
         tool += "compare.exe";
-        std::FILE* exists = std::fopen(tool.c_str(), "r");
+        std::FILE* exists = platform::openOwnFile(tool, "r");  // (the program's own tool)
         if (exists) std::fclose(exists);
         else tool = "C:\\KVT\\compare.exe";
         if (!writedosfile("tabrun.bat", {tool + " tables.in", "pause"})) {
@@ -196,7 +197,7 @@ void TTablesFm::BrowseCfgButtonClick() {
     std::string name = lastTableName + ".stb";
     filedialog("Open", name, name);  // a cancelled dialog keeps the preset
     if (name.empty()) return;
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = platform::openFile(name, "r");
     if (!f) {
         printout("Cannot open %s.\n", name.c_str());
         return;

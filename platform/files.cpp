@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <utility>
@@ -395,14 +396,18 @@ bool stillnames(const std::string& path, int fd) {
            held.st_ino == named.st_ino;
 }
 
-enum class Beside { none, stale, held };
+enum class Beside { none, stale, held, other };
 
 // What stands under a beside file's name: nothing, one no writer holds (a save in place cut
-// short left it), or one a live writer holds (or anything that is no plain file).
-Beside besidestate(const std::string& beside) {
+// short left it), one a live writer holds, or something that is no plain file (a symbolic
+// link, a folder...), which no save made.
+Beside besidestate(const std::string& beside, PathKind* kind = nullptr) {
     struct stat st;
     if (::lstat(beside.c_str(), &st) != 0) return Beside::none;
-    if (!S_ISREG(st.st_mode)) return Beside::held;
+    if (!S_ISREG(st.st_mode)) {
+        if (kind) *kind = S_ISLNK(st.st_mode) ? PathKind::link : S_ISDIR(st.st_mode) ? PathKind::directory : PathKind::other;
+        return Beside::other;
+    }
     const int fd = ::open(beside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Beside::stale;  // another user's, unreadable here: nobody to ask
     const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
@@ -420,7 +425,26 @@ void warn(const std::string& text) {
 void warnunfinished(const std::string& target, const std::string& beside) {
     warn("Warning:  " + beside + " stands beside " + target +
          ": a save of that file was cut short while it was written over. The file beside it holds the whole "
-         "of that save; " + target + " may be part new, part old. Nothing was removed.\n");
+         "of that save; " + target + " may be part new, part old. Nothing was removed: compare the two, then "
+         "remove " + beside + ", or copy it over " + target + " and remove it.\n");
+}
+
+// Says why a save in place of `target` cannot have its beside file's name: a cut save's file
+// (said by warnunfinished), a live writer's, or something no save made.
+void warnbesidetaken(const std::string& target, const std::string& beside, Beside state, PathKind kind) {
+    if (state == Beside::stale) {
+        warnunfinished(target, beside);
+    } else if (state == Beside::held) {
+        warn("Warning:  " + target + " is being saved in place by another writer now (" + beside +
+             " is its beside file); this save is not made.\n");
+    } else if (state == Beside::other) {
+        const char* what = kind == PathKind::link        ? "a symbolic link"
+                           : kind == PathKind::directory ? "a folder"
+                                                         : "no plain file";
+        warn("Warning:  " + beside + " stands beside " + target + " and is " + what +
+             ", which no save made: a save of " + target + " in place writes its new bytes under that name first. "
+             "Nothing was removed: move " + beside + " out of the way, then save again.\n");
+    }
 }
 
 // Writes `size` bytes of the file open as `from` over the file open as `to` from its start,
@@ -490,6 +514,36 @@ bool noteUnfinishedSave(const std::string& path) {
     return true;
 }
 
+std::FILE* openFile(const std::string& path, const char* mode, bool quiet) {
+    const std::string target = resolveLinks(path);
+    const std::string beside = target + ".jex-save";
+    const Beside left = besidestate(beside);
+    if (left == Beside::stale && !quiet) warnunfinished(target, beside);
+    // Written into where it stands, a file that may be part new, part old would keep writes
+    // that putting the whole save in its place loses, or a live writer's save would take
+    // them away.
+    const bool update = std::strchr(mode, '+') != nullptr || mode[0] == 'w' || mode[0] == 'a';
+    if (update && (left == Beside::stale || left == Beside::held)) {
+        errno = left == Beside::stale ? EEXIST : EBUSY;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+std::FILE* openOwnFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool readRest(std::FILE* f, std::string& out, std::int64_t maxBytes) {
+    out.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (n == 0) break;
+        if (static_cast<std::int64_t>(out.size() + n) > maxBytes) return false;
+        out.append(buffer, n);
+    }
+    return !std::ferror(f);
+}
+
 FileWarningSink setFileWarningSink(FileWarningSink sink) { return std::exchange(warningSink, sink); }
 
 ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
@@ -515,12 +569,15 @@ std::FILE* ReplacingFile::open(const char* mode) {
         return nullptr;
     } else {
         const std::string beside = target_ + ".jex-save";
-        const Beside left = besidestate(beside);
+        PathKind kind = PathKind::none;
+        const Beside left = besidestate(beside, &kind);
         if (left == Beside::stale) warnunfinished(target_, beside);
         // A save in place needs its beside file's name free: one a cut save left is not
-        // written over (it may hold the only whole copy of the file), nor a live writer's.
+        // written over (it may hold the only whole copy of the file), nor a live writer's,
+        // nor anything else under the name (a symbolic link), which is named.
         const auto refused = [&] {
             overwrite_ = false;
+            if (left != Beside::stale) warnbesidetaken(target_, beside, left, kind);
             errno = left == Beside::held ? EBUSY : EEXIST;
             return nullptr;
         };
@@ -603,9 +660,12 @@ bool ReplacingFile::commit(bool toDevice) {
         ok = ok && renameNoReplace(temp_, beside_);
         if (ok) {
             temp_.clear();
-        } else if (errno == EEXIST && besidestate(beside_) == Beside::stale) {
-            warnunfinished(target_, beside_);
-            errno = EEXIST;
+        } else if (errno == EEXIST) {
+            // Something took the name since the file was opened.
+            PathKind kind = PathKind::none;
+            const Beside now = besidestate(beside_, &kind);
+            warnbesidetaken(target_, beside_, now, kind);
+            errno = now == Beside::held ? EBUSY : EEXIST;
         }
         ok = ok && syncFolderOf(beside_);
         int fd = -1;

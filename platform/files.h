@@ -146,8 +146,9 @@ bool syncFolderOf(const std::string& path);
 // its owner, group, mode, ACL, attributes and links. A kill while the file is written over
 // leaves the beside file whole (it bears its name only once it is) and the file part new, part
 // old; the beside file is then never removed by a writer: the next opening and save of the file
-// name it (noteUnfinishedSave), and a save in place refuses while it stands (open fails with
-// errno EEXIST, EBUSY while a live writer holds it; the file untouched). A write over the
+// name it (noteUnfinishedSave), and a save in place refuses while it, or anything else,
+// stands under that name (open fails with errno EEXIST, EBUSY while a live writer holds it;
+// the file untouched), naming what stands there (a symbolic link, a folder). A write over the
 // file that fails once begun keeps the beside file too, and says so.
 class ReplacingFile {
 public:
@@ -194,9 +195,32 @@ private:
 std::string unfinishedSavePath(const std::string& path);
 
 // Where a save of `path` in place was cut short (its beside file stands, no writer holding
-// it), warns naming both: "Warning:  <beside> stands beside <file>: ...". Nothing is removed.
-// True when such a file stands. Called as the file is opened by its reader and as it is saved.
+// it), warns naming both: "Warning:  <beside> stands beside <file>: ...", and what to do
+// (compare the two, then remove the beside file or copy it over the file). Nothing is
+// removed. True when such a file stands. openFile and every ReplacingFile say it.
 bool noteUnfinishedSave(const std::string& path);
+
+// Opens a file as fopen does: to read it ("r", "rb"), or to read it and write into it where
+// it stands ("r+", "rb+", "r+b"). The road by which every reader opens the files a user
+// names or the program keeps (scripts, banks, settings, tables, workbooks...): whatever file
+// a writer may have saved in place, of any kind, is checked as it is opened. Where a save of
+// it in place was cut short (its beside file stands, no writer holding it), the opening names
+// it first (noteUnfinishedSave), unless `quiet` (the same file opened again by a piece of
+// work that named it already). Opened to be written into, such a file is refused (null,
+// errno EEXIST; EBUSY while a live writer saves it in place) and left as it is: what was
+// written into a file that may be part new, part old would be lost when the whole save is put
+// in its place. Null when the file cannot be opened (errno tells why).
+std::FILE* openFile(const std::string& path, const char* mode, bool quiet = false);
+
+// Reads the file open as `f` from where it stands to its end into `out`; false when reading
+// fails, or when more than `maxBytes` bytes follow (then no more than that is read).
+bool readRest(std::FILE* f, std::string& out, std::int64_t maxBytes = INT64_MAX);
+
+// Opens a file as fopen does, unchecked: only for the program's own files that no save in
+// place writes (a journal, a temporary, a marker, the help pages that come with the program),
+// and for a file opened again by a piece of work that checked it already. (Outside platform/
+// no reader calls fopen or opens a stream itself: the test file_openings.)
+std::FILE* openOwnFile(const std::string& path, const char* mode);
 
 // Where the platform's warnings about files go (one message each, ending in a line end): the
 // results window's writer sets it (core/printout.cpp); unset, they go to the results window.

@@ -23,9 +23,10 @@ std::size_t readLinePiece(std::FILE* f, char* out, std::size_t max, bool& nul) {
     return n;
 }
 
-OpenedFile openRegularFile(const std::string& path, std::FILE*& out, FileFacts& facts) {
+OpenedFile openRegularFile(const std::string& path, std::FILE*& out, FileFacts& facts, bool quiet) {
     out = nullptr;
     facts = FileFacts();
+    if (!quiet) noteUnfinishedSave(path);
     // Without waiting: a pipe opened to read would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

@@ -23,8 +23,10 @@ std::size_t readLinePiece(std::FILE* f, char* out, std::size_t max, bool& nul);
 enum class OpenedFile { opened, missing, notRegular, failed };
 // Opens the file a path names (its symbolic links followed) for reading, "rb", only when it
 // is a regular file: a pipe, a device or a folder under the name is never opened to wait on
-// (notRegular). `facts` tells what was found (kind and size); errno tells why on failed.
-OpenedFile openRegularFile(const std::string& path, std::FILE*& out, FileFacts& facts);
+// (notRegular). `facts` tells what was found (kind and size); errno tells why on failed. A
+// beside file a cut save left is named first, as openFile (platform/files.h) names it, unless
+// `quiet`.
+OpenedFile openRegularFile(const std::string& path, std::FILE*& out, FileFacts& facts, bool quiet = false);
 
 // The lines of a text file, each held only while it is read: none longer than `maxLine`
 // bytes (its line end aside), and no more than `maxBytes` bytes read in all. The first NUL

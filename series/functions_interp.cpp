@@ -12,6 +12,7 @@
 #include "core/printout.h"
 #include "interp/exprtext.h"
 #include "interp/reader.h"
+#include "platform/files.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
 #include "series/lanes.h"
@@ -594,7 +595,7 @@ int atinterp(float* out, std::FILE* in, char*& text) {
     const int cls = readfilename(name, in, sizeof name, ",");
     if (cls != wordToken && cls != quotedToken) return fail();
     textappend(text, name);
-    std::FILE* file = std::fopen(name, "r");
+    std::FILE* file = platform::openFile(name, "r");
     if (file == nullptr) {
         printout("\r\nCannot open %s\r\n", name);
         return fail();

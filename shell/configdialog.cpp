@@ -105,7 +105,7 @@ void Tjexconfig3::activate() {
         printout("\nWarning:  Cannot open file (\"%s\").\n", remembered.c_str());
         loadConfigFile(nullptr);
     } else {
-        std::FILE* f = std::fopen("jex.cfg", "rb");
+        std::FILE* f = platform::openFile("jex.cfg", "rb");
         if (!f) return;
         loadConfigFile(f);
         setsave(false);
@@ -199,7 +199,7 @@ void Tjexconfig3::LoadButtonClick() {
     std::string name;
     if (!filedialog("Select folder and configuration file", jexOpenDlgName, name) || name.empty()) return;
     jexOpenDlgName = name;
-    std::FILE* f = std::fopen(nativepath(name).c_str(), "rb");
+    std::FILE* f = platform::openFile(nativepath(name), "rb");
     if (!f) {
         pausebox("Could not open file", "Error");
         return;

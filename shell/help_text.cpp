@@ -248,7 +248,7 @@ constexpr long long largestPage = 16LL << 20;
 // Reads a page, checking it as it comes: a file larger than a page can be, or one holding a
 // NUL byte (no text), is refused before it is read whole.
 bool readpage(const std::string& file, std::string& text, Rendered& r) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::FILE* f = platform::openOwnFile(file, "rb");
     if (!f) {
         r.error = "cannot be read";
         return false;

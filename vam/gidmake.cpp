@@ -20,6 +20,7 @@
 #include "interp/tokens.h"
 #include "interp/exprtext.h"
 #include "interp/group.h"
+#include "platform/files.h"
 #include "vam/vampath.h"
 
 namespace {
@@ -120,7 +121,7 @@ CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
         gidusage();
         return statusError;
     }
-    std::FILE* cfg = std::fopen(vampath(infile).c_str(), "r");
+    std::FILE* cfg = platform::openFile(vampath(infile), "r");
     if (!cfg) {
         printout("Cannot open %s for saving.\n", infile);
         return statusError;

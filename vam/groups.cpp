@@ -1,10 +1,9 @@
 // Named groups (groups.bin), the dynamic group, and the group, glist and listgroups commands.
 #include "vam/groups.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/bytes.h"
 #include "core/printout.h"
@@ -12,6 +11,7 @@
 #include "interp/reader.h"
 #include "interp/tokens.h"
 #include "interp/exprtext.h"
+#include "platform/files.h"
 #include "vam/vampath.h"
 
 GroupHome* groupHome = nullptr;
@@ -82,20 +82,26 @@ GroupHome::GroupHome(const std::string& directory, bool createFile) {
         directory.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(directory);
     path_ = (where / "groups.bin").string();
     if (std::filesystem::exists(path_, ec)) {
-        std::ifstream f(path_, std::ios::binary);
+        std::FILE* f = platform::openFile(path_, "rb");
         if (!f) {  // there but unreadable: no groups, and the file is never written over
             unreadable_ = true;
             return;
         }
-        std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), {});
-        if (!decodegroups(data.data(), data.size(), groups_)) {
+        // No more is read than the most groups can fill: a longer file is damaged.
+        constexpr std::int64_t largest =
+            groupsFirstRecord + static_cast<std::int64_t>(maxNamedGroups) * (4 + 2 * groupLimit + maxGroupNameLength + 1);
+        std::string data;
+        const bool whole = platform::readRest(f, data, largest);
+        std::fclose(f);
+        if (!whole || !decodegroups(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), groups_)) {
             printout(" Error reading GROUPS.BIN file.  It has somehow become corrupted.\r\n");
             printout("  Please delete it and recreate the groups.\r\n");
             groups_.clear();
             damaged_ = true;
             return;
         }
-        if (!groups_.empty()) return;
+        // A file of no groups is written anew, unless it holds what would be written.
+        if (!groups_.empty() || data == encodegroups(groups_)) return;
     }
     if (createFile) writeGroups();
     else fileDeferred_ = true;

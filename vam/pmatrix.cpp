@@ -152,7 +152,7 @@ bool readpackedpattern(std::FILE* f, int rows, int columns, int maxPeriods, Pack
 bool openpackedforload(VamFile& bank, int i, std::FILE*& f, PackedPattern& p) {
     const char* name = bank.packedFileName(bank.lagsOf(i));
     const std::string path = bank.findFile(name ? name : "");
-    f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    f = path.empty() ? nullptr : platform::openFile(path, "rb");
     if (!f) {
         printout("Error: Can not open file %s, load command failed.\n", name ? name : "");
         return false;
@@ -250,7 +250,7 @@ int writearow(VamFile& bank, const char* file, float date, int row, const float*
     const std::string path = bank.findFile(file ? file : "");
     if (path.empty()) return -1;
     FileCloser f;
-    f.f = std::fopen(path.c_str(), "rb+");
+    f.f = platform::openFile(path, "rb+");
     if (!f.f) return -1;
     PackedPattern p;
     if (!readpackedpattern(f.f, -1, -1, bank.periodCount(), p)) return -1;
@@ -277,7 +277,7 @@ bool Pmatrix::openpattern(const char* file, const char* mode, std::FILE*& f, Pac
     } else {
         path = vampath(file);
     }
-    if (!path.empty()) f = std::fopen(path.c_str(), mode);
+    if (!path.empty()) f = platform::openFile(path, mode);
     if (!f) {
         printout(failText, file);
         return false;

@@ -18,6 +18,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "platform/files.h"
 #include "vam/data_entry.h"
 #include "vam/floatio.h"
 #include "vam/pmatrix.h"
@@ -110,7 +111,7 @@ int punchpacked5(VamFile& bank, std::string& out, int i, int k, Matin5Format f) 
         if (!stored || !*stored) printout("Cannot open %s for reading.\r\n", stored ? stored : "");
         return -1;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openFile(path, "rb");
     PackedPattern p;
     const bool ok = file && readpackedpattern(file, bank.rowsOf(i), bank.columnsOf(i), bank.periodCount(), p);
     const JexDate date = bank.firstJexDate() + k;

@@ -4,6 +4,7 @@
 // the new bank is written beside the old one and renamed over it, so a mistake in the
 // configuration or a killed run never damages an existing bank.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,7 +103,7 @@ void setasideoldjournal(const std::string& bankPath) {
     const std::string journal = VamJournal::pathFor(bankPath);
     if (platform::pathKind(journal) != platform::PathKind::file) return;
     bool holdsNothing = false;
-    if (std::FILE* j = std::fopen(journal.c_str(), "rb")) {
+    if (std::FILE* j = platform::openOwnFile(journal, "rb")) {
         const VamJournalContents c = readvamjournal(
             [j](std::int64_t pos, std::uint8_t* out, std::size_t n) { return platform::readAt(j, pos, out, n); },
             platform::fileSize(j));
@@ -132,7 +133,8 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
     platform::ReplacingFile out(path);
     std::FILE* f = out.open("wb");
     if (!f) {
-        printout("Could not open %s.\n", path.c_str());
+        // Why, as the other writers say it (a beside file a cut save left: "File exists").
+        printout("Could not open %s: %s.\n", path.c_str(), std::strerror(errno));
         noteerror();
         return false;
     }
@@ -160,7 +162,7 @@ bool writevam(const std::string& path, const VamTables& t, int periods, float fi
 // is held), nor in a slot of this one (whose stores would go into the file replaced). False
 // after a message; `lock` holds the old file's lock while the new one is written.
 bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old) {
-    old = std::fopen(path.c_str(), "rb");
+    old = platform::openFile(path, "rb", true);  // (a beside file is named by the save that replaces it)
     if (!old) return true;  // nothing there yet
     if (const int slot = vamslotof(old); slot >= 0) {
         printout("\nError:  the Vam bank %s is open as bank %c; close it before vamcreate "
@@ -478,7 +480,7 @@ CommandStatus vamcrcmd(std::FILE* in) {
         return statusError;
     }
     const std::string cfgPath = vampath(cfgName);
-    std::FILE* cfg = std::fopen(cfgPath.c_str(), "r");
+    std::FILE* cfg = platform::openFile(cfgPath, "r");
     if (!cfg) {
         printout("Could not open %s.\n", cfgName);
         noteerror();

@@ -236,8 +236,20 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     // Any program that has the bank open may write it: one program at a time. The lock is
     // taken on the file the path names once it is held: a bank made anew under the name
     // (vamcreate renames a new file over it) between the opening and the lock is opened again.
+    // A bank beside which a save of it in place was cut short (vamcreate over a bank of
+    // another user's) may be part new, part old: it is not opened, so that nothing is written
+    // into it, until the user has put one of the two in place (the opening names the file
+    // beside it and says what to do).
     for (int tries = 0;; ++tries) {
-        dataFile_ = std::fopen(path.c_str(), "r+b");
+        dataFile_ = platform::openFile(path, "r+b", tries > 0);
+        if (const int cause = errno; !dataFile_ && (cause == EEXIST || cause == EBUSY)) {
+            const std::string beside = platform::unfinishedSavePath(path);
+            refuse(cause == EEXIST ? "Error:  the Vam bank " + path + " is not opened while " + beside +
+                                         " stands beside it: put one of the two in place first.\n"
+                                   : "Error:  the Vam bank " + path + " is being saved in place by another "
+                                         "program; it is not opened.\n");
+            return;
+        }
         if (!dataFile_) {
             damaged(std::string("it cannot be opened to read and write (") + std::strerror(errno) + ")");
             return;
@@ -346,7 +358,7 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
 
     if (vamMode == 'a') {
         const std::string bnk = vampath(stem) + ".bnk";
-        if (std::FILE* probe = std::fopen(bnk.c_str(), "rb")) {
+        if (std::FILE* probe = platform::openFile(bnk, "rb", true)) {  // (its index is checked as it opens)
             std::fclose(probe);
             companionBank_ = new JexBank(vampath(stem).c_str(), "Read", 1965, 200, 1, 1);
             companionOpen_ = companionBank_->isOpen();
@@ -462,6 +474,9 @@ void VamFile::reportRecovery(const VamRecovery& found) {
         printout("Warning:  the journal %s is not put back into %s: %s.\n", journal.c_str(), path, found.why.c_str());
     sayKeptAside(found);
     if (found.bankUntouched) return;
+    // Elements that may be incomplete fail the run, as a damaged journal's error does, also
+    // when the journal kept aside is another bank's.
+    if (!found.damaged) noteerror();
     const std::string touched = elementsTouched(found.ranges);
     if (touched.empty())
         printout("Warning:  an element of %s may be incomplete: a store into it was cut short.\n", path);
@@ -720,7 +735,7 @@ int VamFile::readTitleFile(const char* name, std::vector<std::string>& list, int
     int filled = 0;
     const std::string path = findFile(name);
     if (!path.empty()) {
-        if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        if (std::FILE* f = platform::openFile(path, "r")) {
             char line[492];
             while (filled < count && std::fgets(line, sizeof line, f)) {
                 std::size_t n = std::strlen(line);

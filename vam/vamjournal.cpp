@@ -430,7 +430,7 @@ bool clearstamp(std::FILE* f, std::int64_t at, const std::uint8_t* stamp) {
 
 bool clearstampof(const std::string& path, std::int64_t at, const std::uint8_t* stamp) {
     if (platform::pathKind(path) != platform::PathKind::file) return true;
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::FILE* f = platform::openOwnFile(path, "r+b");
     const bool ok = clearstamp(f, at, stamp);
     if (f) std::fclose(f);
     return ok;
@@ -563,7 +563,7 @@ VamRecovery VamJournal::recover() {
             if (isbank(k)) {
                 files[k] = bank_;
             } else if (platform::pathKind(f.name) == platform::PathKind::file) {
-                files[k] = std::fopen(f.name.c_str(), "r+b");
+                files[k] = platform::openOwnFile(f.name, "r+b");
                 std::uint64_t d = 0, i = 0;
                 if (files[k] && (!platform::fileIdentity(files[k], d, i) || d != f.device || i != f.inode)) {
                     std::fclose(files[k]);
@@ -578,7 +578,7 @@ VamRecovery VamJournal::recover() {
             files[k] = bank_;
         } else {
             const std::string path = (std::filesystem::path(folder_) / f.name).lexically_normal().string();
-            if (platform::pathKind(path) == platform::PathKind::file) files[k] = std::fopen(path.c_str(), "r+b");
+            if (platform::pathKind(path) == platform::PathKind::file) files[k] = platform::openOwnFile(path, "r+b");
         }
         if (!files[k]) {
             mismatch = "the file " + f.name + " it names is not there";
@@ -698,7 +698,7 @@ bool VamJournal::end(bool failed) {
             std::vector<std::FILE*> files(maxTargets + 1, nullptr);
             files[0] = bank_;
             for (std::size_t k = 1; k < targets_.size(); ++k)
-                files[k] = std::fopen(targets_[k].path.c_str(), "r+b");
+                files[k] = platform::openOwnFile(targets_[k].path, "r+b");
             std::string why;
             ok = c.state == State::whole && putBack(c, file_, files, why);
             // What was put back reaches the disk before the journal that holds it is emptied.
@@ -746,7 +746,7 @@ void VamJournal::endStamps() {
 bool VamJournal::syncTargets() {
     bool ok = platform::flushFile(bank_, true);
     for (std::size_t k = 1; k < targets_.size(); ++k) {
-        std::FILE* f = std::fopen(targets_[k].path.c_str(), "rb");
+        std::FILE* f = platform::openOwnFile(targets_[k].path, "rb");
         if (!f || !platform::flushFile(f, true)) ok = false;
         if (f) std::fclose(f);
     }

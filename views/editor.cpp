@@ -69,10 +69,9 @@ const char* const notFound = "\nWarning:  File \"%s\" not found.\n";
 }  // namespace
 
 bool readfilebytes(const std::string& path, std::string& out) {
-    platform::noteUnfinishedSave(path);
     platform::FileFacts st;
     if (!platform::fileFacts(path, st) || st.kind != platform::PathKind::file) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openFile(path, "rb");
     if (!f) return false;
     std::string bytes;
     // Room to grow: the first keystroke in a large file does not copy it whole.

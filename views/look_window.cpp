@@ -2,9 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "banks/bank_dialogs.h"
 #include "banks/databank.h"
@@ -16,6 +15,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/switches.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "series/series_commands.h"
@@ -44,9 +44,11 @@ std::string lowered(std::string text) {
 // The lines of a text file: a line ends at LF, CR LF or a lone CR; a last line without an
 // end counts. False when the file cannot be read.
 bool readlines(const std::string& path, std::vector<std::string>& out) {
-    std::ifstream f(path, std::ios::binary);
+    std::FILE* f = platform::openFile(path, "rb");
     if (!f) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    platform::readRest(f, bytes);  // (what could be read)
+    std::fclose(f);
     out.clear();
     std::string line;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -23,9 +24,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/textfile.h"
 
 namespace save_in_place_test {
 
@@ -279,6 +282,161 @@ TEST_F(SaveInPlace, AKillWhileTheFileIsWrittenOverLeavesTheBesideFileWholeAndNam
     EXPECT_EQ(read(file), "saved");
     EXPECT_EQ(read(beside), whole);
     EXPECT_EQ(others({"big.dat", "big.dat.jex-save"}), std::vector<std::string>{});
+}
+
+// Every opening of a file through platform::openFile (and openRegularFile) names a beside file
+// that a cut save left, whatever kind of file it is, and says what to do; quiet, it says
+// nothing. Opened to be written into, such a file is refused and left as it is, and so is one
+// a live writer is saving in place. What no save made (a symbolic link under the beside name)
+// is not taken for a cut save.
+TEST_F(SaveInPlace, AnOpeningNamesACutSavesBesideFileAndWritesNothingIntoTheFile) {
+    enum class Left { nothing, cutSave, liveWriter, symbolicLink };
+    struct Case {
+        const char* what;
+        Left left;
+        bool named;         // the opening names the beside file
+        int writeRefusal;   // errno of an opening to write into the file, 0: opened
+    };
+    const Case cases[] = {
+        {"nothing beside", Left::nothing, false, 0},
+        {"a cut save's beside file", Left::cutSave, true, EEXIST},
+        {"a beside file a live writer holds", Left::liveWriter, false, EBUSY},
+        {"a symbolic link under the beside name", Left::symbolicLink, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        // The file is reached through a link, as a reader may be given it: the beside file is
+        // the target's.
+        const std::string file = path("data.bin"), link = path("via.bin"), beside = file + ".jex-save";
+        write(file, "part new, part old");
+        ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+        int holder = -1;
+        if (c.left == Left::cutSave || c.left == Left::liveWriter) write(beside, "the whole save");
+        if (c.left == Left::liveWriter) {
+            holder = ::open(beside.c_str(), O_RDONLY);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        if (c.left == Left::symbolicLink) {
+            ASSERT_EQ(::symlink(path("elsewhere").c_str(), beside.c_str()), 0);
+        }
+        const std::string said = "Warning:  " + beside + " stands beside " + file +
+                                 ": a save of that file was cut short while it was written over. The file beside it "
+                                 "holds the whole of that save; " + file + " may be part new, part old. Nothing was "
+                                 "removed: compare the two, then remove " + beside + ", or copy it over " + file +
+                                 " and remove it.\n";
+        warnings().clear();
+        for (const std::string& name : {file, link}) {
+            std::FILE* f = platform::openFile(name, "rb");
+            ASSERT_NE(f, nullptr);
+            char text[64] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 18u);
+            EXPECT_STREQ(text, "part new, part old");
+            std::fclose(f);
+        }
+        platform::FileFacts facts;
+        std::FILE* f = nullptr;
+        ASSERT_EQ(platform::openRegularFile(link, f, facts), platform::OpenedFile::opened);
+        std::fclose(f);
+        EXPECT_EQ(warnings(), c.named ? std::vector<std::string>(3, said) : std::vector<std::string>{});
+
+        warnings().clear();
+        f = platform::openFile(file, "rb", true);
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        ASSERT_EQ(platform::openRegularFile(file, f, facts, true), platform::OpenedFile::opened);
+        std::fclose(f);
+        EXPECT_EQ(warnings(), std::vector<std::string>{});
+
+        for (const char* mode : {"rb+", "r+b", "r+"}) {
+            warnings().clear();
+            errno = 0;
+            f = platform::openFile(link, mode);
+            if (c.writeRefusal) {
+                EXPECT_EQ(f, nullptr) << mode;
+                EXPECT_EQ(errno, c.writeRefusal) << mode;
+            } else {
+                ASSERT_NE(f, nullptr) << mode;
+                std::fclose(f);
+            }
+            EXPECT_EQ(warnings(), c.named ? std::vector<std::string>{said} : std::vector<std::string>{}) << mode;
+        }
+        EXPECT_EQ(read(file), "part new, part old");
+        if (c.left == Left::cutSave || c.left == Left::liveWriter) {
+            EXPECT_EQ(read(beside), "the whole save");
+        }
+        if (holder >= 0) ::close(holder);
+    }
+}
+
+// A save in place refused because something stands under its beside file's name names it: a
+// cut save's file (with what to do), a live writer's, a symbolic link or a folder, which no
+// save made (EEXIST: the name is taken; EBUSY only while a live writer saves the file). The
+// file and what stands beside it are left as they were.
+TEST_F(SaveInPlace, ASaveInPlaceRefusedForItsBesideNameNamesWhatStandsThere) {
+    enum class Left { cutSave, liveWriter, symbolicLink, folder };
+    struct Case {
+        const char* what;
+        Left left;
+        int cause;
+        std::string said;  // ({file}, {beside})
+    };
+    const Case cases[] = {
+        {"a cut save's beside file", Left::cutSave, EEXIST,
+         "Warning:  {beside} stands beside {file}: a save of that file was cut short while it was written over. The "
+         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed: compare "
+         "the two, then remove {beside}, or copy it over {file} and remove it.\n"},
+        {"a live writer's", Left::liveWriter, EBUSY,
+         "Warning:  {file} is being saved in place by another writer now ({beside} is its beside file); this save is "
+         "not made.\n"},
+        {"a symbolic link", Left::symbolicLink, EEXIST,
+         "Warning:  {beside} stands beside {file} and is a symbolic link, which no save made: a save of {file} in "
+         "place writes its new bytes under that name first. Nothing was removed: move {beside} out of the way, then "
+         "save again.\n"},
+        {"a folder", Left::folder, EEXIST,
+         "Warning:  {beside} stands beside {file} and is a folder, which no save made: a save of {file} in place "
+         "writes its new bytes under that name first. Nothing was removed: move {beside} out of the way, then save "
+         "again.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        // A file of two names is saved in place.
+        const std::string file = path("w.txt"), second = path("second.txt"), beside = file + ".jex-save";
+        write(file, "as it was\n");
+        ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+        int holder = -1;
+        switch (c.left) {
+        case Left::cutSave: write(beside, "a whole save\n"); break;
+        case Left::liveWriter:
+            write(beside, "a whole save\n");
+            holder = ::open(beside.c_str(), O_RDONLY);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+            break;
+        case Left::symbolicLink: ASSERT_EQ(::symlink(second.c_str(), beside.c_str()), 0); break;
+        case Left::folder: ASSERT_TRUE(fs::create_directory(beside)); break;
+        }
+        std::string said = c.said;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{beside}", beside}, {"{file}", file}})
+            for (std::size_t at; (at = said.find(from)) != std::string::npos;) said.replace(at, from.size(), to);
+        warnings().clear();
+        {
+            platform::ReplacingFile out(file);
+            errno = 0;
+            EXPECT_EQ(out.open("wb"), nullptr);
+            EXPECT_EQ(errno, c.cause);
+        }
+        EXPECT_EQ(warnings(), std::vector<std::string>{said});
+        EXPECT_EQ(read(file), "as it was\n");
+        EXPECT_EQ(read(second), "as it was\n");
+        if (c.left == Left::cutSave || c.left == Left::liveWriter) {
+            EXPECT_EQ(read(beside), "a whole save\n");
+        }
+        EXPECT_EQ(others({"w.txt", "second.txt", "w.txt.jex-save"}), std::vector<std::string>{});
+        if (holder >= 0) ::close(holder);
+    }
 }
 
 }  // namespace save_in_place_test

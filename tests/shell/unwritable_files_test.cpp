@@ -343,21 +343,29 @@ TEST_F(SharedFiles, EveryWriterSavesAnotherUsersFileInPlace) {
 }
 
 // A save in place that cannot make its beside file is refused, the reason said and the file
-// untouched: the file in a folder the user may not write, or a beside file that a save cut
-// short left there (named, and left as it was). Such a file is named again as the file is
-// opened, by each reader of the files jex opens and saves.
+// untouched: the file in a folder the user may not write, a beside file that a save cut short
+// left there (named with what to do, and left as it was), or a symbolic link under the beside
+// name (named): an xl save, and vamcreate over a Vam bank. A cut save's file is named again as
+// the file is opened, by each reader of the files jex opens and saves.
 TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
+    enum class Beside { none, cutSave, symbolicLink };
     struct Case {
         const char* what;
         const char* folder;  // where the file lies ("": the user's folder)
-        bool leftBeside;     // a beside file a cut save left stands there
+        Beside left;         // what stands under the beside file's name
         const char* says;    // ({file}: the file's path, {beside}: its beside file's)
     };
     const Case cases[] = {
-        {"a folder the user may not write", "locked", false, "Error:  cannot write {file}: Permission denied.\n"},
-        {"a beside file left by a cut save", "", true,
+        {"a folder the user may not write", "locked", Beside::none, "Error:  cannot write {file}: Permission denied.\n"},
+        {"a beside file left by a cut save", "", Beside::cutSave,
          "Warning:  {beside} stands beside {file}: a save of that file was cut short while it was written over. The "
-         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed.\n"
+         "file beside it holds the whole of that save; {file} may be part new, part old. Nothing was removed: compare "
+         "the two, then remove {beside}, or copy it over {file} and remove it.\n"
+         "Error:  cannot write {file}: File exists.\n"},
+        {"a symbolic link under the beside name", "", Beside::symbolicLink,
+         "Warning:  {beside} stands beside {file} and is a symbolic link, which no save made: a save of {file} in "
+         "place writes its new bytes under that name first. Nothing was removed: move {beside} out of the way, then "
+         "save again.\n"
          "Error:  cannot write {file}: File exists.\n"},
     };
     for (const Case& c : cases) {
@@ -370,8 +378,12 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
         const std::string file = folder + "/w.csv", beside = file + ".jex-save";
         exceltest::writeFile(file, "a,b\n1,2\n");
         const std::string groups = share(file, false);
-        if (c.leftBeside) {
+        if (c.left == Beside::cutSave) {
             exceltest::writeFile(beside, "a,b,7\n");
+        }
+        if (c.left == Beside::symbolicLink) {
+            ASSERT_EQ(::symlink("elsewhere.csv", beside.c_str()), 0);
+            ASSERT_EQ(::lchown(beside.c_str(), unprivileged, unprivileged), 0);
         }
         const Kept kept = keptof(file);
         const std::string rel = std::string(*c.folder ? c.folder + std::string("/") : "") + "w.csv";
@@ -385,18 +397,44 @@ TEST_F(SharedFiles, ASaveInPlaceWithoutItsBesideFileIsRefusedAndALeftOneNamed) {
         EXPECT_EQ(status, 1) << out;
         EXPECT_EQ(readfile(file), "a,b\n1,2\n");
         EXPECT_EQ(keptof(file), kept);
-        if (c.leftBeside) {
+        if (c.left == Beside::symbolicLink) {
+            EXPECT_EQ(fs::read_symlink(beside), "elsewhere.csv");
+        }
+        if (c.left == Beside::cutSave) {
             EXPECT_EQ(readfile(beside), "a,b,7\n");
             // named as the workbook was opened, before anything else was said of it
             EXPECT_THAT(out, HasSubstr("xl open \"w.csv\"\nWarning:  " + beside + " stands beside " + file + ":"));
         }
         EXPECT_EQ(besides(fs::path(beside).filename().string(), folder), std::vector<std::string>{});
     }
+
+    // vamcreate over another user's bank beside which its last save in place was cut short:
+    // refused, saying why, and neither file touched; the bank is not opened either.
+    freshfolder();
+    exceltest::writeFile(dir + "/kb.cfg", "1990 1991\nx 3 1 0 rows.txt\n");
+    run("vamcreate kb.cfg kb\n", nullptr, false);
+    const std::string bank = dir + "/kb.vam";
+    ASSERT_TRUE(fs::exists(bank));
+    fs::copy_file(bank, bank + ".jex-save");
+    for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
+    const std::string groups = share(bank, false);
+    const Kept kept = keptof(bank);
+    const std::string bytes = readfile(bank);
+    const std::string out = run("vamcreate kb.cfg kb\nvam kb b\n", nullptr, true, groups);
+    EXPECT_THAT(out, HasSubstr("vamcreate kb.cfg kb\nWarning:  kb.vam.jex-save stands beside kb.vam: a save of that "
+                               "file was cut short while it was written over."));
+    EXPECT_THAT(out, HasSubstr("or copy it over kb.vam and remove it.\nCould not open kb.vam: File exists.\n"));
+    EXPECT_THAT(out, HasSubstr("Error:  the Vam bank kb.vam is not opened while kb.vam.jex-save stands beside it"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(readfile(bank) == bytes);
+    EXPECT_TRUE(readfile(bank + ".jex-save") == bytes);
+    EXPECT_EQ(keptof(bank), kept);
 }
 
 // A beside file a cut save left is named as jex opens the file: a workbook, an editor's
 // file, the settings and the recent files at start-up, a series bank's index, a model
-// dialog's file.
+// dialog's file, a Vam bank (which is then not opened: nothing is written into it, and the
+// run fails), an add file, groups.bin at start-up.
 TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
     struct Opening {
         const char* file;
@@ -404,6 +442,8 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         const char* made;
         const char* typed;
         const char* answers;
+        const char* also = nullptr;  // what else the run says
+        int status = 0;
     };
     const Opening openings[] = {
         {"w.csv", "a,b\n", nullptr, "xl open \"w.csv\"\nxl exit\n", nullptr},
@@ -412,16 +452,26 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         {"file_history.dat", "/nowhere/old.add\n", nullptr, "", nullptr},
         {"kb.ind", nullptr, "wsbank kb\ndata a 1990 1 ;\n", "bank kb b\n", nullptr},
         {"Build.cfg", "Name of workspace; old.bnk\n", nullptr, "::Model/Run OryBuild and compile model\n", "Cancel"},
+        {"kb.vam", nullptr, "vamcreate kb.cfg kb\n", "vam kb b\nvf x = 5\nclose b\n", nullptr,
+         "Cannot open kb.vam.\nError:  the Vam bank kb.vam is not opened while kb.vam.jex-save stands beside it: put "
+         "one of the two in place first.\n",
+         1},
+        {"s.add", "text from s.add\n", nullptr, "add s.add\n", nullptr, "from s.add\n"},
+        {"groups.bin", nullptr, "add g.add\n", "glist basics\n", nullptr, "glist basics\n   1    2    3    7 \n"},
     };
     for (const Opening& o : openings) {
         SCOPED_TRACE(o.file);
         freshfolder();
         const std::string file = dir + "/" + o.file, beside = file + ".jex-save";
+        exceltest::writeFile(dir + "/kb.cfg", "1990 1991\nx 3 1 0 rows.txt\n");
+        exceltest::writeFile(dir + "/g.add", "group basics\n1-3 7\n");
         if (o.made) {
             run(o.made, nullptr, false);
         } else {
             exceltest::writeFile(file, o.before);
         }
+        ASSERT_TRUE(fs::exists(file));
+        const std::string bytes = readfile(file);
         exceltest::writeFile(beside, "the whole of a cut save\n");
         for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
         const std::string out = run(o.typed, o.answers, true);
@@ -429,6 +479,13 @@ TEST_F(SharedFiles, ABesideFileLeftByACutSaveIsNamedAsTheFileIsOpened) {
         EXPECT_THAT(out, ::testing::ContainsRegex("Warning:  (" + dir + "/)?" + o.file + ".jex-save stands beside (" + dir +
                                                   "/)?" + o.file + ": a save of that file was cut short"));
         EXPECT_EQ(readfile(beside), "the whole of a cut save\n");
+        if (o.also) {
+            EXPECT_THAT(out, HasSubstr(o.also));
+        }
+        EXPECT_EQ(status, o.status) << out;
+        if (o.status != 0) {
+            EXPECT_TRUE(readfile(file) == bytes) << "the file's bytes changed";
+        }
     }
 }
 

@@ -1049,6 +1049,50 @@ TEST_F(VamJournal, ABankUnderAnotherNameIsNeverWrittenOverByTheOtherNamesJournal
     EXPECT_TRUE(exists("hist.vam-journal.not-this-bank"));
 }
 
+// A torn bank renamed with its journal (jkb.vam beside the jkb.vam-journal written for
+// hist.vam): the journal is not this bank's and is kept aside, nothing put back, and the
+// element it names said to be perhaps incomplete. That fails the run, as the other journals
+// kept aside do (a damaged one, one cut short beside its stamped bank); a later opening only
+// warns of the journal lying there.
+TEST_F(VamJournal, ATornBankRenamedWithItsJournalFailsTheRunThatOpensIt) {
+    create(modelConfig);
+    cutstore("hist", 6);
+    const auto torn = readFile("hist.vam");
+    const auto journal = readFile("hist.vam-journal");
+    auto renamed = [&] {
+        std::filesystem::remove("jkb.vam-journal.not-this-bank");
+        writeFile("jkb.vam", torn);
+        writeFile("jkb.vam-journal", journal);
+    };
+    renamed();
+    clearOutput();
+    const unsigned long errors = errorsShown();
+    ASSERT_NE(open("jkb"), nullptr);
+    EXPECT_THAT(output(), HasSubstr("Warning:  the journal jkb.vam-journal is not put back into jkb.vam: it was "
+                                    "written for hist.vam, not for jkb.vam.\n"));
+    expectkeptaside("jkb.vam", ".not-this-bank", "x");
+    EXPECT_EQ(errorsShown(), errors + 1);
+    bank.reset();
+    EXPECT_EQ(readFile("jkb.vam-journal.not-this-bank"), journal);
+
+    const std::string binary = jextest::jexbinary();
+    if (binary.empty()) GTEST_SKIP() << "the jex program is not built beside the tests";
+    renamed();
+    writeText("jex.cfg", banktest::jexcfg(""));
+    writeText("run.add", "vam jkb b\nclose b\n");
+    deleteallbanks();  // the program started below uses this folder's workspace
+    int status = 0;
+    std::string out = jextest::commandoutput("cd '" + dir + "' && '" + binary + "' run.add </dev/null", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << out;
+    EXPECT_THAT(out, HasSubstr("It is kept as jkb.vam-journal.not-this-bank; nothing is put back.\nWarning:  x of "
+                               "jkb.vam may be incomplete: a store into it was cut short.\n"));
+    // Opened again, the journal lying aside is said, and the run ends well.
+    out = jextest::commandoutput("cd '" + dir + "' && '" + binary + "' run.add </dev/null", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << out;
+    EXPECT_THAT(out, HasSubstr("Warning:  the journal jkb.vam-journal.not-this-bank, not this bank's, lies beside "
+                               "jkb.vam"));
+}
+
 // A packed-matrix file carries the journal's stamp (in its matrix name's last 16 bytes)
 // while a change writes into it, and the journal names it by its path from the journal's
 // folder: a store into it cut short is put back there and the stamp cleared; a packed file
@@ -1167,7 +1211,9 @@ TEST_F(VamJournal, ACutJournalBesideAnotherBankOfTheSameNameIsKeptAside) {
     const std::vector<std::uint8_t> cut(journal.begin(), journal.begin() + 150);
     writeFile("hist.vam-journal", cut);
     clearOutput();
+    const unsigned long errors = errorsShown();
     ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(errorsShown(), errors);  // nothing of this bank is in doubt
     EXPECT_THAT(output(), HasSubstr("Warning:  the journal hist.vam-journal is not put back into hist.vam: it ends "
                                     "at byte 150, inside its first record, and hist.vam does not carry its stamp."
                                     "\nIt is kept as hist.vam-journal.not-this-bank; nothing is put back.\n"));
