@@ -276,7 +276,24 @@ int JexBank::createNew(int baseYear, int maxObs, int firstMonth, int quiet) {
 }
 
 int JexBank::openExisting(const char* fileMode, int quiet) {
-    dataFile_ = std::fopen(dataPath_.c_str(), fileMode);
+    // A bank beside whose index or data file a save in place was cut short (the index of
+    // another user's bank, the files the cache's write-back puts in place) may be part new,
+    // part old: it is read with the warning the opening gives, and not opened for writing,
+    // so that nothing is written into it, until the user has put one of the two in place.
+    if (mode_ != 'r') {
+        for (const std::string* file : {&dataPath_, &indexPath_}) {
+            if (!platform::unfinishedSaveStands(*file)) continue;
+            if (!quiet) {
+                platform::noteUnfinishedSave(*file);
+                printout("\nError:  the bank %s is not opened for writing while %s stands beside %s: put one "
+                         "of the two in place first.\nNo bank now assigned\n",
+                         dataPath_.c_str(), platform::unfinishedSavePath(*file).c_str(), file->c_str());
+            }
+            kind_ = 'x';
+            return -1;
+        }
+    }
+    dataFile_ = platform::openFile(dataPath_, fileMode, quiet);
     std::uint8_t header[bankHeaderSize];
     if (dataFile_ && mode_ != 'r' && lockForWriting(quiet) != 0) return -1;
     if (!dataFile_ || !bytes::readBytes(dataFile_, header, bankHeaderSize)) {
@@ -369,8 +386,7 @@ int JexBank::lockForWriting(int quiet) {
 }
 
 int JexBank::readIndex(int quiet) {
-    if (!quiet) platform::noteUnfinishedSave(indexPath_);
-    std::FILE* f = std::fopen(indexPath_.c_str(), "rb");
+    std::FILE* f = platform::openFile(indexPath_, "rb", quiet);
     if (!f) {
         if (!quiet)
             printout(" Cannot open index file %s\r\nNo bank now assigned\n", indexPath_.c_str());
@@ -553,7 +569,7 @@ bool JexBank::appendName(const char* name) {
 void JexBank::replayJournal() {
     movedTo_ = movedFrom_ = -1;
     journalFound_ = false;
-    std::FILE* j = std::fopen(journalPath_.c_str(), "rb");
+    std::FILE* j = platform::openOwnFile(journalPath_, "rb");
     if (!j) return;
     journalFound_ = true;
     const std::int64_t size = filesize(j);

@@ -514,6 +514,11 @@ bool noteUnfinishedSave(const std::string& path) {
     return true;
 }
 
+bool unfinishedSaveStands(const std::string& path) {
+    const Beside left = besidestate(resolveLinks(path) + ".jex-save");
+    return left == Beside::stale || left == Beside::held;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode, bool quiet) {
     const std::string target = resolveLinks(path);
     const std::string beside = target + ".jex-save";

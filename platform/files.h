@@ -200,6 +200,11 @@ std::string unfinishedSavePath(const std::string& path);
 // removed. True when such a file stands. openFile and every ReplacingFile say it.
 bool noteUnfinishedSave(const std::string& path);
 
+// Whether a save of `path` in place stands unfinished beside it, without a word: a beside
+// file cut short (no writer holds it) or one a live writer is saving now. A writer that keeps
+// a file open to write into it later (a bank) asks this of each of its files as it opens them.
+bool unfinishedSaveStands(const std::string& path);
+
 // Opens a file as fopen does: to read it ("r", "rb"), or to read it and write into it where
 // it stands ("r+", "rb+", "r+b"). The road by which every reader opens the files a user
 // names or the program keeps (scripts, banks, settings, tables, workbooks...): whatever file

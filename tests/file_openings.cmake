@@ -11,9 +11,8 @@ if(NOT SOURCE_DIR OR NOT LAYERS)
   message(FATAL_ERROR "file_openings.cmake needs SOURCE_DIR and LAYERS")
 endif()
 
-# "<file>" entries that open files themselves, each with its reason: the series bank opens
-# its data file, its index (checked as it is read, JexBank::readIndex) and its journal.
-set(allowed "banks/jexbank.cpp")
+# "<file>" entries that open files themselves, each with its reason (none now).
+set(allowed "")
 
 set(faults "")
 set(count 0)
