@@ -818,6 +818,14 @@ void JexBank::align(float* array, int n) const {
     first.setMonth(static_cast<std::int16_t>(baseYear_), static_cast<std::int16_t>(firstMonth_),
                    frequency_);
     const long c = first.wsIndex();
+    // A frequency the calendar cannot place (any byte other than 1, 2, 4, 12 and 13 may be
+    // stored) has no index in it: wsIndex says so and gives -1, which is no offset. Its
+    // values stay where they stand, so that a series read and stored again (frequency,
+    // a delete) keeps every one of them.
+    switch (frequency_) {
+    case 1: case 2: case 4: case 12: case 13: break;
+    default: return;
+    }
     if (c < 0) {
         // The bank starts before the workspace: drop the first |c| values.
         const long k = -c;
