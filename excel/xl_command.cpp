@@ -78,9 +78,13 @@ const XlSubcommand subcommands[] = {
     {"name", exact, 0, xlnamecmd},
     {"open", exact, 0, xlopencmd},
     {"close", exact, 0, [](std::FILE*) { return excelSession.CloseWorkbook() == 0 ? statusDone : statusError; }},
-    // A workbook with changes not saved is asked about first; Cancel keeps the application.
+    // A workbook with changes not saved is asked about first; Cancel keeps the application,
+    // and says so.
     {"exit", exact, 0, [](std::FILE*) {
-         if (excelSession.saveChangesBeforeQuit() != 0) return statusAbort;
+         if (excelSession.saveChangesBeforeQuit() != 0) {
+             printout("Nothing was closed: xl exit is cancelled, and the workbooks stay open as they were.\n");
+             return statusAbort;
+         }
          return excelSession.CloseExcel() == 0 ? statusDone : statusError;
      }},
     // The flags are kept; the model has no window to show.
