@@ -6,34 +6,41 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace xlmodel {
 
-bool isDateFormat(const std::string& f) {
-    if (strcasecmp(f.c_str(), "General") == 0) return false;
+namespace {
+
+// Walks the codes of a number format: quoted text and the characters shown (or padded) as
+// they are after a backslash, an underscore or an asterisk are passed by; what a bracketed
+// part holds ([Red], [h]) goes to `bracket`, each other character to `code`. True as soon as
+// either says true; false at the end, or at a quote or bracket never closed.
+template <typename Code, typename Bracket>
+bool findcode(const std::string& f, Code code, Bracket bracket) {
     for (std::size_t i = 0; i < f.size(); ++i) {
-        char c = f[i];
-        if (c == '"') {
-            std::size_t end = f.find('"', i + 1);
+        const char c = f[i];
+        if (c == '"' || c == '[') {
+            const std::size_t end = f.find(c == '"' ? '"' : ']', i + 1);
             if (end == std::string::npos) return false;
+            if (c == '[' && bracket(f.substr(i + 1, end - i - 1))) return true;
             i = end;
         } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;  // the next character is shown (or padded) as it is
-        } else if (c == '[') {
-            std::size_t end = f.find(']', i + 1);
-            if (end == std::string::npos) return false;
-            i = end;
-        } else {
-            switch (c) {
-            case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-            case 'h': case 'H': case 's': case 'S':
-                return true;
-            default:
-                break;
-            }
+            ++i;
+        } else if (code(c)) {
+            return true;
         }
     }
     return false;
+}
+
+bool oneof(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
+}  // namespace
+
+bool isDateFormat(const std::string& f) {
+    if (strcasecmp(f.c_str(), "General") == 0) return false;
+    return findcode(f, [](char c) { return oneof(c, "dDmMyYhHsS"); }, [](const std::string&) { return false; });
 }
 
 std::string builtinFormat(int id) {
@@ -224,26 +231,11 @@ std::string isodatetext(double serial) {
 }
 
 bool showsTime(const std::string& f) {
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        char c = f[i];
-        if (c == '"') {
-            std::size_t end = f.find('"', i + 1);
-            if (end == std::string::npos) return false;
-            i = end;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            std::size_t end = f.find(']', i + 1);
-            if (end == std::string::npos) return false;
-            // An elapsed time ([h], [mm], [ss]); colours and locales are no part of it.
-            const std::string inside = f.substr(i + 1, end - i - 1);
-            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string::npos) return true;
-            i = end;
-        } else if (c == 'h' || c == 'H' || c == 's' || c == 'S') {
-            return true;
-        }
-    }
-    return false;
+    // An elapsed time ([h], [mm], [ss]) too; colours and locales are no part of it.
+    return findcode(f, [](char c) { return oneof(c, "hHsS"); },
+                    [](const std::string& inside) {
+                        return !inside.empty() && inside.find_first_not_of("hHmMsS") == std::string::npos;
+                    });
 }
 
 bool typeddate(const std::string& text, double& serial, std::string& format) {
