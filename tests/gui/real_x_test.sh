@@ -102,6 +102,9 @@ framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
 windowcalled() { xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1; }
 windowshown() { [ -n "$(windowcalled "$1")" ]; }
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# The window of that title has the keyboard: the window is looked for again at each try, so
+# that a box shown again (or not shown yet) when the wait begins is waited for.
+focusedcalled() { focused "$(windowcalled "$1")"; }
 # A line typed where the keyboard is, then Enter.
 typeline() {
   xdotool type --delay 8 "$1"
@@ -236,7 +239,7 @@ fi
 # in the editor, not in the main window.
 xdotool key ctrl+o
 waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O showed no file dialog"
-waitfor 10 focused "$(windowcalled "Open")" || fail "editor session: the file dialog did not take the keyboard"
+waitfor 10 focusedcalled "Open" || fail "editor session: the file dialog did not take the keyboard"
 xdotool key Escape
 waitfor 10 eval '! windowshown "Open"' || fail "editor session: the file dialog did not close"
 waitfor 10 focused "$editor" ||
@@ -252,7 +255,7 @@ xdotool type --delay 8 "cons"
 # Ctrl+W: the question, answered Yes (Enter), saves and closes.
 xdotool key ctrl+w
 waitfor 10 windowshown "Save Query" || fail "editor session: Ctrl+W asked nothing"
-waitfor 10 focused "$(windowcalled "Save Query")" || fail "editor session: the question did not take the keyboard"
+waitfor 10 focusedcalled "Save Query" || fail "editor session: the question did not take the keyboard"
 xdotool key Return
 waitfor 10 eval '! windowshown "$work/run/e.add"' || fail "editor session: Ctrl+W did not close the editor"
 [ "$(head -n1 e.add)" = "print cons" ] || fail "editor session: the file reads \"$(head -n1 e.add)\", not \"print cons\""
@@ -321,7 +324,7 @@ waitfor 10 focused "$annotation" || fail "editor session: the annotation editor 
 for round in first again; do
   xdotool key ctrl+o
   waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O in the annotation editor showed no open dialog ($round)"
-  waitfor 10 focused "$(windowcalled "Open")" || fail "editor session: the annotation editor's open dialog did not take the keyboard ($round)"
+  waitfor 10 focusedcalled "Open" || fail "editor session: the annotation editor's open dialog did not take the keyboard ($round)"
   xdotool key Escape
   waitfor 10 eval '! windowshown "Open"' || fail "editor session: the annotation editor's open dialog did not close ($round)"
   waitfor 10 focused "$annotation" ||
@@ -396,7 +399,7 @@ startdirhelp_and_recentfiles() {
   # Cancelled: the box that says jex.cfg is missing, then the main window.
   xdotool key Escape
   waitfor 10 windowshown "Fatal Error" || fail "start-directory dialog: no box after Cancel without jex.cfg"
-  waitfor 10 focused "$(windowcalled "Fatal Error")" || fail "start-directory dialog: the box did not take the keyboard"
+  waitfor 10 focusedcalled "Fatal Error" || fail "start-directory dialog: the box did not take the keyboard"
   xdotool key Return
   waitfor 10 windowshown "Jex 7.415" || fail "recent files: no main window"
   main=$(windowcalled "Jex 7.415")
@@ -404,7 +407,7 @@ startdirhelp_and_recentfiles() {
   for name in tour.add graphs.add; do
     typeline "editor $name"
     waitfor 10 windowshown "$dir/$name" || fail "recent files: editor $name opened no window"
-    waitfor 10 focused "$(windowcalled "$dir/$name")" || fail "recent files: the editor of $name did not take the keyboard"
+    waitfor 10 focusedcalled "$dir/$name" || fail "recent files: the editor of $name did not take the keyboard"
     xdotool key ctrl+w
     waitfor 10 eval '! windowshown "$dir/$name"' || fail "recent files: Ctrl+W did not close $name"
     waitfor 10 focused "$main" || fail "recent files: the keyboard did not come back to the main window"
@@ -645,7 +648,7 @@ pauseboxsession() {
     rm -f ran
     xdotool key F9
     waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
-    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
+    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
     xdotool key "alt+$n"
     waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
     waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
@@ -671,7 +674,7 @@ pauseboxsession() {
   local graph_place="$((width / 2)) $((height / 2)) $((width / 2)) $((height / 2))" round
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the third F9 showed no pause box"
-  waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the third pause box did not take the keyboard"
+  waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the third pause box did not take the keyboard"
   xdotool key alt+n
   waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal left the graph window maximised"
   waitfor 10 windowshown "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Normal"
@@ -681,10 +684,10 @@ pauseboxsession() {
   for round in 1 2; do
     xdotool key alt+m
     waitfor 10 maximised "$graph" || pauseboxfail "$what: Max $round did not maximise the graph window"
-    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box did not come back after Max $round"
+    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Max $round"
     xdotool key alt+n
     waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal $round left the graph window maximised"
-    waitfor 10 focused "$(windowcalled "Continue Add File?")" || pauseboxfail "$what: the pause box did not come back after Normal $round"
+    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after Normal $round"
     waitfor 10 framedat "$graph" "$graph_place" ||
       pauseboxfail "$what: after Max and Normal $round the graph window's frame is $(frameof "$graph"), not $graph_place"
   done
