@@ -66,17 +66,7 @@ bool readwhole(const std::string& path, std::string& out) {
     std::string data;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size <= maxFileBytes) data.reserve(static_cast<std::size_t>(size));
-    std::vector<char> buf(1 << 16);
-    std::size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-        data.append(buf.data(), n);
-        if (data.size() > maxFileBytes) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && !std::ferror(f);
+    const bool ok = platform::readRest(f, data, static_cast<std::int64_t>(maxFileBytes));
     std::fclose(f);
     if (ok) out = std::move(data);
     return ok;

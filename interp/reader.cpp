@@ -327,6 +327,16 @@ void droprest(std::FILE* in, TokenClass cls) {
     skipline(in);
 }
 
+bool exponentafter(const std::string& number, int next1, int next2) {
+    const bool digitnext = isDigit(next1) || next1 == -1;
+    const bool signeddigit = (next1 == '+' || next1 == '-') && (isDigit(next2) || next2 == -1);
+    if (!digitnext && !signeddigit) return false;
+    if (number.find_first_of("eE") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size();
+}
+
 namespace {
 
 void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
@@ -342,21 +352,6 @@ void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
     std::memcpy(lastToken, text.data(), m);
     lastToken[m] = 0;
     lastTokenClass = cls;
-}
-
-// A lower-case e is a number's exponent, as a capital E is, where it makes one: after the
-// whole of a number without an exponent yet (what strtod reads to its end: 2, 1.5, 1.),
-// before a digit or a sign and a digit (1.e5, 2.5e-3). Elsewhere it begins a word. A next
-// character of -1 is one the line holds but the buffer does not yet (the piece of a long
-// line ends there): the e is taken as the exponent that numbers cut there mostly have.
-bool exponentafter(const std::string& number, int next1, int next2) {
-    const bool digitnext = isDigit(next1) || next1 == -1;
-    const bool signeddigit = (next1 == '+' || next1 == '-') && (isDigit(next2) || next2 == -1);
-    if (!digitnext && !signeddigit) return false;
-    if (number.find_first_of("eE") != std::string::npos) return false;
-    char* end = nullptr;
-    std::strtod(number.c_str(), &end);
-    return end == number.c_str() + number.size();
 }
 
 // The k-th character chop will deliver from the line (0 the next), as it stands there; -1

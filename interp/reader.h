@@ -46,6 +46,13 @@ int unchop(int c);
 TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize);
 // True for a character that goes on a word begun by a letter (letters, digits and . _ $ \ : & !).
 bool continuesWord(int c);
+// Whether a lower-case e after the text of a number is its exponent, as a capital E is: after
+// the whole of a number without an exponent yet (what strtod reads to its end: 2, 1.5, 1.),
+// before a digit or a sign and a digit (1.e5, 2.5e-3). Elsewhere it begins a word or
+// separates numbers. `next1` and `next2` are the two characters after the e; -1 for one the
+// line holds but the buffer does not yet (the piece of a long line ends there), taken as the
+// digit that numbers cut there mostly have; 0 for none.
+bool exponentafter(const std::string& number, int next1, int next2);
 
 // The size of a buffer for a file name read with readfilename.
 constexpr int fileNameSize = 1024;

@@ -94,21 +94,14 @@ int readnumber(std::string& line, std::size_t& pos, const LineSource& next, int 
     char number[36];
     std::size_t n = 0;
     number[n++] = line[pos++];
-    auto digit = [&](std::size_t p) {
-        return p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]));
-    };
     while (!atlineend(line, pos) && n < 35) {
         char c = line[pos];
         // A lower-case e is the exponent of a number written as 2.5e3, -1e-06 or 1.e5, as a
-        // capital E is: after the whole of a number that has no exponent yet (what strtod
-        // reads to its end), before a digit or a sign and a digit. Anywhere else it
-        // separates numbers, as every other letter does.
-        if (c == 'e' && std::memchr(number, 'E', n) == nullptr &&
-            (digit(pos + 1) || ((line[pos + 1] == '+' || line[pos + 1] == '-') && digit(pos + 2)))) {
-            number[n] = '\0';
-            char* end = nullptr;
-            std::strtod(number, &end);
-            if (end == number + n) c = 'E';
+        // capital E is (the reader's rule); anywhere else it separates numbers, as every other
+        // letter does.
+        if (c == 'e') {
+            const auto at = [&](std::size_t p) { return p < line.size() ? static_cast<unsigned char>(line[p]) : 0; };
+            if (exponentafter(std::string(number, n), at(pos + 1), at(pos + 2))) c = 'E';
         }
         if (!numberchar(c) || (c == '-' && number[n - 1] != 'E')) break;
         number[n++] = c;
