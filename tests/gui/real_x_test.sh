@@ -141,6 +141,18 @@ findword() {
   xdotool type --delay 8 "$word"
   xdotool key Return
 }
+# Ctrl+O in the window `back` (the keyboard there): an open dialog takes the keyboard, Escape
+# closes it, and the keyboard is back in `back`.
+opencancelled() {
+  local what=$1 back=$2
+  xdotool key ctrl+o
+  waitfor 10 windowshown "Open" || fail "$what: Ctrl+O showed no open dialog"
+  waitfor 10 focusedcalled "Open" || fail "$what: the open dialog did not take the keyboard"
+  xdotool key Escape
+  waitfor 10 eval '! windowshown "Open"' || fail "$what: the open dialog did not close"
+  waitfor 10 focused "$back" ||
+    fail "$what: the keyboard went to window $(xdotool getwindowfocus) after the open dialog, not back"
+}
 # The four values of a placement section of the settings file: left top width height.
 placement() {
   awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0}
@@ -237,13 +249,7 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
 fi
 # A file dialog (the main window's) asked for by the editor, cancelled: the keyboard is back
 # in the editor, not in the main window.
-xdotool key ctrl+o
-waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O showed no file dialog"
-waitfor 10 focusedcalled "Open" || fail "editor session: the file dialog did not take the keyboard"
-xdotool key Escape
-waitfor 10 eval '! windowshown "Open"' || fail "editor session: the file dialog did not close"
-waitfor 10 focused "$editor" ||
-  fail "editor session: the keyboard went to window $(xdotool getwindowfocus) after the file dialog, not to the editor"
+opencancelled "editor session: the editor" "$editor"
 # Find: its dialog at (100, 110) of the screen, the keys typed into its field.
 findword "editor session: the editor's Find" 100 110 gdp
 # The dialog closed, the word found stays selected in the text: typing replaces it.
@@ -322,13 +328,7 @@ waitfor 10 windowshown "Annotation Editor" || fail "editor session: no annotatio
 annotation=$(windowcalled "Annotation Editor")
 waitfor 10 focused "$annotation" || fail "editor session: the annotation editor did not take the keyboard"
 for round in first again; do
-  xdotool key ctrl+o
-  waitfor 10 windowshown "Open" || fail "editor session: Ctrl+O in the annotation editor showed no open dialog ($round)"
-  waitfor 10 focusedcalled "Open" || fail "editor session: the annotation editor's open dialog did not take the keyboard ($round)"
-  xdotool key Escape
-  waitfor 10 eval '! windowshown "Open"' || fail "editor session: the annotation editor's open dialog did not close ($round)"
-  waitfor 10 focused "$annotation" ||
-    fail "editor session: the keyboard went to window $(xdotool getwindowfocus) after the open dialog, not to the annotation editor"
+  opencancelled "editor session: the annotation editor ($round)" "$annotation"
 done
 xdotool key ctrl+x
 waitfor 10 eval '! windowshown "Annotation Editor"' || fail "editor session: Ctrl+X did not close the annotation editor"
