@@ -124,6 +124,10 @@ JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, i
     dataPath_ = std::string(stem ? stem : "") + ".bnk";
     indexPath_ = std::string(stem ? stem : "") + ".ind";
     journalPath_ = journalpathfor(indexPath_);
+    // Where the files are, whatever the working directory is later.
+    dataAt_ = platform::absolutePath(dataPath_);
+    indexAt_ = platform::absolutePath(indexPath_);
+    journalAt_ = journalpathfor(indexAt_);
     finishReplacement(replacementFor(stem ? stem : ""));
     frequency_ = 1;
     status_ = -1;
@@ -386,7 +390,7 @@ int JexBank::lockForWriting(int quiet) {
 }
 
 int JexBank::readIndex(int quiet) {
-    std::FILE* f = platform::openFile(indexPath_, "rb", quiet);
+    std::FILE* f = platform::openFile(indexFile(), "rb", quiet);
     if (!f) {
         if (!quiet)
             printout(" Cannot open index file %s\r\nNo bank now assigned\n", indexPath_.c_str());
@@ -569,7 +573,7 @@ bool JexBank::appendName(const char* name) {
 void JexBank::replayJournal() {
     movedTo_ = movedFrom_ = -1;
     journalFound_ = false;
-    std::FILE* j = platform::openOwnFile(journalPath_, "rb");
+    std::FILE* j = platform::openOwnFile(journalFile(), "rb");
     if (!j) return;
     journalFound_ = true;
     const std::int64_t size = filesize(j);
@@ -623,7 +627,7 @@ void JexBank::replayJournal() {
 
 int JexBank::appendJournal(char type, int ordinal, const char* name) {
     if (!journal_) {
-        journal_ = platform::openForUpdate(journalPath_);
+        journal_ = platform::openForUpdate(journalFile());
         journalEnd_ = 0;
         if (!journal_) return -1;
     }
@@ -665,7 +669,7 @@ void JexBank::dropJournal() {
     journalEnd_ = 0;
     pendingNames_ = pendingDeletes_ = 0;
     journalFound_ = false;
-    platform::removeFile(journalPath_);
+    platform::removeFile(journalFile());
 }
 
 void JexBank::rebuildNameMap() {
@@ -694,7 +698,7 @@ int JexBank::writeHeader() {
 int JexBank::writeIndex() {
     if (cacheOn_) return 0;
     if (nameOffsets_.empty()) return -1;  // a bank that failed to open has no index
-    platform::ReplacingFile out(indexPath_);
+    platform::ReplacingFile out(indexFile());
     std::FILE* f = out.open("wb");
     auto fail = [&](const char* message) {
         const int error = errno;
@@ -1297,4 +1301,12 @@ void JexBank::setCache(bool on) {
     cache.clear();
     dropRecords();
     cacheOn_ = on ? 1 : 0;
+}
+
+std::string JexBank::fileStem() const { return dataAt_.substr(0, dataAt_.size() - 4); }
+
+void JexBank::nameAs(const JexBank& other) {
+    dataPath_ = other.dataPath_;
+    indexPath_ = other.indexPath_;
+    journalPath_ = other.journalPath_;
 }

@@ -118,6 +118,13 @@ public:
     int journaledNames() const { return pendingNames_; }
     // The journal's path: beside the index file (its symbolic links followed), extension .inj.
     const std::string& journalPath() const { return journalPath_; }
+    // The stem of the bank's files in full, as fixed when it was opened: the files of a bank
+    // opened before a change of the working directory (cd) stay where they were. The bank's
+    // names (dataPath, indexPath, journalPath) stay as they were given, for what is shown.
+    std::string fileStem() const;
+    // Shows this bank under the names of another opening of the same files (the workspace
+    // opened again by its full stem after the cache's write-back keeps the names typed).
+    void nameAs(const JexBank& other);
 
     bool cacheOn() const { return cacheOn_ != 0; }
     void setCache(bool on);
@@ -216,6 +223,12 @@ private:
     bool recordCacheable() const { return mode_ != 'r' && !mapping_.mapped(); }
     // Maps the data file of a bank opened for writing (mapRecords, the lock held).
     void mapRecordsIfAllowed();
+    // The files the bank opens and writes by name after its data file: while the bank is
+    // being opened, the names as given (the working directory is the one they were given
+    // in, and what the opening says of a file names it so); once it is open, the full paths
+    // fixed at its opening, so that a change of the working directory moves none of them.
+    const std::string& indexFile() const { return status_ == 1 ? indexAt_ : indexPath_; }
+    const std::string& journalFile() const { return status_ == 1 ? journalAt_ : journalPath_; }
     // The mapped bytes of record i from its start (the frequency byte), when the mapping
     // holds `bytes` of it inside the file; null otherwise.
     std::uint8_t* mappedRecord(int i, std::size_t bytes) const {
@@ -273,6 +286,7 @@ private:
     std::uint16_t diskCount_ = 0;
     std::uint64_t diskDigest_ = 0;
     std::string journalPath_;
+    std::string dataAt_, indexAt_, journalAt_;  // the files in full, fixed at opening
     std::FILE* journal_ = nullptr;
     std::int64_t journalEnd_ = 0;
     int pendingNames_ = 0, pendingDeletes_ = 0;

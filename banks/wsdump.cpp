@@ -56,12 +56,6 @@ int readstored(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
     return 0;
 }
 
-std::string stemof(const JexBank& bank) {
-    std::string path = bank.dataPath();
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bnk") == 0) path.resize(path.size() - 4);
-    return path;
-}
-
 int cacheon(JexBank& bank) {
     if (bank.cacheOn()) return 0;
     const std::uint16_t savedCount = bank.seriesCount();
@@ -90,7 +84,8 @@ int cacheoff(JexBank*& bank) {
     if (!bank->cacheOn()) return 0;
     std::vector<Series> all;
     if (readstored(*bank, all, false) != 0) return -1;
-    const std::string stem = stemof(*bank);
+    // The bank's files where it was opened, whatever the working directory is now.
+    const std::string stem = bank->fileStem();
     // The new files are made beside the files they replace (their links followed), so that
     // a bank reached through links stays one bank, and replace both at once.
     const JexBank::Replacement files = JexBank::replacementFor(stem);
@@ -150,6 +145,7 @@ int cacheoff(JexBank*& bank) {
         delete reopened;
         return -1;
     }
+    reopened->nameAs(*bank);
     if (bank == workspaceBank) {
         delete workspaceBank;
         setWorkspaceBank(reopened);

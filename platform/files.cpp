@@ -107,6 +107,19 @@ bool fileIdentity(std::FILE* f, std::uint64_t& device, std::uint64_t& number) {
 
 bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return path;
+        buf.resize(buf.size() * 2);
+    }
+    std::string folder(buf.data());
+    if (folder.empty() || folder[0] != '/') return path;  // (an unreachable folder)
+    if (folder.back() != '/') folder += '/';
+    return folder + path;
+}
+
 std::string resolveLinks(const std::string& path) {
     std::string current = path;
     // Forty links in a row are a loop; the path is then taken as it stands.

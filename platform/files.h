@@ -45,6 +45,13 @@ bool fileIdentity(std::FILE* f, std::uint64_t& device, std::uint64_t& number);
 // Changes the working directory; false when that fails.
 bool changeDirectory(const std::string& path);
 
+// The path as it names a file from any working directory: a relative path is put after the
+// working directory as it is now (nothing else changed: neither links followed nor ".."
+// taken out, so that it names what the relative path named); an absolute or empty path, or
+// one when the working directory cannot be read, as it is. A file kept open for writing
+// under a name the user typed keeps its place this way when the working directory changes.
+std::string absolutePath(const std::string& path);
+
 }  // namespace platform
 
 namespace platform {

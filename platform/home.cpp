@@ -1,5 +1,7 @@
 #include "platform/home.h"
 
+#include "platform/files.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -30,6 +32,13 @@ std::string programHome() {
         config = (user.empty() ? std::string(".") : user) + "/.config";
     }
     return config + "/jex7";
+}
+
+void fixProgramHome() {
+    const std::string home = programHome();
+    if (home.empty() || home[0] == '/') return;
+    const std::string full = absolutePath(home);
+    if (full != home) ::setenv("JEX_HOME", full.c_str(), 1);
 }
 
 bool makeProgramHome() {

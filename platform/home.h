@@ -11,6 +11,12 @@ namespace platform {
 
 // The home folder (not made; may not exist yet).
 std::string programHome();
+// Fixes the home for the rest of the run, as the program starts: a home given by a relative
+// path (JEX_HOME=cfg, a relative XDG_CONFIG_HOME, no HOME) is taken from the working
+// directory of the start and set as JEX_HOME in full, so that a later change of directory
+// (cd) does not move the settings, the command history and the recent-files list. A home
+// given in full is left as it is.
+void fixProgramHome();
 // The home folder, made (with its parents) when missing; false when that fails.
 bool makeProgramHome();
 // A file of the home folder.

@@ -236,6 +236,8 @@ void TMain::FormDestroy() {
 }
 
 void mainformcreate() {
+    // The home is where the program started, whatever cd does later.
+    platform::fixProgramHome();
     Main.FormCreate();
     // The forms that live for the whole run and share state with others are made now.
     createfixforms();

@@ -391,6 +391,7 @@ VamJournal::VamJournal(std::string path, std::string bankPath, std::FILE* bank, 
       bankPath_(std::move(bankPath)),
       bankName_(filename(bankPath_)),
       folder_(folderof(absolutepath(path_))),
+      at_(absolutepath(path_)),
       bank_(bank),
       device_(device),
       inode_(inode),
@@ -405,8 +406,8 @@ VamJournal::~VamJournal() {
         // A journal still holding a change (one that could not be ended) stays for the next
         // opening to put back.
         if (length_ == 0 && !changeStarted_) {
-            platform::removeFile(path_);
-            if (JexBank::syncWrites) platform::syncFolderOf(path_);
+            platform::removeFile(at_);
+            if (JexBank::syncWrites) platform::syncFolderOf(at_);
         }
     }
     if (bank_) std::fclose(bank_);
@@ -754,7 +755,7 @@ bool VamJournal::syncTargets() {
 }
 
 bool VamJournal::makeFile() {
-    file_ = platform::createNew(path_, 0666);
+    file_ = platform::createNew(at_, 0666);
     if (!file_) return false;
     // The journal holds the bank's values: it takes the bank's permissions.
     platform::copyPermissions(bank_, file_);
@@ -777,11 +778,11 @@ bool VamJournal::makeFile() {
         const int saved = errno;
         std::fclose(file_);
         file_ = nullptr;
-        platform::removeFile(path_);
+        platform::removeFile(at_);
         errno = saved;
         return false;
     }
-    if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    if (JexBank::syncWrites) platform::syncFolderOf(at_);
     length_ = 0;
     return true;
 }

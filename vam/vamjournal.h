@@ -253,7 +253,10 @@ private:
                  std::string& why);
     void noteFailure(const std::string& what);
 
-    std::string path_, bankPath_, bankName_, folder_;
+    // The journal's name as the bank's was given (what is said of it), its bank's path and
+    // name, the folder of both, and the journal in full: the file made, written and removed
+    // while the bank is open, wherever the working directory has moved since (cd).
+    std::string path_, bankPath_, bankName_, folder_, at_;
     std::FILE* bank_ = nullptr;  // the bank, a stream of the journal's own
     std::uint64_t device_, inode_;
     Bank places_;
