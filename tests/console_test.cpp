@@ -139,4 +139,19 @@ TEST_F(ConsoleOptions, AnOtherArgumentIsStillTheAddFile) {
     EXPECT_TRUE(fs::exists(work / "marked.txt"));
 }
 
+// A home given by a relative path (JEX_HOME=home) is that folder of the directory the
+// program started in: a cd later moves none of the files kept there.
+TEST_F(ConsoleOptions, ARelativeHomeStaysInTheFolderOfTheStart) {
+    fs::create_directories(work / "sub");
+    const JexRun r = runjex(work, "home", {}, "cd sub\ntext moved\ncd ..\ncd sub\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Your present working directory is " + (work / "sub").string()), std::string::npos)
+        << r.out;
+    for (const char* file : {"JexReg.ini", "HIST.DAT", "file_history.dat"})
+        EXPECT_TRUE(fs::is_regular_file(work / "home" / file)) << file;
+    EXPECT_TRUE(fs::is_empty(work / "sub")) << "the home was made in the folder cd went to";
+    // The history written there is this run's.
+    EXPECT_NE(slurp(work / "home" / "HIST.DAT").find("text moved"), std::string::npos);
+}
+
 }  // namespace console_test
