@@ -94,7 +94,7 @@ CommandStatus vmatdatacmd(DataBank* b, std::FILE* in) {
     int counts[4];
     for (int& n : counts) {
         if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) return usage();
-        n = tokenint(token);
+        if (!readintoftext(token, n)) return usage();
     }
     const int vectors = counts[0], periods = counts[1], first = counts[2], last = counts[3];
     int skip = 0;
