@@ -474,7 +474,10 @@ CommandStatus gnamecmd(std::FILE* in) {
     graphName = token;
     graphCounter = 0;
     const int next = gettoken(token, in, 0, tokenSize);
-    if (next == 'n') graphCounter = tokenint(token);
+    if (next == 'n' && !readintoftext(token, graphCounter)) {
+        droprest(in, next);
+        return statusError;
+    }
     else if (next != 'f' && next != 'e') ungettoken();
     return statusDone;
 }

@@ -121,11 +121,11 @@ CommandStatus vpcmd(std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (!endclass(cls)) {
         if (cls != numberToken) return refuse("\"field width\" must be a valid number.\n");
-        w = tokenint(token);
+        if (!readintoftext(token, w)) return refuse(nullptr);
         cls = gettoken(token, in, 0, tokenSize);
         if (!endclass(cls)) {
             if (cls != numberToken) return refuse("\"decimal places\" must be a valid number.\n");
-            d = tokenint(token);
+            if (!readintoftext(token, d)) return refuse(nullptr);
             cls = gettoken(token, in, 0, tokenSize);
             if (!endclass(cls)) skipline(in);
         }

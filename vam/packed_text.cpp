@@ -500,7 +500,10 @@ CommandStatus pmpunchcmd(DataBank*, std::FILE* in) {
     int decimals = 3;
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        decimals = tokenint(token);
+        if (!readintoftext(token, decimals)) {
+            droprest(in, cls);
+            return statusError;
+        }
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
