@@ -8,6 +8,7 @@
 #include "banks/openbank.h"
 #include "banks/slots.h"
 #include "core/date.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -155,7 +156,12 @@ CommandStatus zapcmd(std::FILE* in) {
     for (int k = 0; k < 3; ++k) {
         int cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) break;  // the token that ends the list is dropped
-        values[k] = std::strtol(token, nullptr, 10);
+        int v = 0;
+        if (!readintoftext(token, v)) {
+            printout("The workspace bank is unchanged.\n");
+            return statusError;
+        }
+        values[k] = v;
     }
     if (values[2] < 0 || values[2] > maxSeriesObs) {
         printout("\nError:  a workspace series may hold at most %d observations (%ld asked).\n",

@@ -10,6 +10,7 @@
 #include "banks/listing_commands.h"
 #include "banks/other_commands.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/commandloop.h"
 #include "interp/reader.h"
@@ -302,7 +303,7 @@ int banklistcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        f.OKBtnClick(std::atoi(token) - 1);
+        f.OKBtnClick(tokenint(token) - 1);
     } else if (cls == wordToken && std::strcmp(token, "closeall") == 0) {
         f.CloseAllBtnClick(assignBank2);
         f.code = 2;

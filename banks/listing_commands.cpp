@@ -13,6 +13,7 @@
 #include "banks/jexbank.h"
 #include "banks/other_commands.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -338,7 +339,7 @@ CommandStatus dfreqcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        const int n = std::atoi(token);
+        const int n = tokenint(token);
         if (n == 0 || n == 1 || n == 2 || n == 4 || n == 6 || n == 12) {
             defaultFrequency = static_cast<char>(n);
             return statusDone;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "core/missing.h"
+#include "core/printout.h"
 
 float textfloat(const char* text) {
     static constexpr float tens[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
@@ -50,6 +52,76 @@ int fillgap(float* values, int start, int count, int mode) {
     float step = (values[e] - values[g]) / static_cast<float>(e - g);
     for (int m = g + 1; m < e; ++m) values[m] = values[m - 1] + step;
     return e;
+}
+
+long long wholeoftext(const char* text) {
+    const char* c = text;
+    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\v' || *c == '\f') ++c;
+    const char* start = c;
+    const bool negative = *c == '-';
+    if (*c == '+' || *c == '-') ++c;
+    const char* digits = c;
+    while (*c >= '0' && *c <= '9') ++c;
+    const char* integerEnd = c;
+    bool any = c != digits;
+    if (*c == '.') {
+        ++c;
+        while (*c >= '0' && *c <= '9') {
+            ++c;
+            any = true;
+        }
+    }
+    if (!any) return 0;
+    // An exponent only with a digit after its letter (and its sign).
+    const char* e = c;
+    if (*e == 'e' || *e == 'E') {
+        ++e;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9') ++e;
+            const std::string number(start, e);
+            const double v = std::trunc(std::strtod(number.c_str(), nullptr));
+            constexpr double top = 9223372036854775807.0;  // rounds to 2^63
+            if (v >= top) return std::numeric_limits<long long>::max();
+            if (v <= -top) return std::numeric_limits<long long>::min();
+            return static_cast<long long>(v);
+        }
+    }
+    // Without an exponent the integer digits alone, exactly.
+    long long v = 0;
+    for (const char* d = digits; d < integerEnd; ++d) {
+        if (v > (std::numeric_limits<long long>::max() - (*d - '0')) / 10)
+            return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+        v = v * 10 + (*d - '0');
+    }
+    return negative ? -v : v;
+}
+
+bool intoftext(const char* text, int& out) {
+    const long long v = wholeoftext(text);
+    if (v > std::numeric_limits<int>::max()) {
+        out = std::numeric_limits<int>::max();
+        return false;
+    }
+    if (v < std::numeric_limits<int>::min()) {
+        out = std::numeric_limits<int>::min();
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool readintoftext(const char* text, int& out) {
+    if (intoftext(text, out)) return true;
+    printout("\nError:  the number %s lies outside the integer range %d to %d.\n", text,
+             std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return false;
+}
+
+int tokenint(const char* text) {
+    int v = 0;
+    readintoftext(text, v);
+    return v;
 }
 
 int typedint(double v) {

@@ -18,6 +18,26 @@ float textfloat(const char* text);
 // number gives 0).
 int typedint(double v);
 
+// The whole number that a number written as text stands for where an integer is read: the
+// number at the text's start (blanks skipped, a sign, digits with a point and decimals, and an
+// exponent written with e or E) cut toward zero, as 3.7 is 3: 1e2 and 1E2 are 100, 1e+06 is
+// 1000000, 2.5e0 is 2, 1e-3 is 0. Never the leading digits of a number with an exponent. No
+// number at the start gives 0; a value beyond long long gives its nearest end.
+long long wholeoftext(const char* text);
+
+// As wholeoftext, for an int: false when the value lies outside int's range (out then holds the
+// nearest end).
+bool intoftext(const char* text, int& out);
+
+// As intoftext, saying "Error:  the number <text> lies outside the integer range -2147483648 to
+// 2147483647." when it fails: a count, an index or a code read from a number token, which
+// the caller then refuses.
+bool readintoftext(const char* text, int& out);
+
+// As readintoftext, giving the value: a value beyond int is said and gives its nearest end,
+// which the caller's own range then refuses.
+int tokenint(const char* text);
+
 // Fills the next gap of values[start..count-1] linearly from the good values on its two
 // sides. A gap is a run of missing values (mode non-zero) or of near-zero values (mode 0).
 // Returns the index where the scan stopped: the first good value after the gap (call again

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/numfuncs.h"
 #include "interp/reader.h"
 
 namespace {
@@ -255,7 +256,7 @@ int parsergb(std::FILE* in, int& red, int& green, int& blue) {
     if (gettoken(token, in, 0, tokenSize) != '(') return -1;
     for (int i = 0; i < 3; ++i) {
         if (gettoken(token, in, 0, tokenSize) != numberToken) return -1;
-        *part[i] = std::atoi(token);
+        *part[i] = tokenint(token);
         if (gettoken(token, in, 0, tokenSize) != (i < 2 ? ',' : ')')) return -1;
     }
     for (int* p : part)

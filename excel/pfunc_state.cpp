@@ -34,7 +34,8 @@ int pfxlcol(PfuncCall& c) {
     c.result.clear();
     // Both failures give -1 without a message, in quiet mode too.
     if (!x.empty() && x[0] >= '0' && x[0] <= '9') {
-        int n = textToInt(x);
+        int n = 0;
+        if (!pfintarg(c, 1, n)) return -1;  // beyond int: said, unless quiet
         if (n <= 0) return -1;
         c.result = colletters(n);
         return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/printout.h"
+#include "core/numfuncs.h"
 #include "excel/excel.h"
 #include "excel/jexfont.h"
 #include "excel/xl_internal.h"
@@ -190,7 +191,7 @@ bool fontsetting(std::FILE* in, int cls, const char* token, XLConditFormatSettin
         return false;
     };
     if (cls == numberToken) {
-        int n = std::atoi(token);
+        int n = tokenint(token);
         if (n < 1) return badsize();
         font.setSize(n);
         return true;
@@ -219,7 +220,7 @@ bool fontsetting(std::FILE* in, int cls, const char* token, XLConditFormatSettin
     if (istext(cls) && (w == "pitch" || w == "point" || w == "size")) {
         char next[tokenSize];
         if (gettoken(next, in, 0, tokenSize) == numberToken) {
-            int n = std::atoi(next);
+            int n = tokenint(next);
             if (n < 1) return badsize();
             if (w == "point") font.setPitch(n);
             else font.setSize(n);
@@ -333,7 +334,7 @@ CommandStatus cfsettings(std::FILE* in) {
     if (!readcells(in, "cf", col1, row1, col2, row2)) return statusError;
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
-    const int count = cls == numberToken ? std::atoi(token) : 0;
+    const int count = cls == numberToken ? tokenint(token) : 0;
     if (cls != numberToken || count < 1 || count > 3 || std::atof(token) != count) {
         printout("\nError:  in \"xl cf <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid number of formats, between 1 and 3.\n");
         return statusError;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/printout.h"
+#include "core/numfuncs.h"
 #include "excel/excel.h"
 #include "excel/jexfont.h"
 #include "excel/xl_internal.h"
@@ -121,7 +122,7 @@ CommandStatus fontsettings(std::FILE* in, int mode, const Range& range) {
         std::string text;
         int option;
         if (cls == numberToken) {
-            font.setSize(std::atoi(token));
+            font.setSize(tokenint(token));
             text = token;
             option = 'n';
         } else if (cls == '=' || cls == '~' || cls == '-' || cls == '_') {
@@ -180,8 +181,8 @@ CommandStatus fontsettings(std::FILE* in, int mode, const Range& range) {
             } else if (same(w, "pitch") || same(w, "size") || same(w, "point")) {
                 char next[tokenSize];
                 if (gettoken(next, in, 0, tokenSize) == numberToken) {
-                    if (same(w, "point")) font.setPitch(std::atoi(next));
-                    else font.setSize(std::atoi(next));
+                    if (same(w, "point")) font.setPitch(tokenint(next));
+                    else font.setSize(tokenint(next));
                     text = next;
                 } else {
                     ungettoken();

@@ -11,6 +11,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "graphs/drawgraph.h"
 #include "graphs/graph_model.h"
@@ -315,7 +316,7 @@ int GraphRun::readprediction(std::FILE* in, bool& reading) {
     char token[commandBufferSize];
     int n = 0;
     const int cls = gettoken(token, in, 0, tokenSize);
-    if (cls == numberToken) n = std::atoi(token);
+    if (cls == numberToken) n = tokenint(token);
     else if (cls != lineEnd && cls != inputEnd) ungettoken();
     // The line ended right after "*": it must end the graph's arguments too, or the
     // next line of an add file would be read as more series.
@@ -473,7 +474,10 @@ CommandStatus gnamecmd(std::FILE* in) {
     graphName = token;
     graphCounter = 0;
     const int next = gettoken(token, in, 0, tokenSize);
-    if (next == 'n') graphCounter = std::atoi(token);
+    if (next == 'n' && !readintoftext(token, graphCounter)) {
+        droprest(in, next);
+        return statusError;
+    }
     else if (next != 'f' && next != 'e') ungettoken();
     return statusDone;
 }

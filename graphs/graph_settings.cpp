@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/date.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -120,7 +121,7 @@ CommandStatus gtitlecmd(std::FILE* in) {
     char token[80];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) return gtitleusage();
-    const long n = std::atol(token);
+    const long n = tokenint(token);
     if (n < 1 || n > gtfileLineCount - 1) return gtitleusage();
     bool print = false;
     cls = gettoken(token, in, 0, tokenSize);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -116,7 +117,7 @@ CommandStatus linecmd(std::FILE* in) {
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == lineEnd || cls == inputEnd) return statusDone;
     if (cls != numberToken) return usage(in, 0, cls);
-    const int number = std::atoi(token);
+    const int number = tokenint(token);
     if (number < 1 || number > 7) {
         printout("\nError: in line command, number must fall between 1 and 7.\n");
         return usage(in, number, cls);
@@ -124,7 +125,7 @@ CommandStatus linecmd(std::FILE* in) {
     LineStyle& s = lineStyles[number];
     // The colour: a number or a name; the line may end after it.
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == numberToken) s.colour = std::atoi(token);
+    if (cls == numberToken) s.colour = tokenint(token);
     else if (cls == wordToken) s.colour = colourbyname(token);
     else if (cls == lineEnd || cls == inputEnd) {
         printout("%s", linesettings(number).c_str());
@@ -143,9 +144,9 @@ CommandStatus linecmd(std::FILE* in) {
         const double value = std::atof(token);
         switch (field) {
         case 0: s.penWidth = static_cast<std::int32_t>(value); break;
-        case 2: s.penStyle = static_cast<std::uint8_t>(std::atoi(token)); break;
+        case 2: s.penStyle = static_cast<std::uint8_t>(tokenint(token)); break;
         case 3: {
-            const int fill = std::atoi(token);
+            const int fill = tokenint(token);
             s.barFill = static_cast<std::uint8_t>(fill == 8 ? 4 : fill == 9 ? 5 : fill >= 10 ? 7 : fill);
             break;
         }

@@ -1,10 +1,10 @@
 #include "interp/group.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/columns.h"
 #include "interp/reader.h"
@@ -103,9 +103,9 @@ struct GroupReader {
     // -1 for text that is not column letters.
     long long value(int cls, const char* token) {
         if (cls == numberToken) {
-            errno = 0;
-            long long v = std::strtoll(token, nullptr, 10);
-            if (errno == ERANGE || v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min()) {
+            // By its value, an exponent included: 1e1 is 10.
+            const long long v = wholeoftext(token);
+            if (v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min()) {
                 printout("\nError:  group member %s is out of range (largest %d).\n", token,
                          static_cast<int>(std::numeric_limits<T>::max()));
                 return -2;

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -96,18 +96,9 @@ namespace {
 std::string rangeOperand;
 bool rangeOperandNegated = false;
 
-// The leading integer of a number token, as textToInt reads it (3.7 is 3); false when it
-// lies outside the integer range.
-bool operandvalue(const std::string& token, int& out) {
-    std::istringstream in(token);
-    long long v = 0;
-    in >> v;
-    out = 0;
-    if (in.fail()) return v == 0;  // nothing readable (".5") is 0; a failure at a limit is not
-    if (v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-}
+// The integer a number token stands for, its value cut toward zero (3.7 is 3, 1e2 is 100);
+// false when it lies outside the integer range.
+bool operandvalue(const std::string& token, int& out) { return intoftext(token.c_str(), out); }
 
 }  // namespace
 
@@ -255,7 +246,7 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
                              expression.c_str(), rangeOperand.c_str(), INT_MIN, INT_MAX);
                     // A leading '-' is 0 minus the number after it, so the lowest integer
                     // cannot be written as one number.
-                    if (rangeOperandNegated && std::atoll(rangeOperand.c_str()) == -static_cast<long long>(INT_MIN))
+                    if (rangeOperandNegated && wholeoftext(rangeOperand.c_str()) == -static_cast<long long>(INT_MIN))
                         printout("A '-' before a number subtracts it: -%s is 0 minus %s, which is out of range; "
                                  "write %d-1 for the lowest integer.\n",
                                  rangeOperand.c_str(), rangeOperand.c_str(), -INT_MAX);

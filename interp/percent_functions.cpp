@@ -12,6 +12,7 @@
 //   any other character: a token of exactly that class ('(', ',', ')')
 #include "interp/percent_functions.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/printout.h"
@@ -199,6 +200,14 @@ int pfuncfail(PfuncCall& call, const char* message) {
     if (pfuncquiet()) return 0;
     if (message) printout(message, call.name.c_str(), call.name.c_str());
     return -1;
+}
+
+bool pfintarg(PfuncCall& call, int k, int& out) {
+    if (textToIntChecked(call.arg(k), out)) return true;
+    if (!pfuncquiet())
+        printout("\nError:  in %%%s() routine, the number %s lies outside the integer range %d to %d.\n",
+                 call.name.c_str(), call.arg(k).c_str(), INT_MIN, INT_MAX);
+    return false;
 }
 
 int pfuncargfail(PfuncCall& call, const char* message, bool incomplete) {

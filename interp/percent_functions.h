@@ -49,8 +49,11 @@ int percentif(std::string& text, std::size_t& pos, int& cls, unsigned char& trut
 
 // ---- number/text converters of the %-functions and the integer expressions ----
 // Input converters read the leading number of the text as a stream does (blanks skipped,
-// an optional sign); 0 when nothing can be read.
+// an optional sign); 0 when nothing can be read. textToInt takes the number's value cut
+// toward zero, an exponent included (3.7 is 3, 1e2 and 1E2 are 100, 2.5e0 is 2), a value
+// beyond int giving its nearest end; textToIntChecked is false for such a value.
 int textToInt(const std::string& text);
+bool textToIntChecked(const std::string& text, int& out);
 double textToDouble(const std::string& text);
 float textToFloat(const std::string& text);
 // Output converters. Real numbers follow the print settings: fixed notation with `decs`

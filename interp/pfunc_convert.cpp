@@ -1,9 +1,12 @@
 // Number/text converters of the %-functions. Input converters read a number the way a
-// string stream does; output converters write real numbers under the print settings.
+// string stream does, except that an integer is the number's value cut toward zero, its
+// exponent included (1e2 is 100, not 1); output converters write real numbers under the print
+// settings.
 #include <exception>
 #include <iomanip>
 #include <sstream>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/percent_functions.h"
 #include "interp/print_settings.h"
@@ -39,7 +42,13 @@ std::string writeinteger(T value) {
 
 }  // namespace
 
-int textToInt(const std::string& text) { return readnumber<int>(text); }
+int textToInt(const std::string& text) {
+    int value = 0;
+    intoftext(text.c_str(), value);  // beyond int: its nearest end
+    return value;
+}
+
+bool textToIntChecked(const std::string& text, int& out) { return intoftext(text.c_str(), out); }
 double textToDouble(const std::string& text) { return readnumber<double>(text); }
 float textToFloat(const std::string& text) { return readnumber<float>(text); }
 

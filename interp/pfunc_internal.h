@@ -36,6 +36,10 @@ int pfuncfail(PfuncCall& call, const char* message);
 // status 0 (an abort code is passed up as it is) and, when the list was not read to its
 // end (`incomplete`), the position moves one character on to drop the rest of the call.
 int pfuncargfail(PfuncCall& call, const char* message, bool incomplete);
+// Argument k of the call as an integer, by its value (textToInt: 1e2 is 100); false, after
+// "Error:  in %name() routine, the number <text> lies outside the integer range ..." unless
+// quiet, when the value lies outside int (the caller then fails with pfuncfail).
+bool pfintarg(PfuncCall& call, int k, int& out);
 // A failure printed in both modes: the message, status -1.
 int pfuncloudfail(PfuncCall& call, const char* message);
 

@@ -108,7 +108,10 @@ int truncated(float v) {
 
 int pfnamenumber(const std::string& name) {
     std::size_t i = name.find_first_of("0123456789");
-    return i == std::string::npos ? 0 : textToInt(name.substr(i));
+    if (i == std::string::npos) return 0;
+    // The digits of the name alone: the e of a name such as x1e2 is no exponent.
+    const std::size_t end = name.find_first_not_of("0123456789", i);
+    return textToInt(name.substr(i, end == std::string::npos ? std::string::npos : end - i));
 }
 
 std::string pffixed(double value, int decimals) {
@@ -293,7 +296,8 @@ int pfmath2(PfuncCall& c) {
 
 int pfstrnset(PfuncCall& c) {
     const std::string& text = c.arg(1);
-    int n = textToInt(c.arg(2));
+    int n = 0;
+    if (!pfintarg(c, 2, n)) return pfuncfail(c, nullptr);
     c.result.clear();
     if (n <= 0 || text.empty()) return 0;
     // The result goes into the command line: it may not be longer than the line buffer.
@@ -328,7 +332,8 @@ int pfstrcmp(PfuncCall& c) {
     if (c.key == "strcmp" || c.key == "strcmpi") {
         v = comparetexts(a, b, ignoreCase);  // a third argument is read and ignored
     } else {
-        int n = textToInt(c.arg(3));
+        int n = 0;
+        if (!pfintarg(c, 3, n)) return pfuncfail(c, nullptr);
         // A negative count reads as a very large one: the whole texts are compared.
         std::size_t count = n < 0 ? std::string::npos : static_cast<std::size_t>(n);
         if (c.key == "strncmp" && n >= 0 && (a.size() < count || b.size() < count))
@@ -355,15 +360,19 @@ int pfsubstring(PfuncCall& c) {
         c.result = text;
         return 0;
     }
-    int a = textToInt(c.arg(2));
-    int b = c.argCount() == 3 ? textToInt(c.arg(3)) : a;
+    int a = 0, b = 0;
+    if (!pfintarg(c, 2, a)) return pfuncfail(c, nullptr);
+    if (c.argCount() != 3) b = a;
+    else if (!pfintarg(c, 3, b)) return pfuncfail(c, nullptr);
     if (!substring(text, a, b, true, c.result)) return pfuncfail(c, pfSubstringMessage);
     return 0;
 }
 
 int pfword(PfuncCall& c) {
     std::string word;
-    if (stringStore.word(textToInt(c.arg(1)), word) != 0) {
+    int k = 0;
+    if (!pfintarg(c, 1, k)) return pfuncfail(c, nullptr);
+    if (stringStore.word(k, word) != 0) {
         if (!pfuncquiet()) printout(pfSubstringMessage, c.name.c_str(), c.name.c_str());
         c.result.clear();
         return 0;
@@ -372,8 +381,10 @@ int pfword(PfuncCall& c) {
         c.result = word;
         return 0;
     }
-    int a = textToInt(c.arg(2));
-    int b = c.argCount() == 3 ? textToInt(c.arg(3)) : a;
+    int a = 0, b = 0;
+    if (!pfintarg(c, 2, a)) return pfuncfail(c, nullptr);
+    if (c.argCount() != 3) b = a;
+    else if (!pfintarg(c, 3, b)) return pfuncfail(c, nullptr);
     if (!substring(word, a, b, false, c.result)) return pfuncfail(c, pfSubstringMessage);
     return 0;
 }

@@ -46,6 +46,34 @@ bool echoWanted() { return addPrint == 1 || saveEcho == 'y' || annSaveEcho == 'y
 // (the values of a long dump line) arrives whole.
 bool pieceGoesOn = false;
 
+// The bytes of a line read from its add file past the end of the piece in the buffer, to see
+// the characters after a piece's end (whether a lower-case e there is an exponent): they begin
+// the next piece, which the next refill reads. A refill of any other line drops them.
+std::FILE* lookAheadFile = nullptr;
+std::string lookAhead;
+
+// The k-th byte (0 the first) of the line after the piece in the buffer, read from the file
+// `f` when needed; 0 when the line (or the file) ends before it. The line's newline is read
+// as its last byte; a NUL is left in the file for the next piece to meet.
+int peekpastpiece(std::FILE* f, std::size_t k) {
+    if (!f) return 0;
+    if (f != lookAheadFile) {
+        lookAheadFile = f;
+        lookAhead.clear();
+    }
+    while (lookAhead.size() <= k) {
+        if (!lookAhead.empty() && lookAhead.back() == '\n') return 0;
+        const int c = std::getc(f);
+        if (c == EOF) return 0;
+        if (c == 0) {
+            std::ungetc(c, f);
+            return 0;
+        }
+        lookAhead.push_back(static_cast<char>(c));
+    }
+    return static_cast<unsigned char>(lookAhead[k]);
+}
+
 // The results window shows only the first piece of a line (see pieceGoesOn): a line of a
 // gigabyte is not echoed whole. The save files take every piece.
 bool echoInResults = true;
@@ -119,7 +147,8 @@ std::vector<std::pair<std::FILE*, std::string>>& scriptnames() {
 // its line ends before that position counted again from the start (0 when the file cannot
 // be read again, a pipe say).
 long linebefore(std::FILE* f) {
-    const long long end = ftello(f) - 1;
+    const long long ahead = f == lookAheadFile ? static_cast<long long>(lookAhead.size()) : 0;
+    const long long end = ftello(f) - 1 - ahead;
     if (end < 0) return 0;
     std::uint8_t buffer[1 << 16];
     long line = 1;
@@ -137,6 +166,11 @@ long linebefore(std::FILE* f) {
 // is no text).
 int refill(std::FILE* in) {
     echoInResults = !pieceGoesOn;
+    // The bytes read ahead of the piece that ended, when this refill reads on in its line.
+    std::string ahead;
+    if (pieceGoesOn && replayMode != 'y' && in == lookAheadFile) ahead.swap(lookAhead);
+    lookAhead.clear();
+    lookAheadFile = nullptr;
     pieceGoesOn = false;
     if (replayMode == 'y') {
         if (!replayList || replayCursor >= replayList->size()) return -1;
@@ -154,9 +188,12 @@ int refill(std::FILE* in) {
             printout("\nError:  file is not open for reading in chop().\n");
             return 18;
         }
-        // The next piece of the line (see pieceGoesOn).
+        // The next piece of the line (see pieceGoesOn), beginning with the bytes read ahead.
         bool nul = false;
-        std::size_t n = platform::readLinePiece(in, commandBuffer, static_cast<std::size_t>(maxReadLineLength), nul);
+        std::size_t n = ahead.size();
+        std::memcpy(commandBuffer, ahead.data(), n);
+        if (n == 0 || commandBuffer[n - 1] != '\n')
+            n += platform::readLinePiece(in, commandBuffer + n, static_cast<std::size_t>(maxReadLineLength) - n, nul);
         if (nul) {
             // No text: nothing of this line runs, nor of any after it.
             std::string name = "the file being read";
@@ -328,8 +365,8 @@ void droprest(std::FILE* in, TokenClass cls) {
 }
 
 bool exponentafter(const std::string& number, int next1, int next2) {
-    const bool digitnext = isDigit(next1) || next1 == -1;
-    const bool signeddigit = (next1 == '+' || next1 == '-') && (isDigit(next2) || next2 == -1);
+    const bool digitnext = isDigit(next1);
+    const bool signeddigit = (next1 == '+' || next1 == '-') && isDigit(next2);
     if (!digitnext && !signeddigit) return false;
     if (number.find_first_of("eE") != std::string::npos) return false;
     char* end = nullptr;
@@ -354,13 +391,13 @@ void storetoken(char* buf, int bufSize, const std::string& text, int cls) {
     lastTokenClass = cls;
 }
 
-// The k-th character chop will deliver from the line (0 the next), as it stands there; -1
-// when the buffer's piece of a longer line ends before it, 0 when it is not known otherwise
-// (a character or token pushed back, the line's end before it).
-int peekline(std::size_t k) {
+// The k-th character chop will deliver from the line (0 the next), as it stands there, looked
+// for past the end of the buffer's piece of a longer line in the file `in`; 0 when it is not
+// known otherwise (a character or token pushed back, the line's end before it).
+int peekline(std::FILE* in, std::size_t k) {
     if (ungotChar || tokenPushedBack || !readPointer) return 0;
     for (std::size_t i = 0; i <= k; ++i)
-        if (readPointer[i] == 0) return pieceGoesOn ? -1 : 0;
+        if (readPointer[i] == 0) return pieceGoesOn ? peekpastpiece(in, k - i) : 0;
     return static_cast<unsigned char>(readPointer[k]);
 }
 
@@ -457,7 +494,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             bool more = isDigit(ch) || ch == '.' || ch == 'E' ||
                         ((ch == '+' || ch == '-') && (tok.back() == 'E' || tok.back() == 'e')) ||
                         (dateLetters && (ch == 'm' || ch == 'q' || ch == 'd')) ||
-                        (ch == 'e' && exponentafter(tok, peekline(0), peekline(1)));
+                        (ch == 'e' && exponentafter(tok, peekline(in, 0), peekline(in, 1)));
             if (!more) {
                 unchop(ch);
                 break;

@@ -49,9 +49,8 @@ bool continuesWord(int c);
 // Whether a lower-case e after the text of a number is its exponent, as a capital E is: after
 // the whole of a number without an exponent yet (what strtod reads to its end: 2, 1.5, 1.),
 // before a digit or a sign and a digit (1.e5, 2.5e-3). Elsewhere it begins a word or
-// separates numbers. `next1` and `next2` are the two characters after the e; -1 for one the
-// line holds but the buffer does not yet (the piece of a long line ends there), taken as the
-// digit that numbers cut there mostly have; 0 for none.
+// separates numbers. `next1` and `next2` are the two characters after the e, 0 for none (the
+// reader of add files looks past the end of a piece of a long line for them).
 bool exponentafter(const std::string& number, int next1, int next2);
 
 // The size of a buffer for a file name read with readfilename.

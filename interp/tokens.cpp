@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -42,9 +43,10 @@ int readinteger(std::FILE* in) {
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
         if (cls == numberToken) {
-            long v = std::strtol(buf, nullptr, 10);
-            if (v > 2147483647L) v = 2147483647L;
-            int r = static_cast<int>(v);
+            // Its value cut toward zero (7.9 is 7, 1e2 is 100); beyond int, said, its nearest
+            // end, which the caller's range then refuses.
+            int r = 0;
+            readintoftext(buf, r);
             return previous == '-' ? -r : r;
         }
         if (cls == inputEnd) {

@@ -9,7 +9,8 @@
 // it negates it; '?' gives the missing value; end of input prints a message and gives 0;
 // an abort prints a message and gives -1.
 double readnumber(std::FILE* in);
-// As readnumber, without '?', converted like strtol (7.9 gives 7).
+// As readnumber, without '?', the number's value cut toward zero (7.9 gives 7, 1e2 gives
+// 100); a value beyond int is said and gives its nearest end.
 int readinteger(std::FILE* in);
 // One optionally signed number into `out`; returns the class of the last token read
 // ('n' means success).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/random.h"
 #include "interp/addfile.h"
@@ -404,9 +405,13 @@ CommandStatus seedcmd(std::FILE* in) {
     int t = gettoken(buf, in, 0, sizeof buf);
     if (t == '(') {
         t = gettoken(buf, in, 0, sizeof buf);
+        int v = 0;
+        if (t == 'n' && !readintoftext(buf, v)) {
+            skipline(in);
+            return statusError;
+        }
         if (t == 'n') {
-            long v = std::strtol(buf, nullptr, 10);
-            randuniform(static_cast<int>(v));
+            randuniform(v);
             t = gettoken(buf, in, 0, sizeof buf);
             if (t == ')') {
                 skipline(in);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -185,7 +186,7 @@ bool readsizes(std::FILE* in, int* out, int& cls) {
     for (int k = 0; k < 4; ++k) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) return false;
-        out[k] = std::atoi(token);
+        out[k] = tokenint(token);
     }
     return true;
 }
@@ -371,8 +372,7 @@ public:
                                              "Syntax Error 4\n", "Syntax Error 5\n"};
         for (int k = 0; k < 4; ++k) {
             cls_ = gettoken(token_, in_, 0, tokenSize);
-            if (cls_ != numberToken) return refuse(errors[k]);
-            size[k] = std::atoi(token_);
+            if (cls_ != numberToken || !readintoftext(token_, size[k])) return refuse(errors[k]);
         }
         s_ = size[0], nva_ = size[1], nfd_ = size[2], ngv_ = size[3];
         n_ = s_ + nva_ + ngv_, m_ = s_ + nfd_ + ngv_;
@@ -399,7 +399,7 @@ public:
         // The iterations and the precondition file, read as any file name is.
         cls_ = readfilename(token_, in_, sizeof token_);
         if (cls_ == numberToken) {
-            maxiter_ = std::atoi(token_);
+            if (!readintoftext(token_, maxiter_)) return refuse("");
             if (maxiter_ <= 0) maxiter_ = 100;
             cls_ = readfilename(token_, in_, sizeof token_);
         }

@@ -146,7 +146,7 @@ CommandStatus eachtarget(VamFile* bank, std::FILE* in, const char* unknown, Colu
         int status = 0;
         std::vector<int> cols;
         if (cls == numberToken) {
-            status = numbercolumns(bank, std::atoi(token), cols) ? columns(cols) : -1;
+            status = numbercolumns(bank, tokenint(token), cols) ? columns(cols) : -1;
         } else if (cls == ':') {
             bool none = false;
             status = readgroup(in, cols, none, cls) ? (none ? 0 : columns(cols)) : -1;

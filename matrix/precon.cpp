@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -42,7 +43,7 @@ std::vector<int> readlist(std::FILE* f, int limit, const std::vector<std::int16_
     const int cls = gettoken(token, f, 0, tokenSize);
     std::vector<int> out;
     if (cls == numberToken) {
-        out.push_back(std::atoi(token));
+        out.push_back(tokenint(token));
     } else if (cls == '(') {
         char text[exprTextSize];
         char* cursor = text;
@@ -85,7 +86,7 @@ int readsecond(std::FILE* f, int low, int limit, const std::vector<std::int16_t>
                        : "The fifth (column) parameter must be an integer.\n");
         throw Failure{true};
     }
-    const int k = std::atoi(token);
+    const int k = tokenint(token);
     const char* what = isRow ? "row" : "column";
     if (k < low || k > limit) {
         printout("The second %s (%d) cannot be less than %d or greater than %d.\n", what, k, low,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/fixedtext.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -733,7 +734,7 @@ struct RasCommand {
             }
             next();
             if (cls != numberToken) return syntax(text.noNumber);
-            k.line = std::atoi(token);
+            k.line = tokenint(token);
             if (k.line < 1 || k.line > across) {
                 printout(text.outside, k.line, across);
                 return refuse();
@@ -808,7 +809,7 @@ struct RasCommand {
             nextname();
             bool file = false;
             if (cls == numberToken) {
-                limit = std::atoi(token);
+                limit = tokenint(token);
                 nextname();
                 if (cls == '-') nextname();
                 file = cls == wordToken || cls == quotedToken;

@@ -9,6 +9,7 @@
 #include "banks/databank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
 #include "interp/command.h"
@@ -219,7 +220,7 @@ bool readline(std::FILE* in, int& cls, ScaleArgs& a) {
     } else {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) return scaleusage(in, cls) == 0;
-        a.line = std::atoi(token);
+        a.line = tokenint(token);
     }
     const bool row = a.view == 'r';
     const int lines = row ? op.rows : op.cols;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
@@ -86,7 +87,7 @@ void TTablesFm::readConfig(std::FILE* file) {
         char token[80] = "";
         auto fail = [] { printout("Error in reading configuration file.\n"); };
         int cls = gettoken(token, file, 0, tokenSize);
-        int count = cls == numberToken ? std::atoi(token) : 0;
+        int count = cls == numberToken ? tokenint(token) : 0;
         if (cls != numberToken || count < 1 || count > 10) {
             fail();
         } else {

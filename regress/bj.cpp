@@ -12,6 +12,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -210,7 +211,7 @@ CommandStatus bjrun(std::FILE* in) {
         return statusError;
     }
     BjState s;
-    s.q = std::atoi(token);
+    if (!readintoftext(token, s.q)) return statusError;
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
     const int last = dateindex(testEnd);
@@ -340,7 +341,10 @@ CommandStatus accmd(std::FILE* in) {
     char* none = nullptr;
     if (fetchseries(name.c_str(), x.data(), none, in, 1) != 0) return statusError;
     int order = 11;
-    if (gettoken(token, in, 0, tokenSize) == numberToken) order = std::atoi(token);
+    if (gettoken(token, in, 0, tokenSize) == numberToken && !readintoftext(token, order)) {
+        droprest(in, numberToken);
+        return statusError;
+    }
     const int first = dateindex(fitStart);
     const int last = dateindex(fitEnd);
     if (first == -1 || last == -1 || last < first || last >= wsMaxObs) {

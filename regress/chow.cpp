@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -14,7 +15,7 @@
 CommandStatus chowcmd(std::FILE* in) {
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
-    const int count = cls == numberToken ? std::atoi(token) : 0;
+    const int count = cls == numberToken ? tokenint(token) : 0;
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
     // A test takes at least two regressions; anything else could never be run.
     if (cls != numberToken || count < 2 || count > 32000) {

@@ -10,6 +10,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/addfile.h"
 #include "interp/command.h"
@@ -185,7 +186,7 @@ CommandStatus comcoefcmd(std::FILE* in) {
     char a[80], b[80];
     const int ca = gettoken(a, in, 0, tokenSize);
     const int cb = ca == 'n' ? gettoken(b, in, 0, tokenSize) : 0;
-    const int m = std::atoi(a), n = cb == 'n' ? std::atoi(b) : 0;
+    const int m = tokenint(a), n = cb == 'n' ? tokenint(b) : 0;
     if (ca != 'n' || cb != 'n' || m > n || n < 1) {
         printout("\nFormat is comcoef <m> <n>");
         printout("\nwhere <m> is the number of common coefficients.\n");

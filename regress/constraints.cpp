@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -214,7 +215,8 @@ CommandStatus smacmd(std::FILE* in, int* offsets) {
         printout("Need order of polynomial.)\n");
         return failed(in, cls);
     }
-    const int order = std::atoi(token);
+    int order = 0;
+    if (!readintoftext(token, order)) return failed(in, cls);
     bool tie = true;
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken && token[0] == 'f') tie = false;

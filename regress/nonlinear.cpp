@@ -15,6 +15,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
 #include "interp/command.h"
@@ -381,7 +382,7 @@ CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams,
     }
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
-    s.n = cls == numberToken ? std::atoi(token) : 0;
+    s.n = cls == numberToken ? tokenint(token) : 0;
     if (cls != numberToken || s.n < 1) {
         printout("\nError:  in %s command, number of parameters not read correctly.\n", command);
         return cls == abortToken ? statusAbort : statusError;

@@ -9,6 +9,7 @@
 
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -116,9 +117,9 @@ CommandStatus pchcmd(std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == numberToken) {
             haveNumber = true;
-            number = std::atoi(token);
+            number = tokenint(token);
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls == numberToken) which = std::to_string(std::atoi(token));
+            if (cls == numberToken) which = std::to_string(tokenint(token));
             else if (cls != lineEnd && cls != inputEnd && cls != abortToken) ungettoken();
         }
     }
@@ -144,7 +145,7 @@ CommandStatus ipchcmd(std::FILE* in) {
     std::string which;
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        which = std::to_string(std::atoi(token));
+        which = std::to_string(tokenint(token));
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != wordToken) {
@@ -157,7 +158,7 @@ CommandStatus ipchcmd(std::FILE* in) {
         printout("%s", usage);
         return statusError;
     }
-    const int sector = std::atoi(token);
+    const int sector = tokenint(token);
     char type = 'a';
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == wordToken) type = token[0];
@@ -175,7 +176,7 @@ CommandStatus ipchcmd(std::FILE* in) {
     for (;;) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken || read == k) break;
-        positions[read++] = std::atoi(token);
+        positions[read++] = tokenint(token);
     }
     std::vector<float> values(rcoef.begin() + 1, rcoef.begin() + 1 + k);
     if (cls == wordToken && std::strcmp(token, "extra") == 0) {
@@ -245,7 +246,7 @@ CommandStatus titpchcmd(std::FILE* in) {
     if (!o.m && !o.t) o.plain = true;
     int stub = 0;
     if (cls == numberToken) {
-        stub = std::atoi(token);
+        stub = tokenint(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
     std::fprintf(eqpunchFile, "Sec#%s", std::string(stub > 0 ? stub : 0, ' ').c_str());
@@ -276,7 +277,7 @@ CommandStatus tpchcmd(std::FILE* in) {
         printout("%s", usage);
         return statusError;
     }
-    const int sector = std::atoi(token);
+    const int sector = tokenint(token);
     std::string text;
     int length = 30;
     cls = gettoken(token, in, 0, tokenSize);
@@ -285,7 +286,7 @@ CommandStatus tpchcmd(std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls == numberToken) {
-        length = std::atoi(token);
+        length = tokenint(token);
         if (length < 0) length = 0;
         if (length > 200) length = 200;
         cls = gettoken(token, in, 0, tokenSize);
@@ -302,7 +303,7 @@ CommandStatus tpchcmd(std::FILE* in) {
         for (;;) {
             cls = gettoken(token, in, 0, tokenSize);
             if (cls != numberToken) break;
-            const int p = std::atoi(token);
+            const int p = tokenint(token);
             if (p < 1 || p > 500) {
                 printout("tpch: Error in coefficient number: %d\r\n", p);
                 return statusError;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interp/command.h"
+#include "core/numfuncs.h"
 #include "series/data_commands.h"
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
@@ -628,7 +629,12 @@ CommandStatus frequencycmd(std::FILE* in) {
     if (!fetchupdated(name, values, in)) return statusError;
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) == numberToken) {
-        currentFrequency = static_cast<std::int16_t>(std::atoi(token));
+        int frequency = 0;
+        if (!readintoftext(token, frequency)) {
+            skipstatement(in);
+            return statusError;
+        }
+        currentFrequency = static_cast<std::int16_t>(frequency);
         return storeseries(name, values.data()) < 0 ? statusError : statusDone;
     }
     ungettoken();

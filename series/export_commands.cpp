@@ -13,6 +13,7 @@
 #include "banks/wk1file.h"
 #include "core/date.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -98,10 +99,10 @@ CommandStatus p123cmd(std::FILE* in, char mode) {
     int format = 3;
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        columnWidth = std::atoi(token);
+        columnWidth = tokenint(token);
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == numberToken) {
-            format = std::atoi(token);
+            format = tokenint(token);
             cls = gettoken(token, in, 0, tokenSize);
         }
     }

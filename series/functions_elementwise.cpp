@@ -530,7 +530,9 @@ int atround(float* out, std::FILE* in, char*& text) {
         cls = atread(token, in, text);
     }
     if (cls != numberToken) return atfail(label);
-    long decimals = sign * std::strtol(token, nullptr, 10);
+    int count = 0;
+    if (!readintoftext(token, count)) return atfail(label);
+    long decimals = sign * count;
     if (atread(token, in, text) != ')') return atfail(label);
     roundkernel(out, atobs(), decimals);
     exprrecord::round(out, decimals);

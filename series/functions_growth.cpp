@@ -7,6 +7,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "series/functions.h"
@@ -173,7 +174,7 @@ int atma(float* out, std::FILE* in, char*& text) {
     if (atread(token, in, text) != '(') return atfail(label);
     if (!atargument(out, in, text, commaToken)) return atfail(label);
     if (atread(token, in, text) != 'n') return atfail(label);
-    long count = std::strtol(token, nullptr, 10);
+    long count = tokenint(token);
     if (count < 1 || count > 20) return atfail(label);
     float weights[20];
     int cls = atread(token, in, text);

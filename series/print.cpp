@@ -10,6 +10,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -218,7 +219,7 @@ CommandStatus decscmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        int n = std::atoi(token);
+        int n = tokenint(token);
         if (n < 0 || n > 12) {
             printout("Invalid decs: %d\n", n);
             return statusError;
@@ -240,7 +241,7 @@ CommandStatus widthcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        int n = std::atoi(token);
+        int n = tokenint(token);
         if (n < 0 || n > 40) {
             printout("Invalid width: %d\r\n", n);
             return statusError;
@@ -277,7 +278,7 @@ CommandStatus formatcmd(std::FILE* in) {
         printout("%s", usage);
         return statusError;
     }
-    int w = std::atoi(token);
+    int w = tokenint(token);
     if (w < 0 || w > 20) {
         printout("Invalid width: %d\r\n", w);
         return statusError;
@@ -290,7 +291,7 @@ CommandStatus formatcmd(std::FILE* in) {
         ungettoken();
         return statusDone;
     }
-    int d = std::atoi(token);
+    int d = tokenint(token);
     if (d < 0 || d > w - 2) {
         printout("Invalid decs: %d\r\n", d);
         return statusError;
@@ -302,7 +303,7 @@ CommandStatus formatcmd(std::FILE* in) {
         ungettoken();
         return statusDone;
     }
-    int k = std::atoi(token);
+    int k = tokenint(token);
     // No observations per line would list nothing, forever.
     if (k < 1 || k > 100) {
         printout("Invalid obspl: %d\r\n", k);

@@ -10,6 +10,7 @@
 #include "banks/jexbank.h"
 #include "banks/slots.h"
 #include "banks/startup.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "excel/jexfont.h"
 #include "interp/command.h"
@@ -83,7 +84,7 @@ bool readrgb(std::FILE* in, int& value) {
     if (gettoken(token, in, 0, tokenSize) != '(') return false;
     for (int i = 0; i < 3; ++i) {
         if (gettoken(token, in, 0, tokenSize) != numberToken) return false;
-        part[i] = std::atoi(token);
+        part[i] = tokenint(token);
         if (gettoken(token, in, 0, tokenSize) != (i < 2 ? ',' : ')')) return false;
     }
     for (int p : part)
@@ -162,7 +163,7 @@ int setfont(const FontWord& fw, std::FILE* in) {
             return 0;
         case FontSetting::size: {
             if (cls != numberToken) return 1;
-            int n = std::atoi(token);
+            int n = tokenint(token);
             font.size = n >= 1 ? n : -1;
             return 0;
         }
@@ -170,7 +171,7 @@ int setfont(const FontWord& fw, std::FILE* in) {
         case FontSetting::background: {
             int value = 0;
             if (cls == numberToken) {
-                value = static_cast<int>(std::strtoll(token, nullptr, 10));
+                value = tokenint(token);
             } else if (cls == wordToken && beginsnocase(token, "RGB", 3)) {
                 if (!readrgb(in, value)) return 2;
             } else if (cls != wordToken || !colorbyname(token, value)) {

@@ -13,6 +13,7 @@
 #include "banks/databank.h"
 #include "banks/lookup.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -109,9 +110,9 @@ CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
     }
     int w = 8, d = 3;
     if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
-        w = std::atoi(token);
+        w = tokenint(token);
         if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
-            d = std::atoi(token);
+            d = tokenint(token);
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
@@ -145,7 +146,7 @@ CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
         while (cls == wordToken && got < 3) {
             const int c = gettoken(token, cfg, 0, tokenSize);
             if (c == 'e' || c == -1) break;
-            if (c == 'n') numbers[got++] = std::atoi(token);
+            if (c == 'n') numbers[got++] = tokenint(token);
         }
         if (name.empty() || got < 3 || numbers[0] < 1 || numbers[1] < 1 || numbers[0] > 10000 ||
             numbers[1] > 10000) {
@@ -160,7 +161,7 @@ CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
                 cls = gettoken(token, cfg, 0, tokenSize);
                 if (cls == inputEnd || cls == abortToken) break;
                 if (cls == numberToken) {
-                    const int column = std::atoi(token);
+                    const int column = tokenint(token);
                     const std::string pairs = restofline(cfg);
                     if (gidrowpairs(table, pairs, column, 'n') != 0) {
                         status = incorrect();

@@ -13,6 +13,7 @@
 
 #include "banks/databank.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -120,11 +121,11 @@ CommandStatus vpcmd(std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (!endclass(cls)) {
         if (cls != numberToken) return refuse("\"field width\" must be a valid number.\n");
-        w = std::atoi(token);
+        if (!readintoftext(token, w)) return refuse(nullptr);
         cls = gettoken(token, in, 0, tokenSize);
         if (!endclass(cls)) {
             if (cls != numberToken) return refuse("\"decimal places\" must be a valid number.\n");
-            d = std::atoi(token);
+            if (!readintoftext(token, d)) return refuse(nullptr);
             cls = gettoken(token, in, 0, tokenSize);
             if (!endclass(cls)) skipline(in);
         }

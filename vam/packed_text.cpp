@@ -16,6 +16,7 @@
 
 #include "banks/databank.h"
 #include "core/bytes.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -499,7 +500,10 @@ CommandStatus pmpunchcmd(DataBank*, std::FILE* in) {
     int decimals = 3;
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        decimals = std::atoi(token);
+        if (!readintoftext(token, decimals)) {
+            droprest(in, cls);
+            return statusError;
+        }
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);

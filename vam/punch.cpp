@@ -13,6 +13,7 @@
 
 #include "banks/databank.h"
 #include "banks/slots.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -148,7 +149,7 @@ int readnumbers(std::FILE* in, int* values, int count) {
             cls = gettoken(token, in, 0, tokenSize);
         }
         if (cls != numberToken) break;
-        values[n++] = sign * std::atoi(token);
+        values[n++] = sign * tokenint(token);
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (!endclass(cls)) skipline(in);

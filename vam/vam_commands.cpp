@@ -78,9 +78,11 @@ CommandStatus setveclag(DataBank* bank, std::FILE* in) {
         printout(" Vector lags for %s:  %d.\n", name, vam->lagsOf(i));
         return statusDone;
     }
+    // A whole number 0..20, by its value (1e1 is 10); 2.5 is refused.
     char* end = nullptr;
-    const long lags = cls == numberToken ? std::strtol(token, &end, 10) : -1;
-    if (cls != numberToken || (end && *end) || lags < 0 || lags > 20) {
+    const double v = cls == numberToken ? std::strtod(token, &end) : -1;
+    const long lags = v >= 0 && v <= 20 ? static_cast<long>(v) : -1;
+    if (cls != numberToken || (end && *end) || lags < 0 || static_cast<double>(lags) != v) {
         printout("\nError:  invalid number of lags in setveclag.\n");
         return usage(cls);
     }

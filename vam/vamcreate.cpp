@@ -13,6 +13,7 @@
 #include "banks/slots.h"
 #include "core/bytes.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -314,12 +315,12 @@ private:
         if (!nameclass(cls)) return bad("name", "a name");
         e.name = token_;
         if ((cls = next()) != 'n') return bad("rows", "a number");
-        e.rows = std::strtol(token_, nullptr, 10);
+        e.rows = tokenint(token_);
         if ((cls = next()) != 'n') return bad("columns", "a number");
-        e.columns = std::strtol(token_, nullptr, 10);
+        e.columns = tokenint(token_);
         cls = next();
         lagField = token_;
-        if (cls == numberToken) e.lags = static_cast<int>(std::strtol(token_, nullptr, 10));
+        if (cls == numberToken) e.lags = tokenint(token_);
         else if (cls == wordToken && (token_[0] == 'p' || token_[0] == 'P')) e.type = 'p';
         else return bad("p or lag", "p or a number");
         if (!nameclass(cls = nextfilename())) return bad("row stub", "a file name");

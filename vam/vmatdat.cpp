@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/databank.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -93,12 +94,12 @@ CommandStatus vmatdatacmd(DataBank* b, std::FILE* in) {
     int counts[4];
     for (int& n : counts) {
         if ((cls = gettoken(token, in, 0, tokenSize)) != numberToken) return usage();
-        n = std::atoi(token);
+        if (!readintoftext(token, n)) return usage();
     }
     const int vectors = counts[0], periods = counts[1], first = counts[2], last = counts[3];
     int skip = 0;
     if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
-        skip = std::atoi(token);
+        skip = tokenint(token);
         skipline(in);
         cls = lineEnd;
     } else if (!endclass(cls)) {
@@ -253,7 +254,7 @@ CommandStatus punchveccmd(std::FILE* in) {
     for (int& f : format) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) break;
-        f = std::atoi(token);
+        f = tokenint(token);
     }
     if (cls == numberToken) cls = gettoken(token, in, 0, tokenSize);
     if (!endclass(cls)) {

@@ -8,6 +8,7 @@
 #include "banks/lookup.h"
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -214,7 +215,7 @@ public:
                 precisions_.push_back(precision);
                 afterName = true;
             } else if (cls_ == numberToken && afterName) {
-                const int p = std::atoi(token_);
+                const int p = tokenint(token_);
                 if (p < 0 || p > 10) {
                     printout("Error:  in gridtype, illegal precision specified (%d).\n", p);
                     return Names::refused;

@@ -63,6 +63,37 @@ struct ReferenceGenerator {
 
 }  // namespace
 
+// Where an integer is read, a number counts by its value cut toward zero, its exponent
+// included: never the leading digits of a number written with one.
+TEST(IntOfText, ValueCutTowardZero) {
+    struct Case {
+        const char* text;
+        long long whole;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"3.7", 3, true},          {"-3.7", -3, true},           {"1e2", 100, true},
+        {"1E2", 100, true},        {"1e+06", 1000000, true},     {"2.5e0", 2, true},
+        {"1.e5", 100000, true},    {"1e-3", 0, true},            {"-2.5E1", -25, true},
+        {"  12x", 12, true},       {"1990q2", 1990, true},       {"abc", 0, true},
+        {".5", 0, true},           {".", 0, true},               {"7e", 7, true},
+        {"7e+", 7, true},          {"7E-x", 7, true},            {"2147483647", 2147483647, true},
+        {"-2147483648", -2147483648LL, true}, {"2.147483647e9", 2147483647, true},
+        {"2147483648", 2147483648LL, false},  {"2.147483648e9", 2147483648LL, false},
+        {"1e10", 10000000000LL, false},       {"-1e10", -10000000000LL, false},
+        {"99999999999", 99999999999LL, false},
+        {"1e400", std::numeric_limits<long long>::max(), false},
+        {"99999999999999999999", std::numeric_limits<long long>::max(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wholeoftext(c.text), c.whole) << c.text;
+        int out = 12345;
+        EXPECT_EQ(intoftext(c.text, out), c.fits) << c.text;
+        if (c.fits) EXPECT_EQ(out, c.whole) << c.text;
+        else EXPECT_EQ(out, c.whole > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min()) << c.text;
+    }
+}
+
 TEST(NearZero, Bounds) {
     struct Case { float x; bool near; } cases[] = {
         {0.0f, true}, {1e-7f, true}, {-1e-7f, true}, {2e-7f, false},

@@ -142,6 +142,31 @@ TEST_F(ReaderTest, LongFileLineIsDeliveredWhole) {
     EXPECT_EQ(results().find("Warning"), std::string::npos);
 }
 
+// A long line of an add file gives the tokens the same text gives on a short line, wherever
+// its first piece of 2988 characters is cut: before, inside or after a number, its lower-case
+// e and the sign after that (what follows the cut is read from the file to decide whether
+// the e is an exponent). The line after it is read whole.
+TEST_F(ReaderTest, TheCutOfALongLineChangesNoToken) {
+    const char* const texts[] = {"5e - 1", "5e-1", "5e+1", "2e 3", "7.5e", "5e-x", "5e+",
+                                 "1e2e3", "x1e2 b.e1 e1", "3 e5", "12.5 7e", "4e\t-1"};
+    for (const char* text : texts) {
+        const std::string t = text;
+        const std::size_t e = t.find('e');
+        std::FILE* shortline = script(t + "\nnext 1\n");
+        const Tokens expected = tokens(shortline);
+        const Tokens next = tokens(shortline);
+        for (std::size_t column = 2984; column <= 2992; ++column) {
+            // The e stands in `column` (counted from 1) of the line.
+            const std::string line = std::string(column - 1 - e, ' ') + t;
+            std::FILE* f = script(line + "\nnext 1\n");
+            EXPECT_EQ(tokens(f), expected) << text << " with its e in column " << column;
+            EXPECT_EQ(tokens(f), next) << text << " with its e in column " << column;
+            EXPECT_EQ(tokens(f), (Tokens{"e:"})) << text << " with its e in column " << column;
+        }
+    }
+    EXPECT_EQ(results().find("Error"), std::string::npos) << results();
+}
+
 TEST_F(ReaderTest, NoAddFileWhereOneIsNeededIsReported) {
     keyboardInput = 'n';
     lastChar = '\n';
@@ -320,6 +345,16 @@ TEST_F(StringTokenTest, ClassesFollowTheLineTokenizer) {
     EXPECT_EQ(all("\"abc\n"), (Tokens{"f:abc", "fail:abort"}));
     EXPECT_EQ(all("\"abc"), (Tokens{"fail:abort"}));
     EXPECT_EQ(all("# all of it\nnext\n"), (Tokens{"f:#", "a:next", "f:\n", "fail:abort"}));
+}
+
+// A lower-case e at the end of a text in memory has no digit after it: no exponent, as on a
+// line where nothing follows it.
+TEST_F(StringTokenTest, AnEAtTheEndOfTheTextIsNoExponent) {
+    EXPECT_EQ(all("2e"), (Tokens{"n:2", "fail:abort"}));
+    EXPECT_EQ(all("2e+"), (Tokens{"n:2", "a:e", "+:+", "fail:abort"}));
+    EXPECT_EQ(all("2e\n"), (Tokens{"n:2", "a:e", "f:\n", "fail:abort"}));
+    EXPECT_EQ(all("2e-\n"), (Tokens{"n:2", "a:e", "-:-", "f:\n", "fail:abort"}));
+    EXPECT_EQ(all("2e-1\n"), (Tokens{"n:2e-1", "f:\n", "fail:abort"}));
 }
 
 TEST_F(StringTokenTest, PercentSequencesExpandInsideTokens) {
