@@ -146,7 +146,6 @@ JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, i
         kind_ = 'w';
         status_ = 1;
         dataSize_ = filesize(dataFile_);
-        rebuildNameMap();
         platform::fileIdentity(dataFile_, fileDevice_, fileInode_);
         mapRecordsIfAllowed();
         // A writer of the same files opened before this one (zap and wsbank open the new
@@ -270,6 +269,7 @@ int JexBank::createNew(int baseYear, int maxObs, int firstMonth, int quiet) {
     nameOffsets_.assign(1, 0);
     names_.assign(1, 0);
     nameBytes_ = 1;
+    rebuildNameMap();
     cacheOn_ = 0;
     // writeIndex reports its own failures; the constructor's message follows.
     if (writeIndex() != 0) {
@@ -353,6 +353,16 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
             return -1;
         }
         if (!quiet) printout("Warning:  %s; the records it does not name cannot be read.\n", zeroed.c_str());
+    }
+    // Two entries of one name: a reader finds the first, and a writer's whole rewrite (the
+    // cache's write-back, keyed by name) would keep one record under the name and lose the
+    // other. Refused for writing; read with a warning, the name taken as its first entry.
+    if (const std::string twice = duplicateNames(); !twice.empty()) {
+        if (mode_ != 'r') {
+            if (!quiet) printout("\nError:  %s.\nNo bank now assigned\n", twice.c_str());
+            return -1;
+        }
+        if (!quiet) printout("Warning:  %s.\n", twice.c_str());
     }
     // A writer folds what the journal held into the index at once; a bank whose index
     // cannot be written is not opened for writing.
@@ -486,6 +496,9 @@ int JexBank::readIndex(int quiet) {
     diskDigest_ = indexDigest();
     pendingNames_ = pendingDeletes_ = 0;
     movedTo_ = movedFrom_ = -1;
+    // The look-up of names, before the journal is replayed: an entry that would add a name
+    // the index holds is refused there.
+    rebuildNameMap();
     return 0;
 }
 
@@ -520,6 +533,33 @@ std::string JexBank::zeroedHeader() const {
     return "the data file " + dataPath_ + " is damaged (its header gives 0 observations per series, yet its index " +
            indexPath_ + " names " + std::to_string(seriesCount_) + " series, and " +
            std::to_string(std::max<std::int64_t>(dataSize_ - bankHeaderSize, 0)) + " bytes follow the header)";
+}
+
+std::string JexBank::duplicateNames() const {
+    // The name map is built with the index (the first entry of a name wins), so a bank whose
+    // names are all unique costs no more than that; only a bank that holds a repeat is walked
+    // again to say where.
+    if (uniqueNames_) return "";
+    int first = -1, second = -1, more = 0;
+    for (int i = 0; i < seriesCount_; ++i) {
+        const auto it = nameMap_.find(std::string_view(nameAt(i)));
+        if (it == nameMap_.end() || it->second == i) continue;
+        if (second < 0) {
+            first = it->second;
+            second = i;
+        } else {
+            ++more;
+        }
+    }
+    if (second < 0) return "";
+    std::string stem = dataPath_;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bnk") == 0) stem.resize(stem.size() - 4);
+    std::string text = "the index file " + indexPath_ + " is damaged (it names " + nameAt(second) +
+                       " twice, as entries " + std::to_string(first + 1) + " and " + std::to_string(second + 1) +
+                       " of its " + std::to_string(seriesCount_);
+    if (more > 0)
+        text += ", and " + std::to_string(more) + (more == 1 ? " more entry repeats a name" : " more entries repeat a name");
+    return text + "): opened read-only, as by bank " + stem + " b, it reads the first of the two, so that the values can be got out";
 }
 
 std::string JexBank::missingRecords() const {
@@ -757,8 +797,8 @@ void JexBank::reloadFromFiles() {
         nameOffsets_.assign(1, 0);
         names_.assign(1, 0);
         nameBytes_ = 1;
+        rebuildNameMap();
     }
-    rebuildNameMap();
     dropRecords();
 }
 

@@ -8,8 +8,10 @@
 // from the files are checked before use; a damaged bank is refused, never trusted. A bank
 // whose data file holds fewer records than its index names, whose index a crash zeroed (an
 // empty index of NULs beside records it does not name), or whose header gives 0 observations
-// per series beside an index that names series (a header a crash zeroed), is refused for
-// writing and read with a warning. No series is stored in a bank of 0 observations.
+// per series beside an index that names series (a header a crash zeroed), or whose index
+// names one series twice (a writer would keep one of the two records and lose the other), is
+// refused for writing and read with a warning (a name given twice reads its first entry). No
+// series is stored in a bank of 0 observations.
 //
 // A record is moved whole (a delete, the cache's write-back): its frequency byte and its
 // values as they stand, never aligned to the workspace, whatever the frequency; and the data
@@ -208,6 +210,9 @@ private:
     // A header a crash zeroed: 0 observations per series beside an index that names series,
     // told from the header and the index: "" when nothing says so.
     std::string zeroedHeader() const;
+    // Two entries of one name in the index, told from the name map: "" when every name is
+    // unique.
+    std::string duplicateNames() const;
     void rebuildNameMap();
     int writeHeader();
     // Record i: raw read and write, without alignment.

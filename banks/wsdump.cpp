@@ -1,4 +1,5 @@
 // The workspace cache (wscache) and the dump of the workspace as data commands (wsdump).
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,14 @@ int readstored(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
         out.push_back(std::move(s));
     }
     return 0;
+}
+
+// The frequencies a date text carries (annual, semiannual, quarterly, monthly, daily).
+bool datedfrequency(int frequency) {
+    switch (frequency) {
+    case 1: case 2: case 4: case 12: case 13: return true;
+    default: return false;
+    }
 }
 
 int cacheon(JexBank& bank) {
@@ -229,21 +238,46 @@ CommandStatus wsdumpcmd(std::FILE* in) {
     CommandStatus rc = statusDone;
     int writeFailure = 0;
     const int n = std::min<int>(bank->maxObs(), seriesArrayLength);
+    std::vector<float> stored;
     for (const std::string& series : names) {
         if (platform::escapePressed()) break;
-        if (bank->getser(series.c_str(), v.data(), -1) != 0) {
+        // The frequency byte as stored says how the block is dated. One whose record cannot
+        // be read is left out and named (its reader says why); the others are written.
+        std::uint8_t storedFrequency = 0;
+        if (bank->getstored(series.c_str(), storedFrequency, stored) != 0) {
+            printout("Error:  the series %s is not in the dump %s: its values cannot be read.\n",
+                     series.c_str(), name);
             rc = statusError;
-            break;
+            continue;
         }
-        const int f = bank->freq() ? bank->freq() : 1;
+        // The date text carries the frequencies 1, 2, 4, 12 and 13. A series of any other
+        // frequency (0 among them) is dated as an annual one from the base year, each value at
+        // its own index (its values are read where they stand, as the workspace reads them),
+        // and a frequency line after its block gives the frequency back.
+        const bool dated = datedfrequency(storedFrequency);
+        if (dated) {
+            if (bank->getser(series.c_str(), v.data(), -1) != 0) {
+                printout("Error:  the series %s is not in the dump %s: its values cannot be read.\n",
+                         series.c_str(), name);
+                rc = statusError;
+                continue;
+            }
+        } else {
+            std::fill(v.begin(), v.end(), 0.0f);
+            std::copy(stored.begin(), stored.begin() + std::min<std::size_t>(stored.size(), n), v.begin());
+        }
+        // f dates the block; p (the series' own frequency, 0 counted as 1) picks the years of
+        // a print-date range.
+        const int f = dated ? storedFrequency : 1;
+        const int p = storedFrequency ? storedFrequency : 1;
         JexDate date;
         date.setMonth(static_cast<std::int16_t>(bank->baseyear()),
                       static_cast<std::int16_t>(bank->firstMonth()), f);
         int first = 0, last = n - 1;
         if (range) {
             const int y1 = printDateRange[0].year, y2 = printDateRange[1].year;
-            first = (y1 - bank->baseyear()) * f;
-            last = (y2 + 1 - bank->baseyear()) * f - 1;
+            first = (y1 - bank->baseyear()) * p;
+            last = (y2 + 1 - bank->baseyear()) * p - 1;
             date = JexDate(static_cast<std::int16_t>(y1), 1, 0, static_cast<std::uint8_t>(f));
             if (first < 0) {
                 date = date + (-first);
@@ -258,6 +292,7 @@ CommandStatus wsdumpcmd(std::FILE* in) {
             if (first > last) continue;
             date = date + first;
         }
+        if (!dated) date = JexDate(static_cast<std::int16_t>(bank->baseyear() + first), 1, 0, 1);
         char text[JexDate::textSize];
         std::fprintf(out, "data %s\n%s", series.c_str(), date.print(text, '4'));
         for (int i = first, k = 1; i <= last; ++i, ++k) {
@@ -268,14 +303,15 @@ CommandStatus wsdumpcmd(std::FILE* in) {
                 std::fprintf(out, "\n%s", date.print(text, '4'));
         }
         std::fprintf(out, "\n");
+        if (!dated) std::fprintf(out, "frequency %s %d\n", series.c_str(), storedFrequency);
         // A write refused (a full disk) ends the dump; its reason is the system's.
         if (std::ferror(out)) {
             writeFailure = errno;
             break;
         }
     }
-    // A failed read ends the dump with what was written so far; a failed write keeps the
-    // earlier file.
+    // A series that could not be read is left out, the others written (the result is then an
+    // error); a failed write keeps the earlier file.
     if (!dump.commit()) {
         const int cause = writeFailure ? writeFailure : errno;
         printout("Error:  cannot write %s: %s.\n", name, std::strerror(cause ? cause : EIO));

@@ -23,6 +23,7 @@
 //                           in place of the default one)
 //   --- result-file NAME    the exact bytes the file NAME holds after the run (each line
 //                           ends in \n); the case fails when the file is missing
+//   --- result-file-hex NAME  the same as hexadecimal pairs (for binary files)
 //
 // "{dir}" in any text of a case (files, arguments, answers, standard input, expected
 // outputs and result files) stands for the case's directory, an absolute path.
@@ -72,6 +73,7 @@ namespace {
 struct Fixture {
     std::string name;
     std::string content;
+    bool hex = false;  // a result file written as hexadecimal pairs (compared as bytes)
 };
 
 struct Case {
@@ -238,6 +240,11 @@ void applySection(Case& c, const Section& s) {
     } else if (s.kind == "result-file") {
         if (s.argument.empty()) return fail("a result-file section needs a name");
         c.resultFiles.push_back(Fixture{s.argument, joinLines(s.lines, true)});
+    } else if (s.kind == "result-file-hex") {
+        if (s.argument.empty()) return fail("a result-file-hex section needs a name");
+        Fixture f{s.argument, "", true};
+        if (!fromHex(joinLines(s.lines, false), f.content)) return fail("bad hexadecimal");
+        c.resultFiles.push_back(f);
     } else {
         fail("unknown section \"" + s.kind + "\"");
     }
@@ -469,7 +476,7 @@ RunResult runCase(const Case& c) {
         fs::path p = work / f.name;
         bool found = fs::is_regular_file(p, ec);
         r.resultFound.push_back(found);
-        r.resultFiles.push_back(Fixture{f.name, found ? readFile(p) : ""});
+        r.resultFiles.push_back(Fixture{f.name, found ? readFile(p) : "", f.hex});
     }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
@@ -622,6 +629,11 @@ void recordActual(const Case& c, const RunResult& r) {
                 skipping = true;
                 continue;
             }
+            if (kind == "result-file-hex" && resultIndex < r.resultFiles.size()) {
+                out += l + "\n" + toHex(r.resultFiles[resultIndex++].content);
+                skipping = true;
+                continue;
+            }
             skipping = false;
         } else if (skipping) {
             if (trim(l).empty()) {
@@ -667,11 +679,12 @@ TEST_P(Transcript, Matches) {
                           << " after the run";
             continue;
         }
-        const std::string expected = withDir(f.content, r.dir);
+        const std::string expected = f.hex ? f.content : withDir(f.content, r.dir);
         EXPECT_TRUE(r.resultFiles[i].content == expected)
             << c.sourceFile << ".txt, case \"" << c.name << "\": file " << f.name
             << " differs (- expected, + actual):\n"
-            << lineDiff(expected, r.resultFiles[i].content);
+            << (f.hex ? lineDiff(toHex(expected), toHex(r.resultFiles[i].content))
+                      : lineDiff(expected, r.resultFiles[i].content));
     }
 }
 

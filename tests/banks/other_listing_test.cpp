@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "banks/compbank.h"
 #include "banks/dirfor.h"
@@ -394,6 +395,31 @@ TEST_F(Dump, RunsBackIntoANewWorkspace) {
             }
         }
     }
+}
+
+// A series whose record cannot be read (its data file cut short under the bank) is named and
+// left out; the series before and after it are written, and the command ends in an error.
+TEST_F(Dump, LeavesOutASeriesThatCannotBeReadAndWritesTheOthers) {
+    const bool mapped = JexBank::mapRecords;
+    const std::size_t limit = JexBank::recordCacheLimit;
+    JexBank::mapRecords = false;  // every read goes to the file
+    JexBank::recordCacheLimit = 0;
+    delete workspaceBank;
+    setWorkspaceBank(new JexBank("cut", "New", 1990, 10, 1));
+    addws("a", {1, 2});
+    addws("c", {4, 5});
+    addws("b", {3});
+    // The last record, b's, is cut.
+    std::filesystem::resize_file("cut.bnk", bankHeaderSize + 2 * (4 * 10 + 1) + 5);
+    clearOutput();
+    EXPECT_EQ(typed(wsdumpcmd, "out.txt"), -1);
+    EXPECT_EQ(text("out.txt"), "data a\n1990          1.0          2.0\ndata c\n1990          4.0          5.0\n");
+    EXPECT_THAT(output(), HasSubstr("Error:  cannot read series b from cut.bnk.\n"));
+    EXPECT_THAT(output(), HasSubstr("Error:  the series b is not in the dump out.txt: its values cannot be read.\n"));
+    delete workspaceBank;
+    setWorkspaceBank(new JexBank("ws", "New", 1990, 100, 1));
+    JexBank::mapRecords = mapped;
+    JexBank::recordCacheLimit = limit;
 }
 
 TEST_F(Dump, CacheOnAndOff) {
