@@ -213,7 +213,8 @@ CommandStatus readseries(std::FILE* in, const std::string& column, int row) {
     bool xldates = false;
     cls = gettoken(token, in, 0, tokenSize);
     if (istext(cls) && std::strncmp(token, "xldate", 6) == 0) {
-        if (!excelSession.hasDates()) {
+        // A run of dates whose cells were all blank holds no date to read by.
+        if (!excelSession.hasDates() || !excelSession.holdsDate(excelSession.firstDateEntry())) {
             printout("\nError:  in \"xl read <column> <row> <direction> <series name> [xldates]\"\n");
             printout("        no xl dates have been set.\n");
             return statusError;
