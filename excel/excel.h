@@ -200,8 +200,18 @@ public:
     int ReadDates(const std::string& col1, int row1, std::string& out, int flag,
                   const std::string& col2, int row2);
     int setFrequency(int frequency);
+    // The latest and the earliest entry that holds a date (an entry of a blank cell holds
+    // none and is never chosen; without any, entry 0), decoded into the date fields.
     int latestDate();
     int earliestDate();
+    // True when entry i of the date list holds a date (a year from 1900 on).
+    bool holdsDate(int i) const;
+    // The first entry that holds a date, 0 when none does.
+    int firstDateEntry() const;
+    // True, with the entries, when two dates of the list fall on one period at the
+    // frequency (1, 2, 4 or 12): `first` the earlier entry, `second` the first entry whose
+    // period an earlier entry has.
+    bool sharedPeriod(int frequency, int& first, int& second) const;
     std::string dateText() const;
     JexDate dateAt(int i) const;
     // Entry i of the date list as program date text; "-1" outside the list or for an
@@ -243,6 +253,8 @@ private:
     bool readrange(const std::string& col1, int row1, const std::string& col2, int row2,
                    std::vector<xlmodel::Value>& out);
     void decode(double serial);
+    // The earliest entry that holds a date (latestDate's rule reversed), fields untouched.
+    int earliestEntry() const;
     // Closes a workbook in the model with SaveChanges true.
     void closeSaving(xlmodel::Workbook* book);
     // Saves a workbook to its own file (a name asked for one never saved): 0 saved, 1 no name

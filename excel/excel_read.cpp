@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <unordered_map>
 
 #include "core/missing.h"
 #include "core/printout.h"
@@ -147,13 +148,16 @@ int Excel::ReadNumberArray(const std::string& col, int row, char direction, int 
         return -1;
     }
     if (count < 1) return 0;
+    // Placed by the dates, the cells read are as many as the date list has entries, cell i
+    // beside entry i; `count` is the room of the values, the periods the dates span.
+    const int cellCount = dateAligned && !dateList_.empty() ? static_cast<int>(dateList_.size()) : count;
     std::string first = col, last = col;
     int row1 = row, row2 = row;
     switch (direction) {
-    case 'd': row2 = row + count - 1; break;
-    case 'u': row1 = row - count + 1; break;
-    case 'r': last = coloffset(col, count - 1); break;
-    case 'l': first = coloffset(col, -(count - 1)); break;
+    case 'd': row2 = row + cellCount - 1; break;
+    case 'u': row1 = row - cellCount + 1; break;
+    case 'r': last = coloffset(col, cellCount - 1); break;
+    case 'l': first = coloffset(col, -(cellCount - 1)); break;
     default:
         printout("Error:  invalid direction;\n");
         return -1;
@@ -164,22 +168,13 @@ int Excel::ReadNumberArray(const std::string& col, int row, char direction, int 
         printout("\nError:  in Excel::ReadNumberArray().\n");
         return -1;
     }
-    int reference = 0;
     JexDate referenceDate;
-    if (dateAligned && !dateList_.empty()) {
-        // The earliest date of the list, chosen as earliestDate chooses, fields untouched.
-        int y, m, d;
-        std::size_t best = 0;
-        for (std::size_t k = 1; k < dateList_.size(); ++k) {
-            serialdate(dateList_[k], y, m, d);
-            if (y >= 1900 && dateList_[k] < dateList_[best]) best = k;
-        }
-        reference = static_cast<int>(best);
-        referenceDate = dateAt(reference);
-    }
+    if (dateAligned && !dateList_.empty()) referenceDate = dateAt(earliestEntry());  // date fields untouched
     int startCol = colnumber(col);
-    for (int i = 0; i < count; ++i) {
-        std::size_t at = direction == 'u' || direction == 'l' ? static_cast<std::size_t>(count - 1 - i)
+    for (int i = 0; i < cellCount; ++i) {
+        // A cell beside an entry that holds no date has no period to go to: it is passed over.
+        if (dateAligned && !holdsDate(i)) continue;
+        std::size_t at = direction == 'u' || direction == 'l' ? static_cast<std::size_t>(cellCount - 1 - i)
                                                               : static_cast<std::size_t>(i);
         double number = 0;
         std::string text;
@@ -194,10 +189,6 @@ int Excel::ReadNumberArray(const std::string& col, int row, char direction, int 
             values[i] = static_cast<float>(number);
             continue;
         }
-        if (dateList_.empty() || i >= static_cast<int>(dateList_.size())) continue;
-        int y, m, d;
-        serialdate(dateList_[static_cast<std::size_t>(i)], y, m, d);
-        if (y < 1900) continue;
         int position = dateAt(i) - referenceDate;
         if (position >= 0 && position < count) values[position] = static_cast<float>(number);
     }
@@ -224,7 +215,6 @@ int Excel::ReadDates(const std::string& col1, int row1, std::string& out, int, c
     bool down = rows != 1;
     int n = std::max(rows, columns);
     dateList_.assign(static_cast<std::size_t>(n), 0.0);
-    std::size_t next = 0;
     double lastStored = 0;
     bool stored = false;
     int startCol = colnumber(col1);
@@ -236,7 +226,9 @@ int Excel::ReadDates(const std::string& col1, int row1, std::string& out, int, c
         int kind = reportBadValue(cell, number, text);
         out = valuetext(cell);
         if (kind == 'd') {
-            dateList_[next++] = number;
+            // Each cell keeps its own entry: a blank cell leaves its entry without a date,
+            // so that the value beside each date is read with it.
+            dateList_[static_cast<std::size_t>(u)] = number;
             lastStored = number;
             stored = true;
         } else if (!(kind == 'n' && std::fabs(number - missingValue_) < 1e-6 && n >= 2)) {
@@ -280,25 +272,60 @@ int Excel::setFrequency(int frequency) {
     return 0;
 }
 
+bool Excel::holdsDate(int i) const {
+    if (i < 0 || i >= static_cast<int>(dateList_.size())) return false;
+    int y, m, d;
+    serialdate(dateList_[static_cast<std::size_t>(i)], y, m, d);
+    return y >= 1900;
+}
+
+int Excel::firstDateEntry() const {
+    for (int k = 0; k < static_cast<int>(dateList_.size()); ++k)
+        if (holdsDate(k)) return k;
+    return 0;
+}
+
+int Excel::earliestEntry() const {
+    int best = firstDateEntry();
+    for (int k = best + 1; k < static_cast<int>(dateList_.size()); ++k)
+        if (holdsDate(k) && dateList_[static_cast<std::size_t>(k)] < dateList_[static_cast<std::size_t>(best)])
+            best = k;
+    return best;
+}
+
 int Excel::latestDate() {
     if (dateList_.empty()) return 0;
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < dateList_.size(); ++k)
-        if (dateList_[k] > dateList_[best]) best = k;
-    decode(dateList_[best]);
-    return static_cast<int>(best);
+    int best = firstDateEntry();
+    for (int k = best + 1; k < static_cast<int>(dateList_.size()); ++k)
+        if (holdsDate(k) && dateList_[static_cast<std::size_t>(k)] > dateList_[static_cast<std::size_t>(best)])
+            best = k;
+    decode(dateList_[static_cast<std::size_t>(best)]);
+    return best;
 }
 
 int Excel::earliestDate() {
     if (dateList_.empty()) return 0;
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < dateList_.size(); ++k) {
+    const int best = earliestEntry();
+    decode(dateList_[static_cast<std::size_t>(best)]);
+    return best;
+}
+
+bool Excel::sharedPeriod(int frequency, int& first, int& second) const {
+    // Entries by their period: year and period at the frequency.
+    std::unordered_map<long, int> seen;
+    for (int k = 0; k < static_cast<int>(dateList_.size()); ++k) {
+        if (!holdsDate(k)) continue;
         int y, m, d;
-        serialdate(dateList_[k], y, m, d);
-        if (y >= 1900 && dateList_[k] < dateList_[best]) best = k;
+        serialdate(dateList_[static_cast<std::size_t>(k)], y, m, d);
+        const long key = static_cast<long>(y) * 16 + periodof(m, frequency);
+        auto [where, added] = seen.emplace(key, k);
+        if (!added) {
+            first = where->second;
+            second = k;
+            return true;
+        }
     }
-    decode(dateList_[best]);
-    return static_cast<int>(best);
+    return false;
 }
 
 std::string Excel::dateText() const {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 
 namespace xlmodel {
 
@@ -238,7 +239,49 @@ bool showsTime(const std::string& f) {
                     });
 }
 
+namespace {
+
+// h:mm or h:mm:ss with hours of 1 to maxHourDigits digits, minutes and seconds of two below
+// 60: the seconds, and whether the text held them.
+bool clockseconds(const std::string& text, std::size_t maxHourDigits, long& seconds, bool& withSeconds) {
+    const std::size_t a = text.find(':');
+    if (a == std::string::npos) return false;
+    const std::size_t b = text.find(':', a + 1);
+    int hours, minutes, secs = 0;
+    if (!digits(text.substr(0, a), maxHourDigits, hours)) return false;
+    const std::string m = text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    if (m.size() != 2 || !digits(m, 2, minutes) || minutes > 59) return false;
+    withSeconds = b != std::string::npos;
+    if (withSeconds && (text.size() - b - 1 != 2 || !digits(text.substr(b + 1), 2, secs) || secs > 59)) return false;
+    seconds = (hours * 60L + minutes) * 60L + secs;
+    return true;
+}
+
+}  // namespace
+
 bool typeddate(const std::string& text, double& serial, std::string& format) {
+    // yyyy-mm-dd hh:mm and yyyy-mm-dd hh:mm:ss, as our text files write a date with a time.
+    if ((text.size() == 16 || text.size() == 19) && text[10] == ' ') {
+        long seconds;
+        bool withSeconds;
+        if (!typeddate(text.substr(0, 10), serial, format) || format != "yyyy-mm-dd" ||
+            text[13] != ':' || !clockseconds(text.substr(11), 2, seconds, withSeconds) || seconds >= 86400)
+            return false;
+        serial += seconds / 86400.0;
+        format = withSeconds ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd hh:mm";
+        return true;
+    }
+    // A time of day (hh:mm, h:mm:ss), or a duration of 24 hours or more ([h]:mm:ss), as a
+    // spreadsheet takes it: the part of a day.
+    {
+        long seconds;
+        bool withSeconds;
+        if (clockseconds(text, 4, seconds, withSeconds)) {
+            serial = seconds / 86400.0;
+            format = seconds >= 86400 ? (withSeconds ? "[h]:mm:ss" : "[h]:mm") : (withSeconds ? "hh:mm:ss" : "hh:mm");
+            return true;
+        }
+    }
     // yyyy-mm-dd, as our text files write a date (ISO 8601).
     if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
         int year, month, day;
@@ -307,10 +350,102 @@ std::string displaytext(double x, const std::string& f) {
     return generaltext(x);
 }
 
+namespace {
+
+// What a date or time format shows: a day (d, y, or an m that is a month), a time of day or
+// a duration, seconds, and the unit of an elapsed time ('h', 'm' or 's' for [h], [mm], [ss];
+// 0 for none). An m is a minute right after an h or right before an s, as a spreadsheet
+// reads it; AM/PM and A/P are no codes of their own.
+struct DateParts {
+    bool day = false, time = false, seconds = false;
+    char elapsed = 0;
+};
+
+DateParts dateparts(const std::string& f) {
+    std::string codes;  // the date and time letters in order, lower case
+    DateParts p;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const char c = f[i];
+        if (c == '"' || c == '[') {
+            const std::size_t end = f.find(c == '"' ? '"' : ']', i + 1);
+            if (end == std::string::npos) break;
+            const std::string inside = f.substr(i + 1, end - i - 1);
+            if (c == '[' && !inside.empty() && inside.find_first_not_of("hHmMsS") == std::string::npos) {
+                const char unit = static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+                if (!p.elapsed) p.elapsed = unit;
+                codes += unit;
+            }
+            i = end;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (strncasecmp(f.c_str() + i, "AM/PM", 5) == 0) {
+            i += 4;
+        } else if (strncasecmp(f.c_str() + i, "A/P", 3) == 0) {
+            i += 2;
+        } else {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (oneof(lower, "dmyhs")) codes += lower;
+        }
+    }
+    for (std::size_t i = 0; i < codes.size();) {
+        const char c = codes[i];
+        std::size_t end = i;
+        while (end < codes.size() && codes[end] == c) ++end;
+        if (c == 'd' || c == 'y') p.day = true;
+        if (c == 'h' || c == 's') p.time = true;
+        if (c == 's') p.seconds = true;
+        if (c == 'm') {
+            const bool minute = (i > 0 && codes[i - 1] == 'h') || (end < codes.size() && codes[end] == 's');
+            (minute ? p.time : p.day) = true;
+        }
+        i = end;
+    }
+    return p;
+}
+
+// Seconds as h:mm or h:mm:ss (hours with two digits at least).
+std::string clocktext(long long seconds, bool withSeconds) {
+    char buffer[48];
+    if (withSeconds)
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", seconds / 3600, seconds / 60 % 60);
+    return buffer;
+}
+
+}  // namespace
+
 std::string textfiletext(double x, const std::string& f) {
     static const double first = dateserial(1900, 1, 1), end = dateserial(10000, 1, 1);
-    if (x >= first && x < end && isDateFormat(f) && !showsTime(f)) return isodatetext(x);
-    return displaytext(x, f);
+    if (!isDateFormat(f) || !std::isfinite(x)) return displaytext(x, f);
+    const DateParts p = dateparts(f);
+    if (!p.time) return x >= first && x < end ? isodatetext(x) : displaytext(x, f);
+    if (x < 0 || x >= end) return displaytext(x, f);
+    // Times to the second, rounded as a spreadsheet rounds them before it shows them.
+    const long long total = std::llround(x * 86400.0);
+    if (p.elapsed) {
+        // A duration: its hours (or minutes, or seconds) counted whole.
+        char buffer[48];
+        if (p.elapsed == 'h') return clocktext(total, p.seconds);
+        if (p.elapsed == 'm')
+            std::snprintf(buffer, sizeof buffer, "%lld:%02lld", total / 60, total % 60);
+        else
+            std::snprintf(buffer, sizeof buffer, "%lld", total);
+        return buffer;
+    }
+    const long long days = total / 86400, seconds = total % 86400;
+    // A day and its time (a format that shows only the time of a day's date writes the date
+    // too, so that the day is not lost); at midnight as shown (the dates xl write writes), the
+    // day alone, which other programs' default imports take as a date where some take a date
+    // and time as a text. A time of day alone (below 1) as its time.
+    if (p.day || x >= first) {
+        if (static_cast<double>(days) < first) return displaytext(x, f);
+        const long long shown = p.seconds ? seconds : seconds - seconds % 60;
+        if (shown == 0) return isodatetext(static_cast<double>(days));
+        return isodatetext(static_cast<double>(days)) + " " + clocktext(seconds, p.seconds);
+    }
+    if (x >= 1) return displaytext(x, f);
+    return clocktext(seconds, p.seconds);
 }
 
 }  // namespace xlmodel

@@ -34,7 +34,9 @@ std::string isodatetext(double serial);
 // A text yyyy-mm-dd, m/yyyy or m/d/yyyy (month 1..12, a valid day, year 1900..9999), or
 // Mmm-yy (a month's name of three letters, either case, and a two-digit year: 00 to 29 are
 // 2000 to 2029, 30 to 99 are 1930 to 1999): its serial and the format the server gives such
-// a cell (yyyy-mm-dd, mmm-yy or m/d/yyyy); false for any other text.
+// a cell (yyyy-mm-dd, mmm-yy or m/d/yyyy). yyyy-mm-dd hh:mm[:ss] is that day and time
+// (format yyyy-mm-dd hh:mm[:ss]); h:mm[:ss] alone a time of day (hh:mm[:ss]), or from 24
+// hours a duration ([h]:mm[:ss]), as part of a day. False for any other text.
 bool typeddate(const std::string& text, double& serial, std::string& format);
 // True when the format shows a time of day or a duration (hours or seconds, an elapsed
 // [h], [m] or [s]) outside quoted text, escaped characters and other [...] sections.
@@ -46,7 +48,12 @@ std::string displaytext(double x, const std::string& format);
 // A number as our text files (CSV and tab-separated) write it: a date (a format that shows
 // a date and no time, a serial from 1 January 1900 to 31 December 9999) as yyyy-mm-dd,
 // whatever its format shows, so that its four-digit year reads back as written here and in
-// other programs; anything else as displaytext.
+// other programs; a date in a format that shows a time as yyyy-mm-dd hh:mm (hh:mm:ss when
+// the format shows seconds), also when the format shows only the time, but as yyyy-mm-dd
+// when the time shown is midnight (00:00, or 00:00:00 with seconds); a time of day alone
+// (below 1, a format that shows no day) as hh:mm[:ss]; a duration ([h], [mm], [ss]) in its
+// whole hours (h:mm[:ss]), minutes (m:ss) or seconds. Hours are 00 to 23, never AM/PM.
+// Anything else as displaytext.
 std::string textfiletext(double x, const std::string& format);
 
 }  // namespace xlmodel

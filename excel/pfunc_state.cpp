@@ -113,7 +113,7 @@ int pfdatesetting(PfuncCall& c) {
 
 int pfexcel(PfuncCall& c) {
     if (c.key == "xls") c.result = excelSession.lastText();
-    else if (c.key == "xldate") c.result = excelSession.dateListText(0);
+    else if (c.key == "xldate") c.result = excelSession.dateListText(excelSession.firstDateEntry());
     else if (c.key == "xlgdate") c.result = excelSession.dateText();
     else if (c.key == "xlyear") c.result = intToText(excelSession.year());
     else if (c.key == "xlquarter") c.result = intToText(excelSession.quarter());

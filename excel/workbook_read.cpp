@@ -695,13 +695,41 @@ std::string decodetext(const std::string& raw) {
     return out;
 }
 
-// A field of a text file as a server types it into a General cell.
+bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
+
+// A number with commas between groups of three digits before its point, as a #,##0 format
+// shows it (7,178.1, -1,234, 1,234,567.25): the number; false for any other text.
+bool groupednumber(const std::string& f, double& x) {
+    std::size_t i = f.empty() || (f[0] != '-' && f[0] != '+') ? 0 : 1;
+    const std::size_t start = i;
+    while (i < f.size() && isdigitchar(f[i])) ++i;
+    if (i == start || i - start > 3 || i >= f.size() || f[i] != ',') return false;
+    std::string plain = f.substr(0, i);
+    while (i < f.size() && f[i] == ',') {
+        if (i + 3 >= f.size() || !isdigitchar(f[i + 1]) || !isdigitchar(f[i + 2]) || !isdigitchar(f[i + 3]))
+            return false;
+        plain.append(f, i + 1, 3);
+        i += 4;
+    }
+    if (i < f.size()) {
+        if (f[i] != '.') return false;
+        for (std::size_t k = i + 1; k < f.size(); ++k)
+            if (!isdigitchar(f[k])) return false;
+        plain.append(f, i, std::string::npos);
+    }
+    return parsedouble(plain.c_str(), x);
+}
+
+// A field of a text file as a server types it into a General cell: a number written plain
+// or with its thousands grouped is that number, quoted or not (programs that quote every
+// field, and a #,##0 number's commas, quote numbers); any other quoted text stays a text.
 Value typedvalue(const std::string& field, bool quoted) {
     if (field.empty()) return Value();
-    if (quoted) return Value::str(field);
     double x;
     bool numeric = field.find_first_not_of("0123456789+-.eE ") == std::string::npos;
     if (numeric && parsedouble(field.c_str(), x)) return Value::num(x);
+    if (groupednumber(field, x)) return Value::num(x);
+    if (quoted) return Value::str(field);
     if (strcasecmp(field.c_str(), "TRUE") == 0) return Value::boolean(true);
     if (strcasecmp(field.c_str(), "FALSE") == 0) return Value::boolean(false);
     return Value::str(field);

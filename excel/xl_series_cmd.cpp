@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/printout.h"
 #include "excel/excel.h"
+#include "excel/numformat.h"
 #include "excel/xl_internal.h"
 #include "excel/xlcmd.h"
 #include "interp/reader.h"
@@ -69,6 +70,37 @@ float writtendate(const JexDate& d) {
     if (d.frequency == 4) return JexDate(d.year, static_cast<std::uint8_t>(3 * d.period - 2), 0, 12).toFloat();
     if (d.frequency == 2) return JexDate(d.year, static_cast<std::uint8_t>(6 * d.period - 5), 0, 12).toFloat();
     return d.toFloat();
+}
+
+const char* frequencyname(int frequency) {
+    switch (frequency) {
+    case 2: return "semiannual";
+    case 4: return "quarterly";
+    case 12: return "monthly";
+    default: return "annual";
+    }
+}
+
+// Values read by the sheet's dates go each to its date's period: two dates on one period
+// would put two values on it, the later overwriting the earlier. Says so, and which
+// frequency of xl setfrequency gives each date a period of its own, and gives true.
+bool sharesperiod() {
+    const int frequency = excelSession.frequency();
+    int first, second;
+    if (!excelSession.sharedPeriod(frequency, first, second)) return false;
+    printout("\nError:  in \"xl read <column> <row> <direction> <series name> [xldates]\"\n");
+    printout("        the dates %s and %s fall in one period at frequency %d (%s),\n",
+             xlmodel::isodatetext(excelSession.dateEntry(first)).c_str(),
+             xlmodel::isodatetext(excelSession.dateEntry(second)).c_str(), frequency, frequencyname(frequency));
+    printout("        that of xl setfrequency, where each value read takes the place of the one before.\n");
+    int other, otherSecond;
+    for (int n : {2, 4, 12})
+        if (n != frequency && !excelSession.sharedPeriod(n, other, otherSecond)) {
+            printout("        Nothing was read. After xl setfrequency %d each date has a period of its own.\n", n);
+            return true;
+        }
+    printout("        Nothing was read. No frequency of xl setfrequency gives each date a period of its own.\n");
+    return true;
 }
 
 CommandStatus readstring(const std::string& column, int row) {
@@ -181,11 +213,13 @@ CommandStatus readseries(std::FILE* in, const std::string& column, int row) {
     bool xldates = false;
     cls = gettoken(token, in, 0, tokenSize);
     if (istext(cls) && std::strncmp(token, "xldate", 6) == 0) {
-        if (!excelSession.hasDates()) {
+        // A run of dates whose cells were all blank holds no date to read by.
+        if (!excelSession.hasDates() || !excelSession.holdsDate(excelSession.firstDateEntry())) {
             printout("\nError:  in \"xl read <column> <row> <direction> <series name> [xldates]\"\n");
             printout("        no xl dates have been set.\n");
             return statusError;
         }
+        if (sharesperiod()) return statusError;
         xldates = true;
         excelSession.earliestDate();
         first = JexDate(excelSession.dateText().c_str());

@@ -376,7 +376,8 @@ TEST_F(ExcelTest, TextFilesOpenAsTypedCells) {
     EXPECT_EQ(s.value(3, 1).text, "say \"x\"");
     EXPECT_EQ(s.value(3, 2).kind, Kind::empty);
     EXPECT_EQ(s.value(3, 3).number, -2000);
-    EXPECT_EQ(s.value(4, 1).kind, Kind::text);  // quoted: a text
+    EXPECT_EQ(s.value(4, 1).kind, Kind::number);  // quoted, and a number all the same
+    EXPECT_EQ(s.value(4, 1).number, 12);
     EXPECT_EQ(x.workbook()->fileFormat(), 6);
     // Saved again without a name, it stays a CSV file.
     s.setValue(4, 2, Value::num(7));

@@ -147,16 +147,73 @@ TEST(NumberFormats, IsoDatesAreWrittenToTextFilesAndReadBack) {
         {d2030, "mmm-yy", "2030-01-01"},          {d1927, "mmm-yy", "1927-04-15"},
         {d1927, "m/d/yyyy", "1927-04-15"},        {d2030, "d-mmm-yy", "2030-01-01"},
         {d2030, "[$-409]yyyy", "2030-01-01"},     {d2030 + 0.5, "m/d/yyyy", "2030-01-01"},
-        {d2030 + 0.5, "m/d/yyyy h:mm", "47484.5"}, {0.75, "h:mm", "0.75"},
-        {1.5, "[h]:mm:ss", "1.5"},                {d2030 + 0.25, "mm:ss", "47484.25"},
+        {d2030 + 0.5, "m/d/yyyy h:mm", "2030-01-01 12:00"},
+        {d2030 + 0.5, "yyyy-mm-dd hh:mm:ss", "2030-01-01 12:00:00"},
+        {d2030 + 0.75, "m/d/yyyy h:mm AM/PM", "2030-01-01 18:00"},
+        {d2030 + 0.5 + 59.6 / 86400, "m/d/yyyy h:mm:ss", "2030-01-01 12:01:00"},
+        {d2030 + 1 - 0.2 / 86400, "d-mmm-yy h:mm:ss", "2030-01-02"},
+        {d2030, "yyyy-mm-dd hh:mm", "2030-01-01"},  {d2030 + 40.0 / 86400, "m/d/yyyy h:mm", "2030-01-01"},
+        {d2030 + 40.0 / 86400, "m/d/yyyy h:mm:ss", "2030-01-01 00:00:40"}, {d2030, "hh:mm", "2030-01-01"},
+        {0.75, "h:mm", "18:00"},                  {0.75, "h:mm:ss AM/PM", "18:00:00"},
+        {1.5, "[h]:mm:ss", "36:00:00"},           {1.5, "[mm]:ss", "2160:00"},
+        {d2030 + 0.25, "mm:ss", "2030-01-01 06:00:00"}, {d2030 + 0.25, "h:mm", "2030-01-01 06:00"},
+        {1.5, "h:mm", "1.5"},                     {0.5, "m/d/yyyy h:mm", "0.5"},
         {d2030, "General", "47484"},              {d2030, "0.00", "47484.00"},
         {1, "mmm-yy", "Dec-99"},                  {dateserial(10000, 1, 1), "d-mmm-yy", "2958466"},
     };
     for (const Written& w : written) EXPECT_EQ(textfiletext(w.x, w.format), w.text) << w.x << " " << w.format;
+    // A day and its time, and a time alone, as they are written: read back as written.
+    struct Timed { const char* text; double serial; const char* format; };
+    const Timed timed[] = {{"2030-01-01 12:00", d2030 + 0.5, "yyyy-mm-dd hh:mm"},
+                           {"2030-01-01 06:00:30", d2030 + 0.25 + 30.0 / 86400, "yyyy-mm-dd hh:mm:ss"},
+                           {"18:00", 0.75, "hh:mm"},
+                           {"06:00:30", 0.25 + 30.0 / 86400, "hh:mm:ss"},
+                           {"36:00:00", 1.5, "[h]:mm:ss"}};
+    for (const Timed& t : timed) {
+        double serial = 0;
+        std::string format;
+        ASSERT_TRUE(typeddate(t.text, serial, format)) << t.text;
+        EXPECT_NEAR(serial, t.serial, 1e-9) << t.text;
+        EXPECT_EQ(format, t.format) << t.text;
+        EXPECT_EQ(textfiletext(serial, format), t.text) << t.text;
+    }
+    for (const char* text : {"2030-01-01 24:00", "2030-01-01 12:60", "2030-01-01 12:00:0", "2030-01-01T12:00",
+                             "12:5", "12:30:", ":30", "1:2:3", "12:30 PM", "2030-01-32 12:00"}) {
+        double serial = 0;
+        std::string format;
+        EXPECT_FALSE(typeddate(text, serial, format)) << text;
+    }
     EXPECT_TRUE(showsTime("[Red]hh:mm"));
     EXPECT_TRUE(showsTime("[mm]"));
     EXPECT_FALSE(showsTime("\"hours\" 0 \\s"));
     EXPECT_FALSE(showsTime("[Red][$-409]d-mmm-yyyy"));
+}
+
+// A field written as a number, plain or with commas between groups of three digits before
+// its point, is that number, quoted or not; any other quoted text stays a text.
+TEST(TextFiles, NumbersQuotedOrGroupedAreNumbers) {
+    struct Case { const char* field; Kind kind; double number; };
+    const Case cases[] = {
+        {"7,178.1", Kind::number, 7178.1},        {"\"7,178.1\"", Kind::number, 7178.1},
+        {"\"-1,234\"", Kind::number, -1234},      {"1,234,567.25", Kind::number, 1234567.25},
+        {"+1,000", Kind::number, 1000},            {"\"1,234.\"", Kind::number, 1234},
+        {"\"1\"", Kind::number, 1},                {"\" 2.5\"", Kind::number, 2.5},
+        {"\"1e3\"", Kind::number, 1000},           {"\"1,2\"", Kind::text, 0},
+        {"\"Jan 1, 1990\"", Kind::text, 0},        {"12,3456", Kind::text, 0},
+        {"1234,567", Kind::text, 0},               {",123", Kind::text, 0},
+        {"1,,234", Kind::text, 0},                 {"1,234.5.6", Kind::text, 0},
+        {"1,234e5", Kind::text, 0},                {"\"-\"", Kind::text, 0},
+        {"\"TRUE\"", Kind::text, 0},               {"TRUE", Kind::boolean, 1},
+    };
+    for (const Case& c : cases) {
+        std::string warning;
+        std::unique_ptr<Workbook> book = readtextbytes(std::string(c.field) + "\n", "t.txt", '\t', warning);
+        const Value v = book->sheet(1).value(1, 1);
+        EXPECT_EQ(v.kind, c.kind) << c.field;
+        if (c.kind != Kind::text) {
+            EXPECT_EQ(v.number, c.number) << c.field;
+        }
+    }
 }
 
 // A CSV save writes a date cell as yyyy-mm-dd, which keeps its century, and a General cell
@@ -219,6 +276,33 @@ TEST_F(ExcelTest, LibreOfficeReadsTheDatesOfOurCsvAsDates) {
         "2032-01-01", "2033-01-01", "2029-07-01", "2029-10-01", "2030-01-01", "2030-04-01", "2029-07-01",
         "2030-01-01", "2030-07-01", "2029-11-01", "2029-12-01", "2030-01-01", "2030-02-01"};
     EXPECT_EQ(found, expected);
+    EXPECT_EQ(fods.find("office:value-type=\"string\""), std::string::npos) << "a date was read as text";
+}
+
+// A date cell whose format shows a time, at midnight (as xl write writes dates), goes into a
+// CSV as the day alone, which LibreOffice's default import takes as a date, as it takes a
+// format with seconds and one that shows only the time.
+TEST_F(ExcelTest, LibreOfficeReadsOurTimeFormattedDatesAsDates) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+    newBook();
+    const char* formats[] = {"yyyy-mm-dd hh:mm", "m/d/yyyy h:mm:ss AM/PM", "hh:mm"};
+    for (int c = 0; c < 3; ++c) {
+        sheet().setValue(1, c + 1, Value::num(dateserial(1995 + c, 4, 1)));
+        Style dated = sheet().style(1, c + 1);
+        dated.numberFormat = formats[c];
+        sheet().setStyleIndex(1, c + 1, x.workbook()->styles.intern(dated));
+    }
+    ASSERT_EQ(x.saveAs("timed.csv", "CSV", 2), 0);
+    EXPECT_EQ(exceltest::readFile("timed.csv"), "1995-04-01,1996-04-01,1997-04-01\r\n");
+    const std::string profile = dir + "/lo-profile";
+    const std::string command = "soffice -env:UserInstallation=file://" + profile +
+                                " --headless --convert-to fods --outdir lo-out timed.csv >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string fods = exceltest::readFile("lo-out/timed.fods");
+    ASSERT_FALSE(fods.empty()) << "LibreOffice did not convert the file";
+    for (const char* day : {"1995-04-01", "1996-04-01", "1997-04-01"})
+        EXPECT_NE(fods.find(std::string("office:date-value=\"") + day + "\""), std::string::npos) << day;
     EXPECT_EQ(fods.find("office:value-type=\"string\""), std::string::npos) << "a date was read as text";
 }
 

@@ -142,10 +142,11 @@ TEST_F(ReadTest, DatesWithAGapAndTheirFields) {
         if (days[i][0]) sheet().setValue(i + 1, 1, Value::date(dateserial(days[i][0], days[i][1], days[i][2])));
     std::string text;
     ASSERT_EQ(x.ReadDates("A", 1, text, 1, "A", 4), 0);
+    // The empty A3 keeps its entry, without a date.
     ASSERT_EQ(x.dateCount(), 4);
     EXPECT_EQ(x.dateEntry(0), dateserial(1990, 1, 15));
-    EXPECT_EQ(x.dateEntry(2), dateserial(1991, 7, 4));
-    EXPECT_EQ(x.dateEntry(3), 0);
+    EXPECT_EQ(x.dateEntry(2), 0);
+    EXPECT_EQ(x.dateEntry(3), dateserial(1991, 7, 4));
     EXPECT_EQ(x.year(), 1991);
     EXPECT_EQ(x.month(), 7);
     EXPECT_EQ(x.day(), 4);
@@ -214,6 +215,49 @@ TEST_F(ReadTest, DateAlignedReading) {
     float w[3] = {-1, -1, -1};
     ASSERT_EQ(x.ReadNumberArray("A", 1, 'd', 3, w, 1, 1), 0);
     EXPECT_EQ(w[0], -1);
+}
+
+// A blank date cell keeps its entry without a date: it is never the earliest or the latest
+// (entry 0 included), and the value beside it is passed over; the values read are as many
+// as the entries, each on the period of its own date.
+TEST_F(ReadTest, BlankDateCellsKeepTheirPlace) {
+    newBook();
+    const int years[] = {0, 2026, 2027, 0, 2029};
+    for (int i = 0; i < 5; ++i) {
+        if (years[i]) sheet().setValue(i + 1, 1, Value::date(dateserial(years[i], 1, 1)));
+        sheet().setValue(i + 1, 2, Value::num(10 + i));
+    }
+    sheet().setValue(1, 2, Value::str("heading"));  // beside no date: never read
+    std::string text;
+    ASSERT_EQ(x.ReadDates("A", 1, text, 1, "A", 5), 0);
+    EXPECT_EQ(x.earliestDate(), 1);
+    EXPECT_EQ(x.dateText(), "2026");
+    EXPECT_EQ(x.latestDate(), 4);
+    EXPECT_EQ(x.dateText(), "2029");
+    EXPECT_EQ(x.firstDateEntry(), 1);
+    EXPECT_EQ(x.dateListText(0), "-1");
+    float v[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(x.ReadNumberArray("B", 1, 'd', 4, v, 1, 1), 0);
+    EXPECT_EQ(v[0], 11);
+    EXPECT_EQ(v[1], 12);
+    EXPECT_EQ(v[2], -1);
+    EXPECT_EQ(v[3], 14);
+}
+
+// Two dates on one period at a frequency: the first such pair in the order read.
+TEST_F(ReadTest, DatesThatShareAPeriod) {
+    newBook();
+    const int months[] = {1, 4, 2, 7};
+    for (int i = 0; i < 4; ++i) sheet().setValue(i + 1, 1, Value::date(dateserial(2026, months[i], 1)));
+    std::string text;
+    ASSERT_EQ(x.ReadDates("A", 1, text, 1, "A", 4), 0);
+    struct Case { int frequency; bool shared; int first, second; };
+    const Case cases[] = {{1, true, 0, 1}, {2, true, 0, 1}, {4, true, 0, 2}, {12, false, 0, 0}};
+    for (const Case& c : cases) {
+        int first = 0, second = 0;
+        EXPECT_EQ(x.sharedPeriod(c.frequency, first, second), c.shared) << c.frequency;
+        EXPECT_EQ(first * 10 + second, c.first * 10 + c.second) << c.frequency;
+    }
 }
 
 }  // namespace
