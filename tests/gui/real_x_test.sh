@@ -681,48 +681,9 @@ pauseboxsession() {
   waitfor 10 eval '! windowshown "Continue Add File?"' || pauseboxfail "$what: Escape did not close the pause box"
   waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Escape, not to the editor"
   [ ! -f ran ] && [ ! -f typed ] || pauseboxfail "$what: the add file went on after Escape at the pause box"
-  # F9 with Shift1, then with Shift2: the graph goes to its spare window, which shows in front
-  # of the editor, the run goes on to its end, and the keyboard is back in the editor's text
-  # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
-  # (Shift1 three times: the window manager's late activation of the editor came after the
-  # graph windows were raised in most runs, not all.)
-  local n spare shifted focusat
-  for n in 1 2 1 1; do
-    rm -f ran
-    xdotool key F9
-    waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
-    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
-    xdotool key "alt+$n"
-    shifted=$(date +%s%3N)
-    waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
-    waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
-    spare=$(windowcalled "Graph Form $n")
-    waitfor 10 focused "$editor" ||
-      pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
-    focusat=$(date +%s%3N)
-    waitfor 2 stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor after Shift$n"
-    waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor after Shift$n"
-    # And so it stays: a window manager's late activation of the new window is overruled
-    # within a second, and its late activation of the editor leaves the graph windows in front.
-    local until=$((shifted + 2000)) left
-    [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
-    left=$((until - $(date +%s%3N)))
-    [ $left -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
-    focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Shift$n, not to the editor"
-    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor two seconds after Shift$n"
-    stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor two seconds after Shift$n"
-    xdotool type --delay 8 "xyz"
-    xdotool key ctrl+s
-    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
-      pauseboxfail "$what: after Shift$n the file ends in \"$(tail -n1 e.add)\", not what was typed into the editor"
-    xdotool key BackSpace BackSpace BackSpace ctrl+s
-    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
-  done
-  rm -f ran typed
   # F9 once more; Normal gives the graph window its place and size back, those it had before
   # Max (the lower right quarter of the screen: it no longer covers the main window's title
-  # bar), and so do Max and Normal twice more; then the main window's close box while the box
-  # waits: jexw ends, the add file stopped at the box, the graph window's place kept.
+  # bar), and so do Max and Normal twice more; Cont. ends the run.
   local graph_place="$((width / 2)) $((height / 2)) $((width / 2)) $((height / 2))" round
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the third F9 showed no pause box"
@@ -746,6 +707,64 @@ pauseboxsession() {
   # (And it stays so.)
   sleep 0.5
   framedat "$graph" "$graph_place" || pauseboxfail "$what: the graph window's frame became $(frameof "$graph") after Normal"
+  xdotool key Return
+  waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Cont. at the third pause box"
+  waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after the third run, not to the editor"
+  # F9 with Shift1, then with Shift2: the graph goes to its spare window, which shows in front
+  # of the editor, the run goes on to its end, and the keyboard is back in the editor's text
+  # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
+  # Each time the graph windows are closed first, so that the run shows them anew (the window
+  # manager's late activation of the editor then came after they were raised in most runs, not
+  # all: Shift1 three times).
+  local n spare shifted focusat w
+  for n in 1 2 1 1; do
+    rm -f ran
+    for w in $(xdotool search --onlyvisible --name '^(Graph Form [12]|Paused graph)' 2>/dev/null); do
+      xdotool windowraise "$w"
+      sleep 0.2
+      clickclosebox "$w"
+      waitfor 10 eval '! xwininfo -id "$w" 2>/dev/null | grep -q IsViewable' || pauseboxfail "$what: a graph window did not close"
+    done
+    xdotool windowactivate "$editor"
+    waitfor 10 focused "$editor" || pauseboxfail "$what: the editor did not take the keyboard back before Shift$n"
+    xdotool key F9
+    waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
+    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
+    xdotool key "alt+$n"
+    shifted=$(date +%s%3N)
+    waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
+    waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
+    spare=$(windowcalled "Graph Form $n")
+    # (The graph window shown anew is a window of the display's anew.)
+    waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph window was not shown again for Shift$n"
+    graph=$(windowcalled "Paused graph")
+    waitfor 10 focused "$editor" ||
+      pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
+    focusat=$(date +%s%3N)
+    waitfor 2 stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor after Shift$n"
+    waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor after Shift$n"
+    # And so it stays: a window manager's late activation of the new window is overruled
+    # within a second, and its late activation of the editor leaves the graph windows in front.
+    local until=$((shifted + 2000)) left
+    [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
+    left=$((until - $(date +%s%3N)))
+    [ $left -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+    focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Shift$n, not to the editor"
+    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor two seconds after Shift$n"
+    stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor two seconds after Shift$n"
+    xdotool type --delay 8 "xyz"
+    xdotool key ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
+      pauseboxfail "$what: after Shift$n the file ends in \"$(tail -n1 e.add)\", not what was typed into the editor"
+    xdotool key BackSpace BackSpace BackSpace ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
+  done
+  rm -f ran typed
+  # F9 once more, and the main window's close box while the box waits: jexw ends, the add file
+  # stopped at the box, the graph window's place kept.
+  xdotool key F9
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the last F9 showed no pause box"
+  waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the last pause box did not take the keyboard"
   clickclosebox "$main"
   waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' ||
     pauseboxfail "$what: jexw still runs 20 s after its main window was closed at the pause box"
