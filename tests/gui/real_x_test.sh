@@ -602,7 +602,7 @@ pauseboxsession() {
   cd "$work/pausebox"
   printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
     "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Paused graph" "dos touch started" >start.add
-  printf 'graph gdp cons 1990 2000\ndos touch ran\n' >e.add
+  printf 'graph gdp cons 1990 2000\nprint cons\ndos touch ran\n' >e.add
   startjexw "$what"
   waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard is not in the main window"
   typeline "editor e.add"
@@ -668,7 +668,7 @@ pauseboxsession() {
   waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' ||
     pauseboxfail "$what: the file reads \"$(tail -n1 e.add)\" at its end, not what was typed into the editor"
   # (Nothing else: the keys typed while the pause box waited reached no window.)
-  [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\ndos touch ran\ndos touch typed')" ] ||
+  [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\nprint cons\ndos touch ran\ndos touch typed')" ] ||
     pauseboxfail "$what: the file reads \"$(cat e.add)\""
   # F9 again: the box where it was left; Escape is Stop, the add file goes no further.
   rm -f ran
