@@ -525,12 +525,14 @@ fi
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
 # the screen, it comes back within the screen where it was left; Max brings the maximised graph
 # window in front of the main window; after Cont. the keyboard is back in the editor (what is
-# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9 with
-# Shift1, and with Shift2: the spare graph window in front of the editor, the keyboard back in
-# the editor's text. Then F9 once more: Normal, then Max and Normal twice, each time the graph
-# window where it stood before Max, at its size; and the main window's close box while the
-# pause box waits: jexw ends within seconds, the add file stopped at the box, the box's place
-# and the graph window's kept in the settings file.
+# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9
+# once more: Normal, then Max and Normal twice, each time the graph window where it stood
+# before Max, at its size, and Cont. Then, the graph windows closed first each time, F9 with
+# Shift1, with Shift2 and with Shift1 twice more: the graph window and the spare one shown anew
+# in front of the editor, at once and two seconds after the key, the keyboard back in the
+# editor's text. Then a last F9 and the main window's close box while the pause box waits: jexw
+# ends within seconds, the add file stopped at the box, the box's place and the graph window's
+# kept in the settings file.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
