@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +30,9 @@
 namespace gui {
 
 namespace {
+
+// How long after a run its graph windows are kept in front of the editor that took the keyboard.
+constexpr qint64 inFrontTime = 3000;
 
 using platform::qs;
 
@@ -302,8 +306,27 @@ void EditorWindow::takeKeyboard() {
     activateWindow();
     text_->setFocus(Qt::OtherFocusReason);
     main_->keepKeyboardWith(this);
-    // What the run drew stays in sight.
-    keepgraphsinfront();
+    // What the run drew stays in sight, also when the window manager makes this window active
+    // (and raises it) after these requests: the windows come in front again when it is active.
+    // (Taking the keyboard again soon after the run, from a graph window the window manager
+    // made active, brings forward the same windows: the run is no longer the last command.)
+    const std::vector<QWidget*> raised = keepgraphsinfront();
+    if (!raised.empty()) {
+        inFront_.assign(raised.begin(), raised.end());
+        inFrontClock_.start();
+    } else {
+        raiseInFront();
+    }
+}
+
+void EditorWindow::raiseInFront() {
+    if (!inFrontClock_.isValid() || inFrontClock_.elapsed() > inFrontTime) {
+        inFront_.clear();
+        return;
+    }
+    for (const QPointer<QWidget>& w : inFront_)
+        if (w && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            w->raise();
 }
 
 void EditorWindow::gone() {
@@ -337,6 +360,14 @@ bool EditorWindow::event(QEvent* event) {
             break;
         case QEvent::WindowActivate:
             if (host && !form_->closed) host->activated(this);
+            // Made active by the window manager after a run: what the run drew in front again
+            // (not when the person clicks the window: it comes in front).
+            if (!inFront_.empty()) {
+                QPointer<EditorWindow> self(this);
+                QTimer::singleShot(0, this, [self] {
+                    if (self && QGuiApplication::mouseButtons() == Qt::NoButton) self->raiseInFront();
+                });
+            }
             break;
         default:
             break;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -169,6 +171,11 @@ private:
     WindowFont shownFont_;
     int shownColor_ = -1;
     bool look_ = false;  // a font and colour have been applied
+    // The graph windows the last run showed, kept in front of the window for a moment after
+    // it took the keyboard (the window manager may make it active, and raise it, only later).
+    std::vector<QPointer<QWidget>> inFront_;
+    QElapsedTimer inFrontClock_;
+    void raiseInFront();
 };
 
 // The editor windows' host, installed by the session (null removes it).

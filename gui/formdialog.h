@@ -125,10 +125,11 @@ QRect dialogworkarea();
 // console form is asked instead).
 int showcolordialog(int color, int& chosen);
 
-// The window that was active when a dialog of the desktop (a file chooser, the print dialog)
-// was asked for, and the widget that had the keyboard in it, given both back when the dialog
-// has closed: the dialog belongs to the main window, which the window system would make
-// active after it.
+// The window that was active when a dialog (a file chooser, the print dialog, a form shown
+// until it closes) was asked for, and the widget that had the keyboard in it, given both back
+// when the dialog has closed: the dialog belongs to the main window, which the window system
+// would make active after it. Not when what the dialog did sent the keyboard on: a window it
+// opened, or one it made active, keeps it (a dialog shown after it takes it as it shows).
 class KeyboardBack {
 public:
     KeyboardBack();
@@ -138,6 +139,7 @@ public:
 
 private:
     QPointer<QWidget> window_, focus_;
+    std::vector<QPointer<QWidget>> shown_;  // the windows on the screen when it was asked for
 };
 
 // True when the form is drawn from its model alone (no component of its own).

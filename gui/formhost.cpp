@@ -173,13 +173,32 @@ void WindowHost::bringforward(FormDialog* d) {
     d->focusFirstField();
 }
 
+namespace {
+
+// A window of the program's on the screen (not a pop-up menu or a tip).
+bool onscreen(const QWidget* w) {
+    if (!w || !w->isWindow() || !w->isVisible()) return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+}  // namespace
+
 KeyboardBack::KeyboardBack() : focus_(QApplication::focusWidget()) {
     window_ = QApplication::activeModalWidget();
     if (!window_) window_ = QApplication::activeWindow();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (onscreen(w)) shown_.emplace_back(w);
 }
 
 KeyboardBack::~KeyboardBack() {
     if (!window_ || !window_->isVisible()) return;
+    // A window the dialog opened keeps the keyboard, and so does one it made active (the window
+    // system's choice after a dialog of the main window's is the main window).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (onscreen(w) && std::find(shown_.begin(), shown_.end(), w) == shown_.end()) return;
+    if (QWidget* active = QApplication::activeWindow(); onscreen(active) && active != window_ && active != mainWindow)
+        return;
     window_->raise();
     window_->activateWindow();
     if (focus_ && focus_->window() == window_ && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
@@ -238,6 +257,12 @@ bool renderform(Form& form, bool modeless) {
     // toolkit's way would leave that request unanswered. It belongs to no window: a window
     // manager raises a modal dialog's owner with it, which would bring the main window in
     // front of the graph window the pause box is about.
+    // A dialog of the main window's gives the keyboard and the front back to the window that
+    // asked for it (a grid, the annotation editor, an editor) when it closes, unless what it
+    // did sent them on. (One kept above the others belongs to no window: the window system
+    // gives the keyboard back itself, or its choices say where it goes.)
+    std::optional<KeyboardBack> back;
+    if (!form.keptOnTop) back.emplace();
     FormDialog dialog(form, false, form.keptOnTop ? nullptr : mainWindow);
     dialog.setWindowModality(form.keptOnTop ? Qt::WindowModal : Qt::ApplicationModal);
     if (form.keptOnTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -416,15 +416,19 @@ void settlegraphwindows() {
     for (auto& entry : frames) entry.second->settleClose();
 }
 
-void keepgraphsinfront() {
-    if (!mainWindow) return;
+std::vector<QWidget*> keepgraphsinfront() {
+    std::vector<QWidget*> raised;
+    if (!mainWindow) return raised;
     for (auto& entry : frames) {
         GraphFrame& f = *entry.second;
         QWidget* w = f.window();
         if (w && w->isVisible() && f.shownBy() == mainWindow->commandNumber() &&
-            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
             w->raise();
+            raised.push_back(w);
+        }
     }
+    return raised;
 }
 
 QWidget* graphview(const graphs::GraphWindow& model) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 #include <string>
 
 #include <QSize>
@@ -36,7 +37,8 @@ void settlegraphwindows();
 // The graph windows that the command running (or the last one) showed, but for a maximised
 // one, come in front again: a window that took the keyboard at the command's end came in front
 // of them (an editor after a run of its text).
-void keepgraphsinfront();
+// Returns those windows.
+std::vector<QWidget*> keepgraphsinfront();
 // The annotation editor's window and its drawing area; null before it was first shown.
 QWidget* annotationwindow();
 QWidget* annotationview();

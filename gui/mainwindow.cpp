@@ -170,9 +170,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::rememberPlacement() {
-    // The outer frame, as it is given back; of a maximised window, its normal place.
+    // The outer frame, as it is given back; of a maximised window, the one it had before, its
+    // normal place within the frame of its normal state (not the maximised one, which has no
+    // borders: counted so the window would shrink by them at each session).
     QRect g = outerframe(this);
-    if (isMaximized() || isMinimized() || isFullScreen()) g = normalGeometry().marginsAdded(framemargins(this));
+    if (isMaximized() || isMinimized() || isFullScreen())
+        g = normalGeometry().marginsAdded(normalMargins_.isNull() ? framemargins(this) : normalMargins_);
     Main.bounds.width = g.width();
     Main.bounds.height = g.height();
     Main.bounds.top = g.y();

@@ -2,14 +2,15 @@
 # jexw under a real X server with a window manager (Xvfb and openbox), three sessions in a row
 # on the same settings file: each time the main window and the graph window stand with their
 # outer frames exactly where the settings file put them (and the file is written back with the
-# same places, so nothing drifts from one session to the next), the keyboard is in the command
-# box after start-up and after a graph, and commands typed there run without a click. Then a
-# session without a settings file: an editor window of its own beside the main window, its
-# keys (F9, Ctrl+O's file dialog giving the keyboard back, Ctrl+F into the find dialog's field,
-# Ctrl+W with its question), a graph drawn over its whole window, and the look window of a
-# bank at its own place on the screen, where Enter in Find finds the word typed; the annotation
-# editor's keys without a click. Then on displays of 1280 x 1024 and 1920 x 1080 the pause box
-# of an editor's run (see its section below).
+# same places, so nothing drifts from one session to the next, also when the main window ends
+# maximised), the keyboard is in the command box after start-up and after a graph, and commands
+# typed there run without a click. Then a session without a settings file: an editor window of
+# its own beside the main window, its keys (F9, Ctrl+O's file dialog giving the keyboard back,
+# Ctrl+F into the find dialog's field, Ctrl+W with its question), a graph drawn over its whole
+# window, and the look window of a bank at its own place on the screen, where Enter in Find
+# finds the word typed; the series grid's and the annotation editor's dialogs giving the
+# keyboard back; the annotation editor's keys without a click. Then on displays of 1280 x 1024
+# and 1920 x 1080 the pause box of an editor's run (see its section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -87,6 +88,28 @@ startwm() {
 }
 startwm || fail "openbox did not start: $(cat "$work/openbox.out")"
 
+# Whether window $1 stands above window $2 on the screen (later in the window manager's list
+# of its windows from bottom to top).
+stackedabove() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  local a b i=0 w
+  for w in $order; do
+    i=$((i + 1))
+    [ $((w)) -eq $(($1)) ] && a=$i
+    [ $((w)) -eq $(($2)) ] && b=$i
+  done
+  [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
+maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; }
+# A double click on the middle of a window's title bar (the window manager maximises it).
+maximisebytitle() {
+  local x y w t
+  read -r x y w < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                                          /^  Width/ {w=$NF} END {print x, y, w}')
+  read -r _ _ t _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  xdotool mousemove $((x + w / 2)) $((y - t / 2)) click --repeat 2 --delay 80 1
+}
 # The outer frame of a window: its own place and size with the window manager's frame.
 frameof() {
   local id=$1 x y w h l r t b
@@ -141,17 +164,31 @@ findword() {
   xdotool type --delay 8 "$word"
   xdotool key Return
 }
-# Ctrl+O in the window `back` (the keyboard there): an open dialog takes the keyboard, Escape
-# closes it, and the keyboard is back in `back`.
-opencancelled() {
-  local what=$1 back=$2
-  xdotool key ctrl+o
-  waitfor 10 windowshown "Open" || fail "$what: Ctrl+O showed no open dialog"
-  waitfor 10 focusedcalled "Open" || fail "$what: the open dialog did not take the keyboard"
-  xdotool key Escape
-  waitfor 10 eval '! windowshown "Open"' || fail "$what: the open dialog did not close"
+# A dialog asked for by a key in the window `back` (the keyboard there) and closed without
+# opening anything (Escape, or Enter where its OK only sets options or prints): the dialog,
+# of that title, takes the keyboard, and when it has closed the keyboard is back in `back`,
+# which stands in front of the main window (unless it is the main window).
+dialogcancelled() {
+  local what=$1 back=$2 key=$3 title=$4 close=$5
+  xdotool key "$key"
+  waitfor 10 windowshown "$title" || fail "$what: $key showed no \"$title\""
+  waitfor 10 focusedcalled "$title" || fail "$what: \"$title\" did not take the keyboard"
+  xdotool key "$close"
+  waitfor 10 eval '! windowshown "$title"' || fail "$what: $close did not close \"$title\""
   waitfor 10 focused "$back" ||
-    fail "$what: the keyboard went to window $(xdotool getwindowfocus) after the open dialog, not back"
+    fail "$what: the keyboard went to window $(xdotool getwindowfocus) after $close in \"$title\", not back"
+  [ "$back" = "$main" ] || waitfor 10 stackedabove "$back" "$main" ||
+    fail "$what: the main window stands in front after $close in \"$title\""
+}
+# Its rows for a window: "key|title|close" each.
+dialogscancelled() {
+  local what=$1 back=$2 key title close
+  shift 2
+  while [ $# -gt 0 ]; do
+    IFS='|' read -r key title close <<<"$1"
+    shift
+    dialogcancelled "$what ($key, $close)" "$back" "$key" "$title" "$close"
+  done
 }
 # The four values of a placement section of the settings file: left top width height.
 placement() {
@@ -209,6 +246,13 @@ for session in 1 2 3; do
   waitfor 10 focused "$main" || fail "session $session: the keyboard went to window $(xdotool getwindowfocus)"
   typeline "dos touch typed"
   waitfor 10 test -f typed || fail "session $session: the command typed after the graph did not run"
+  # In the later sessions the main window ends maximised (by the window manager: a double click
+  # on its title bar): the placement kept is the one it had before, the same each time.
+  if [ "$session" -gt 1 ]; then
+    maximisebytitle "$main"
+    waitfor 10 maximised "$main" || fail "session $session: a double click on its title bar did not maximise the main window"
+    waitfor 10 focused "$main" || fail "session $session: the keyboard left the maximised main window"
+  fi
 
   quitjexw "session $session"
   [ "$(placement Placement)" = "$main_place" ] ||
@@ -249,7 +293,7 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
 fi
 # A file dialog (the main window's) asked for by the editor, cancelled: the keyboard is back
 # in the editor, not in the main window.
-opencancelled "editor session: the editor" "$editor"
+dialogscancelled "editor session: the editor" "$editor" "ctrl+o|Open|Escape"
 # Find: its dialog at (100, 110) of the screen, the keys typed into its field.
 findword "editor session: the editor's Find" 100 110 gdp
 # The dialog closed, the word found stays selected in the text: typing replaces it.
@@ -320,6 +364,17 @@ sleep 1.2
 waitfor 10 focused "$look" || fail "editor session: the keyboard left the look window for the graph"
 xdotool windowactivate "$main"
 waitfor 10 focused "$main" || fail "editor session: the main window did not take the keyboard back"
+# The series grid: its Copy options (Ctrl+C), closed with Escape and with OK (Enter), give the
+# keyboard back to the grid, which stays in front of the main window; Escape closes the grid.
+typeline "gridty 1990 1993 gdp"
+waitfor 10 windowshown "Doruvud Display" || fail "editor session: gridty showed no grid window"
+grid=$(windowcalled "Doruvud Display")
+xdotool windowactivate "$grid"
+waitfor 10 focused "$grid" || fail "editor session: the grid did not take the keyboard"
+dialogscancelled "editor session: the series grid" "$grid" "ctrl+c|Copy options|Escape" "ctrl+c|Copy options|Return"
+xdotool key Escape
+waitfor 10 eval '! windowshown "Doruvud Display"' || fail "editor session: Escape did not close the grid"
+waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the main window after the grid"
 # The annotation editor (the Graph menu's Annotations), fresh: its keys work as soon as it is
 # up, nothing clicked: Ctrl+O shows its open dialog, and again after that dialog was cancelled;
 # Ctrl+X closes it.
@@ -327,9 +382,9 @@ typeline "::Graph/Annotations"
 waitfor 10 windowshown "Annotation Editor" || fail "editor session: no annotation editor"
 annotation=$(windowcalled "Annotation Editor")
 waitfor 10 focused "$annotation" || fail "editor session: the annotation editor did not take the keyboard"
-for round in first again; do
-  opencancelled "editor session: the annotation editor ($round)" "$annotation"
-done
+# (Its open dialog twice; its print dialog, cancelled and answered.)
+dialogscancelled "editor session: the annotation editor" "$annotation" "ctrl+o|Open|Escape" "ctrl+o|Open|Escape" \
+  "ctrl+p|Print|Escape" "ctrl+p|Print|Return"
 xdotool key ctrl+x
 waitfor 10 eval '! windowshown "Annotation Editor"' || fail "editor session: Ctrl+X did not close the annotation editor"
 waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the main window after the annotation editor"
@@ -470,12 +525,14 @@ fi
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
 # the screen, it comes back within the screen where it was left; Max brings the maximised graph
 # window in front of the main window; after Cont. the keyboard is back in the editor (what is
-# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9 with
-# Shift1, and with Shift2: the spare graph window in front of the editor, the keyboard back in
-# the editor's text. Then F9 once more: Normal, then Max and Normal twice, each time the graph
-# window where it stood before Max, at its size; and the main window's close box while the
-# pause box waits: jexw ends within seconds, the add file stopped at the box, the box's place
-# and the graph window's kept in the settings file.
+# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9
+# once more: Normal, then Max and Normal twice, each time the graph window where it stood
+# before Max, at its size, and Cont. Then, the graph windows closed first each time, F9 with
+# Shift1, with Shift2 and with Shift1 twice more: the graph window and the spare one shown anew
+# in front of the editor, at once and two seconds after the key, the keyboard back in the
+# editor's text. Then a last F9 and the main window's close box while the pause box waits: jexw
+# ends within seconds, the add file stopped at the box, the box's place and the graph window's
+# kept in the settings file.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -489,20 +546,6 @@ pauseboxfail() {
   pauseboxdisplayend
   fail "$message"
 }
-# Whether window $1 stands above window $2 on the screen (later in the window manager's list
-# of its windows from bottom to top).
-stackedabove() {
-  local order
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
-  local a b i=0 w
-  for w in $order; do
-    i=$((i + 1))
-    [ $((w)) -eq $(($1)) ] && a=$i
-    [ $((w)) -eq $(($2)) ] && b=$i
-  done
-  [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
-}
-maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; }
 # The close box of a window's frame: the last button at the right end of its title bar.
 clickclosebox() {
   local id=$1 x y w h l r t b
@@ -561,7 +604,7 @@ pauseboxsession() {
   cd "$work/pausebox"
   printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
     "data cons 1990 80 81.5 83 83.8 85 87.1 89 90.2 91 93.4 95.8 ;" "title Paused graph" "dos touch started" >start.add
-  printf 'graph gdp cons 1990 2000\ndos touch ran\n' >e.add
+  printf 'graph gdp cons 1990 2000\nprint cons\ndos touch ran\n' >e.add
   startjexw "$what"
   waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard is not in the main window"
   typeline "editor e.add"
@@ -627,7 +670,7 @@ pauseboxsession() {
   waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' ||
     pauseboxfail "$what: the file reads \"$(tail -n1 e.add)\" at its end, not what was typed into the editor"
   # (Nothing else: the keys typed while the pause box waited reached no window.)
-  [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\ndos touch ran\ndos touch typed')" ] ||
+  [ "$(cat e.add)" = "$(printf 'graph gdp cons 1990 2000\nprint cons\ndos touch ran\ndos touch typed')" ] ||
     pauseboxfail "$what: the file reads \"$(cat e.add)\""
   # F9 again: the box where it was left; Escape is Stop, the add file goes no further.
   rm -f ran
@@ -640,37 +683,9 @@ pauseboxsession() {
   waitfor 10 eval '! windowshown "Continue Add File?"' || pauseboxfail "$what: Escape did not close the pause box"
   waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Escape, not to the editor"
   [ ! -f ran ] && [ ! -f typed ] || pauseboxfail "$what: the add file went on after Escape at the pause box"
-  # F9 with Shift1, then with Shift2: the graph goes to its spare window, which shows in front
-  # of the editor, the run goes on to its end, and the keyboard is back in the editor's text
-  # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
-  local n spare
-  for n in 1 2; do
-    rm -f ran
-    xdotool key F9
-    waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
-    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
-    xdotool key "alt+$n"
-    waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
-    waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
-    spare=$(windowcalled "Graph Form $n")
-    waitfor 10 focused "$editor" ||
-      pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
-    # (A window manager's late activation of the new window is overruled within a second.)
-    sleep 1.2
-    focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) a second after Shift$n, not to the editor"
-    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor"
-    xdotool type --delay 8 "xyz"
-    xdotool key ctrl+s
-    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
-      pauseboxfail "$what: after Shift$n the file ends in \"$(tail -n1 e.add)\", not what was typed into the editor"
-    xdotool key BackSpace BackSpace BackSpace ctrl+s
-    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
-  done
-  rm -f ran typed
   # F9 once more; Normal gives the graph window its place and size back, those it had before
   # Max (the lower right quarter of the screen: it no longer covers the main window's title
-  # bar), and so do Max and Normal twice more; then the main window's close box while the box
-  # waits: jexw ends, the add file stopped at the box, the graph window's place kept.
+  # bar), and so do Max and Normal twice more; Cont. ends the run.
   local graph_place="$((width / 2)) $((height / 2)) $((width / 2)) $((height / 2))" round
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the third F9 showed no pause box"
@@ -694,6 +709,64 @@ pauseboxsession() {
   # (And it stays so.)
   sleep 0.5
   framedat "$graph" "$graph_place" || pauseboxfail "$what: the graph window's frame became $(frameof "$graph") after Normal"
+  xdotool key Return
+  waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Cont. at the third pause box"
+  waitfor 10 focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after the third run, not to the editor"
+  # F9 with Shift1, then with Shift2: the graph goes to its spare window, which shows in front
+  # of the editor, the run goes on to its end, and the keyboard is back in the editor's text
+  # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
+  # Each time the graph windows are closed first, so that the run shows them anew (the window
+  # manager's late activation of the editor then came after they were raised in most runs, not
+  # all: Shift1 three times).
+  local n spare shifted focusat w
+  for n in 1 2 1 1; do
+    rm -f ran
+    for w in $(xdotool search --onlyvisible --name '^(Graph Form [12]|Paused graph)' 2>/dev/null); do
+      xdotool windowraise "$w"
+      sleep 0.2
+      clickclosebox "$w"
+      waitfor 10 eval '! xwininfo -id "$w" 2>/dev/null | grep -q IsViewable' || pauseboxfail "$what: a graph window did not close"
+    done
+    xdotool windowactivate "$editor"
+    waitfor 10 focused "$editor" || pauseboxfail "$what: the editor did not take the keyboard back before Shift$n"
+    xdotool key F9
+    waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
+    waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
+    xdotool key "alt+$n"
+    shifted=$(date +%s%3N)
+    waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
+    waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
+    spare=$(windowcalled "Graph Form $n")
+    # (The graph window shown anew is a window of the display's anew.)
+    waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph window was not shown again for Shift$n"
+    graph=$(windowcalled "Paused graph")
+    waitfor 10 focused "$editor" ||
+      pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
+    focusat=$(date +%s%3N)
+    waitfor 2 stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor after Shift$n"
+    waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor after Shift$n"
+    # And so it stays: a window manager's late activation of the new window is overruled
+    # within a second, and its late activation of the editor leaves the graph windows in front.
+    local until=$((shifted + 2000)) left
+    [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
+    left=$((until - $(date +%s%3N)))
+    [ $left -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+    focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Shift$n, not to the editor"
+    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor two seconds after Shift$n"
+    stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor two seconds after Shift$n"
+    xdotool type --delay 8 "xyz"
+    xdotool key ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
+      pauseboxfail "$what: after Shift$n the file ends in \"$(tail -n1 e.add)\", not what was typed into the editor"
+    xdotool key BackSpace BackSpace BackSpace ctrl+s
+    waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
+  done
+  rm -f ran typed
+  # F9 once more, and the main window's close box while the box waits: jexw ends, the add file
+  # stopped at the box, the graph window's place kept.
+  xdotool key F9
+  waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the last F9 showed no pause box"
+  waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the last pause box did not take the keyboard"
   clickclosebox "$main"
   waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' ||
     pauseboxfail "$what: jexw still runs 20 s after its main window was closed at the pause box"
