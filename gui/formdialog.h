@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "platform/qt/keyboardback.h"
 #include "platform/qt/qt_platform.h"
 
 #include <functional>
@@ -125,21 +126,11 @@ QRect dialogworkarea();
 // console form is asked instead).
 int showcolordialog(int color, int& chosen);
 
-// The window that was active when a dialog (a file chooser, the print dialog, a form shown
-// until it closes) was asked for, and the widget that had the keyboard in it, given both back
-// when the dialog has closed: the dialog belongs to the main window, which the window system
-// would make active after it. Not when what the dialog did sent the keyboard on: a window it
-// opened, or one it made active, keeps it (a dialog shown after it takes it as it shows).
-class KeyboardBack {
+// The keyboard and the front given back, when a dialog of the main window's has closed, to
+// the window that asked for it (see platform::KeyboardBack).
+class KeyboardBack : public platform::KeyboardBack {
 public:
     KeyboardBack();
-    ~KeyboardBack();
-    KeyboardBack(const KeyboardBack&) = delete;
-    KeyboardBack& operator=(const KeyboardBack&) = delete;
-
-private:
-    QPointer<QWidget> window_, focus_;
-    std::vector<QPointer<QWidget>> shown_;  // the windows on the screen when it was asked for
 };
 
 // True when the form is drawn from its model alone (no component of its own).

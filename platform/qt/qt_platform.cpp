@@ -1,4 +1,6 @@
 #include "platform/qt/qt_platform.h"
+
+#include "platform/qt/keyboardback.h"
 #include "platform/qt/qtext.h"
 
 #include <strings.h>
@@ -110,6 +112,9 @@ Answer QtPlatform::messageBox(const std::string& text, const std::string& captio
     box.setDefaultButton(def);
     box.setEscapeButton(esc);
     widenforcaption(box);
+    // The box belongs to the main window; the window that asked for it (a grid, an editor)
+    // takes the keyboard and the front back when it closes.
+    const KeyboardBack back(parent_);
     switch (box.exec()) {
         case QMessageBox::Ok: return Answer::Ok;
         case QMessageBox::Cancel: return Answer::Cancel;
@@ -153,6 +158,7 @@ int QtPlatform::choose(const std::string& text, const std::string& caption, cons
     }
     layout->addWidget(row);
     dialog.setMinimumWidth(captionwidth(dialog.windowTitle(), dialog.font()));
+    const KeyboardBack back(parent_);
     dialog.exec();
     return chosen;
 }
@@ -168,6 +174,7 @@ bool QtPlatform::askText(const std::string& prompt, const std::string& caption, 
     dialog.setLabelText(qs(prompt));
     dialog.setTextValue(qs(answer));
     dialog.setMinimumWidth(captionwidth(dialog.windowTitle(), dialog.font()));
+    const KeyboardBack back(parent_);
     if (dialog.exec() != QDialog::Accepted) return false;
     answer = dialog.textValue().toStdString();
     return true;
@@ -197,6 +204,7 @@ bool QtPlatform::consoleFormDialog(const std::string& text, std::string& answer)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     edit->setFocus();
+    const KeyboardBack back(parent_);
     if (dialog.exec() != QDialog::Accepted) return false;
     answer = edit->text().toStdString();
     return true;

@@ -8,9 +8,10 @@
 # its own beside the main window, its keys (F9, Ctrl+O's file dialog giving the keyboard back,
 # Ctrl+F into the find dialog's field, Ctrl+W with its question), a graph drawn over its whole
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
-# finds the word typed; the series grid's and the annotation editor's dialogs giving the
-# keyboard back; the annotation editor's keys without a click. Then on displays of 1280 x 1024
-# and 1920 x 1080 the pause box of an editor's run (see its section below).
+# finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
+# dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
+# Then on displays of 1280 x 1024 and 1920 x 1080 the pause box of an editor's run (see its
+# section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -170,7 +171,9 @@ findword() {
 # which stands in front of the main window (unless it is the main window).
 dialogcancelled() {
   local what=$1 back=$2 key=$3 title=$4 close=$5
-  xdotool key "$key"
+  # (Keys in turn, a menu's letter after its Alt key: a menu given time to open.)
+  # shellcheck disable=SC2086
+  xdotool key --delay 200 $key
   waitfor 10 windowshown "$title" || fail "$what: $key showed no \"$title\""
   waitfor 10 focusedcalled "$title" || fail "$what: \"$title\" did not take the keyboard"
   xdotool key "$close"
@@ -271,8 +274,10 @@ done
 rm -f "$work/home/JexReg.ini" started
 printf '%s\n' "data gdp 1990 100 102.5 105.3 104.1 107 110.2 113 115.8 114.9 118 121.5 ;" \
   "wsb us" "data gdp 1990 100 102.5 105.3 ;" "data cons 1990 80 81 84 ;" "wsb ws" "bank us a" \
-  "title Output" "dos touch started" >start.add
+  "title Output" "vamcreate m.cfg m" "vam m b" "dvam b" "vtitle Flows grid" "dos touch started" >start.add
 printf '%s\n' "US bank" "  gdp ; Gross domestic product" "  cons ; Personal consumption" >us.stb
+printf '%s\n' "2000 2001" "m 2 2 0 s.ttl s.ttl" >m.cfg
+printf '%s\n' "first" "second" >s.ttl
 printf 'print gdp\ndos touch ran\n' >e.add
 startjexw "editor session"
 waitfor 10 framedat "$main" "0 0 800 1000" || fail "editor session: main window's frame $(frameof "$main")"
@@ -388,8 +393,24 @@ dialogscancelled "editor session: the annotation editor" "$annotation" "ctrl+o|O
 xdotool key ctrl+x
 waitfor 10 eval '! windowshown "Annotation Editor"' || fail "editor session: Ctrl+X did not close the annotation editor"
 waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the main window after the annotation editor"
+# The grid of Vam data: Edit, Delete with two cells selected asks "Confirm" in a box of the
+# main window's; No (Escape) and Yes (Enter) give the keyboard back to the grid, in front of
+# the main window.
+typeline "show m y 2000"
+waitfor 10 windowshown "Flows grid" || fail "editor session: show showed no grid of Vam data"
+vamgrid=$(windowcalled "Flows grid")
+xdotool windowactivate "$vamgrid"
+waitfor 10 focused "$vamgrid" || fail "editor session: the grid of Vam data did not take the keyboard"
+xdotool key shift+Right
+dialogscancelled "editor session: the grid of Vam data" "$vamgrid" "alt+e d|Confirm|Escape" "alt+e d|Confirm|Return"
+# File, Close: the cells changed by Yes, the save question, answered No.
+xdotool key --delay 200 alt+f c
+waitfor 10 focusedcalled "Save Query" || fail "editor session: closing the changed grid of Vam data asked nothing"
+xdotool key alt+n
+waitfor 10 eval '! windowshown "Flows grid"' || fail "editor session: the grid of Vam data did not close"
+waitfor 10 focused "$main" || fail "editor session: the keyboard did not come back to the main window after the grid of Vam data"
 quitjexw "editor session"
-echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find; the annotation editor's Ctrl+O and Ctrl+X without a click"
+echo "editor session: an editor beside the main window, F9, a file dialog, Find and Ctrl+W there; a graph over its whole window; the look window at $look_place, Enter in its Find; the annotation editor's Ctrl+O and Ctrl+X without a click; the boxes of the grid of Vam data giving the keyboard back"
 
 # ---- The start-directory dialog's Help; the recent files of the File menu ----
 # jexw started in a folder without jex.cfg shows the start-directory dialog; its Help (Alt+H)
