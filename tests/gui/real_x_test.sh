@@ -10,7 +10,7 @@
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
 # finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
 # dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
-# Then on displays of 1280 x 1024 and 1920 x 1080 the pause box of an editor's run (see its
+# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run (see its
 # section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
@@ -808,6 +808,6 @@ pauseboxsession() {
   export DISPLAY=$display_before
   echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Shift1 and Shift2, Escape stops, Max and Normal give the graph window its place back, the end at the close box"
 }
-pauseboxsession 1280x1024
+pauseboxsession 1024x768
 pauseboxsession 1920x1080
 echo "PASS"
