@@ -253,8 +253,8 @@ private:
     bool readrange(const std::string& col1, int row1, const std::string& col2, int row2,
                    std::vector<xlmodel::Value>& out);
     void decode(double serial);
-    // The earliest entry that holds a date (latestDate's rule reversed), fields untouched.
-    int earliestEntry() const;
+    // The latest (or earliest) entry that holds a date, the first of equals, fields untouched.
+    int extremeEntry(bool latest) const;
     // Closes a workbook in the model with SaveChanges true.
     void closeSaving(xlmodel::Workbook* book);
     // Saves a workbook to its own file (a name asked for one never saved): 0 saved, 1 no name

@@ -169,7 +169,7 @@ int Excel::ReadNumberArray(const std::string& col, int row, char direction, int 
         return -1;
     }
     JexDate referenceDate;
-    if (dateAligned && !dateList_.empty()) referenceDate = dateAt(earliestEntry());  // date fields untouched
+    if (dateAligned && !dateList_.empty()) referenceDate = dateAt(extremeEntry(false));  // date fields untouched
     int startCol = colnumber(col);
     for (int i = 0; i < cellCount; ++i) {
         // A cell beside an entry that holds no date has no period to go to: it is passed over.
@@ -285,27 +285,26 @@ int Excel::firstDateEntry() const {
     return 0;
 }
 
-int Excel::earliestEntry() const {
+int Excel::extremeEntry(bool latest) const {
     int best = firstDateEntry();
-    for (int k = best + 1; k < static_cast<int>(dateList_.size()); ++k)
-        if (holdsDate(k) && dateList_[static_cast<std::size_t>(k)] < dateList_[static_cast<std::size_t>(best)])
-            best = k;
+    for (int k = best + 1; k < static_cast<int>(dateList_.size()); ++k) {
+        if (!holdsDate(k)) continue;
+        const double v = dateList_[static_cast<std::size_t>(k)], b = dateList_[static_cast<std::size_t>(best)];
+        if (latest ? v > b : v < b) best = k;
+    }
     return best;
 }
 
 int Excel::latestDate() {
     if (dateList_.empty()) return 0;
-    int best = firstDateEntry();
-    for (int k = best + 1; k < static_cast<int>(dateList_.size()); ++k)
-        if (holdsDate(k) && dateList_[static_cast<std::size_t>(k)] > dateList_[static_cast<std::size_t>(best)])
-            best = k;
+    const int best = extremeEntry(true);
     decode(dateList_[static_cast<std::size_t>(best)]);
     return best;
 }
 
 int Excel::earliestDate() {
     if (dateList_.empty()) return 0;
-    const int best = earliestEntry();
+    const int best = extremeEntry(false);
     decode(dateList_[static_cast<std::size_t>(best)]);
     return best;
 }

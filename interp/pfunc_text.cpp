@@ -354,6 +354,21 @@ int pfnargs(PfuncCall& c) {
     return 0;
 }
 
+namespace {
+
+// The positions of %s and %w: from the second argument to the third, or the second alone;
+// false when one lies outside the integer range.
+bool positionargs(PfuncCall& c, int& a, int& b) {
+    if (!pfintarg(c, 2, a)) return false;
+    if (c.argCount() != 3) {
+        b = a;
+        return true;
+    }
+    return pfintarg(c, 3, b);
+}
+
+}  // namespace
+
 int pfsubstring(PfuncCall& c) {
     const std::string& text = c.arg(1);
     if (c.argCount() == 1) {
@@ -361,9 +376,7 @@ int pfsubstring(PfuncCall& c) {
         return 0;
     }
     int a = 0, b = 0;
-    if (!pfintarg(c, 2, a)) return pfuncfail(c, nullptr);
-    if (c.argCount() != 3) b = a;
-    else if (!pfintarg(c, 3, b)) return pfuncfail(c, nullptr);
+    if (!positionargs(c, a, b)) return pfuncfail(c, nullptr);
     if (!substring(text, a, b, true, c.result)) return pfuncfail(c, pfSubstringMessage);
     return 0;
 }
@@ -382,9 +395,7 @@ int pfword(PfuncCall& c) {
         return 0;
     }
     int a = 0, b = 0;
-    if (!pfintarg(c, 2, a)) return pfuncfail(c, nullptr);
-    if (c.argCount() != 3) b = a;
-    else if (!pfintarg(c, 3, b)) return pfuncfail(c, nullptr);
+    if (!positionargs(c, a, b)) return pfuncfail(c, nullptr);
     if (!substring(word, a, b, false, c.result)) return pfuncfail(c, pfSubstringMessage);
     return 0;
 }
