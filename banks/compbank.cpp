@@ -174,7 +174,8 @@ CompBank::CompBank(const char* stem, int quiet) : PackedBank(stem) {
     indexPath_ = std::string(stem) + ".cin";
     kind_ = 'c';
     status_ = -1;
-    dataFile_ = platform::openFile(dataPath_, "rb", quiet);
+    holdFolder(dataPath_);
+    dataFile_ = platform::openFile(folder_, dataName_, "rb", quiet);
     if (!dataFile_ || readHeader(dataFile_) != 0) {
         cannotopen(dataPath_, quiet);
         return;
@@ -204,7 +205,7 @@ CompBank::CompBank(const char* stem, int quiet) : PackedBank(stem) {
             return;
         }
     }
-    indexFile_ = platform::openFile(indexPath_, "rb", quiet);
+    indexFile_ = platform::openFile(folder_, dataName_.substr(0, dataName_.size() - 4) + ".cin", "rb", quiet);
     if (!indexFile_) {
         cannotopen(indexPath_, quiet);
         return;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 // Every series array handed to getser or fetchseries has room for at least this many values.
 constexpr int seriesArrayLength = 1999;
 // Most observations a bank series may have.
@@ -67,8 +69,17 @@ public:
     std::uint16_t firstMonth() const { return firstMonth_; }
     char kind() const { return kind_; }
     bool isOpen() const { return status_ == 1; }
+    // The folder of the bank's data file, held from its opening (platform::Folder), and the
+    // data file's name in it: what the bank (or a window of it) opens, writes or removes by
+    // name later is found there, beside the data file, whatever the working directory or the
+    // folder's own name has become since. The names shown (dataPath) stay as they were given.
+    const platform::Folder& folder() const { return folder_; }
+    const std::string& dataName() const { return dataName_; }
 
 protected:
+    // Holds the folder of the data file `path` (as given) and keeps the file's name in it.
+    void holdFolder(const std::string& path) { folder_ = platform::Folder::of(path, dataName_); }
+
     std::string className_;
     std::string dataPath_;
     std::string indexPath_;
@@ -84,4 +95,6 @@ protected:
     std::uint16_t firstMonth_ = 1;
     Cache cache;
     Cache::iterator cacheCursor;
+    platform::Folder folder_;
+    std::string dataName_;
 };

@@ -106,6 +106,7 @@ Dirfor::Dirfor(const char* stem, const char* listing) : DataBank(stem) {
         return;
     }
     dataPath_ = name;
+    holdFolder(dataPath_);
     forecastSize_ = filesize(dataFile_);
     const long pos = 4L * recordLength_;
     if (!platform::seekTo(dataFile_, pos)) {

@@ -33,7 +33,8 @@ HashBank::HashBank(const char* stem, int quiet) : PackedBank(stem) {
     indexPath_ = std::string(stem) + ".hin";
     kind_ = 'h';
     status_ = -1;
-    dataFile_ = platform::openFile(dataPath_, "rb", quiet);
+    holdFolder(dataPath_);
+    dataFile_ = platform::openFile(folder_, dataName_, "rb", quiet);
     std::uint8_t head[84];
     if (!dataFile_ || !bytes::readBytes(dataFile_, head, 82)) {
         cannotopen(dataPath_, quiet);
@@ -48,7 +49,7 @@ HashBank::HashBank(const char* stem, int quiet) : PackedBank(stem) {
     const std::int16_t count16 = bytes::getI16(head + 80);
     dataSize_ = filesize(dataFile_);
 
-    indexFile_ = platform::openFile(indexPath_, "rb", quiet);
+    indexFile_ = platform::openFile(folder_, dataName_.substr(0, dataName_.size() - 4) + ".hin", "rb", quiet);
     if (!indexFile_) {
         cannotopen(indexPath_, quiet);
         return;

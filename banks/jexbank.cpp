@@ -42,7 +42,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "banks/lookup.h"
 #include "core/bytes.h"
@@ -101,10 +100,16 @@ constexpr std::size_t journalHeaderSize = 16;
 // Bytes of an entry around its name: type, ordinal, length, check.
 constexpr std::size_t journalEntryFrame = 9;
 
-std::string journalpathfor(const std::string& indexPath) {
-    std::string p = platform::resolveLinks(indexPath);
+// The journal beside the index file `index` of the folder (its links followed).
+std::string journalnamefor(const platform::Folder& folder, const std::string& index) {
+    std::string p = platform::resolveLinks(folder, index);
     if (p.size() > 4 && p.compare(p.size() - 4, 4, ".ind") == 0) p.resize(p.size() - 4);
     return p + ".inj";
+}
+
+std::string withoutextension(std::string p, const char* ext) {
+    if (p.size() > 4 && p.compare(p.size() - 4, 4, ext) == 0) p.resize(p.size() - 4);
+    return p;
 }
 
 // Every bank of this kind that is open, so that a writer can reach the readers of its files.
@@ -120,15 +125,30 @@ std::vector<JexBank*>& openbanks() {
 
 JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, int firstMonth,
                  int quiet) {
-    className_ = "JexBank";
     dataPath_ = std::string(stem ? stem : "") + ".bnk";
     indexPath_ = std::string(stem ? stem : "") + ".ind";
-    journalPath_ = journalpathfor(indexPath_);
-    // Where the files are, whatever the working directory is later.
-    dataAt_ = platform::absolutePath(dataPath_);
-    indexAt_ = platform::absolutePath(indexPath_);
-    journalAt_ = journalpathfor(indexAt_);
-    finishReplacement(replacementFor(stem ? stem : ""));
+    // The files stay in this folder, whatever the working directory or the folder's name
+    // becomes.
+    holdFolder(dataPath_);
+    open(withoutextension(dataName_, ".bnk"), mode, baseYear, maxObs, firstMonth, quiet);
+}
+
+JexBank::JexBank(const platform::Folder& folder, const std::string& stem, const char* mode, int baseYear,
+                 int maxObs, int firstMonth, int quiet) {
+    folder_ = folder;
+    dataName_ = stem + ".bnk";
+    dataPath_ = folder.shown(dataName_);
+    indexPath_ = folder.shown(stem + ".ind");
+    open(stem, mode, baseYear, maxObs, firstMonth, quiet);
+}
+
+void JexBank::open(const std::string& stem, const char* mode, int baseYear, int maxObs, int firstMonth,
+                   int quiet) {
+    className_ = "JexBank";
+    indexName_ = stem + ".ind";
+    journalName_ = journalnamefor(folder_, indexName_);
+    journalPath_ = folder_.shown(journalName_);
+    finishReplacement(replacementFor(folder_, stem));
     frequency_ = 1;
     status_ = -1;
     int rc;
@@ -173,55 +193,53 @@ JexBank::JexBank(const char* stem, const char* mode, int baseYear, int maxObs, i
     }
 }
 
-JexBank::Replacement JexBank::replacementFor(const std::string& stem) {
-    auto withoutExtension = [](std::string p, const char* ext) {
-        if (p.size() > 4 && p.compare(p.size() - 4, 4, ext) == 0) p.resize(p.size() - 4);
-        return p;
-    };
+JexBank::Replacement JexBank::replacementFor(const platform::Folder& folder, const std::string& stem) {
     Replacement r;
-    r.data = platform::resolveLinks(stem + ".bnk");
-    r.index = platform::resolveLinks(stem + ".ind");
-    const std::string dataStem = withoutExtension(r.data, ".bnk");
+    r.folder = folder;
+    r.data = platform::resolveLinks(folder, stem + ".bnk");
+    r.index = platform::resolveLinks(folder, stem + ".ind");
+    const std::string dataStem = withoutextension(r.data, ".bnk");
     r.newData = dataStem + ".cachepart.bnk";
-    r.newIndex = withoutExtension(r.index, ".ind") + ".cachepart.ind";
+    r.newIndex = withoutextension(r.index, ".ind") + ".cachepart.ind";
     r.ready = dataStem + ".cachepart.ready";
     return r;
 }
 
 bool JexBank::finishReplacement(const Replacement& r) {
-    std::error_code ec;
-    if (!std::filesystem::exists(r.ready, ec)) return true;
+    platform::FileFacts facts;
+    const auto exists = [&](const std::string& name) { return platform::fileFacts(r.folder, name, facts); };
+    if (!exists(r.ready)) return true;
     // A new file that is gone was put in place already. One is renamed over its old file,
     // or (another user's file, one of several names: platform::putInPlace) written over it
     // and then removed, so that a kill before it is removed puts it in place again.
     for (const auto& [from, to] : {std::pair{r.newData, r.data}, std::pair{r.newIndex, r.index}}) {
-        if (!std::filesystem::exists(from, ec)) continue;
-        if (!platform::putInPlace(from, to)) return false;
+        if (!exists(from)) continue;
+        if (!platform::putInPlace(r.folder, from, to)) return false;
     }
     if (syncWrites) {
-        platform::syncFolderOf(r.data);
-        platform::syncFolderOf(r.index);
+        platform::syncFolderOf(r.folder, r.data);
+        platform::syncFolderOf(r.folder, r.index);
     }
-    platform::removeFile(r.ready);
+    platform::removeFile(r.folder, r.ready);
     return true;
 }
 
 bool JexBank::replaceFiles(const Replacement& r) {
     // A bank file this user may not write is not renamed over, though the folder allows it.
-    const auto writable = [](const std::string& path) {
-        return platform::pathKind(path) == platform::PathKind::none || platform::mayWriteFile(path);
+    const auto writable = [&r](const std::string& name) {
+        return platform::pathKind(r.folder, name) == platform::PathKind::none || platform::mayWriteFile(r.folder, name);
     };
-    platform::ReplacingFile marker(r.ready);
+    platform::ReplacingFile marker(r.folder, r.ready);
     if (!writable(r.data) || !writable(r.index) || !marker.open("wb") || !marker.commit(syncWrites)) {
-        platform::removeFile(r.newData);
-        platform::removeFile(r.newIndex);
+        platform::removeFile(r.folder, r.newData);
+        platform::removeFile(r.folder, r.newIndex);
         return false;
     }
     if (!finishReplacement(r)) return false;
     // A data file written over in place (not renamed) is the file its readers hold open:
     // they read it and its index again, as they do after a rewrite of the index.
     platform::FileFacts now;
-    if (platform::fileFacts(r.data, now))
+    if (platform::fileFacts(r.folder, r.data, now))
         for (JexBank* other : openbanks())
             if (other->mode_ == 'r' && other->fileInode_ == now.number && other->fileDevice_ == now.device)
                 other->reloadFromFiles();
@@ -258,7 +276,7 @@ int JexBank::createNew(int baseYear, int maxObs, int firstMonth, int quiet) {
     title_ = "Untitled";
     // The file is opened without truncating it and cut only once the lock is held, so that
     // a bank in use by another program is left as it is.
-    dataFile_ = platform::openForUpdate(dataPath_);
+    dataFile_ = platform::openForUpdate(folder_, dataName_);
     if (dataFile_ && lockForWriting(quiet) != 0) return -1;
     if (!dataFile_ || !platform::truncateFile(dataFile_, 0) || writeHeader() != 0) {
         if (!quiet) printout("Cannot open %s\r\nNo bank now assigned\n", dataPath_.c_str());
@@ -285,19 +303,19 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
     // part old: it is read with the warning the opening gives, and not opened for writing,
     // so that nothing is written into it, until the user has put one of the two in place.
     if (mode_ != 'r') {
-        for (const std::string* file : {&dataPath_, &indexPath_}) {
-            if (!platform::unfinishedSaveStands(*file)) continue;
+        for (const auto& [name, shown] : {std::pair{&dataName_, &dataPath_}, std::pair{&indexName_, &indexPath_}}) {
+            if (!platform::unfinishedSaveStands(folder_, *name)) continue;
             if (!quiet) {
-                platform::noteUnfinishedSave(*file);
+                platform::noteUnfinishedSave(folder_, *name);
                 printout("\nError:  the bank %s is not opened for writing while %s stands beside %s: put one "
                          "of the two in place first.\nNo bank now assigned\n",
-                         dataPath_.c_str(), platform::unfinishedSavePath(*file).c_str(), file->c_str());
+                         dataPath_.c_str(), platform::unfinishedSavePath(folder_, *name).c_str(), shown->c_str());
             }
             kind_ = 'x';
             return -1;
         }
     }
-    dataFile_ = platform::openFile(dataPath_, fileMode, quiet);
+    dataFile_ = platform::openFile(folder_, dataName_, fileMode, quiet);
     std::uint8_t header[bankHeaderSize];
     if (dataFile_ && mode_ != 'r' && lockForWriting(quiet) != 0) return -1;
     if (!dataFile_ || !bytes::readBytes(dataFile_, header, bankHeaderSize)) {
@@ -383,7 +401,7 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
 }
 
 int JexBank::lockForWriting(int quiet) {
-    switch (lock_.acquire(dataFile_, dataPath_)) {
+    switch (lock_.acquire(dataFile_, folder_, dataName_)) {
     case platform::FileLock::Locked:
         return 0;
     case platform::FileLock::InUse:
@@ -400,7 +418,7 @@ int JexBank::lockForWriting(int quiet) {
 }
 
 int JexBank::readIndex(int quiet) {
-    std::FILE* f = platform::openFile(indexFile(), "rb", quiet);
+    std::FILE* f = platform::openFile(folder_, indexName_, "rb", quiet);
     if (!f) {
         if (!quiet)
             printout(" Cannot open index file %s\r\nNo bank now assigned\n", indexPath_.c_str());
@@ -613,7 +631,7 @@ bool JexBank::appendName(const char* name) {
 void JexBank::replayJournal() {
     movedTo_ = movedFrom_ = -1;
     journalFound_ = false;
-    std::FILE* j = platform::openOwnFile(journalFile(), "rb");
+    std::FILE* j = platform::openOwnFile(folder_, journalName_, "rb");
     if (!j) return;
     journalFound_ = true;
     const std::int64_t size = filesize(j);
@@ -666,14 +684,20 @@ void JexBank::replayJournal() {
 }
 
 int JexBank::appendJournal(char type, int ordinal, const char* name) {
+    auto fail = [this]() {
+        printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
+        return -1;
+    };
     if (!journal_) {
-        journal_ = platform::openForUpdate(journalFile());
+        // Made beside the data file only: a folder that no longer holds it is not written.
+        if (!holdsDataFile(journalPath_)) return -1;
+        journal_ = platform::openForUpdate(folder_, journalName_);
         journalEnd_ = 0;
-        if (!journal_) return -1;
+        if (!journal_) return fail();
     }
     bytes::ByteWriter w;
     if (journalEnd_ == 0) {
-        if (!platform::truncateFile(journal_, 0)) return -1;
+        if (!platform::truncateFile(journal_, 0)) return fail();
         w.raw(journalMagic, 4);
         w.u16(diskCount_);
         w.u16(0);
@@ -689,7 +713,7 @@ int JexBank::appendJournal(char type, int ordinal, const char* name) {
     w.u32(fnv32(w.data().data() + start, 5 + length));
     // A write cut short is not counted: the next entry goes over it, and a reader stops at
     // its failed check.
-    if (!writeat(journal_, journalEnd_, w.data().data(), w.size())) return -1;
+    if (!writeat(journal_, journalEnd_, w.data().data(), w.size())) return fail();
     journalEnd_ += static_cast<std::int64_t>(w.size());
     return 0;
 }
@@ -709,7 +733,7 @@ void JexBank::dropJournal() {
     journalEnd_ = 0;
     pendingNames_ = pendingDeletes_ = 0;
     journalFound_ = false;
-    platform::removeFile(journalFile());
+    platform::removeFile(folder_, journalName_);
 }
 
 void JexBank::rebuildNameMap() {
@@ -738,12 +762,13 @@ int JexBank::writeHeader() {
 int JexBank::writeIndex() {
     if (cacheOn_) return 0;
     if (nameOffsets_.empty()) return -1;  // a bank that failed to open has no index
-    platform::ReplacingFile out(indexFile());
+    if (!holdsDataFile(indexPath_)) return -1;
+    platform::ReplacingFile out(folder_, indexName_);
     std::FILE* f = out.open("wb");
     auto fail = [&](const char* message) {
         const int error = errno;
         printout("%s", message);
-        printout("Error:  cannot write %s: %s.\n", out.target().c_str(), writecause(error));
+        printout("Error:  cannot write %s: %s.\n", folder_.fullPath(out.target()).c_str(), writecause(error));
         out.abandon();
         return -1;
     };
@@ -944,8 +969,9 @@ int JexBank::getstored(const char* name, std::uint8_t& freq, std::vector<float>&
     return readRecord(i, freq, values, maxObs_, name);
 }
 
-int JexBank::keepBytesBeyond(const std::string& path) {
-    std::FILE* to = platform::openForUpdate(path);
+int JexBank::keepBytesBeyond(const std::string& name) {
+    const std::string path = folder_.fullPath(name);
+    std::FILE* to = platform::openForUpdate(folder_, name);
     if (!to) {
         printout("\nError:  cannot write %s: %s.\n", path.c_str(), writecause(errno));
         return -1;
@@ -1150,8 +1176,6 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
             if (rc == 0) {
                 ++pendingNames_;
                 notifyReaders();
-            } else {
-                printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
             }
         }
         if (rc != 0) {
@@ -1275,10 +1299,7 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         const std::string lastName = nameAt(last);
         if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0) return -1;
         const std::int64_t journalWas = journalEnd_;
-        if (appendJournal('d', i, oldName) != 0) {
-            printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
-            return -1;
-        }
+        if (appendJournal('d', i, oldName) != 0) return -1;
         frequency_ = freq;
         if (writeRecord(i, freq, values.data(), maxObs_, oldName) != 0) {
             // The delete is withdrawn from the journal; the names stay as they were.
@@ -1304,10 +1325,7 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         }
         return 0;
     }
-    if (appendJournal('d', i, oldName) != 0) {
-        printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
-        return -1;
-    }
+    if (appendJournal('d', i, oldName) != 0) return -1;
     ++pendingDeletes_;
     dropRecord(last);
     dropLastName();
@@ -1343,7 +1361,15 @@ void JexBank::setCache(bool on) {
     cacheOn_ = on ? 1 : 0;
 }
 
-std::string JexBank::fileStem() const { return dataAt_.substr(0, dataAt_.size() - 4); }
+std::string JexBank::stemName() const { return withoutextension(dataName_, ".bnk"); }
+
+bool JexBank::holdsDataFile(const std::string& what) const {
+    if (platform::namesFile(folder_, dataName_, dataFile_)) return true;
+    printout("\nError:  %s is no longer the bank's data file where the bank was opened (%s): %s is not "
+             "written, so that no part of the bank goes elsewhere. Open the bank again where it is now.\n",
+             dataPath_.c_str(), folder_.fullPath(dataName_).c_str(), what.c_str());
+    return false;
+}
 
 void JexBank::nameAs(const JexBank& other) {
     dataPath_ = other.dataPath_;

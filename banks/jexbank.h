@@ -34,6 +34,14 @@
 // file while it is open; another program that would write it is refused. Banks opened Read
 // take no lock.
 //
+// The folder: a bank holds the folder of its data file from its opening (DataBank::folder), and
+// its index, its journal and the files of the cache's write-back are opened, written and
+// removed by their names in it, so that a change of the working directory (cd), or the folder
+// renamed or moved while the bank is open, never parts them from the data file it holds open.
+// Before it writes by name, the bank checks that the folder still holds that data file under
+// its name (another program may have moved the file, or the folder where it could not be
+// held); where it does not, nothing is written and the store is refused with a message.
+//
 // Both files replaced at once (the workspace written back from its cache): the new files are
 // made complete as <stem>.cachepart.bnk beside the data file and <stem>.cachepart.ind beside
 // the index file (links followed), then the marker <stem>.cachepart.ready is made beside the
@@ -69,15 +77,21 @@ public:
     // firstMonth are used by New only. quiet suppresses the constructor's messages.
     JexBank(const char* stem, const char* mode, int baseYear, int maxObs, int firstMonth,
             int quiet = 0);
+    // The same for the stem `stem` in a folder held already (another bank's: the cache's
+    // write-back makes and opens its files beside the workspace's data file).
+    JexBank(const platform::Folder& folder, const std::string& stem, const char* mode, int baseYear, int maxObs,
+            int firstMonth, int quiet = 0);
     ~JexBank() override;
 
-    // The files of a pair replacement for a bank's stem (see above).
+    // The files of a pair replacement for a bank's stem (see above), by their names in the
+    // folder of the bank's data file.
     struct Replacement {
+        platform::Folder folder;
         std::string data, index;          // the bank's files, links followed
         std::string newData, newIndex;    // the new files beside them
         std::string ready;                // the marker
     };
-    static Replacement replacementFor(const std::string& stem);
+    static Replacement replacementFor(const platform::Folder& folder, const std::string& stem);
     // Once both new files are complete: the marker, then the files put in place. False when a
     // bank file stands that this user may not write, or the marker could not be made (nothing
     // replaced; the new files are removed), or putting one in place failed
@@ -109,10 +123,11 @@ public:
     // maxObs values, neither aligned to the workspace nor cut (in cache mode the map's entry
     // as stored). 0, or -1 when the name is absent or its record cannot be read.
     int getstored(const char* name, std::uint8_t& freq, std::vector<float>& values);
-    // Makes the file `path` (a new data file for this bank) no shorter than this bank's data
-    // file: the bytes this bank's data file holds beyond the end of that file are copied into
-    // it at the same offsets. 0, or -1 after a message naming the file and the cause.
-    int keepBytesBeyond(const std::string& path);
+    // Makes the file `name` of the bank's folder (a new data file for this bank) no shorter
+    // than this bank's data file: the bytes this bank's data file holds beyond the end of that
+    // file are copied into it at the same offsets. 0, or -1 after a message naming the file
+    // and the cause.
+    int keepBytesBeyond(const std::string& name);
 
     // True when the bank could not be opened for writing because another program holds it.
     bool inUse() const { return inUse_; }
@@ -120,12 +135,16 @@ public:
     int journaledNames() const { return pendingNames_; }
     // The journal's path: beside the index file (its symbolic links followed), extension .inj.
     const std::string& journalPath() const { return journalPath_; }
-    // The stem of the bank's files in full, as fixed when it was opened: the files of a bank
-    // opened before a change of the working directory (cd) stay where they were. The bank's
-    // names (dataPath, indexPath, journalPath) stay as they were given, for what is shown.
-    std::string fileStem() const;
+    // The stem of the bank's files in its folder (DataBank::folder): the data file's name
+    // without its extension. The bank's names (dataPath, indexPath, journalPath) stay as they
+    // were given, for what is shown.
+    std::string stemName() const;
+    // Whether the bank's folder still holds its open data file under its name, so that what
+    // the bank writes by name lands beside it; when it does not, says so (naming `what`, the
+    // file that is not written) and gives false.
+    bool holdsDataFile(const std::string& what) const;
     // Shows this bank under the names of another opening of the same files (the workspace
-    // opened again by its full stem after the cache's write-back keeps the names typed).
+    // opened again in its folder after the cache's write-back keeps the names typed).
     void nameAs(const JexBank& other);
 
     bool cacheOn() const { return cacheOn_ != 0; }
@@ -179,12 +198,16 @@ private:
     };
     using NameMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
+    // The opening, once the names are set: the data file `stem`.bnk and the index `stem`.ind
+    // of the folder held.
+    void open(const std::string& stem, const char* mode, int baseYear, int maxObs, int firstMonth, int quiet);
     int openExisting(const char* fileMode, int quiet);
     // Takes the write lock of a bank opened for writing; 0, or -1 after the message.
     int lockForWriting(int quiet);
     // The journal: applied after the index is read (a writer redoes an interrupted move and
     // folds it into the index), appended to, and dropped once the index holds everything.
     void replayJournal();
+    // Appends an entry to the journal (made at the first); 0, or -1 after a message.
     int appendJournal(char type, int ordinal, const char* name);
     void dropJournal();
     // Forgets the journal of a writer whose files another writer of this program has taken.
@@ -228,12 +251,6 @@ private:
     bool recordCacheable() const { return mode_ != 'r' && !mapping_.mapped(); }
     // Maps the data file of a bank opened for writing (mapRecords, the lock held).
     void mapRecordsIfAllowed();
-    // The files the bank opens and writes by name after its data file: while the bank is
-    // being opened, the names as given (the working directory is the one they were given
-    // in, and what the opening says of a file names it so); once it is open, the full paths
-    // fixed at its opening, so that a change of the working directory moves none of them.
-    const std::string& indexFile() const { return status_ == 1 ? indexAt_ : indexPath_; }
-    const std::string& journalFile() const { return status_ == 1 ? journalAt_ : journalPath_; }
     // The mapped bytes of record i from its start (the frequency byte), when the mapping
     // holds `bytes` of it inside the file; null otherwise.
     std::uint8_t* mappedRecord(int i, std::size_t bytes) const {
@@ -291,7 +308,7 @@ private:
     std::uint16_t diskCount_ = 0;
     std::uint64_t diskDigest_ = 0;
     std::string journalPath_;
-    std::string dataAt_, indexAt_, journalAt_;  // the files in full, fixed at opening
+    std::string indexName_, journalName_;  // the index and the journal in the bank's folder
     std::FILE* journal_ = nullptr;
     std::int64_t journalEnd_ = 0;
     int pendingNames_ = 0, pendingDeletes_ = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,27 +87,30 @@ int cacheon(JexBank& bank) {
 // workspace files, renames it over them and opens it as the workspace bank. Each record goes
 // as it stands (its frequency byte and values), and the new data file keeps the bytes the old
 // one holds beyond the new records, as a delete leaves them: a record length misread from the
-// header moves pieces of the records whole and loses none of their bytes.
+// header moves pieces of the records whole and loses none of their bytes. Everything is made,
+// put in place and opened again in the folder of the data file the workspace holds open,
+// wherever the working directory or that folder's own name has gone since it was opened.
 int cacheoff(JexBank*& bank) {
     if (!bank->cacheOn()) return 0;
     std::vector<Series> all;
     if (readstored(*bank, all, false) != 0) return -1;
-    // The bank's files where it was opened, whatever the working directory is now.
-    const std::string stem = bank->fileStem();
+    if (!bank->holdsDataFile(bank->indexPath())) return -1;
+    const platform::Folder folder = bank->folder();
+    const std::string stem = bank->stemName();
     // The new files are made beside the files they replace (their links followed), so that
     // a bank reached through links stays one bank, and replace both at once.
-    const JexBank::Replacement files = JexBank::replacementFor(stem);
+    const JexBank::Replacement files = JexBank::replacementFor(folder, stem);
     const std::string part = files.newData.substr(0, files.newData.size() - 4);
     const std::string title = bank->title();
     const int baseYear = bank->baseyear(), maxObs = bank->maxObs(), firstMonth = bank->firstMonth();
-    auto dropPart = [&files]() {
-        platform::removeFile(files.newData);
-        platform::removeFile(files.newIndex);
+    auto dropPart = [&]() {
+        platform::removeFile(folder, files.newData);
+        platform::removeFile(folder, files.newIndex);
     };
     // A marker left by a replacement that was finished when the bank opened.
-    platform::removeFile(files.ready);
+    platform::removeFile(folder, files.ready);
     {
-        JexBank fresh(part.c_str(), "New", baseYear, maxObs, firstMonth, 0);
+        JexBank fresh(folder, part, "New", baseYear, maxObs, firstMonth, 0);
         bool ok = fresh.isOpen();
         if (ok && !title.empty()) fresh.settitle(title.c_str());
         for (std::size_t i = 0; ok && i < all.size(); ++i) {
@@ -127,29 +129,21 @@ int cacheoff(JexBank*& bank) {
         return -1;
     }
     // The index was written beside the data file: it goes beside the index it replaces.
-    if (part + ".ind" != files.newIndex) {
-        std::error_code ec;
-        std::filesystem::rename(part + ".ind", files.newIndex, ec);
-        if (ec) {
-            std::filesystem::copy_file(part + ".ind", files.newIndex,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            platform::removeFile(part + ".ind");
-            if (ec) {
-                dropPart();
-                return -1;
-            }
-        }
+    if (part + ".ind" != files.newIndex && !platform::moveFile(folder, part + ".ind", files.newIndex)) {
+        platform::removeFile(folder, part + ".ind");
+        dropPart();
+        return -1;
     }
     // The new files take the permissions of the ones they replace.
     for (const auto& [from, to] : {std::pair{files.data, files.newData}, std::pair{files.index, files.newIndex}}) {
-        std::FILE* old = platform::openOwnFile(from, "rb");
-        std::FILE* made = platform::openOwnFile(to, "rb");
+        std::FILE* old = platform::openOwnFile(folder, from, "rb");
+        std::FILE* made = platform::openOwnFile(folder, to, "rb");
         if (old && made) platform::copyPermissions(old, made);
         if (old) std::fclose(old);
         if (made) std::fclose(made);
     }
     if (!JexBank::replaceFiles(files)) return -1;
-    auto* reopened = new JexBank(stem.c_str(), "ReadWrite", baseYear, maxObs, firstMonth);
+    auto* reopened = new JexBank(folder, stem, "ReadWrite", baseYear, maxObs, firstMonth);
     if (!reopened->isOpen()) {
         delete reopened;
         return -1;

@@ -107,28 +107,131 @@ bool fileIdentity(std::FILE* f, std::uint64_t& device, std::uint64_t& number) {
 
 bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
+namespace {
+
+// The working directory in full, with a '/' after it; "" when it cannot be read.
+std::string workingfolder() {
     std::vector<char> buf(4096);
     while (!::getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return path;
+        if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return "";
         buf.resize(buf.size() * 2);
     }
     std::string folder(buf.data());
-    if (folder.empty() || folder[0] != '/') return path;  // (an unreachable folder)
+    if (folder.empty() || folder[0] != '/') return "";  // (an unreachable folder)
     if (folder.back() != '/') folder += '/';
-    return folder + path;
+    return folder;
 }
 
-std::string resolveLinks(const std::string& path) {
-    std::string current = path;
+}  // namespace
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    const std::string folder = workingfolder();
+    return folder.empty() ? path : folder + path;
+}
+
+// ---------------------------------------------------------------------------------------
+// Folders held open
+
+struct Folder::Place {
+    int fd = -1;         // the folder's descriptor (O_PATH), -1 when none could be had
+    std::string given;   // the folder as it was given, with its last '/' ("" for none)
+    std::string full;    // its full path when it was opened, with its last '/'
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A name as the system takes it: relative to the descriptor `dir` (AT_FDCWD: the working
+// directory), or a full path.
+struct At {
+    int dir;
+    std::string path;
+    const char* c_str() const { return path.c_str(); }
+};
+
+struct FolderAccess {
+    static int dir(const Folder& f) { return f.place_ && f.place_->fd >= 0 ? f.place_->fd : AT_FDCWD; }
+    static At at(const Folder& f, const std::string& name) {
+        // A folder that could not be held stands for its full path as it was opened.
+        if (f.place_ && f.place_->fd < 0 && !name.empty() && name[0] != '/') return {AT_FDCWD, f.place_->full + name};
+        return {dir(f), name};
+    }
+};
+
+namespace {
+
+At at(const Folder& f, const std::string& name) { return FolderAccess::at(f, name); }
+At plain(const std::string& path) { return {AT_FDCWD, path}; }
+
+// The folder part of a name ("." for none), from the same descriptor.
+At folderof(const At& a) {
+    const std::size_t slash = a.path.find_last_of('/');
+    return {a.dir, slash == std::string::npos ? "." : slash == 0 ? "/" : a.path.substr(0, slash)};
+}
+
+}  // namespace
+
+Folder Folder::of(const std::string& path, std::string& name) {
+    const std::size_t slash = path.find_last_of('/');
+    auto place = std::make_shared<Place>();
+    place->given = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    place->full = place->given.empty() ? workingfolder() : absolutePath(place->given);
+    place->fd = ::open(place->given.empty() ? "." : place->given.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Folder folder;
+    folder.place_ = std::move(place);
+    return folder;
+}
+
+bool Folder::held() const { return place_ && place_->fd >= 0; }
+
+std::string fullPath(const std::string& path) {
+    std::string name;
+    const Folder folder = Folder::of(path, name);
+    return folder.held() ? folder.fullPath(name) : absolutePath(path);
+}
+
+std::string Folder::shown(const std::string& name) const {
+    if (!place_ || (!name.empty() && name[0] == '/')) return name;
+    return place_->given + name;
+}
+
+std::string Folder::fullPath(const std::string& name) const {
+    if (!name.empty() && name[0] == '/') return name;
+    if (!place_) return absolutePath(name);
+    if (place_->fd >= 0) {
+        // Where the system has the folder now (a folder removed meanwhile is named as the
+        // system names it, its path then " (deleted)").
+        char link[4096];
+        const std::string self = "/proc/self/fd/" + std::to_string(place_->fd);
+        const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
+        if (n > 0 && link[0] == '/') {
+            std::string now(link, static_cast<std::size_t>(n));
+            if (now.back() != '/') now += '/';
+            return now + name;
+        }
+    }
+    return place_->full + name;
+}
+
+namespace {
+
+// The name's links followed (the last component, again and again; a relative link from the
+// link's own folder), from the same descriptor.
+At resolvelinks(const At& a) {
+    std::string current = a.path;
     // Forty links in a row are a loop; the path is then taken as it stands.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::fstatat(a.dir, current.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return {a.dir, current};
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return current;
+        ssize_t n = ::readlinkat(a.dir, current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return {a.dir, current};
         link.resize(static_cast<std::size_t>(n));
         if (link[0] == '/') {
             current = link;
@@ -137,29 +240,49 @@ std::string resolveLinks(const std::string& path) {
             current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
         }
     }
-    return path;
+    return a;
 }
 
-std::FILE* openForUpdate(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}  // namespace
+
+std::string resolveLinks(const std::string& path) { return resolvelinks(plain(path)).path; }
+
+std::string resolveLinks(const Folder& folder, const std::string& name) {
+    return resolvelinks(at(folder, name)).path;
+}
+
+namespace {
+
+std::FILE* openforupdate(const At& a) {
+    int fd = ::openat(a.dir, a.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "r+b");
     if (!f) ::close(fd);
     return f;
 }
 
-std::FILE* createNew(const std::string& path, unsigned mode) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    static_cast<mode_t>(mode));
+std::FILE* createnew(const At& a, unsigned mode) {
+    int fd = ::openat(a.dir, a.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "r+b");
     if (!f) {
         const int saved = errno;
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlinkat(a.dir, a.c_str(), 0);
         errno = saved;
     }
     return f;
+}
+
+}  // namespace
+
+std::FILE* openForUpdate(const std::string& path) { return openforupdate(plain(path)); }
+std::FILE* openForUpdate(const Folder& folder, const std::string& name) { return openforupdate(at(folder, name)); }
+
+std::FILE* createNew(const std::string& path, unsigned mode) { return createnew(plain(path), mode); }
+std::FILE* createNew(const Folder& folder, const std::string& name, unsigned mode) {
+    return createnew(at(folder, name), mode);
 }
 
 std::FILE* duplicateFile(std::FILE* f) {
@@ -172,35 +295,58 @@ std::FILE* duplicateFile(std::FILE* f) {
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const Folder& folder, const std::string& name) {
+    const At a = at(folder, name);
+    return ::unlinkat(a.dir, a.c_str(), 0) == 0;
+}
 
-std::FILE* openExistingNoFollow(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+namespace {
+
+std::FILE* openexistingnofollow(const At& a) {
+    int fd = ::openat(a.dir, a.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fd = ::openat(a.dir, a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
     if (!f && fd >= 0) ::close(fd);
     return f;
+}
+
+}  // namespace
+
+std::FILE* openExistingNoFollow(const std::string& path) { return openexistingnofollow(plain(path)); }
+std::FILE* openExistingNoFollow(const Folder& folder, const std::string& name) {
+    return openexistingnofollow(at(folder, name));
 }
 
 bool linkFile(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+namespace {
+
+// (`from` and `to` from the same descriptor.)
+bool renamenoreplace(const At& from, const At& to) {
+    if (::renameat2(from.dir, from.c_str(), to.dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without the flag: a second link, then the first name removed (a file
     // system without links takes the plain rename after a look).
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());  // the file stands under the new name in any case
+    if (::linkat(from.dir, from.c_str(), to.dir, to.c_str(), 0) == 0) {
+        ::unlinkat(from.dir, from.c_str(), 0);  // the file stands under the new name in any case
         return true;
     }
     if (errno == EEXIST) return false;
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) {
+    if (::fstatat(to.dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(from.dir, from.c_str(), to.dir, to.c_str()) == 0;
+}
+
+}  // namespace
+
+bool renameNoReplace(const std::string& from, const std::string& to) { return renamenoreplace(plain(from), plain(to)); }
+bool renameNoReplace(const Folder& folder, const std::string& from, const std::string& to) {
+    return renamenoreplace(at(folder, from), at(folder, to));
 }
 
 namespace {
@@ -225,9 +371,12 @@ bool factsof(int result, const struct stat& st, FileFacts& out) {
 
 }  // namespace
 
-bool fileFacts(const std::string& path, FileFacts& out) {
+bool fileFacts(const std::string& path, FileFacts& out) { return fileFacts(Folder(), path, out); }
+
+bool fileFacts(const Folder& folder, const std::string& name, FileFacts& out) {
+    const At a = at(folder, name);
     struct stat st;
-    return factsof(::stat(path.c_str(), &st), st, out);
+    return factsof(::fstatat(a.dir, a.c_str(), &st, 0), st, out);
 }
 
 bool linkFacts(const std::string& path, FileFacts& out) {
@@ -249,15 +398,25 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-PathKind pathKind(const std::string& path) {
+namespace {
+
+PathKind pathkind(const At& a) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return PathKind::none;
+    if (::fstatat(a.dir, a.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::none;
     return kindof(st.st_mode);
 }
 
-bool namesFile(const std::string& path, std::FILE* f) {
+}  // namespace
+
+PathKind pathKind(const std::string& path) { return pathkind(plain(path)); }
+PathKind pathKind(const Folder& folder, const std::string& name) { return pathkind(at(folder, name)); }
+
+bool namesFile(const std::string& path, std::FILE* f) { return namesFile(Folder(), path, f); }
+
+bool namesFile(const Folder& folder, const std::string& name, std::FILE* f) {
+    const At n = at(folder, name);
     struct stat a, b;
-    return f && ::stat(path.c_str(), &a) == 0 && ::fstat(fileno(f), &b) == 0 &&
+    return f && ::fstatat(n.dir, n.c_str(), &a, 0) == 0 && ::fstat(fileno(f), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -271,15 +430,34 @@ bool copyPermissions(std::FILE* from, std::FILE* to) {
     return ::fchmod(fileno(to), st.st_mode & 07777) == 0;
 }
 
-bool syncFolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+bool syncfolderof(const At& a) {
+    const At folder = folderof(a);
+    const int fd = ::openat(folder.dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
+
+// Whether this user may write the file the name stands for (see mayWriteFile).
+bool maywrite(const At& a) {
+    struct stat st;
+    if (::fstatat(a.dir, a.c_str(), &st, 0) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::faccessat(a.dir, a.c_str(), W_OK, 0) == 0;
+}
+
+}  // namespace
+
+bool syncFolderOf(const std::string& path) { return syncfolderof(plain(path)); }
+bool syncFolderOf(const Folder& folder, const std::string& name) { return syncfolderof(at(folder, name)); }
+
+bool mayWriteFile(const Folder& folder, const std::string& name) { return maywrite(at(folder, name)); }
 
 // ---------------------------------------------------------------------------------------
 // Files rewritten whole
@@ -288,17 +466,18 @@ namespace {
 
 // Removes the temporary `path` when it is a plain file that no writer holds (one a killed
 // writer left); false when it is not removed.
-bool removestale(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+bool removestale(const At& path) {
+    const int fd = ::openat(path.dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         errno = EEXIST;
         return false;
     }
     struct stat held, named;
     const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::fstatat(path.dir, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-                       ::unlink(path.c_str()) == 0;
+                       ::unlinkat(path.dir, path.c_str(), 0) == 0;
     ::close(fd);
     errno = EEXIST;
     return stale;
@@ -309,15 +488,14 @@ bool removestale(const std::string& path) {
 // without a name in its folder, locked, and only then linked under the name (which fails
 // with EEXIST when the name is taken). Where the file system cannot make a file without a
 // name, the name is created directly and locked just after. -1 with errno on failure.
-int createlocked(const std::string& name, int& lockFd) {
-    const std::string::size_type slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+int createlocked(const At& name, int& lockFd) {
+    const At folder = folderof(name);
+    int fd = ::openat(folder.dir, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        if (::linkat(AT_FDCWD, self.c_str(), name.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
         const int saved = errno;
         ::close(fd);
         if (lockFd >= 0) ::close(lockFd);
@@ -327,16 +505,21 @@ int createlocked(const std::string& name, int& lockFd) {
         if (saved != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
     }
     // O_EXCL: a name already taken (a file, a link, a directory) is never used.
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd = ::openat(name.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
     lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
     return fd;
 }
 
-}  // namespace
-
-namespace {
+// A path by which the attribute calls that take one (the system has no form of them from a
+// folder's descriptor) reach the name: the name itself, or the name under the descriptor's
+// entry in /proc (without /proc they fail, and the file is then saved in place, which keeps
+// every attribute).
+std::string attributepath(const At& a) {
+    if (a.dir == AT_FDCWD || (!a.path.empty() && a.path[0] == '/')) return a.path;
+    return "/proc/self/fd/" + std::to_string(a.dir) + "/" + a.path;
+}
 
 // The names of a file's extended attributes (`fd` >= 0: the file open there, else `path`);
 // false when they cannot be told. A file system without attributes has none.
@@ -365,12 +548,13 @@ bool attributenames(const std::string& path, int fd, std::vector<std::string>& n
     return false;
 }
 
-// Gives the new file open as `fd` what the old file `old` (facts `st`) has beyond its bytes:
-// its group, its mode and its extended attributes (its ACL among them), and no attribute it
-// lacks. False when the new file cannot take one of them: renaming it over the old file would
-// then lose something, and the file is saved in place instead.
-bool takesall(const std::string& old, const struct stat& st, int fd) {
+// Gives the new file open as `fd` what the old file `oldName` (facts `st`) has beyond its
+// bytes: its group, its mode and its extended attributes (its ACL among them), and no
+// attribute it lacks. False when the new file cannot take one of them: renaming it over the
+// old file would then lose something, and the file is saved in place instead.
+bool takesall(const At& oldName, const struct stat& st, int fd) {
     if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) return false;
+    const std::string old = attributepath(oldName);
     std::vector<std::string> names, present;
     if (!attributenames(old, -1, names)) return false;
     for (const std::string& name : names) {
@@ -403,10 +587,10 @@ bool takesall(const std::string& old, const struct stat& st, int fd) {
 bool notreplaceable(const struct stat& st) { return st.st_uid != ::geteuid() || st.st_nlink > 1; }
 
 // Whether the same file stands under `path` as is open as `fd`.
-bool stillnames(const std::string& path, int fd) {
+bool stillnames(const At& path, int fd) {
     struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return ::fstat(fd, &held) == 0 && ::fstatat(path.dir, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 enum class Beside { none, stale, held, other };
@@ -414,14 +598,14 @@ enum class Beside { none, stale, held, other };
 // What stands under a beside file's name: nothing, one no writer holds (a save in place cut
 // short left it), one a live writer holds, or something that is no plain file (a symbolic
 // link, a folder...), which no save made.
-Beside besidestate(const std::string& beside, PathKind* kind = nullptr) {
+Beside besidestate(const At& beside, PathKind* kind = nullptr) {
     struct stat st;
-    if (::lstat(beside.c_str(), &st) != 0) return Beside::none;
+    if (::fstatat(beside.dir, beside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Beside::none;
     if (!S_ISREG(st.st_mode)) {
         if (kind) *kind = S_ISLNK(st.st_mode) ? PathKind::link : S_ISDIR(st.st_mode) ? PathKind::directory : PathKind::other;
         return Beside::other;
     }
-    const int fd = ::open(beside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(beside.dir, beside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Beside::stale;  // another user's, unreadable here: nobody to ask
     const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
     ::close(fd);
@@ -435,6 +619,7 @@ void warn(const std::string& text) {
     else current().appendResultsLine(text.substr(0, text.size() - (!text.empty() && text.back() == '\n')));
 }
 
+// (The warnings name the files as the program shows them: `target` and `beside` so.)
 void warnunfinished(const std::string& target, const std::string& beside) {
     warn("Warning:  " + beside + " stands beside " + target +
          ": a save of that file was cut short while it was written over. The file beside it holds the whole "
@@ -500,8 +685,8 @@ bool overwritefile(int from, int to, std::int64_t size, bool& begun) {
 
 // Copies the file open as `from` into a new file `to` (nothing standing there) of the mode
 // given; false (errno) when that fails, and no file is left.
-bool copynew(int from, const std::string& to, mode_t mode) {
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+bool copynew(int from, const At& to, mode_t mode) {
+    const int out = ::openat(to.dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) return false;
     struct stat st;
     bool begun = false;
@@ -509,34 +694,65 @@ bool copynew(int from, const std::string& to, mode_t mode) {
     const int saved = errno;
     ::close(out);
     if (!ok) {
-        ::unlink(to.c_str());
+        ::unlinkat(to.dir, to.c_str(), 0);
         errno = saved;
     }
     return ok;
 }
 
+// A name as the folder shows it (`a` as `at` gave it for the folder).
+std::string shownof(const Folder& folder, const At& a) { return folder.shown(a.path); }
+
+// Opens a file as fopen does, from a descriptor.
+std::FILE* fopenat(const At& a, const char* mode) {
+    if (a.dir == AT_FDCWD) return std::fopen(a.c_str(), mode);
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    const int fd = ::openat(a.dir, a.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 }  // namespace
 
-std::string unfinishedSavePath(const std::string& path) { return resolveLinks(path) + ".jex-save"; }
+std::string unfinishedSavePath(const std::string& path) { return unfinishedSavePath(Folder(), path); }
 
-bool noteUnfinishedSave(const std::string& path) {
-    const std::string target = resolveLinks(path);
-    const std::string beside = target + ".jex-save";
-    if (besidestate(beside) != Beside::stale) return false;
-    warnunfinished(target, beside);
+std::string unfinishedSavePath(const Folder& folder, const std::string& name) {
+    return shownof(folder, resolvelinks(at(folder, name))) + ".jex-save";
+}
+
+bool noteUnfinishedSave(const std::string& path) { return noteUnfinishedSave(Folder(), path); }
+
+bool noteUnfinishedSave(const Folder& folder, const std::string& name) {
+    const At target = resolvelinks(at(folder, name));
+    if (besidestate({target.dir, target.path + ".jex-save"}) != Beside::stale) return false;
+    warnunfinished(shownof(folder, target), shownof(folder, target) + ".jex-save");
     return true;
 }
 
-bool unfinishedSaveStands(const std::string& path) {
-    const Beside left = besidestate(resolveLinks(path) + ".jex-save");
+bool unfinishedSaveStands(const std::string& path) { return unfinishedSaveStands(Folder(), path); }
+
+bool unfinishedSaveStands(const Folder& folder, const std::string& name) {
+    const At target = resolvelinks(at(folder, name));
+    const Beside left = besidestate({target.dir, target.path + ".jex-save"});
     return left == Beside::stale || left == Beside::held;
 }
 
-std::FILE* openFile(const std::string& path, const char* mode, bool quiet) {
-    const std::string target = resolveLinks(path);
-    const std::string beside = target + ".jex-save";
-    const Beside left = besidestate(beside);
-    if (left == Beside::stale && !quiet) warnunfinished(target, beside);
+std::FILE* openFile(const std::string& path, const char* mode, bool quiet) { return openFile(Folder(), path, mode, quiet); }
+
+std::FILE* openFile(const Folder& folder, const std::string& name, const char* mode, bool quiet) {
+    const At given = at(folder, name);
+    const At target = resolvelinks(given);
+    const Beside left = besidestate({target.dir, target.path + ".jex-save"});
+    if (left == Beside::stale && !quiet) warnunfinished(shownof(folder, target), shownof(folder, target) + ".jex-save");
     // Written into where it stands, a file that may be part new, part old would keep writes
     // that putting the whole save in its place loses, or a live writer's save would take
     // them away.
@@ -545,10 +761,14 @@ std::FILE* openFile(const std::string& path, const char* mode, bool quiet) {
         errno = left == Beside::stale ? EEXIST : EBUSY;
         return nullptr;
     }
-    return std::fopen(path.c_str(), mode);
+    return fopenat(given, mode);
 }
 
 std::FILE* openOwnFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::FILE* openOwnFile(const Folder& folder, const std::string& name, const char* mode) {
+    return fopenat(at(folder, name), mode);
+}
 
 bool readRest(std::FILE* f, std::string& out, std::int64_t maxBytes) {
     out.clear();
@@ -564,38 +784,44 @@ bool readRest(std::FILE* f, std::string& out, std::int64_t maxBytes) {
 
 FileWarningSink setFileWarningSink(FileWarningSink sink) { return std::exchange(warningSink, sink); }
 
-ReplacingFile::ReplacingFile(const std::string& path) : target_(resolveLinks(path)) {}
+ReplacingFile::ReplacingFile(const std::string& path) : ReplacingFile(Folder(), path) {}
+
+ReplacingFile::ReplacingFile(const Folder& folder, const std::string& name)
+    : folder_(folder), target_(resolvelinks(at(folder, name)).path) {}
 
 ReplacingFile::~ReplacingFile() { abandon(); }
 
 std::FILE* ReplacingFile::open(const char* mode) {
     abandon();
     inPlace_ = overwrite_ = false;
+    const int dir = FolderAccess::dir(folder_);
+    const At target{dir, target_};
     struct stat old;
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    const bool exists = ::fstatat(dir, target_.c_str(), &old, 0) == 0;
     int fd = -1;
     if (exists && !S_ISREG(old.st_mode)) {
         // A device or a pipe is written as it is; a directory cannot be opened to write. A
         // pipe nobody reads is refused (ENXIO) rather than waited on for ever.
         inPlace_ = true;
         const bool pipe = S_ISFIFO(old.st_mode);
-        fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
+        fd = ::openat(dir, target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
         if (fd >= 0 && pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    } else if (exists && !mayWriteFile(target_)) {
+    } else if (exists && !maywrite(target)) {
         // Renaming over a file needs only its folder's permission: a file this user may not
         // write is refused, as writing it in place would be (errno tells why).
         return nullptr;
     } else {
         const std::string beside = target_ + ".jex-save";
+        const std::string shownTarget = folder_.shown(target_), shownBeside = folder_.shown(beside);
         PathKind kind = PathKind::none;
-        const Beside left = besidestate(beside, &kind);
-        if (left == Beside::stale) warnunfinished(target_, beside);
+        const Beside left = besidestate({dir, beside}, &kind);
+        if (left == Beside::stale) warnunfinished(shownTarget, shownBeside);
         // A save in place needs its beside file's name free: one a cut save left is not
         // written over (it may hold the only whole copy of the file), nor a live writer's,
         // nor anything else under the name (a symbolic link), which is named.
         const auto refused = [&] {
             overwrite_ = false;
-            if (left != Beside::stale) warnbesidetaken(target_, beside, left, kind);
+            if (left != Beside::stale) warnbesidetaken(shownTarget, shownBeside, left, kind);
             errno = left == Beside::held ? EBUSY : EEXIST;
             return nullptr;
         };
@@ -608,8 +834,8 @@ std::FILE* ReplacingFile::open(const char* mode) {
         for (int n = 1; fd < 0 && n <= 100; ++n) {
             temp_ = target_ + (n == 1 ? std::string(".jex.tmp") : ".jex" + std::to_string(n) + ".tmp");
             for (int tries = 0; fd < 0 && tries < 3; ++tries) {
-                fd = createlocked(temp_, lockFd_);
-                if (fd >= 0 || errno != EEXIST || !removestale(temp_)) break;
+                fd = createlocked({dir, temp_}, lockFd_);
+                if (fd >= 0 || errno != EEXIST || !removestale({dir, temp_})) break;
             }
             if (fd < 0 && errno != EEXIST) break;
         }
@@ -620,7 +846,7 @@ std::FILE* ReplacingFile::open(const char* mode) {
         }
         // The new file takes the old one's group, mode and attributes, or the file is saved
         // in place.
-        if (exists && !overwrite_ && !takesall(target_, old, fd)) overwrite_ = true;
+        if (exists && !overwrite_ && !takesall(target, old, fd)) overwrite_ = true;
         if (overwrite_ && (left != Beside::none || lockFd_ < 0)) {
             // (A save in place reads its new bytes back through the lock's descriptor.)
             const int saved = lockFd_ < 0 ? EMFILE : 0;
@@ -654,6 +880,8 @@ std::FILE* ReplacingFile::open(const char* mode) {
 
 bool ReplacingFile::commit(bool toDevice) {
     if (!file_) return false;
+    const int dir = FolderAccess::dir(folder_);
+    const At target{dir, target_};
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     // A save in place syncs its new bytes before they bear the beside file's name.
     if (ok && (toDevice || overwrite_) && !inPlace_) ok = ::fsync(fileno(file_)) == 0;
@@ -664,31 +892,31 @@ bool ReplacingFile::commit(bool toDevice) {
     }
     file_ = nullptr;
     // The file may have been made read-only, or another user's, since it was opened.
-    if (ok && !inPlace_ && pathKind(target_) != PathKind::none && !mayWriteFile(target_)) {
+    if (ok && !inPlace_ && pathkind(target) != PathKind::none && !maywrite(target)) {
         ok = false;
         saved = errno;
     }
-    if (ok && overwrite_ && pathKind(target_) != PathKind::none) {
+    if (ok && overwrite_ && pathkind(target) != PathKind::none) {
         // The new bytes bear the beside file's name (only this object's temporary, and only
         // where nothing stands), and the name is synced, before the file is written over.
-        if (!stillnames(temp_, lockFd_)) {
+        if (!stillnames({dir, temp_}, lockFd_)) {
             ok = false;
             errno = ESTALE;
         }
-        ok = ok && renameNoReplace(temp_, beside_);
+        ok = ok && renamenoreplace({dir, temp_}, {dir, beside_});
         if (ok) {
             temp_.clear();
         } else if (errno == EEXIST) {
             // Something took the name since the file was opened.
             PathKind kind = PathKind::none;
-            const Beside now = besidestate(beside_, &kind);
-            warnbesidetaken(target_, beside_, now, kind);
+            const Beside now = besidestate({dir, beside_}, &kind);
+            warnbesidetaken(folder_.shown(target_), folder_.shown(beside_), now, kind);
             errno = now == Beside::held ? EBUSY : EEXIST;
         }
-        ok = ok && syncFolderOf(beside_);
+        ok = ok && syncfolderof({dir, beside_});
         int fd = -1;
         if (ok) {
-            fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+            fd = ::openat(dir, target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
             ok = fd >= 0;
         }
         struct stat st;
@@ -699,7 +927,7 @@ bool ReplacingFile::commit(bool toDevice) {
         // Written over in part: the beside file holds the only whole copy, and stays.
         if (!ok && begun) besideKept_ = true;
     } else if (ok && !inPlace_) {
-        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        ok = ::renameat(dir, temp_.c_str(), dir, target_.c_str()) == 0;
         saved = errno;
         if (ok) temp_.clear();
     }
@@ -709,60 +937,88 @@ bool ReplacingFile::commit(bool toDevice) {
 }
 
 void ReplacingFile::abandon() {
+    const int dir = FolderAccess::dir(folder_);
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlinkat(dir, temp_.c_str(), 0);
     temp_.clear();
     // The beside file goes (when it is still this object's) unless the file was written over
     // in part; then the lock is let go first, so that the warning finds it left.
-    if (!beside_.empty() && !besideKept_ && lockFd_ >= 0 && stillnames(beside_, lockFd_)) ::unlink(beside_.c_str());
+    if (!beside_.empty() && !besideKept_ && lockFd_ >= 0 && stillnames({dir, beside_}, lockFd_))
+        ::unlinkat(dir, beside_.c_str(), 0);
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
-    if (besideKept_) warnunfinished(target_, beside_);
+    if (besideKept_) warnunfinished(folder_.shown(target_), folder_.shown(beside_));
     beside_.clear();
     besideKept_ = false;
 }
 
 bool ReplacingFile::keepOld(const std::string& kept) {
+    const int dir = FolderAccess::dir(folder_);
+    const At keptAt = at(folder_, kept);
     struct stat st;
-    if (::stat(target_.c_str(), &st) != 0) return errno == ENOENT;
+    if (::fstatat(dir, target_.c_str(), &st, 0) != 0) return errno == ENOENT;
     if (!overwrite_ && !inPlace_) {
         // The new file takes the name: the old one may keep another.
-        if (::link(target_.c_str(), kept.c_str()) == 0) return true;
+        if (::linkat(dir, target_.c_str(), keptAt.dir, keptAt.c_str(), 0) == 0) return true;
         if (errno == ENOENT) return true;
-        if (std::rename(target_.c_str(), kept.c_str()) == 0 || errno == ENOENT) return true;
+        if (::renameat(dir, target_.c_str(), keptAt.dir, keptAt.c_str()) == 0 || errno == ENOENT) return true;
         return false;
     }
-    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(dir, target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    const bool ok = copynew(fd, kept, st.st_mode & 0666);
+    const bool ok = copynew(fd, keptAt, st.st_mode & 0666);
     const int saved = errno;
     ::close(fd);
     errno = saved;
     return ok;
 }
 
-bool putInPlace(const std::string& from, const std::string& to) {
-    const std::string target = resolveLinks(to);
+bool putInPlace(const std::string& from, const std::string& to) { return putInPlace(Folder(), from, to); }
+
+bool putInPlace(const Folder& folder, const std::string& fromName, const std::string& to) {
+    const At from = at(folder, fromName);
+    const At target = resolvelinks(at(folder, to));
     struct stat old;
-    const int fd = ::open(from.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(from.dir, from.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     bool ok;
     int saved = 0;
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+    if (::fstatat(target.dir, target.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode) ||
         (!notreplaceable(old) && takesall(target, old, fd))) {
-        ok = std::rename(from.c_str(), target.c_str()) == 0;
+        ok = ::renameat(from.dir, from.c_str(), target.dir, target.c_str()) == 0;
         saved = errno;
     } else {
-        const int out = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        const int out = ::openat(target.dir, target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         struct stat st;
         bool begun = false;
         ok = out >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && overwritefile(fd, out, st.st_size, begun);
         saved = errno;
         if (out >= 0) ::close(out);
-        if (ok) ::unlink(from.c_str());
+        if (ok) ::unlinkat(from.dir, from.c_str(), 0);
     }
     ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+bool moveFile(const Folder& folder, const std::string& fromName, const std::string& toName) {
+    const At from = at(folder, fromName), to = at(folder, toName);
+    if (::renameat(from.dir, from.c_str(), to.dir, to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    const int fd = ::openat(from.dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int saved = errno;
+        if (fd >= 0) ::close(fd);
+        errno = saved;
+        return false;
+    }
+    ::unlinkat(to.dir, to.c_str(), 0);
+    const bool ok = copynew(fd, to, st.st_mode & 07777);
+    const int saved = errno;
+    ::close(fd);
+    if (ok) ::unlinkat(from.dir, from.c_str(), 0);
     errno = saved;
     return ok;
 }
@@ -784,8 +1040,11 @@ std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock>& heldlocks() {
 
 }  // namespace
 
-FileLock::Result FileLock::acquire(std::FILE* f, const std::string& path) {
+FileLock::Result FileLock::acquire(std::FILE* f, const std::string& path) { return acquire(f, Folder(), path); }
+
+FileLock::Result FileLock::acquire(std::FILE* f, const Folder& folder, const std::string& name) {
     release();
+    const At path = at(folder, name);
     if (!fileIdentity(f, device_, number_)) return Failed;
     auto& locks = heldlocks();
     const auto key = std::make_pair(device_, number_);
@@ -796,8 +1055,8 @@ FileLock::Result FileLock::acquire(std::FILE* f, const std::string& path) {
         return Locked;
     }
     // A descriptor of its own, so that closing the bank's stream never drops the lock.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = ::openat(path.dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fd = ::openat(path.dir, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device_ ||
         static_cast<std::uint64_t>(st.st_ino) != number_) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,44 @@ bool changeDirectory(const std::string& path);
 // under a name the user typed keeps its place this way when the working directory changes.
 std::string absolutePath(const std::string& path);
 
+// A folder held by a descriptor from the moment it is opened: a file named in it is found in
+// it wherever the folder is renamed or moved to, and whatever the working directory becomes.
+// A bank holds the folder of its data file so from its opening, and everything it opens,
+// writes or removes by name later (its index, its journal, the files of the cache's
+// write-back, its stub file) goes there, beside the data file it holds open. The functions
+// below that take a Folder take names in it (a name with a '/' before it is taken as it
+// stands); a default Folder is the working directory as it is when a name is used, which is
+// what the functions that take a plain path use.
+class Folder {
+public:
+    Folder() = default;
+    // The folder that holds `path` (what comes before its last '/'; the working directory
+    // for a bare name), opened as the system reaches it now (links and ".." followed as an
+    // opening of the path follows them); `name` receives the rest. Where no descriptor can be
+    // had (none left), the folder is its full path as it stands now and held() is false: a
+    // writer then checks that the folder still holds its open file (namesFile) before it
+    // writes by name, and refuses otherwise.
+    static Folder of(const std::string& path, std::string& name);
+    bool held() const;
+    // A name in the folder as the program shows it: the folder as it was given, then the
+    // name (a name with a '/' before it as it stands).
+    std::string shown(const std::string& name) const;
+    // A name in the folder in full, where the folder is now (the folder as the system names
+    // it: its links and ".." taken out); "" for a folder of which nothing can be told.
+    std::string fullPath(const std::string& name) const;
+
+private:
+    struct Place;
+    std::shared_ptr<const Place> place_;
+    friend struct FolderAccess;
+};
+
+// A path in full as the system reaches it now: its folder as the system names it (links and
+// ".." taken out as an opening of the path takes them), then its last part. The road by which
+// every bank names a file of its own in full. A folder that cannot be reached leaves the path
+// after the working directory (absolutePath).
+std::string fullPath(const std::string& path);
+
 }  // namespace platform
 
 namespace platform {
@@ -71,6 +110,7 @@ struct FileFacts {
 // The facts of the file a path names, its links followed (kind is then never link); false
 // when nothing can be told (errno tells why).
 bool fileFacts(const std::string& path, FileFacts& out);
+bool fileFacts(const Folder& folder, const std::string& name, FileFacts& out);
 // The same of the path itself, a symbolic link not followed.
 bool linkFacts(const std::string& path, FileFacts& out);
 // The same of a file open as `f`.
@@ -84,14 +124,19 @@ std::vector<std::string> folderEntries(const std::string& folder);
 // and again, relative links read from the link's own folder); the path itself when it is
 // no link. A link to a file that does not exist yet gives that file's path.
 std::string resolveLinks(const std::string& path);
+// The same of a name in a folder: the file's name in it (from the folder; with a '/' before
+// it where a link gave a full path).
+std::string resolveLinks(const Folder& folder, const std::string& name);
 
 // Opens a file for reading and writing without truncating it, creating it when it does not
 // exist; null on failure. The descriptor is not inherited by child processes.
 std::FILE* openForUpdate(const std::string& path);
+std::FILE* openForUpdate(const Folder& folder, const std::string& name);
 
 // Creates a new file for reading and writing: false (errno tells why) when anything stands
 // under the name already, a symbolic link included. Not inherited by child processes.
 std::FILE* createNew(const std::string& path, unsigned mode = 0666);
+std::FILE* createNew(const Folder& folder, const std::string& name, unsigned mode = 0666);
 
 // A second stream on the file open as `f` (its own descriptor, the same open file), for
 // reading and writing; null on failure.
@@ -99,12 +144,14 @@ std::FILE* duplicateFile(std::FILE* f);
 
 // Removes a file (never a directory); false when there was none or it could not be removed.
 bool removeFile(const std::string& path);
+bool removeFile(const Folder& folder, const std::string& name);
 
 // Opens a file that exists, never through a symbolic link (its last component), for
 // reading: a stream "rb" whose descriptor is open for writing too where the file allows it
 // (writeAt writes through it). Not inherited by child processes; null on failure (errno
 // tells why).
 std::FILE* openExistingNoFollow(const std::string& path);
+std::FILE* openExistingNoFollow(const Folder& folder, const std::string& name);
 
 // Gives the file `from` a second name `to` (a hard link); false (errno tells why) when that
 // fails, EEXIST when the name is taken.
@@ -113,12 +160,20 @@ bool linkFile(const std::string& from, const std::string& to);
 // Renames `from` to `to` only when nothing stands under `to`; false (errno EEXIST when the
 // name is taken) otherwise.
 bool renameNoReplace(const std::string& from, const std::string& to);
+bool renameNoReplace(const Folder& folder, const std::string& from, const std::string& to);
+
+// Gives the file `from` of the folder the name `to` in it, over whatever file stands there;
+// where the two lie on different file systems (a name that a link leads elsewhere), `to` is
+// made a copy of `from` and `from` removed. False (errno tells why) when that fails.
+bool moveFile(const Folder& folder, const std::string& from, const std::string& to);
 
 // What stands under a path, its links not followed.
 PathKind pathKind(const std::string& path);
+PathKind pathKind(const Folder& folder, const std::string& name);
 
 // Whether `path` still names the file open as `f` (the same device and file number).
 bool namesFile(const std::string& path, std::FILE* f);
+bool namesFile(const Folder& folder, const std::string& name, std::FILE* f);
 
 // Cuts the file to `size` bytes; false when that fails.
 bool truncateFile(std::FILE* f, std::int64_t size);
@@ -129,6 +184,11 @@ bool copyPermissions(std::FILE* from, std::FILE* to);
 // Forces the folder that holds `path` (its entries: a file made, renamed or removed there)
 // to the storage device; false when that fails.
 bool syncFolderOf(const std::string& path);
+bool syncFolderOf(const Folder& folder, const std::string& name);
+
+// Whether this user may write the file a name of the folder stands for (see mayWriteFile,
+// platform/home.h, which asks it of a plain path).
+bool mayWriteFile(const Folder& folder, const std::string& name);
 
 // A file rewritten whole, so that an interrupted or failed writer never leaves half a file
 // under the name. The path's symbolic links are followed and a regular file (or none) is
@@ -160,6 +220,10 @@ bool syncFolderOf(const std::string& path);
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& path);
+    // The file `name` of a folder: its temporary and beside file are made in the folder (or
+    // beside the file its links lead to), and the new file put in place there, wherever the
+    // folder has moved since it was opened.
+    ReplacingFile(const Folder& folder, const std::string& name);
     ~ReplacingFile();  // abandons an uncommitted file
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -181,13 +245,15 @@ public:
     // Whether the new file is written over the old one in place (known once open): a file
     // saved in place, or a device or pipe.
     bool savesInPlace() const { return overwrite_ || inPlace_; }
-    // The file finally written: the path with its links followed.
+    // The file finally written: the path with its links followed (for a file of a Folder,
+    // its name there; Folder::fullPath gives it in full).
     const std::string& target() const { return target_; }
     // The temporary being written, once open (empty when the target is written in place): a
     // writer that must write by name (a library) writes it there.
     const std::string& temporary() const { return temp_; }
 
 private:
+    Folder folder_;         // the folder the names below are in
     std::string target_;
     std::string temp_;      // empty when writing in place
     std::FILE* file_ = nullptr;
@@ -200,17 +266,20 @@ private:
 
 // The beside file of a save in place of `path` (its links followed): "<target>.jex-save".
 std::string unfinishedSavePath(const std::string& path);
+std::string unfinishedSavePath(const Folder& folder, const std::string& name);  // as shown
 
 // Where a save of `path` in place was cut short (its beside file stands, no writer holding
 // it), warns naming both: "Warning:  <beside> stands beside <file>: ...", and what to do
 // (compare the two, then remove the beside file or copy it over the file). Nothing is
 // removed. True when such a file stands. openFile and every ReplacingFile say it.
 bool noteUnfinishedSave(const std::string& path);
+bool noteUnfinishedSave(const Folder& folder, const std::string& name);
 
 // Whether a save of `path` in place stands unfinished beside it, without a word: a beside
 // file cut short (no writer holds it) or one a live writer is saving now. A writer that keeps
 // a file open to write into it later (a bank) asks this of each of its files as it opens them.
 bool unfinishedSaveStands(const std::string& path);
+bool unfinishedSaveStands(const Folder& folder, const std::string& name);
 
 // Opens a file as fopen does: to read it ("r", "rb"), or to read it and write into it where
 // it stands ("r+", "rb+", "r+b"). The road by which every reader opens the files a user
@@ -223,6 +292,7 @@ bool unfinishedSaveStands(const std::string& path);
 // written into a file that may be part new, part old would be lost when the whole save is put
 // in its place. Null when the file cannot be opened (errno tells why).
 std::FILE* openFile(const std::string& path, const char* mode, bool quiet = false);
+std::FILE* openFile(const Folder& folder, const std::string& name, const char* mode, bool quiet = false);
 
 // Reads the file open as `f` from where it stands to its end into `out`; false when reading
 // fails, or when more than `maxBytes` bytes follow (then no more than that is read).
@@ -233,6 +303,7 @@ bool readRest(std::FILE* f, std::string& out, std::int64_t maxBytes = INT64_MAX)
 // and for a file opened again by a piece of work that checked it already. (Outside platform/
 // no reader calls fopen or opens a stream itself: the test file_openings.)
 std::FILE* openOwnFile(const std::string& path, const char* mode);
+std::FILE* openOwnFile(const Folder& folder, const std::string& name, const char* mode);
 
 // Where the platform's warnings about files go (one message each, ending in a line end): the
 // results window's writer sets it (core/printout.cpp); unset, they go to the results window.
@@ -246,6 +317,7 @@ FileWarningSink setFileWarningSink(FileWarningSink sink);
 // `to` holds its bytes, so that a kill before that leaves it to be put in place again. False
 // (errno tells why) when that fails; `to` is then as it was unless its writing had begun.
 bool putInPlace(const std::string& from, const std::string& to);
+bool putInPlace(const Folder& folder, const std::string& from, const std::string& to);
 
 // An exclusive advisory lock (flock) on a file, held for as long as the object lives or
 // until release. Within this program the lock of a file is shared: a second lock on a file
@@ -262,6 +334,7 @@ public:
     // Locks the file open as `f` (found again through `path`). InUse when another program
     // holds a lock on it.
     Result acquire(std::FILE* f, const std::string& path);
+    Result acquire(std::FILE* f, const Folder& folder, const std::string& name);
     void release();
     bool held() const { return held_; }
 

@@ -81,15 +81,7 @@ bool directoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool mayWriteFile(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    return ::access(path.c_str(), W_OK) == 0;
-}
+bool mayWriteFile(const std::string& path) { return mayWriteFile(Folder(), path); }
 
 std::string accountName() {
     const uid_t uid = ::getuid();

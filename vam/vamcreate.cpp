@@ -117,7 +117,7 @@ void setasideoldjournal(const std::string& bankPath) {
         return;
     }
     std::string why;
-    const std::string kept = VamJournal::keepAside(journal, ".not-this-bank", why);
+    const std::string kept = VamJournal::keepAside(platform::Folder(), journal, ".not-this-bank", why);
     if (!kept.empty())
         printout("Warning:  the journal %s of the bank replaced is kept as %s; nothing of it goes into "
                  "the new bank.\n",

@@ -209,6 +209,9 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     emptydynamicgroup();
     const std::string path = vampath(stem) + ".vam";
     dataPath_ = path;
+    // Its files stay in this folder, whatever the working directory or the folder's name
+    // becomes.
+    holdFolder(path);
     // A bank that cannot be used is refused with "Cannot open", then a line that says why
     // when the file exists.
     auto refuse = [&](const std::string& reason) {
@@ -225,13 +228,12 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     auto damaged = [&](const std::string& why) {
         refuse("Error:  cannot read " + path + ": " + why + ".\n");
     };
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) { refuse(""); return; }
-    if (!std::filesystem::is_regular_file(path, ec)) { damaged("it is not a file"); return; }
+    platform::FileFacts facts;
+    if (!platform::fileFacts(folder_, dataName_, facts)) { refuse(""); return; }
+    if (facts.kind != platform::PathKind::file) { damaged("it is not a file"); return; }
     className_ = "VamFile";
     title_ = " ";
     kind_ = 'v';
-    directory_ = vamdirectory(path);
 
     // Any program that has the bank open may write it: one program at a time. The lock is
     // taken on the file the path names once it is held: a bank made anew under the name
@@ -241,9 +243,9 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     // into it, until the user has put one of the two in place (the opening names the file
     // beside it and says what to do).
     for (int tries = 0;; ++tries) {
-        dataFile_ = platform::openFile(path, "r+b", tries > 0);
+        dataFile_ = platform::openFile(folder_, dataName_, "r+b", tries > 0);
         if (const int cause = errno; !dataFile_ && (cause == EEXIST || cause == EBUSY)) {
-            const std::string beside = platform::unfinishedSavePath(path);
+            const std::string beside = platform::unfinishedSavePath(folder_, dataName_);
             refuse(cause == EEXIST ? "Error:  the Vam bank " + path + " is not opened while " + beside +
                                          " stands beside it: put one of the two in place first.\n"
                                    : "Error:  the Vam bank " + path + " is being saved in place by another "
@@ -254,14 +256,14 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
             damaged(std::string("it cannot be opened to read and write (") + std::strerror(errno) + ")");
             return;
         }
-        const platform::FileLock::Result locked = lock_.acquire(dataFile_, path);
+        const platform::FileLock::Result locked = lock_.acquire(dataFile_, folder_, dataName_);
         if (locked == platform::FileLock::InUse) {
             refuse("Error:  the Vam bank " + path + " is in use by another program.\n");
             return;
         }
         // Locked (or, on a file system without locks, not lockable) and still the file the
         // path names: opened.
-        if (platform::namesFile(path, dataFile_)) break;
+        if (platform::namesFile(folder_, dataName_, dataFile_)) break;
         lock_.release();
         std::fclose(dataFile_);
         dataFile_ = nullptr;
@@ -325,7 +327,7 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     };
     if (!readtables()) return;
     const std::vector<std::int64_t> places = stampplaces(tables, elementCount());
-    journal_ = VamJournal::of(dataFile_, path, {places, packedFilePaths(), dataOffset()});
+    journal_ = VamJournal::of(dataFile_, folder_, dataName_, {places, packedFilePaths(), dataOffset()});
     if (journal_) {
         const VamRecovery found = journal_->recover();
         if (found.outcome == VamRecovery::Outcome::failed) {
@@ -357,10 +359,10 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     for (int i = 0; i < elementCount(); ++i) index_.try_emplace(layout_.t.names[i], i);
 
     if (vamMode == 'a') {
-        const std::string bnk = vampath(stem) + ".bnk";
-        if (std::FILE* probe = platform::openFile(bnk, "rb", true)) {  // (its index is checked as it opens)
+        const std::string companion = dataName_.substr(0, dataName_.size() - 4);
+        if (std::FILE* probe = platform::openFile(folder_, companion + ".bnk", "rb", true)) {  // (its index is checked as it opens)
             std::fclose(probe);
-            companionBank_ = new JexBank(vampath(stem).c_str(), "Read", 1965, 200, 1, 1);
+            companionBank_ = new JexBank(folder_, companion, "Read", 1965, 200, 1, 1);
             companionOpen_ = companionBank_->isOpen();
         }
     }
@@ -375,13 +377,18 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     frequency_ = layout_.first.frequency;
 }
 
+std::string VamFile::directory() const {
+    std::string folder = folder_.fullPath("");
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string VamFile::packedPathOf(const std::string& name) const {
     const std::string given = vampath(name.c_str());
     std::error_code ec;
-    const std::string inDirectory =
-        directory_.empty() ? given : (std::filesystem::path(directory_) / given).string();
+    const std::string inDirectory = (std::filesystem::path(directory()) / given).string();
     const std::string path = !pmModeAdvanced && std::filesystem::is_regular_file(given, ec) ? given : inDirectory;
-    return std::filesystem::absolute(platform::resolveLinks(path), ec).lexically_normal().string();
+    return platform::fullPath(platform::resolveLinks(path));
 }
 
 std::vector<std::string> VamFile::packedFilePaths() const {
@@ -400,11 +407,10 @@ std::string VamFile::elementsTouched(const std::vector<VamRecovery::Range>& rang
         for (int i = 0; i < elementCount(); ++i)
             if (typeOf(i) != 'p' && offsetOf(i) < to && offsetOf(i) + sizeOf(i) > from) touched[i] = true;
     };
-    const std::string folder = std::filesystem::path(
-        std::filesystem::absolute(platform::resolveLinks(dataPath_))).lexically_normal().parent_path().string();
+    const std::string folder = journal_ ? journal_->folderPath() : directory();
     for (const VamRecovery::Range& r : ranges) {
         if (!r.file.empty()) {
-            const std::string path = (std::filesystem::path(folder) / r.file).lexically_normal().string();
+            const std::string path = platform::fullPath((std::filesystem::path(folder) / r.file).string());
             bool named = false;
             for (int i = 0; i < elementCount(); ++i) {
                 const char* name = typeOf(i) == 'p' ? packedFileName(lagsOf(i)) : nullptr;
@@ -713,8 +719,7 @@ int VamFile::setPackedFileName(int slot, const char* name) {
 std::string VamFile::findFile(const char* name) const {
     const std::string given = vampath(name);
     std::error_code ec;
-    const std::string inDirectory =
-        directory_.empty() ? given : (std::filesystem::path(directory_) / given).string();
+    const std::string inDirectory = (std::filesystem::path(directory()) / given).string();
     if (pmModeAdvanced) {
         if (std::filesystem::is_regular_file(inDirectory, ec)) return inDirectory;
     } else {

@@ -150,7 +150,9 @@ public:
     int periodCount() const { return layout_.periods; }
     long long totalSeries() const { return layout_.seriesCount; }
     const char* vamTitle() const { return layout_.t.header.title; }
-    const std::string& directory() const { return directory_; }
+    // The folder of the bank's file in full, where it is now (its links and ".." taken out):
+    // the bank's directory, where its packed-matrix and title files are found.
+    std::string directory() const;
     std::FILE* file() const { return dataFile_; }
     // The bank's rollback journal (null when the file's identity could not be told): a
     // VamChange on it makes the writes of a whole command one change.
@@ -261,7 +263,6 @@ private:
     VamLayout layout_;
     // Name to index of its first element, over the names in layout_ (never changed while open).
     std::unordered_map<std::string_view, int> index_;
-    std::string directory_;
     JexBank* companionBank_ = nullptr;
     bool companionOpen_ = false;
 

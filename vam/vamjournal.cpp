@@ -131,18 +131,11 @@ std::uint64_t nextsalt() {
     return next();
 }
 
-std::string absolutepath(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(platform::resolveLinks(path), ec);
-    return ec ? path : p.lexically_normal().string();
-}
+// A file in full, its links followed, as the system reaches it (platform::fullPath).
+std::string absolutepath(const std::string& path) { return platform::fullPath(platform::resolveLinks(path)); }
 
 std::string filename(const std::string& path) {
     return std::filesystem::path(path).filename().string();
-}
-
-std::string folderof(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
 }
 
 std::string systemerror() { return errno ? std::strerror(errno) : "the file ends before the bytes asked for"; }
@@ -370,7 +363,8 @@ std::string VamJournal::pathFor(const std::string& bankPath) {
     return platform::resolveLinks(bankPath) + "-journal";
 }
 
-std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const std::string& bankPath, Bank places) {
+std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const platform::Folder& folder, const std::string& name,
+                                           Bank places) {
     std::uint64_t device = 0, inode = 0;
     if (!platform::fileIdentity(bank, device, inode)) return nullptr;
     auto& all = journals();
@@ -379,19 +373,18 @@ std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const std::string& b
         if (auto shared = it->second.lock()) return shared;
     std::FILE* own = platform::duplicateFile(bank);
     if (!own) return nullptr;
-    std::shared_ptr<VamJournal> made(new VamJournal(pathFor(bankPath), absolutepath(bankPath), own,
-                                                    device, inode, std::move(places)));
+    std::shared_ptr<VamJournal> made(new VamJournal(folder, name, own, device, inode, std::move(places)));
     all[key] = made;
     return made;
 }
 
-VamJournal::VamJournal(std::string path, std::string bankPath, std::FILE* bank, std::uint64_t device,
+VamJournal::VamJournal(const platform::Folder& folder, std::string name, std::FILE* bank, std::uint64_t device,
                        std::uint64_t inode, Bank places)
-    : path_(std::move(path)),
-      bankPath_(std::move(bankPath)),
+    : folder_(folder),
+      name_(platform::resolveLinks(folder, name) + "-journal"),
+      path_(folder.shown(name_)),
+      bankPath_(platform::fullPath(folder.fullPath(platform::resolveLinks(folder, name)))),
       bankName_(filename(bankPath_)),
-      folder_(folderof(absolutepath(path_))),
-      at_(absolutepath(path_)),
       bank_(bank),
       device_(device),
       inode_(inode),
@@ -406,14 +399,18 @@ VamJournal::~VamJournal() {
         // A journal still holding a change (one that could not be ended) stays for the next
         // opening to put back.
         if (length_ == 0 && !changeStarted_) {
-            platform::removeFile(at_);
-            if (JexBank::syncWrites) platform::syncFolderOf(at_);
+            platform::removeFile(folder_, name_);
+            if (JexBank::syncWrites) platform::syncFolderOf(folder_, name_);
         }
     }
     if (bank_) std::fclose(bank_);
 }
 
 void VamJournal::noteFailure(const std::string& what) { failure_ = what + ": " + systemerror(); }
+
+std::string VamJournal::folderPath() const {
+    return std::filesystem::path(platform::fullPath(folder_.fullPath(name_))).parent_path().string();
+}
 
 // ---- the opening ----
 
@@ -447,14 +444,14 @@ bool holdsstamp(std::FILE* f, std::int64_t at, const std::uint8_t* stamp) {
 VamRecovery VamJournal::recover() {
     VamRecovery r;
     if (active() || file_) return r;  // this program is writing the bank: nothing was left
-    switch (platform::pathKind(path_)) {
+    switch (platform::pathKind(folder_, name_)) {
     case platform::PathKind::none: return r;
     case platform::PathKind::file: break;
     default:
         r.outcome = VamRecovery::Outcome::folder;
         return r;
     }
-    std::FILE* j = platform::openExistingNoFollow(path_);
+    std::FILE* j = platform::openExistingNoFollow(folder_, name_);
     if (!j) {
         r.outcome = VamRecovery::Outcome::failed;
         r.why = "it cannot be read (" + systemerror() + ")";
@@ -483,7 +480,7 @@ VamRecovery VamJournal::recover() {
         if (c.bankName == bankName_) clearstamp(bank_, c.bankStampAt, c.stamp);
         for (int k = 1; k <= maxTargets; ++k)
             if (c.files[k].named && c.files[k].stampAt > 0)
-                clearstampof((std::filesystem::path(folder_) / c.files[k].name).string(), c.files[k].stampAt, c.stamp);
+                clearstampof((std::filesystem::path(folderPath()) / c.files[k].name).string(), c.files[k].stampAt, c.stamp);
         for (const std::string& p : places_.packedFiles) clearstampof(p, packedStampAt, c.stamp);
     };
     auto keepaside = [&](const char* suffix, std::string why) {
@@ -493,7 +490,7 @@ VamRecovery VamJournal::recover() {
         r.why = std::move(why);
         r.moreUnread = c.state == State::damaged || c.state == State::notJournal;
         r.damaged = std::strcmp(suffix, ".damaged") == 0;
-        r.keptAs = keepAside(path_, suffix, r.movedWhy);
+        r.keptAs = keepAside(folder_, name_, suffix, r.movedWhy);
         return r;
     };
     if (c.state == State::notJournal) return keepaside(".damaged", c.why);
@@ -539,8 +536,8 @@ VamRecovery VamJournal::recover() {
         }
         std::fclose(j);
         clearstamps();
-        platform::removeFile(path_);
-        if (JexBank::syncWrites) platform::syncFolderOf(path_);
+        platform::removeFile(folder_, name_);
+        if (JexBank::syncWrites) platform::syncFolderOf(folder_, name_);
         return r;
     }
 
@@ -578,7 +575,7 @@ VamRecovery VamJournal::recover() {
         if (k == 0) {
             files[k] = bank_;
         } else {
-            const std::string path = (std::filesystem::path(folder_) / f.name).lexically_normal().string();
+            const std::string path = (std::filesystem::path(folderPath()) / f.name).string();
             if (platform::pathKind(path) == platform::PathKind::file) files[k] = platform::openOwnFile(path, "r+b");
         }
         if (!files[k]) {
@@ -623,18 +620,19 @@ VamRecovery VamJournal::recover() {
         platform::flushFile(j, true);
     std::fclose(j);
     clearstamps();
-    platform::removeFile(path_);
-    if (JexBank::syncWrites) platform::syncFolderOf(path_);
+    platform::removeFile(folder_, name_);
+    if (JexBank::syncWrites) platform::syncFolderOf(folder_, name_);
     r.outcome = VamRecovery::Outcome::putBack;
     return r;
 }
 
-std::string VamJournal::keepAside(const std::string& path, const char* suffix, std::string& why) {
+std::string VamJournal::keepAside(const platform::Folder& folder, const std::string& path, const char* suffix,
+                                  std::string& why) {
     for (int n = 1; n <= 99; ++n) {
         const std::string name = path + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (platform::renameNoReplace(path, name)) {
-            if (JexBank::syncWrites) platform::syncFolderOf(path);
-            return name;
+        if (platform::renameNoReplace(folder, path, name)) {
+            if (JexBank::syncWrites) platform::syncFolderOf(folder, path);
+            return folder.shown(name);
         }
         if (errno != EEXIST) break;
     }
@@ -755,7 +753,7 @@ bool VamJournal::syncTargets() {
 }
 
 bool VamJournal::makeFile() {
-    file_ = platform::createNew(at_, 0666);
+    file_ = platform::createNew(folder_, name_, 0666);
     if (!file_) return false;
     // The journal holds the bank's values: it takes the bank's permissions.
     platform::copyPermissions(bank_, file_);
@@ -778,11 +776,11 @@ bool VamJournal::makeFile() {
         const int saved = errno;
         std::fclose(file_);
         file_ = nullptr;
-        platform::removeFile(at_);
+        platform::removeFile(folder_, name_);
         errno = saved;
         return false;
     }
-    if (JexBank::syncWrites) platform::syncFolderOf(at_);
+    if (JexBank::syncWrites) platform::syncFolderOf(folder_, name_);
     length_ = 0;
     return true;
 }
@@ -902,7 +900,7 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
     }
     const int number = static_cast<int>(targets_.size());
     targets_.push_back({device, inode, where, stampAt});
-    const std::string relative = std::filesystem::path(where).lexically_relative(folder_).string();
+    const std::string relative = std::filesystem::path(where).lexically_relative(folderPath()).string();
     std::uint8_t fixed[fileBodyFixed];
     fixed[0] = static_cast<std::uint8_t>(number);
     bytes::putU64(fixed + 1, static_cast<std::uint64_t>(platform::fileSize(f)));

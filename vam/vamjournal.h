@@ -86,6 +86,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/memory.h"
 
 // A byte buffer whose new room is left as it is when it grows (it is always written over).
@@ -188,14 +189,20 @@ public:
         std::vector<std::string> packedFiles;   // the bank's packed-matrix files
         std::int64_t recordsAt = 0;             // where its period records begin
     };
-    // The journal of the bank file `bankPath` (the .vam, open as `bank`), shared within this
-    // program by every bank on the same file; null when the file's identity cannot be told.
-    static std::shared_ptr<VamJournal> of(std::FILE* bank, const std::string& bankPath, Bank places);
+    // The journal of the bank file `bank` of the folder held (the .vam, open as `file`),
+    // shared within this program by every bank on the same file; null when the file's
+    // identity cannot be told. The journal is made, read and removed in that folder (beside
+    // the file the bank's links lead to), wherever the working directory or the folder's own
+    // name has gone since.
+    static std::shared_ptr<VamJournal> of(std::FILE* file, const platform::Folder& folder, const std::string& bank,
+                                          Bank places);
     // The journal's path beside a bank file: the file its links lead to, then "-journal".
     static std::string pathFor(const std::string& bankPath);
-    // Renames a journal aside, never over another file: <path><suffix>, or with .2 to .99
-    // after it. The name it is kept under, or "" (why: the system's reason).
-    static std::string keepAside(const std::string& path, const char* suffix, std::string& why);
+    // Renames the journal `name` of a folder aside, never over another file: <name><suffix>,
+    // or with .2 to .99 after it. The name it is kept under, as the folder shows it, or ""
+    // (why: the system's reason).
+    static std::string keepAside(const platform::Folder& folder, const std::string& name, const char* suffix,
+                                 std::string& why);
     ~VamJournal();  // removes the journal file when no change is left in it
     VamJournal(const VamJournal&) = delete;
     VamJournal& operator=(const VamJournal&) = delete;
@@ -234,11 +241,14 @@ public:
     bool save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges);
 
     const std::string& path() const { return path_; }
+    // The folder of the journal in full, where it is now: a packed-matrix file is named in
+    // the journal by its path from there.
+    std::string folderPath() const;
     // The system's reason of the last failure to save, put back or mark empty ("" when none).
     const std::string& failure() const { return failure_; }
 
 private:
-    VamJournal(std::string path, std::string bankPath, std::FILE* bank, std::uint64_t device,
+    VamJournal(const platform::Folder& folder, std::string name, std::FILE* bank, std::uint64_t device,
                std::uint64_t inode, Bank places);
     bool makeFile();
     bool startChange(JournalBuffer& out);
@@ -253,10 +263,11 @@ private:
                  std::string& why);
     void noteFailure(const std::string& what);
 
-    // The journal's name as the bank's was given (what is said of it), its bank's path and
-    // name, the folder of both, and the journal in full: the file made, written and removed
-    // while the bank is open, wherever the working directory has moved since (cd).
-    std::string path_, bankPath_, bankName_, folder_, at_;
+    // The folder of the bank's file and the journal's name in it (the file made, written and
+    // removed while the bank is open), the journal's name as the bank's was given (what is
+    // said of it), and its bank's path in full and its name.
+    platform::Folder folder_;
+    std::string name_, path_, bankPath_, bankName_;
     std::FILE* bank_ = nullptr;  // the bank, a stream of the journal's own
     std::uint64_t device_, inode_;
     Bank places_;

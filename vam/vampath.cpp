@@ -12,13 +12,6 @@ std::string vampath(const char* name) {
     return path;
 }
 
-std::string vamdirectory(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
-    if (ec) return "";
-    return p.lexically_normal().parent_path().string();
-}
-
 bool replacefile(const std::string& path, const std::string& bytes) {
     platform::ReplacingFile out(path);
     std::FILE* f = out.open("wb");

@@ -5,8 +5,6 @@
 
 // The name with every '\' turned into '/'.
 std::string vampath(const char* name);
-// The absolute directory of a file path (the working directory for a bare name).
-std::string vamdirectory(const std::string& path);
 // Writes the bytes as the whole file `path` through platform::ReplacingFile: beside it under a
 // fresh name, then renamed over it with its permissions, its links followed, so that the old
 // file stays whole until the new one is complete. False on failure (the old file is then
