@@ -8,6 +8,7 @@
 
 #include "banks/databank.h"
 #include "banks/listing_commands.h"
+#include "banks/openbank.h"
 #include "banks/other_commands.h"
 #include "banks/slots.h"
 #include "core/numfuncs.h"
@@ -127,8 +128,14 @@ void TAssignBank2::FormActivate() {
         row.vamBoxVisible = kind == 'v';
         row.vamBoxEnabled = kind == 'v';
         if (kind == 'v') row.vamModeItem = vamitem();
-        if (bankSlots[s] && bankTypes[s] != ' ') row.fileName = bankSlots[s]->dataPath();
-        else if (!kindofname(row.fileName)) row.fileName.clear();
+        row.shownBank = nullptr;
+        row.shownName.clear();
+        if (bankSlots[s] && bankTypes[s] != ' ') {
+            row.fileName = row.shownName = bankSlots[s]->dataPath();
+            row.shownBank = bankSlots[s];
+        } else if (!kindofname(row.fileName)) {
+            row.fileName.clear();
+        }
     }
 }
 
@@ -137,17 +144,26 @@ void TAssignBank2::clearRows() {
         row.vamBoxVisible = false;
         row.vamModeItem = vamitem();
         row.fileName.clear();
+        row.shownBank = nullptr;
+        row.shownName.clear();
     }
 }
 
 int TAssignBank2::applyOK(const CommandRunner& run) {
     findMode = findModeItem == 1 ? 'a' : 'm';
-    // The rows in order: each releases the bank in its slot first (an empty row too), then
-    // assigns its file. A name without an extension is refused with a box and skipped; a
-    // file that is not a bank stops the dialog there, the rows before it staying assigned
-    // and the default Vam bank left as it was.
+    // The rows in order. A row left as it was shown keeps its bank: the files it was opened
+    // on, whatever the working directory is now (its name, run again as a bank command,
+    // would name another bank after a cd). Every other row releases the bank in its slot
+    // first (an empty row too), then assigns its file. A name without an extension is
+    // refused with a box and skipped; a file that is not a bank stops the dialog there, the
+    // rows before it staying assigned and the default Vam bank left as it was.
     for (const TBankOpenItems& row : rows) {
         const int s = row.slot - 'a';
+        if (row.shownBank && bankSlots[s] == row.shownBank && row.fileName == row.shownName) {
+            storemodified(bankSlots[s]);
+            if (bankTypes[s] == 'v') vamMode = row.vamModeItem == "Advanced" ? 'a' : 's';
+            continue;
+        }
         freeslot(s);
         if (row.fileName.empty()) continue;
         const std::size_t point = extensionpoint(row.fileName);

@@ -1,6 +1,7 @@
 // The bank dialogs as models: the assign dialog (one row per slot a..v, x..z with its file,
-// the find mode and the default Vam bank), whose OK closes the lettered banks and assigns
-// the rows again by running bank commands, and the bank list (pick an assigned bank, open
+// the find mode and the default Vam bank), whose OK keeps the bank of each row left as it was
+// shown, and closes the other lettered banks and assigns their rows again by running bank
+// commands, and the bank list (pick an assigned bank, open
 // the assign dialog, close all banks). The window layer shows them; the console commands
 // assigndialog and banklist fill and confirm them from command input.
 #pragma once
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class DataBank;
 
 // Runs one command line (without its line end); returns its status. The default runs it
 // through the command loop as a typed line.
@@ -29,6 +32,10 @@ struct TBankOpenItems {
     bool vamBoxVisible = false;
     std::string vamModeItem = "Advanced";  // "Simple" or "Advanced"
     bool visible = true;
+    // The bank the row showed (its slot's, under the name shown): OK keeps it, the same files
+    // wherever the working directory has gone since, while the row's name is left as shown.
+    const DataBank* shownBank = nullptr;
+    std::string shownName;
 
     // The open dialog chose `file` (empty: cancelled).
     void BankLetterClick(const std::string& file);
@@ -54,11 +61,13 @@ public:
     void CancelButtonClick() {}
     void FormDestroy() { rows.clear(); }
     void clearRows();
-    // The OK result as the shell carries it out: the find mode, then each row in order
-    // releases its slot's bank and assigns its file through `run` (a name without an
-    // extension shows a box and is skipped), then the default Vam bank. -1 when a row names
-    // a file that is not a bank: the processing stops at that row (its slot released, the
-    // rows before it assigned, the later rows and the default Vam bank untouched).
+    // The OK result as the shell carries it out: the find mode, then each row in order: a row
+    // whose name is as shown keeps its slot's bank (a modified Vam element stored, as a
+    // release would store it); any other releases its slot's bank and assigns its file
+    // through `run`, from the working directory (a name without an extension shows a box
+    // and is skipped); then the default Vam bank. -1 when a row names a file that is not a
+    // bank: the processing stops at that row (its slot released, the rows before it
+    // assigned, the later rows and the default Vam bank untouched).
     int applyOK(const CommandRunner& run = runcommandline);
 
     std::string pwd;

@@ -10,3 +10,6 @@ bool bankkindavailable(char kind);
 // forecasts), open or not (the caller tests isOpen and deletes a failed one); null when the
 // kind is not available.
 DataBank* openbank(char kind, const char* stem, const char* listing = nullptr);
+// Stores the loaded element of a Vam bank when it was modified, as releasing the bank would;
+// nothing for a bank of another kind or an element not modified.
+void storemodified(DataBank* bank);

@@ -56,10 +56,12 @@ int readstored(JexBank& bank, std::vector<Series>& out, bool stopOnEscape) {
     return 0;
 }
 
-// The frequencies a date text carries (annual, semiannual, quarterly, monthly, daily).
+// The frequencies whose date text the data command reads back (annual, semiannual,
+// quarterly, monthly). A daily date has a text (1990m1d1) but no date number, and the data
+// command takes date numbers only.
 bool datedfrequency(int frequency) {
     switch (frequency) {
-    case 1: case 2: case 4: case 12: case 13: return true;
+    case 1: case 2: case 4: case 12: return true;
     default: return false;
     }
 }
@@ -244,10 +246,10 @@ CommandStatus wsdumpcmd(std::FILE* in) {
             rc = statusError;
             continue;
         }
-        // The date text carries the frequencies 1, 2, 4, 12 and 13. A series of any other
-        // frequency (0 among them) is dated as an annual one from the base year, each value at
-        // its own index (its values are read where they stand, as the workspace reads them),
-        // and a frequency line after its block gives the frequency back.
+        // The date text carries the frequencies 1, 2, 4 and 12. A series of any other
+        // frequency (daily, 0 among them) is dated as an annual one from the base year, each
+        // value at its own index (its values are read where they stand, as the workspace reads
+        // them), and a frequency line after its block gives the frequency back.
         const bool dated = datedfrequency(storedFrequency);
         if (dated) {
             if (bank->getser(series.c_str(), v.data(), -1) != 0) {
@@ -270,8 +272,17 @@ CommandStatus wsdumpcmd(std::FILE* in) {
         int first = 0, last = n - 1;
         if (range) {
             const int y1 = printDateRange[0].year, y2 = printDateRange[1].year;
-            first = (y1 - bank->baseyear()) * p;
-            last = (y2 + 1 - bank->baseyear()) * p - 1;
+            if (storedFrequency == 13) {
+                // Whole years of days, counted from the bank's first day.
+                JexDate start;
+                start.setMonth(static_cast<std::int16_t>(bank->baseyear()),
+                               static_cast<std::int16_t>(bank->firstMonth()), 13);
+                first = JexDate(static_cast<std::int16_t>(y1), 1, 1, 13) - start;
+                last = JexDate(static_cast<std::int16_t>(y2 + 1), 1, 1, 13) - start - 1;
+            } else {
+                first = (y1 - bank->baseyear()) * p;
+                last = (y2 + 1 - bank->baseyear()) * p - 1;
+            }
             date = JexDate(static_cast<std::int16_t>(y1), 1, 0, static_cast<std::uint8_t>(f));
             if (first < 0) {
                 date = date + (-first);

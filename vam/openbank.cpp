@@ -27,3 +27,7 @@ DataBank* openbank(char kind, const char* stem, const char* listing) {
         return nullptr;
     }
 }
+
+void storemodified(DataBank* bank) {
+    if (auto* vam = dynamic_cast<VamFile*>(bank); vam && vam->isModified()) vam->storecmd();
+}

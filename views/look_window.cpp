@@ -41,10 +41,10 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The lines of a text file: a line ends at LF, CR LF or a lone CR; a last line without an
-// end counts. False when the file cannot be read.
-bool readlines(const std::string& path, std::vector<std::string>& out) {
-    std::FILE* f = platform::openFile(path, "rb");
+// The lines of the text file `name` of a folder: a line ends at LF, CR LF or a lone CR; a last
+// line without an end counts. False when the file cannot be read.
+bool readlines(const platform::Folder& folder, const std::string& name, std::vector<std::string>& out) {
+    std::FILE* f = platform::openFile(folder, name, "rb");
     if (!f) return false;
     std::string bytes;
     platform::readRest(f, bytes);  // (what could be read)
@@ -130,10 +130,17 @@ void TLookForm2::FormActivate() {
     if (LoadStubFile) {
         LoadStubFile = false;
         const std::string stub = stubfilename(defaultBankPath);
+        // The stub lies beside the bank's data file, in the folder the bank holds, wherever
+        // the working directory has gone since the bank was opened (the name shown as given).
+        const DataBank* bank = BankIndex >= 0 && BankIndex < bankSlotCount ? bankSlots[BankIndex] : nullptr;
+        const bool beside = bank && defaultBankPath == bank->dataPath();
+        const platform::Folder folder = beside ? bank->folder() : platform::Folder();
         std::vector<std::string> list;
-        if (!readlines(stub, list)) {
+        if (!readlines(folder, beside ? stubfilename(bank->dataName()) : stub, list)) {
+            std::string where = beside ? folder.fullPath("") : platform::currentDirectory();
+            if (where.size() > 1 && where.back() == '/') where.pop_back();
             printout("\n\nWarning:  Stub file %s not found.\n", stub.c_str());
-            printout("Looking in directory %s\n\n", platform::currentDirectory().c_str());
+            printout("Looking in directory %s\n\n", where.c_str());
             pausebox("Warning:  not found!", "Warning");
             CloseRequested = true;
             return;

@@ -3,11 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "banks/bank_dialogs.h"
 #include "banks/compbank.h"
 #include "banks/other_commands.h"
+#include "core/bytes.h"
 #include "tests/banks/command_test_util.h"
 #include "tests/banks/other_fixtures.h"
+#include "vam/vam_commands.h"
+#include "vam/vamfile.h"
 
 namespace other_dialogs_test {
 
@@ -167,6 +172,47 @@ TEST_F(Dialogs, RealCommandsThroughTheCommandLoop) {
     ASSERT_EQ(dialog.applyOK(), 0);
     EXPECT_EQ(bankTypes[2], 'w');
     EXPECT_STREQ(bankSlots[2]->dataPath(), "real.bnk");
+}
+
+// After a cd into a folder that holds banks of the same names, OK keeps the bank of each row
+// left as the dialog showed it: the same object on the same files (a Vam bank's modified
+// element stored first, as its release would store it, the bank itself kept open). A row typed
+// anew is opened by its name in the working directory now.
+TEST_F(Dialogs, ARowLeftAsShownKeepsItsBankWhereverTheWorkingDirectoryIs) {
+    banktest::makeNamedBank("kb", {{"v", 7}});
+    std::filesystem::create_directory("sub");
+    banktest::makeNamedBank("sub/kb", {{"v", 99}});
+    banktest::makeNamedBank("sub/other", {{"w", 3}});
+    banktest::writeText("model.cfg", "1990 1995\nx 10 1 0 rows.txt\n");
+    typed(vamcrcmd, "model.cfg hist");
+    ASSERT_EQ(runcommandline("bank kb c"), statusTyped);
+    auto* vam = new VamFile("hist", true);
+    ASSERT_TRUE(vam->isOpen());
+    put(1, vam, 'v');
+    ASSERT_EQ(vam->loadcmd("x", 'x', 0), 0);
+    vam->loadedRow(2)[4] = 42.0f;
+    vam->setModified();
+    const DataBank* kb = bankSlots[2];
+    std::filesystem::current_path("sub");
+    dialog.FormActivate();
+    EXPECT_EQ(row('c').fileName, "kb.bnk");
+    EXPECT_EQ(row('b').fileName, "hist.vam");
+    row('d').BankFileNameChange("other.bnk");
+    ASSERT_EQ(dialog.applyOK(), 0);
+    EXPECT_EQ(bankSlots[2], kb);
+    EXPECT_STREQ(bankSlots[2]->dataPath(), "kb.bnk");
+    std::vector<float> values(seriesArrayLength);
+    ASSERT_EQ(bankSlots[2]->getser("v", values.data(), -1), 0);
+    EXPECT_EQ(values[0], 7.0f);
+    ASSERT_EQ(bankSlots[1], vam);
+    EXPECT_FALSE(vam->isLoaded());
+    const std::vector<std::uint8_t> file = banktest::readFile("../hist.vam");
+    EXPECT_EQ(bytes::getF32(file.data() + vam->elementPos(0, 2) + 4 * 4), 42.0f);
+    ASSERT_NE(bankSlots[3], nullptr);
+    EXPECT_STREQ(bankSlots[3]->dataPath(), "other.bnk");
+    ASSERT_EQ(bankSlots[3]->getser("w", values.data(), -1), 0);
+    EXPECT_EQ(values[0], 3.0f);
+    std::filesystem::current_path(dir);
 }
 
 TEST_F(Dialogs, BankList) {

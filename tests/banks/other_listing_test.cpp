@@ -354,9 +354,12 @@ TEST_F(Dump, TrimsEndsAndFormats) {
 }
 
 // The dump run again on a new workspace gives back every series to the dump's decimals,
-// interior missing values included.
+// interior missing values included, and its frequency: a daily series among them too (its
+// block dated by the years from the base year, each value at its index, and a frequency line
+// after it), and the series written after it.
 TEST_F(Dump, RunsBackIntoANewWorkspace) {
-    std::vector<float> a(100), q(100), m(100, MISSING);
+    std::vector<float> a(100), q(100), m(100, MISSING), d(100, MISSING);
+    for (int i = 3; i < 60; ++i) d[i] = (i % 7 == 0) ? MISSING : 0.5f * static_cast<float>(i) - 10.0f;
     for (int i = 0; i < 100; ++i) a[i] = 100.0f + 3.14159f * static_cast<float>(i);
     a[7] = MISSING;
     a[8] = MISSING;
@@ -364,6 +367,7 @@ TEST_F(Dump, RunsBackIntoANewWorkspace) {
     for (int i = 0; i < 100; ++i) q[i] = (i % 5 == 0) ? MISSING : -2.5f * static_cast<float>(i);
     for (int i = 20; i < 40; ++i) m[i] = 0.001f * static_cast<float>(i);
     addws("a", a);
+    addws("d", d, 13);
     addws("q", q, 4);
     addws("m", m, 12);
     decs = 4;
@@ -376,9 +380,9 @@ TEST_F(Dump, RunsBackIntoANewWorkspace) {
     delete workspaceBank;
     setWorkspaceBank(new JexBank("ws2", "New", 1990, 100, 1));
     run("dump.add");
-    ASSERT_EQ(workspaceBank->seriesCount(), 3) << output();
-    for (const auto& [name, values, freq] :
-         std::vector<std::tuple<const char*, std::vector<float>, int>>{{"a", a, 1}, {"q", q, 4}, {"m", m, 12}}) {
+    ASSERT_EQ(workspaceBank->seriesCount(), 4) << output();
+    for (const auto& [name, values, freq] : std::vector<std::tuple<const char*, std::vector<float>, int>>{
+             {"a", a, 1}, {"d", d, 13}, {"q", q, 4}, {"m", m, 12}}) {
         std::vector<float> got(1999);
         ASSERT_EQ(workspaceBank->getser(name, got.data(), -1), 0) << name;
         EXPECT_EQ(workspaceBank->freq(), freq) << name;
@@ -395,6 +399,31 @@ TEST_F(Dump, RunsBackIntoANewWorkspace) {
             }
         }
     }
+}
+
+// A print-date range takes the whole years of a daily series in days, counted from the
+// bank's first day (365 of 1991 here, from the 366th value on), each value at its index.
+TEST_F(Dump, APrintDateRangeTakesTheWholeYearsOfADailySeries) {
+    delete workspaceBank;
+    setWorkspaceBank(new JexBank("days", "New", 1990, 800, 1));
+    std::vector<float> d(800);
+    for (int i = 0; i < 800; ++i) d[i] = static_cast<float>(i);
+    addws("d", d, 13);
+    printDateRange[0] = JexDate(static_cast<std::int16_t>(1991), 1, 0, 1);
+    printDateRange[1] = JexDate(static_cast<std::int16_t>(1991), 1, 0, 1);
+    decsGiven = 0;
+    widthGiven = 0;
+    obsPerLineGiven = 0;
+    ASSERT_EQ(typed(wsdumpcmd, "r.txt t"), 0);
+    std::string expected = "data d\n" + std::to_string(1990 + 365);
+    for (int day = 365; day < 730; ++day) {
+        char value[32];
+        std::snprintf(value, sizeof value, " %12.1f", static_cast<double>(day));
+        expected += value;
+    }
+    EXPECT_EQ(text("r.txt"), expected + "\nfrequency d 13\n");
+    delete workspaceBank;
+    setWorkspaceBank(new JexBank("ws", "New", 1990, 100, 1));
 }
 
 // A series whose record cannot be read (its data file cut short under the bank) is named and
