@@ -1365,8 +1365,8 @@ std::string JexBank::stemName() const { return withoutextension(dataName_, ".bnk
 
 bool JexBank::holdsDataFile(const std::string& what) const {
     if (platform::namesFile(folder_, dataName_, dataFile_)) return true;
-    printout("\nError:  %s is no longer the bank's data file where the bank was opened (%s): %s is not "
-             "written, so that no part of the bank goes elsewhere. Open the bank again where it is now.\n",
+    printout("\nError:  the data file of the bank %s is no longer %s: %s is not written, so that no part "
+             "of the bank goes elsewhere. Open the bank again where its data file is now.\n",
              dataPath_.c_str(), folder_.fullPath(dataName_).c_str(), what.c_str());
     return false;
 }

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "banks/jexbank.h"
 #include "core/missing.h"
+#include "platform/files.h"
 #include "tests/banks/bank_test_util.h"
 #include "tests/banks/command_test_util.h"
 #include "tests/jex_process.h"
@@ -565,6 +567,76 @@ TEST_F(BankSafety, ABankReachedThroughLinksStaysOneBank) {
     EXPECT_EQ(checkseries(path("ws")), direct);
     for (const auto& entry : fs::directory_iterator(path("real")))
         EXPECT_THAT(entry.path().filename().string(), ::testing::StartsWith("b."));
+}
+
+// A bank writes its index and journal by name only where its folder still holds the data file
+// it has open. Where the data file was moved away to another name, or where its folder could
+// not be held (no descriptor was left when the bank opened) and was renamed, a new folder made
+// under the old name, a new name and a delete are refused with a message and nothing is
+// written by name, there or anywhere; a series replaced still goes into the data file held
+// open.
+TEST_F(BankSafety, WhereTheFolderNoLongerHoldsTheDataFileNothingIsWrittenByName) {
+    struct Case {
+        const char* what;
+        bool heldFolder;
+    };
+    for (const Case& c : {Case{"the data file moved to another name", true},
+                          Case{"the folder renamed, no descriptor held", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string here = path(c.heldFolder ? "held" : "unheld");
+        fs::create_directories(here);
+        makeseries(here + "/b", 3);
+        platform::Folder folder;
+        std::string name;
+        if (c.heldFolder) {
+            folder = platform::Folder::of(here + "/b", name);
+        } else {
+            // The lowest free descriptor made the limit: the folder cannot be opened.
+            rlimit before{};
+            ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+            const int lowest = ::dup(0);
+            ASSERT_GE(lowest, 0);
+            ::close(lowest);
+            const rlimit none{static_cast<rlim_t>(lowest), before.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+            folder = platform::Folder::of(here + "/b", name);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+        }
+        ASSERT_EQ(folder.held(), c.heldFolder);
+        const auto index = banktest::readFile(here + "/b.ind");
+        std::string moved = here;
+        {
+            JexBank bank(folder, name, "ReadWrite", 1965, 200, 1, 1);
+            ASSERT_TRUE(bank.isOpen());
+            if (c.heldFolder) {
+                fs::rename(here + "/b.bnk", here + "/kept.bnk");
+            } else {
+                moved = here + "2";
+                fs::rename(here, moved);
+                fs::create_directory(here);
+            }
+            clearOutput();
+            bank.setFreq(1);
+            std::vector<float> v(seriesArrayLength, MISSING);
+            v[0] = 7;
+            EXPECT_LT(bank.addser("s9", v.data(), 'y'), 0);
+            EXPECT_THAT(output(), HasSubstr("\nError:  the data file of the bank " + here + "/b.bnk is no longer " +
+                                            here + "/b.bnk: " + here + "/b.ind is not written, so that no part of "
+                                            "the bank goes elsewhere."));
+            EXPECT_EQ(bank.delser("s0"), -1);
+            v[0] = 1;
+            v[1] = 2;
+            EXPECT_GE(bank.addser("s1", v.data(), 'y'), 0);
+        }
+        // The index as it was, the journal never made; nothing in the folder of the old name.
+        EXPECT_EQ(banktest::readFile(moved + "/b.ind"), index);
+        EXPECT_FALSE(fs::exists(moved + "/b.inj"));
+        if (!c.heldFolder) {
+            EXPECT_TRUE(fs::is_empty(here));
+        }
+        if (c.heldFolder) fs::rename(here + "/kept.bnk", here + "/b.bnk");
+        EXPECT_EQ(checkseries(moved + "/b"), (std::vector<int>{0, 1, 2}));
+    }
 }
 
 TEST_F(BankSafety, OutputFilesKeepTheirPermissionsAndLinks) {

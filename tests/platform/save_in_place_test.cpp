@@ -120,7 +120,9 @@ bool setacl(const std::string& p, const char* text) {
 // Each case: a file as a rename would or would not keep it; a save through ReplacingFile of
 // a shorter text, the old file kept as .bak first, and a save through putInPlace of a longer
 // one. The file keeps all the case gave it; the .bak holds the old text whatever way the save
-// went; nothing is left beside.
+// went; nothing is left beside. Each case is saved by its path, and through a folder held
+// open (platform::Folder) that is renamed before the save, a new empty folder made under its
+// old name: the save goes into the renamed folder as it goes by path, and nothing into the new.
 TEST_F(SaveInPlace, WhatARenameWouldLoseIsKeptAndTheRestIsStillRenamed) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the superuser";
     struct Case {
@@ -138,11 +140,16 @@ TEST_F(SaveInPlace, WhatARenameWouldLoseIsKeptAndTheRestIsStillRenamed) {
         {"another user's file with an ACL and an attribute", true, false, true, true},
         {"a file of two names", false, true, false, true},
     };
+    for (const bool throughFolder : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(throughFolder ? "through a folder renamed while held" : "by path");
         fs::remove_all(dir);
-        fs::create_directory(dir);
-        const std::string file = path("w.txt"), link = path("other.txt"), bak = path("w.txt.bak");
+        fs::create_directories(dir + "/sub");
+        // Where the files are (the folder as it is named when they are checked).
+        std::string folder = dir + "/sub";
+        const auto at = [&](const std::string& name) { return folder + "/" + name; };
+        const std::string file = at("w.txt"), link = at("other.txt");
         write(file, "the old text, longer than the new one\n");
         ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
         if (c.otherOwner) {
@@ -157,31 +164,46 @@ TEST_F(SaveInPlace, WhatARenameWouldLoseIsKeptAndTheRestIsStillRenamed) {
         }
         const Kept before = keptof(file);
         const ino_t inode = inodeof(file);
-
-        platform::ReplacingFile out(file);
-        std::FILE* f = out.open("wb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(out.savesInPlace(), c.inPlace);
-        ASSERT_TRUE(out.keepOld(bak));
-        std::fputs("new\n", f);
-        ASSERT_TRUE(out.commit());
-        EXPECT_EQ(read(file), "new\n");
-        EXPECT_EQ(read(bak), "the old text, longer than the new one\n");
-        EXPECT_EQ(keptof(file), before);
-        EXPECT_EQ(inodeof(file) == inode, c.inPlace);
-        if (c.secondName) {
-            EXPECT_EQ(read(link), "new\n");
+        std::string name;
+        const platform::Folder held = platform::Folder::of(file, name);
+        ASSERT_TRUE(held.held());
+        if (throughFolder) {
+            folder = dir + "/moved";
+            fs::rename(dir + "/sub", folder);
+            fs::create_directory(dir + "/sub");
         }
-        ASSERT_EQ(std::remove(bak.c_str()), 0);
+
+        {
+            platform::ReplacingFile out = throughFolder ? platform::ReplacingFile(held, name) : platform::ReplacingFile(file);
+            std::FILE* f = out.open("wb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(out.savesInPlace(), c.inPlace);
+            ASSERT_TRUE(out.keepOld(throughFolder ? "w.txt.bak" : at("w.txt.bak")));
+            std::fputs("new\n", f);
+            ASSERT_TRUE(out.commit());
+        }
+        EXPECT_EQ(read(at("w.txt")), "new\n");
+        EXPECT_EQ(read(at("w.txt.bak")), "the old text, longer than the new one\n");
+        EXPECT_EQ(keptof(at("w.txt")), before);
+        EXPECT_EQ(inodeof(at("w.txt")) == inode, c.inPlace);
+        if (c.secondName) {
+            EXPECT_EQ(read(at("other.txt")), "new\n");
+        }
+        ASSERT_EQ(std::remove(at("w.txt.bak").c_str()), 0);
 
         // A new file written beside it and put in its place.
-        const std::string part = path("w.part");
-        write(part, "a longer text put in place through putInPlace\n");
-        ASSERT_TRUE(platform::putInPlace(part, file));
-        EXPECT_EQ(read(file), "a longer text put in place through putInPlace\n");
-        EXPECT_EQ(keptof(file), before);
-        EXPECT_FALSE(fs::exists(part));
-        EXPECT_EQ(others({"w.txt", "other.txt"}), std::vector<std::string>{});
+        write(at("w.part"), "a longer text put in place through putInPlace\n");
+        ASSERT_TRUE(throughFolder ? platform::putInPlace(held, "w.part", "w.txt") : platform::putInPlace(at("w.part"), at("w.txt")));
+        EXPECT_EQ(read(at("w.txt")), "a longer text put in place through putInPlace\n");
+        EXPECT_EQ(keptof(at("w.txt")), before);
+        EXPECT_FALSE(fs::exists(at("w.part")));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename() != "w.txt" && e.path().filename() != "other.txt") left.push_back(e.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{});
+        if (throughFolder) {
+            EXPECT_TRUE(fs::is_empty(dir + "/sub"));
+        }
         EXPECT_EQ(warnings(), std::vector<std::string>{});
     }
 }
