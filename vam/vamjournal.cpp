@@ -381,6 +381,7 @@ std::shared_ptr<VamJournal> VamJournal::of(std::FILE* bank, const platform::Fold
 VamJournal::VamJournal(const platform::Folder& folder, std::string name, std::FILE* bank, std::uint64_t device,
                        std::uint64_t inode, Bank places)
     : folder_(folder),
+      bankIn_(name),
       name_(platform::resolveLinks(folder, name) + "-journal"),
       path_(folder.shown(name_)),
       bankPath_(platform::fullPath(folder.fullPath(platform::resolveLinks(folder, name)))),
@@ -753,6 +754,12 @@ bool VamJournal::syncTargets() {
 }
 
 bool VamJournal::makeFile() {
+    // Only beside the bank: a folder that no longer holds it (one that could not be held, and
+    // has moved) gets no journal.
+    if (!platform::namesFile(folder_, bankIn_, bank_)) {
+        errno = ENOENT;
+        return false;
+    }
     file_ = platform::createNew(folder_, name_, 0666);
     if (!file_) return false;
     // The journal holds the bank's values: it takes the bank's permissions.

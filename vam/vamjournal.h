@@ -263,11 +263,11 @@ private:
                  std::string& why);
     void noteFailure(const std::string& what);
 
-    // The folder of the bank's file and the journal's name in it (the file made, written and
-    // removed while the bank is open), the journal's name as the bank's was given (what is
-    // said of it), and its bank's path in full and its name.
+    // The folder of the bank's file, the bank's and the journal's names in it (the journal
+    // made, written and removed while the bank is open), the journal's name as the bank's was
+    // given (what is said of it), and its bank's path in full and its name.
     platform::Folder folder_;
-    std::string name_, path_, bankPath_, bankName_;
+    std::string bankIn_, name_, path_, bankPath_, bankName_;
     std::FILE* bank_ = nullptr;  // the bank, a stream of the journal's own
     std::uint64_t device_, inode_;
     Bank places_;
