@@ -9,6 +9,7 @@
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "excel/excel.h"
@@ -70,15 +71,6 @@ float writtendate(const JexDate& d) {
     if (d.frequency == 4) return JexDate(d.year, static_cast<std::uint8_t>(3 * d.period - 2), 0, 12).toFloat();
     if (d.frequency == 2) return JexDate(d.year, static_cast<std::uint8_t>(6 * d.period - 5), 0, 12).toFloat();
     return d.toFloat();
-}
-
-const char* frequencyname(int frequency) {
-    switch (frequency) {
-    case 2: return "semiannual";
-    case 4: return "quarterly";
-    case 12: return "monthly";
-    default: return "annual";
-    }
 }
 
 // Values read by the sheet's dates go each to its date's period: two dates on one period

@@ -62,7 +62,7 @@ int place(float* column, const float* series, int first, int last) {
     return 0;
 }
 
-CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
+CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot, const char* command) {
     std::vector<float> work(workLength);
     char text[maxTermLength];
     text[0] = 0;
@@ -70,12 +70,15 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
     eq.columns.clear();
     eq.names.clear();
     eq.nameBytes = 0;
+    // The columns hold the terms at the workspace positions of the limits' dates.
+    const int fit = datefrequency(fitStart);
     int d = rhs(work.data(), in, cursor, sizeof text);
     if (d == -1 || d == 27) return asstatus(d);
     if (d != '=' && d != lineEnd) {
         printout("An = sign is expected in an r command.\n");
         return statusError;
     }
+    if (!termfits(command, text, currentFrequency, fit)) return statusError;
     if (!addname(eq, text)) return statusError;
     eq.columns.emplace_back(ntot + 1, 0.0f);
     place(eq.columns[0].data(), work.data(), first, last);
@@ -108,6 +111,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         cursor = text;
         d = rhs(work.data(), in, cursor, sizeof text);
         if (d == -1 || d == 27) return asstatus(d);
+        if (!termfits(command, text, currentFrequency, fit)) return statusError;
         eq.columns.emplace_back(ntot + 1, 0.0f);
         place(eq.columns[col].data(), work.data(), first, last);
         const char* name = text;
@@ -309,6 +313,8 @@ int checklimits(const char* command, int first, int middle, int last) {
         printout("\nError:  in %s command, %s date is before workspace begins.\n", command, which);
         return -1;
     }
+    // Indexes at two frequencies are not comparable.
+    if (fitfrequency(command, true) == 0) return -1;
     // The columns hold the fit and test periods: the limits must be in order and inside
     // the workspace.
     if (first > middle || middle > last) {
@@ -321,6 +327,41 @@ int checklimits(const char* command, int first, int middle, int last) {
         return -1;
     }
     return 0;
+}
+
+namespace {
+
+// "frequency 4 (quarterly)", or "frequency 52" for a frequency without a name.
+std::string frequencytext(int frequency) {
+    const std::string name = frequencyname(frequency);
+    return "frequency " + std::to_string(frequency) + (name.empty() ? "" : " (" + name + ")");
+}
+
+}  // namespace
+
+int fitfrequency(const char* command, bool withTest) {
+    const int start = datefrequency(fitStart);
+    int other = datefrequency(fitEnd);
+    if (other == start && withTest) other = datefrequency(testEnd);
+    if (other == start) return start;
+    if (withTest)
+        printout("\nError:  in %s command, the limits %.3f %.3f %.3f mix %s and %s: the dates of the "
+                 "limits must have one frequency.\n",
+                 command, fitStart, fitEnd, testEnd, frequencytext(start).c_str(), frequencytext(other).c_str());
+    else
+        printout("\nError:  in %s command, the limits %.3f %.3f mix %s and %s: the dates of the limits "
+                 "must have one frequency.\n",
+                 command, fitStart, fitEnd, frequencytext(start).c_str(), frequencytext(other).c_str());
+    return 0;
+}
+
+bool termfits(const char* command, const char* term, int termFrequency, int fit) {
+    if (termFrequency == 0 || termFrequency == fit) return true;
+    printout("\nError:  in %s command, %s has %s and the limits %.3f %.3f have %s.\n", command, term,
+             frequencytext(termFrequency).c_str(), fitStart, fitEnd, frequencytext(fit).c_str());
+    printout("A term is read at the dates of the limits, so it must have their frequency: convert it "
+             "(@qtoa, @atoq, @mtoq, ...) or set limits of its frequency. Nothing was estimated.\n");
+    return false;
 }
 
 CommandStatus rcmd(std::FILE* in) {
@@ -342,7 +383,7 @@ CommandStatus rcmd(std::FILE* in) {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    CommandStatus status = xmatrix(r.eq, in, first, last, r.ntot);
+    CommandStatus status = xmatrix(r.eq, in, first, last, r.ntot, "r");
     annSaveEcho = 'n';
     if (status == 0 && r.nfit < r.eq.k) {
         printout("\nError:  in r command, the fit period has %d observations, fewer than the %d "

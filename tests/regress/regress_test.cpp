@@ -409,7 +409,7 @@ TEST_F(RegressFixture, NamesTermsAndTheNameArea) {
     std::vector<std::string> names;
     Equation eq;
     settypedline("y = x1 + x2, x1");
-    ASSERT_EQ(xmatrix(eq, nullptr, 0, 11, 12), 0);
+    ASSERT_EQ(xmatrix(eq, nullptr, 0, 11, 12, "r"), 0);
     EXPECT_EQ(eq.k, 3);
     EXPECT_EQ(eq.names, (std::vector<std::string>{"y", "intercept", "x1+x2", "x1"}));
     EXPECT_EQ(eq.columns.size(), 5u);  // dependent, three, spare
@@ -417,7 +417,7 @@ TEST_F(RegressFixture, NamesTermsAndTheNameArea) {
     std::string line = "y = ";
     for (int i = 0; i < 100; ++i) line += (i ? ", " : "") + std::string("x1+x2+x1+x2");
     settypedline(line);
-    EXPECT_EQ(xmatrix(eq, nullptr, 0, 11, 12), -1);
+    EXPECT_EQ(xmatrix(eq, nullptr, 0, 11, 12, "r"), -1);
     EXPECT_NE(output().find("more than 1000 characters"), std::string::npos);
 }
 
