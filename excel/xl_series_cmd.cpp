@@ -60,6 +60,12 @@ bool alignrange(const JexDate& first, const JexDate& last, int seriesFrequency, 
     // The last workspace index is wsMaxObs - 1: an index equal to wsMaxObs lies past it.
     if (i2 >= wsMaxObs) {
         printout("\nError:  second date invalid in xl command.\n");
+        // Where the workspace ends comes from jex.cfg too: say where to change it.
+        char end[JexDate::textSize];
+        (reference + (wsMaxObs - 1)).print(end);
+        printout("The workspace ends in %s: a series holds %d observations, the number on line 10 of "
+                 "jex.cfg (help jex.cfg).\n",
+                 end, static_cast<int>(wsMaxObs));
         return false;
     }
     return true;
