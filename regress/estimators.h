@@ -22,6 +22,10 @@ int fitfrequency(const char* command, bool withTest);
 // in currentFrequency) is 0, as a number's is, or that of the fit; otherwise a message naming
 // `command`, the term and both frequencies, and false.
 bool termfits(const char* command, const char* term, int termFrequency, int fit);
+// After a refused term that rhs ended with `delimiter`: the rest of its statement is dropped
+// (none of its words is read as a command, as a block or an add file would read them);
+// statusError.
+CommandStatus droprefused(std::FILE* in, int delimiter);
 
 // The next sub-command of a block read up to "do": prints the prompt "\r\n:" for typed input
 // and skips tokens up to a word, a quoted text ('"'), the end of input ('e') or an abort

@@ -197,7 +197,10 @@ CommandStatus ipchcmd(std::FILE* in) {
                 char* text = nullptr;
                 if (fetchseries(token, s.data(), text, nullptr, 1) != 0) return statusError;
                 // Its value at the last date of the limits.
-                if (!termfits("ipch", token, currentFrequency, fit)) return statusError;
+                if (!termfits("ipch", token, currentFrequency, fit)) {
+                    droprest(in, cls);
+                    return statusError;
+                }
                 values.push_back(fitIndex >= 0 && fitIndex < seriesLength ? s[fitIndex] : 0.0f);
             } else {
                 break;

@@ -19,6 +19,7 @@
 #include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "interp/tokens.h"
 #include "platform/platform.h"
 #include "regress/constraints.h"
 #include "regress/estimators.h"
@@ -78,7 +79,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         printout("An = sign is expected in an r command.\n");
         return statusError;
     }
-    if (!termfits(command, text, currentFrequency, fit)) return statusError;
+    if (!termfits(command, text, currentFrequency, fit)) return droprefused(in, d);
     if (!addname(eq, text)) return statusError;
     eq.columns.emplace_back(ntot + 1, 0.0f);
     place(eq.columns[0].data(), work.data(), first, last);
@@ -111,7 +112,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         cursor = text;
         d = rhs(work.data(), in, cursor, sizeof text);
         if (d == -1 || d == 27) return asstatus(d);
-        if (!termfits(command, text, currentFrequency, fit)) return statusError;
+        if (!termfits(command, text, currentFrequency, fit)) return droprefused(in, d);
         eq.columns.emplace_back(ntot + 1, 0.0f);
         place(eq.columns[col].data(), work.data(), first, last);
         const char* name = text;
@@ -355,12 +356,17 @@ int fitfrequency(const char* command, bool withTest) {
     return 0;
 }
 
+CommandStatus droprefused(std::FILE* in, int delimiter) {
+    if (delimiter != lineEnd && delimiter != inputEnd) skipstatement(in);
+    return statusError;
+}
+
 bool termfits(const char* command, const char* term, int termFrequency, int fit) {
     if (termFrequency == 0 || termFrequency == fit) return true;
     printout("\nError:  in %s command, %s has %s and the limits %.3f %.3f have %s.\n", command, term,
              frequencytext(termFrequency).c_str(), fitStart, fitEnd, frequencytext(fit).c_str());
     printout("A term is read at the dates of the limits, so it must have their frequency: convert it "
-             "(@qtoa, @atoq, @mtoq, ...) or set limits of its frequency. Nothing was estimated.\n");
+             "(@qtoa, @atoq, @mtoq, ...) or set limits of its frequency.\n");
     return false;
 }
 

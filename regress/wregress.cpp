@@ -260,7 +260,10 @@ int readterm(Share& s, std::FILE* in, int col, int f, int z, int fit, int& delim
     char* cursor = text;
     delimiter = rhs(work.data(), in, cursor, sizeof text);
     if (delimiter == -1 || delimiter == 27) return -1;
-    if (!termfits("wregress", text, currentFrequency, fit)) return -2;
+    if (!termfits("wregress", text, currentFrequency, fit)) {
+        droprefused(in, delimiter);
+        return -2;
+    }
     if (col > 4) return 0;  // terms past the third are read and not used
     if (col == 2 || col == 3) {
         bool anyPositive = false;
@@ -308,7 +311,7 @@ CommandStatus sharefit(std::FILE* in, Share& s) {
         return statusError;
     }
     const int fitFrequency = datefrequency(fitStart);
-    if (!termfits("wregress", text, currentFrequency, fitFrequency)) return statusError;
+    if (!termfits("wregress", text, currentFrequency, fitFrequency)) return droprefused(in, d);
 
     // Screening of the untransformed shares.
     if (catchOn == 'y' && catchFile) std::fprintf(catchFile, "Base Share: %9.4lf\n", static_cast<double>(share[e - 1 >= 0 ? e - 1 : 0]));
