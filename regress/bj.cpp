@@ -354,7 +354,7 @@ CommandStatus accmd(std::FILE* in) {
         return statusError;
     }
     const int fit = fitfrequency("ac", false);
-    if (fit == 0 || !termfits("ac", name.c_str(), seriesFrequency, fit)) return statusError;
+    if (fit < 0 || !termfits("ac", name.c_str(), seriesFrequency, fit)) return statusError;
     const int n = last - first + 1;
     if (order < 0 || order >= n) {
         printout("\nError:  in ac command, the order %d must lie in 0 .. %d, below the %d fit "

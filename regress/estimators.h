@@ -12,8 +12,8 @@
 int checklimits(const char* command, int first, int middle, int last);
 
 // The frequency of the fit period: that of the limits' dates (1, 2, 4 or 12), fitStart's and
-// fitEnd's, and testEnd's too `withTest`. Dates of two frequencies give 0 after a message
-// naming `command`.
+// fitEnd's, and testEnd's too `withTest` (0 when none is a date: the range checks say so).
+// Dates of two frequencies give -1 after a message naming `command`.
 int fitfrequency(const char* command, bool withTest);
 
 // A term read for the fit period (an equation's dependent variable or regressor, a series

@@ -511,7 +511,7 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
     if (d == -1 || d == 27) return failed();
     // Both sides are taken at the workspace positions of the limits' dates.
     const int fit = fitfrequency(nlCommand, false);
-    if (fit == 0 || !termfits(nlCommand, dependent.c_str(), depvarFrequency, fit) ||
+    if (fit < 0 || !termfits(nlCommand, dependent.c_str(), depvarFrequency, fit) ||
         !termfits(nlCommand, buffer, currentFrequency, fit))
         return failed();
     if (record) {

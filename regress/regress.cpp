@@ -315,7 +315,7 @@ int checklimits(const char* command, int first, int middle, int last) {
         return -1;
     }
     // Indexes at two frequencies are not comparable.
-    if (fitfrequency(command, true) == 0) return -1;
+    if (fitfrequency(command, true) < 0) return -1;
     // The columns hold the fit and test periods: the limits must be in order and inside
     // the workspace.
     if (first > middle || middle > last) {
@@ -341,19 +341,23 @@ std::string frequencytext(int frequency) {
 }  // namespace
 
 int fitfrequency(const char* command, bool withTest) {
-    const int start = datefrequency(fitStart);
-    int other = datefrequency(fitEnd);
-    if (other == start && withTest) other = datefrequency(testEnd);
-    if (other == start) return start;
-    if (withTest)
-        printout("\nError:  in %s command, the limits %.3f %.3f %.3f mix %s and %s: the dates of the "
-                 "limits must have one frequency.\n",
-                 command, fitStart, fitEnd, testEnd, frequencytext(start).c_str(), frequencytext(other).c_str());
-    else
-        printout("\nError:  in %s command, the limits %.3f %.3f mix %s and %s: the dates of the limits "
-                 "must have one frequency.\n",
-                 command, fitStart, fitEnd, frequencytext(start).c_str(), frequencytext(other).c_str());
-    return 0;
+    // A number that is no date (beyond any workspace) is left to the range checks.
+    const float dates[3] = {fitStart, fitEnd, testEnd};
+    int start = 0, other = 0;
+    for (int i = 0; i < (withTest ? 3 : 2); ++i) {
+        const int f = datefrequency(dates[i]);
+        if (f == 0) continue;
+        if (start == 0) start = f;
+        else if (f != start && other == 0) other = f;
+    }
+    if (other == 0) return start;
+    char limits[160];
+    if (withTest) std::snprintf(limits, sizeof limits, "%.3f %.3f %.3f", fitStart, fitEnd, testEnd);
+    else std::snprintf(limits, sizeof limits, "%.3f %.3f", fitStart, fitEnd);
+    printout("\nError:  in %s command, the limits %s mix %s and %s: the dates of the limits must have "
+             "one frequency.\n",
+             command, limits, frequencytext(start).c_str(), frequencytext(other).c_str());
+    return -1;
 }
 
 CommandStatus droprefused(std::FILE* in, int delimiter) {
