@@ -339,7 +339,8 @@ CommandStatus dfreqcmd(std::FILE* in) {
     char token[tokenSize];
     const int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        const int n = tokenint(token);
+        int n = 0;
+        if (!readintoftext(token, n)) return statusError;
         if (n == 0 || n == 1 || n == 2 || n == 4 || n == 6 || n == 12) {
             defaultFrequency = static_cast<char>(n);
             return statusDone;

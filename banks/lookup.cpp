@@ -162,14 +162,17 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
     const float fill = fillvalue();
     if (cls == '[') {
         append(text, "[");
-        const int n = readinteger(in);
+        bool inRange = true;
+        const int n = readinteger(in, &inRange);
         char number[24];
         std::snprintf(number, sizeof number, "%d", n);
         append(text, number);
-        const bool outside = n >= m || -n >= m;
+        const bool outside = !inRange || n >= m || -n >= m;
         if (outside) {
-            printout("\nError:  the lag %d reaches outside the workspace (%d observations).\n",
-                     n, m);
+            // (A number beyond int has been said: its nearest end was not written.)
+            if (inRange)
+                printout("\nError:  the lag %d reaches outside the workspace (%d observations).\n",
+                         n, m);
         } else if (array && n > 0) {
             for (int j = m - 1; j >= n; --j) array[j] = array[j - n];
             for (int j = 0; j < n; ++j) array[j] = fill;
@@ -241,6 +244,26 @@ int fetchvamelement(int slot, const char* name) {
 
 namespace {
 
+// The year of a date number (a two-digit year taken as 19xx) and the thousandths of its
+// fraction, which tell its frequency (see datefrequency).
+struct DateParts {
+    long year;
+    long fraction;
+};
+
+DateParts dateparts(float xf) {
+    const float d = xf + 0.0003f;
+    const long y = static_cast<long>(d);
+    return {y, static_cast<long>(static_cast<double>(d) * 1000.0 - y * 1000.0)};
+}
+
+int fractionfrequency(long f) {
+    if (f == 0) return 1;
+    if (f >= 1 && f <= 13) return 12;
+    if (f > 13 && f < 450) return 4;
+    return 2;
+}
+
 // The index of date number `x` counted from the workspace's first observation, negative
 // before it (any date of a year before the base year too); sets currentFrequency. With
 // `clamp`, every date before the base year gives -1.
@@ -253,33 +276,35 @@ int dateposition(double x, bool clamp) {
     const float xf = static_cast<float>(x);
     if (clamp && static_cast<double>(xf) + 0.00001 < b) return -1;
     if (static_cast<double>(xf) < -1.0e6) return -32767;  // before any workspace
-    const float d = xf + 0.0003f;
-    const long y = static_cast<long>(d);
-    const long f = static_cast<long>(static_cast<double>(d) * 1000.0 - y * 1000.0);
+    const DateParts parts = dateparts(xf);
+    const long f = parts.fraction;
+    currentFrequency = static_cast<std::int16_t>(fractionfrequency(f));
     long period = 1;
     long g = 0;
-    if (f == 0) {
-        currentFrequency = 1;
+    if (currentFrequency == 1) {
         period = 0;
-    } else if (f >= 1 && f <= 13) {
-        currentFrequency = 12;
+    } else if (currentFrequency == 12) {
         period = f;
         g = wsFirstMonth;
-    } else if (f > 13 && f < 450) {
-        currentFrequency = 4;
+    } else if (currentFrequency == 4) {
         period = f / 100;
         g = (wsFirstMonth - 1) / 3 + 1;
     } else {
-        currentFrequency = 2;
         period = (f - 400) / 100;
         g = (wsFirstMonth - 1) / 6 + 1;
     }
-    return static_cast<int>((y - b) * currentFrequency + period - g);
+    return static_cast<int>((parts.year - b) * currentFrequency + period - g);
 }
 
 }  // namespace
 
 int dateindex(double x) { return dateposition(x, true); }
+
+int datefrequency(double x) {
+    if (std::isnan(x) || x > 1.0e6 || x < -1.0e6) return 0;
+    if (x < 1900) x += 1900;
+    return fractionfrequency(dateparts(static_cast<float>(x)).fraction);
+}
 
 int dateoffset(double x) { return dateposition(x, false); }
 

@@ -42,6 +42,9 @@ int dateindex(double x);
 // The same index for any date, negative before the workspace's first observation (a date of
 // a year before the base year included). Sets currentFrequency.
 int dateoffset(double x);
+// The frequency dateindex gives date number x (1, 2, 4 or 12), without setting
+// currentFrequency; 0 for a number that is no date (not a number, beyond any workspace).
+int datefrequency(double x);
 // Observation index to date number for currentFrequency 1, 4 or 12; else -1.
 double dateno(int i);
 // 1 for a digit, '+', '-' or '.', else 0.

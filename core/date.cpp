@@ -16,6 +16,17 @@ int daysinyear(int year) {
     return leap ? 366 : 365;
 }
 
+const char* frequencyname(int frequency) {
+    switch (frequency) {
+    case 1: return "annual";
+    case 2: return "semiannual";
+    case 4: return "quarterly";
+    case 12: return "monthly";
+    case 13: return "daily";
+    default: return "";
+    }
+}
+
 int daysinmonth(int year, int month) {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) {

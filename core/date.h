@@ -19,6 +19,10 @@ int daysinyear(int year);
 // "Invalid month %d.\n" and gives -1.
 int daysinmonth(int year, int month);
 
+// The word for a frequency: "annual", "semiannual", "quarterly", "monthly" or "daily"; the
+// empty text for any other.
+const char* frequencyname(int frequency);
+
 class JexDate {
 public:
     // Largest year a date can hold.

@@ -1,6 +1,7 @@
 #include "core/numfuncs.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,14 @@ float textfloat(const char* text) {
     // correctly rounded value, and it is inexact exactly when strtof's is.
     const float x = negative ? -static_cast<float>(m) : static_cast<float>(m);
     return decimals > 0 ? x / tens[decimals] : x;
+}
+
+double textvalue(const char* text, char** end) {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    const double v = std::strtod(text, end);
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    return v;
 }
 
 bool nearzero(float x) { return std::fabs(x) <= 0.0000001f; }
@@ -80,7 +89,7 @@ long long wholeoftext(const char* text) {
         if (*e >= '0' && *e <= '9') {
             while (*e >= '0' && *e <= '9') ++e;
             const std::string number(start, e);
-            const double v = std::trunc(std::strtod(number.c_str(), nullptr));
+            const double v = std::trunc(textvalue(number.c_str()));
             constexpr double top = 9223372036854775807.0;  // rounds to 2^63
             if (v >= top) return std::numeric_limits<long long>::max();
             if (v <= -top) return std::numeric_limits<long long>::min();

@@ -13,6 +13,12 @@ bool nearzero(float x);
 // division of two floats that are exact (correctly rounded, as strtof is), the rest by strtof.
 float textfloat(const char* text);
 
+// The number strtod reads at the text's start (0 when none; end, when given, receives where
+// it stopped), leaving the floating-point flags as they stood: a number typed where a count,
+// an index, a code or a setting is read (1e999, 1e-999) is refused by its range, not taken
+// for an arithmetic fault of the command that follows.
+double textvalue(const char* text, char** end = nullptr);
+
 // A count, an index or a code typed as a number: truncated toward zero and kept within int (a
 // number beyond it gives the nearest end, which a check of its range then refuses; not a
 // number gives 0).

@@ -253,6 +253,9 @@ private:
     bool readrange(const std::string& col1, int row1, const std::string& col2, int row2,
                    std::vector<xlmodel::Value>& out);
     void decode(double serial);
+    // "got bad value" for a cell of a run of numbers that holds no number: the cell, what it
+    // holds, and for a mark of a missing value the xl missing code that reads it as one.
+    static void badvalue(const xlmodel::Value& cell, const std::string& col, int row);
     // The latest (or earliest) entry that holds a date, the first of equals, fields untouched.
     int extremeEntry(bool latest) const;
     // Closes a workbook in the model with SaveChanges true.

@@ -199,8 +199,7 @@ int Excel::ReadNumberMatrix(const std::int16_t* cols, int colCount, const std::i
             double number = 0;
             std::string text;
             if (reportBadValue(v[0], number, text) != 'n') {
-                printout("\nError:  in XL read; got bad value.\n");
-                printout("In Excel file, Column %s, Row %d.\n", letters.c_str(), row);
+                badvalue(v[0], letters, row);
                 return -1;
             }
             matrix(j, i) = static_cast<float>(number);

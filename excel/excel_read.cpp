@@ -31,6 +31,16 @@ std::string valuetext(const Value& v) {
 // A Boolean reads as -1 (true) or 0.
 double valuenumber(const Value& v) { return v.kind == Kind::boolean ? (v.number != 0 ? -1.0 : 0.0) : v.number; }
 
+// A text other programs write for a missing value (NA in R, #N/A in a spreadsheet, NaN, NULL,
+// . in Stata and SAS), in any case.
+bool marksmissing(const std::string& text) {
+    std::string t;
+    for (char c : text) t += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const char* mark : {"NA", "N/A", "#N/A", "NAN", "NULL", ".", ".."})
+        if (t == mark) return true;
+    return false;
+}
+
 int periodof(int month, int frequency) {
     if (frequency == 12) return month;
     if (frequency == 4) return (month - 1) / 3 + 1;
@@ -39,6 +49,26 @@ int periodof(int month, int frequency) {
 }
 
 }  // namespace
+
+void Excel::badvalue(const Value& cell, const std::string& col, int row) {
+    printout("\nError:  in XL read; got bad value.\n");
+    printout("In Excel file, Column %s, Row %d.\n", col.c_str(), row);
+    const std::string text = valuetext(cell);
+    if (cell.kind == Kind::date) {
+        printout("The cell holds the date %s, not a number.\n", isodatetext(cell.number).c_str());
+        return;
+    }
+    if (cell.kind == Kind::error) printout("The cell holds the error value %s, not a number.", text.c_str());
+    else printout("The cell holds the text \"%s\", not a number.", text.c_str());
+    if (marksmissing(text) || cell.kind == Kind::error) {
+        // A word is typed as it stands; any other text (# begins a comment) in quotes.
+        bool word = !text.empty();
+        for (char c : text) word = word && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        printout(" To read it as a missing value, give xl missing %s%s%s before xl read.", word ? "" : "\"",
+                 text.c_str(), word ? "" : "\"");
+    }
+    printout("\n");
+}
 
 bool Excel::readrange(const std::string& col1, int row1, const std::string& col2, int row2,
                       std::vector<Value>& out) {
@@ -181,8 +211,7 @@ int Excel::ReadNumberArray(const std::string& col, int row, char direction, int 
         if (reportBadValue(cells[at], number, text) != 'n') {
             int cellRow = direction == 'd' ? row + i : direction == 'u' ? row - i : row;
             int cellCol = direction == 'r' ? startCol + i : direction == 'l' ? startCol - i : startCol;
-            printout("\nError:  in XL read; got bad value.\n");
-            printout("In Excel file, Column %s, Row %d.\n", colletters(cellCol).c_str(), cellRow);
+            badvalue(cells[at], colletters(cellCol), cellRow);
             return -1;
         }
         if (!dateAligned) {

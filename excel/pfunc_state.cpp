@@ -35,7 +35,9 @@ int pfxlcol(PfuncCall& c) {
     // Both failures give -1 without a message, in quiet mode too.
     if (!x.empty() && x[0] >= '0' && x[0] <= '9') {
         int n = 0;
-        if (!pfintarg(c, 1, n)) return -1;  // beyond int: said, unless quiet
+        // Beyond int: said, and in quiet mode the call is dropped, as for its other
+        // integer arguments.
+        if (!pfintarg(c, 1, n)) return pfuncfail(c, nullptr);
         if (n <= 0) return -1;
         c.result = colletters(n);
         return 0;

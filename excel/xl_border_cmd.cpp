@@ -335,7 +335,7 @@ CommandStatus cfsettings(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     const int count = cls == numberToken ? tokenint(token) : 0;
-    if (cls != numberToken || count < 1 || count > 3 || std::atof(token) != count) {
+    if (cls != numberToken || count < 1 || count > 3 || textvalue(token) != count) {
         printout("\nError:  in \"xl cf <col 1><row 1><col 2><row 2>\" command, \nnext argument must be a valid number of formats, between 1 and 3.\n");
         return statusError;
     }

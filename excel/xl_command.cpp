@@ -158,7 +158,7 @@ int xlcolumnarg(std::FILE* in, std::string& column, int& tokenClass) {
     for (int i = 0; i < 2 && token[i] != '\0'; ++i)
         if (token[i] >= 'a' && token[i] <= 'z') token[i] = static_cast<char>(token[i] - 32);
     if (tokenClass == numberToken) {
-        const double v = std::atof(token);
+        const double v = textvalue(token);
         if (!(v >= 1 && v < 257)) return -1;
         const int n = static_cast<int>(v);
         if (n <= 26) {
@@ -177,10 +177,9 @@ int xlrowarg(std::FILE* in, std::string& row, int& tokenClass) {
     char token[tokenSize];
     tokenClass = gettoken(token, in, 0, tokenSize);
     if (tokenClass != numberToken) return -1;
-    const double v = std::atof(token);
+    const double v = textvalue(token);
     if (!(v >= 0 && v < 65537)) {
-        long shown = v > 2147483647.0 ? 2147483647L : static_cast<long>(v);
-        printout("\nError:  invalid row:  %ld.\n", shown);
+        printout("\nError:  invalid row:  %s.\n", token);
         return -1;
     }
     row = std::to_string(static_cast<int>(v));
@@ -240,7 +239,7 @@ CommandStatus xlsetfrequencycmd(std::FILE* in) {
     char token[tokenSize];
     try {
         if (gettoken(token, in, 0, tokenSize) != numberToken ||
-            excelSession.setFrequency(typedint(std::atof(token))) != 0) {
+            excelSession.setFrequency(typedint(textvalue(token))) != 0) {
             printout("Error:  in xl setfreqency, a valid frequency must be specified.\n");
             return statusError;
         }

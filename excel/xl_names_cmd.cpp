@@ -70,7 +70,7 @@ CommandStatus xlmkseriescmd(std::FILE* in) {
         printout("\nError:  in \"xl mkseries column\", the first argument must provide the frequency.\n");
         return statusError;
     }
-    const int frequency = typedint(std::atof(token));
+    const int frequency = typedint(textvalue(token));
     if (frequency != 1 && frequency != 4 && frequency != 12) {
         printout("\nError:  in \"xl mkseries column\", the frequency must be 1, 4, or 12.\n");
         return statusError;

@@ -9,6 +9,7 @@
 #include "banks/jexbank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "excel/excel.h"
@@ -59,6 +60,12 @@ bool alignrange(const JexDate& first, const JexDate& last, int seriesFrequency, 
     // The last workspace index is wsMaxObs - 1: an index equal to wsMaxObs lies past it.
     if (i2 >= wsMaxObs) {
         printout("\nError:  second date invalid in xl command.\n");
+        // Where the workspace ends comes from jex.cfg too: say where to change it.
+        char end[JexDate::textSize];
+        (reference + (wsMaxObs - 1)).print(end);
+        printout("The workspace ends in %s: a series holds %d observations, the number on line 10 of "
+                 "jex.cfg (help jex.cfg).\n",
+                 end, static_cast<int>(wsMaxObs));
         return false;
     }
     return true;
@@ -70,15 +77,6 @@ float writtendate(const JexDate& d) {
     if (d.frequency == 4) return JexDate(d.year, static_cast<std::uint8_t>(3 * d.period - 2), 0, 12).toFloat();
     if (d.frequency == 2) return JexDate(d.year, static_cast<std::uint8_t>(6 * d.period - 5), 0, 12).toFloat();
     return d.toFloat();
-}
-
-const char* frequencyname(int frequency) {
-    switch (frequency) {
-    case 2: return "semiannual";
-    case 4: return "quarterly";
-    case 12: return "monthly";
-    default: return "annual";
-    }
 }
 
 // Values read by the sheet's dates go each to its date's period: two dates on one period

@@ -141,7 +141,7 @@ CommandStatus linecmd(std::FILE* in) {
             continue;
         }
         if (cls != numberToken) return usage(in, number, cls);
-        const double value = std::atof(token);
+        const double value = textvalue(token);
         switch (field) {
         case 0: s.penWidth = static_cast<std::int32_t>(value); break;
         case 2: s.penStyle = static_cast<std::uint8_t>(tokenint(token)); break;

@@ -95,10 +95,24 @@ namespace {
 // when a result did), and whether a '-' stood right before it.
 std::string rangeOperand;
 bool rangeOperandNegated = false;
+// The last failed expression said why (two operators in a row, a '%' in it).
+bool expressionSaid = false;
 
 // The integer a number token stands for, its value cut toward zero (3.7 is 3, 1e2 is 100);
 // false when it lies outside the integer range.
 bool operandvalue(const std::string& token, int& out) { return intoftext(token.c_str(), out); }
+
+// The text of the %{ sequence at `start`, to the brace that closes it (sequences inside it
+// counted), as a message names it.
+std::string sequencetext(const std::string& text, std::size_t start) {
+    int depth = 0;
+    for (std::size_t p = start + 1; p < text.size() && text[p] != '\n'; ++p) {
+        if (text[p] == '{') ++depth;
+        else if (text[p] == '}' && --depth == 0) return text.substr(start, p + 1 - start);
+    }
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
 
 }  // namespace
 
@@ -136,6 +150,7 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
         if (previous == '+' || previous == '-' || previous == '*' || previous == '/') {
             printout("\r\nBad syntax in expression.\r\n");
             noteerror();
+            expressionSaid = true;
             return true;
         }
         return false;
@@ -177,7 +192,9 @@ int intexpression(std::string& result, std::string& text, std::size_t& pos) {
             top = 0;
             ops[0] = static_cast<char>(cls);
         } else if (cls == '%') {
-            return quiet() ? -1 : missingargument();
+            if (quiet()) return -1;
+            expressionSaid = true;
+            return missingargument();
         } else if (cls == 27 || cls == 18) {
             return cls;
         } else {
@@ -230,14 +247,13 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
             }
             std::size_t p = inner;
             rangeOperand.clear();
+            expressionSaid = false;
             int st = intexpression(result, text, p);
             if (st == 0) return replaceby(p);
             if (st == intOutOfRange) {
                 // Said in quiet mode too (as a syntax error is), the sequence then staying
                 // as text; otherwise the reading stops.
-                const std::size_t close = text.find('}', inner);
-                const std::string expression =
-                    text.substr(start, close == std::string::npos ? std::string::npos : close + 1 - start);
+                const std::string expression = sequencetext(text, start);
                 if (rangeOperand.empty()) {
                     printout("\nError:  %s: a number outside the integer range %d to %d.\n", expression.c_str(),
                              INT_MIN, INT_MAX);
@@ -269,6 +285,13 @@ int expandsequence(std::string& result, std::string& text, std::size_t& pos) {
                 result = word;
                 return replaceby(p);
             }
+            // Neither: said in quiet mode too, as the expression's other faults are; once, by
+            // the outermost sequence (one inside another's text fails that one too, and the
+            // second reading of the outer one reads it again).
+            if (!expressionSaid && !expansionTooDeep && expansionDepth == 1)
+                printout("\nError:  %s cannot be read: the braces hold an integer expression (numbers, "
+                         "+ - * / and parentheses) or a single word.\n",
+                         sequencetext(text, start).c_str());
             result.clear();
             pos = start;
             return -1;

@@ -172,6 +172,30 @@ const Entry chain[] = {
     {"if", E, pfif, nullptr, 0, nullptr, nullptr},
 };
 
+// The end of a call whose name ends at `from`: just after the ")" that closes the "(" after
+// the name, read as the tokenizer reads (a quoted text is one token, a "#" begins a comment);
+// the end of the line (the position of its newline) or of the text when no ")" closes it;
+// `from` itself when no "(" follows the name.
+std::size_t callend(const std::string& text, std::size_t from) {
+    std::size_t p = from;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p >= text.size() || text[p] != '(') return from;
+    int depth = 0;
+    bool quoted = false;
+    for (; p < text.size(); ++p) {
+        const char c = text[p];
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        if (c == '\n' || c == '#') return p;
+        if (c == '"') quoted = true;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return p + 1;
+    }
+    return p;
+}
+
 const Entry* findentry(const std::string& name) {
     for (const Entry& e : chain) {
         if (e.match == Match::Exact ? name == e.key : name.compare(0, std::strlen(e.key), e.key) == 0)
@@ -214,9 +238,9 @@ int pfuncargfail(PfuncCall& call, const char* message, bool incomplete) {
     call.result.clear();
     if (pfuncquiet()) {
         if (call.cls > 0) return call.cls;
-        // The character after an unfinished list is normally its ')': it goes with the
-        // call. A list read to its end keeps the text after it.
-        if (incomplete && call.pos < call.text.size()) ++call.pos;
+        // The rest of an unfinished list goes with the call. A list read to its end keeps
+        // the text after it.
+        if (incomplete) call.pos = callend(call.text, call.listStart);
         return 0;
     }
     if (message) printout(message, call.name.c_str(), call.name.c_str());
@@ -321,6 +345,7 @@ int percentfunction(std::string& result, std::string& text, std::size_t& pos) {
     PfuncCall call(result, text, pos);
     int nameClass = 0;
     if (stringtoken(call.name, text, pos, nameClass) < 0) return nameClass >= 0 ? nameClass : -1;
+    call.listStart = pos;
     const Entry* entry = findentry(call.name);
     if (!entry) {
         if (pfuncquiet()) return 0;

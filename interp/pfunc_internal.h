@@ -15,6 +15,7 @@ struct PfuncCall {
     std::size_t& pos;               // read position in it
     std::vector<std::string> list;  // the tokens of the argument list
     int cls = 0;                    // final class of parseargs
+    std::size_t listStart = 0;      // the position right after the name
 
     PfuncCall(std::string& r, std::string& t, std::size_t& p) : result(r), text(t), pos(p) {}
     // Argument k (1-based) of the list: tokens 2, 4, 6.
@@ -34,7 +35,9 @@ int pfuncfail(PfuncCall& call, const char* message);
 // A failure of the argument list: the message unless quiet; the status is the parse's
 // final class when it is 0 or more, else -1. In quiet mode the result is empty, the
 // status 0 (an abort code is passed up as it is) and, when the list was not read to its
-// end (`incomplete`), the position moves one character on to drop the rest of the call.
+// end (`incomplete`), the rest of the call goes with it: up to the ")" that closes the
+// parenthesis after the name (the end of the line when none does), so that no text of its
+// arguments is left behind; without a parenthesis after the name, only the name.
 int pfuncargfail(PfuncCall& call, const char* message, bool incomplete);
 // Argument k of the call as an integer, by its value (textToInt: 1e2 is 100); false, after
 // "Error:  in %name() routine, the number <text> lies outside the integer range ..." unless

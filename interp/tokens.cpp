@@ -37,16 +37,18 @@ double readnumber(std::FILE* in) {
     }
 }
 
-int readinteger(std::FILE* in) {
+int readinteger(std::FILE* in, bool* inRange) {
     char buf[tokenSize];
     int previous = 0;
+    if (inRange) *inRange = true;
     for (;;) {
         int cls = gettoken(buf, in, 0, sizeof buf);
         if (cls == numberToken) {
             // Its value cut toward zero (7.9 is 7, 1e2 is 100); beyond int, said, its nearest
             // end, which the caller's range then refuses.
             int r = 0;
-            readintoftext(buf, r);
+            const bool read = readintoftext(buf, r);
+            if (inRange) *inRange = read;
             return previous == '-' ? -r : r;
         }
         if (cls == inputEnd) {

@@ -10,8 +10,9 @@
 // an abort prints a message and gives -1.
 double readnumber(std::FILE* in);
 // As readnumber, without '?', the number's value cut toward zero (7.9 gives 7, 1e2 gives
-// 100); a value beyond int is said and gives its nearest end.
-int readinteger(std::FILE* in);
+// 100); a value beyond int is said and gives its nearest end, *inRange (when given) then
+// false: the caller says nothing more of that end, which the user did not write.
+int readinteger(std::FILE* in, bool* inRange = nullptr);
 // One optionally signed number into `out`; returns the class of the last token read
 // ('n' means success).
 int readsignedfloat(std::FILE* in, float& out);

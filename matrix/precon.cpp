@@ -86,7 +86,8 @@ int readsecond(std::FILE* f, int low, int limit, const std::vector<std::int16_t>
                        : "The fifth (column) parameter must be an integer.\n");
         throw Failure{true};
     }
-    const int k = tokenint(token);
+    int k = 0;
+    if (!readintoftext(token, k)) throw Failure{false};
     const char* what = isRow ? "row" : "column";
     if (k < low || k > limit) {
         printout("The second %s (%d) cannot be less than %d or greater than %d.\n", what, k, low,

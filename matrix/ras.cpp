@@ -734,7 +734,7 @@ struct RasCommand {
             }
             next();
             if (cls != numberToken) return syntax(text.noNumber);
-            k.line = tokenint(token);
+            if (!readintoftext(token, k.line)) return refuse();
             if (k.line < 1 || k.line > across) {
                 printout(text.outside, k.line, across);
                 return refuse();

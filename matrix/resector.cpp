@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -25,7 +26,7 @@ constexpr int keyTokenSize = 100;
 
 // The integer value of a number token, held within the range of int.
 int integerof(const char* token) {
-    const double v = std::atof(token);
+    const double v = textvalue(token);
     if (std::isnan(v)) return 0;
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (v <= static_cast<double>(INT_MIN)) return INT_MIN;

@@ -15,6 +15,7 @@
 
 #include "banks/slots.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/workers.h"
 #include "interp/command.h"
@@ -59,7 +60,7 @@ CommandStatus rscreate(std::FILE* in) {
     int columns = rsDefaultColumns(), maxLines = rsDefaultMaxSectors();
     cls = gettoken(token, in, 0, tokenSize);
     if (!ended(cls)) {
-        const double c = cls == numberToken ? std::atof(token) : 0;
+        const double c = cls == numberToken ? textvalue(token) : 0;
         if (cls != numberToken || c < 1 || c > ReSector::maxColumns) {
             printout("Error:  in rs create command, invalid <Number of Columns> argument\n");
             printout("%s", createUsage);
@@ -69,7 +70,7 @@ CommandStatus rscreate(std::FILE* in) {
         columns = static_cast<int>(c);
         cls = gettoken(token, in, 0, tokenSize);
         if (!ended(cls)) {
-            const double m = cls == numberToken ? std::atof(token) : 0;
+            const double m = cls == numberToken ? textvalue(token) : 0;
             if (cls != numberToken || m < 1 || m > 1e8) {
                 printout("Error:  in rs create command, invalid <Maximum Number of Sectors> argument\n");
                 printout("%s", createUsage);
@@ -109,8 +110,10 @@ CommandStatus rsformagg(std::FILE* in) {
             droprest(in, cls);
             return statusError;
         }
-        const double v = std::atof(token);
-        schemes[k] = v > 2e9 ? 2000000000 : static_cast<int>(v);
+        if (!readintoftext(token, schemes[k])) {
+            droprest(in, cls);
+            return statusError;
+        }
     }
     droprest(in, cls);
     try {
@@ -468,7 +471,7 @@ bool readdataargs(const Member& mb, std::FILE* in, DataArgs& args) {
             droprest(in, cls);
             return false;
         }
-        const double v = std::atof(token);
+        const double v = textvalue(token);
         if (!(v >= 1 && v <= rsDefaultMaxSectors())) {
             printout("Error:  in rs %s command, argument is out of range.\n", mb.word);
             printout("%s", mb.rangeUsage);

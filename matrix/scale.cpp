@@ -212,15 +212,20 @@ bool readline(std::FILE* in, int& cls, ScaleArgs& a) {
     const char side = cls == wordToken ? token[0] : 0;
     if (side != 'r' && side != 'R' && side != 'c' && side != 'C') return scaleusage(in, cls) == 0;
     a.view = (side == 'r' || side == 'R') ? 'r' : 'c';
+    const char* number = token;
     if (token[1]) {
         // "r2": the number written onto the letter
         char* end = nullptr;
-        a.line = static_cast<int>(std::strtol(token + 1, &end, 10));
+        std::strtol(token + 1, &end, 10);
         if (*end) return scaleusage(in, cls) == 0;
+        number = token + 1;
     } else {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) return scaleusage(in, cls) == 0;
-        a.line = tokenint(token);
+    }
+    if (!readintoftext(number, a.line)) {
+        droprest(in, cls);
+        return false;
     }
     const bool row = a.view == 'r';
     const int lines = row ? op.rows : op.cols;

@@ -223,7 +223,7 @@ CommandStatus bjrun(std::FILE* in) {
     r.first = first;
     r.nfit = s.nfit;
     r.ntot = s.ntot;
-    if (xmatrix(r.eq, in, first, last, s.ntot) != 0) return statusError;
+    if (xmatrix(r.eq, in, first, last, s.ntot, "bj") != 0) return statusError;
     s.E = r.eq.k;
     s.D = s.E + s.q;
     const int E = s.E, q = s.q, D = s.D;
@@ -340,6 +340,7 @@ CommandStatus accmd(std::FILE* in) {
     std::vector<float> x(seriesLength, 0.0f);
     char* none = nullptr;
     if (fetchseries(name.c_str(), x.data(), none, in, 1) != 0) return statusError;
+    const int seriesFrequency = currentFrequency;
     int order = 11;
     if (gettoken(token, in, 0, tokenSize) == numberToken && !readintoftext(token, order)) {
         droprest(in, numberToken);
@@ -352,6 +353,8 @@ CommandStatus accmd(std::FILE* in) {
                  fitStart, fitEnd);
         return statusError;
     }
+    const int fit = fitfrequency("ac", false);
+    if (fit < 0 || !termfits("ac", name.c_str(), seriesFrequency, fit)) return statusError;
     const int n = last - first + 1;
     if (order < 0 || order >= n) {
         printout("\nError:  in ac command, the order %d must lie in 0 .. %d, below the %d fit "

@@ -58,7 +58,7 @@ int readequation(std::FILE* in, Pool& pool) {
     const int nfit = middle - first + 1;
     const int ntot = last - first + 1;
     Equation eq;
-    const int status = xmatrix(eq, in, first, last, ntot);
+    const int status = xmatrix(eq, in, first, last, ntot, "comcoef");
     if (status != 0) return status;
     const int k = eq.k, m = pool.m;
     if (k < m) {

@@ -7,8 +7,25 @@
 #include "interp/command.h"
 
 // The workspace indexes of fitStart, fitEnd and testEnd must exist and be in order inside
-// the workspace; otherwise a message naming `command` and -1.
+// the workspace, and the three dates must have one frequency; otherwise a message naming
+// `command` and -1.
 int checklimits(const char* command, int first, int middle, int last);
+
+// The frequency of the fit period: that of the limits' dates (1, 2, 4 or 12), fitStart's and
+// fitEnd's, and testEnd's too `withTest` (0 when none is a date: the range checks say so).
+// Dates of two frequencies give -1 after a message naming `command`.
+int fitfrequency(const char* command, bool withTest);
+
+// A term read for the fit period (an equation's dependent variable or regressor, a series
+// read over the limits) is taken at the workspace positions of the limits' dates, which at
+// another frequency are other dates. True when its frequency (what rhs or fetchseries left
+// in currentFrequency) is 0, as a number's is, or that of the fit; otherwise a message naming
+// `command`, the term and both frequencies, and false.
+bool termfits(const char* command, const char* term, int termFrequency, int fit);
+// After a refused term that rhs ended with `delimiter`: the rest of its statement is dropped
+// (none of its words is read as a command, as a block or an add file would read them);
+// statusError.
+CommandStatus droprefused(std::FILE* in, int delimiter);
 
 // The next sub-command of a block read up to "do": prints the prompt "\r\n:" for typed input
 // and skips tokens up to a word, a quoted text ('"'), the end of input ('e') or an abort

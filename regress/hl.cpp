@@ -66,7 +66,7 @@ int hlsearch(std::FILE* in) {
     const int ntot = last - start + 1;
 
     Equation raw;
-    int status = xmatrix(raw, in, first, last, ntot + 1);
+    int status = xmatrix(raw, in, first, last, ntot + 1, "hl");
     if (status != 0) return -1;
     const int k = raw.k;
     if (k < 1) {

@@ -125,7 +125,7 @@ int readlogitblock(std::FILE* in, LogitRun& run, int first, int last) {
             if (static_cast<int>(run.eqs.size()) >= logitMaxAlternatives)
                 throw Jex7Errors("too many equations in logit regression");
             Equation eq;
-            const int status = xmatrix(eq, in, first, last, run.N);
+            const int status = xmatrix(eq, in, first, last, run.N, "logit");
             if (status != 0) return -1;
             eq.columns.pop_back();  // the spare column of the residuals
             columns += static_cast<int>(eq.columns.size());

@@ -25,6 +25,7 @@
 #include "interp/switches.h"
 #include "platform/platform.h"
 #include "regress/constraints.h"
+#include "regress/estimators.h"
 #include "regress/nlcommon.h"
 #include "regress/nonlinear.h"
 #include "regress/regress_state.h"
@@ -38,6 +39,9 @@ int nlEvaluations = 0;
 bool nlEvaluationError = false;
 
 namespace {
+
+// The command whose equation is evaluated (nl or nlp), named in the messages of an evaluation.
+const char* nlCommand = "nl";
 
 constexpr int workLength = 2001;
 constexpr int maxEquationLength = 998;
@@ -351,6 +355,7 @@ int nlrecalled() { return activePlan ? activePlan->recalled : endedRecalled; }
 bool nlplanned() { return activePlan && activePlan->usable; }
 
 CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams, NlStatement& s) {
+    nlCommand = command;
     int c;
     do {
         c = chop(in);
@@ -382,7 +387,8 @@ CommandStatus readnlstatement(std::FILE* in, const char* command, int maxParams,
     }
     char token[80];
     const int cls = gettoken(token, in, 0, tokenSize);
-    s.n = cls == numberToken ? tokenint(token) : 0;
+    s.n = 0;
+    if (cls == numberToken && !readintoftext(token, s.n)) return statusError;
     if (cls != numberToken || s.n < 1) {
         printout("\nError:  in %s command, number of parameters not read correctly.\n", command);
         return cls == abortToken ? statusAbort : statusError;
@@ -422,6 +428,9 @@ double nlevaluate(const std::string& text, const float* params, int n, float* de
 namespace {
 
 double evaluate(const std::string& text, const float* params, int n, float* depvar, float* predic, int& known) {
+    // After a failed evaluation the command ends: a search that asks again (nlp's first
+    // line search evaluates its start twice) is not told the failure a second time.
+    if (nlEvaluationError) return -1.0;
     // (fpcheck's own test, made here once for the replay's test too, unless the caller knows
     // the flags.)
     int flags = known;
@@ -470,12 +479,17 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
     char mode = 's';
     char buffer[3000] = {};
     char* cursor = buffer;
+    int depvarFrequency = 0;
     if (std::strcmp(token, "zero") == 0 || std::strcmp(token, "last") == 0) {
         mode = token[0];
         std::fill(depvar, depvar + workLength, 0.0f);
     } else if (fetchseries(token, depvar, cursor, nullptr, 1) != 0) {
         return failed();
+    } else {
+        depvarFrequency = currentFrequency;
     }
+    // The dependent series as written (a subscript read after its name is in the buffer).
+    const std::string dependent = std::string(token) + buffer;
     const bool workspaceDepvar = mode != 's' || (workspaceBank != nullptr && lastSupplierBank == workspaceBank);
     if (gettoken(token, nullptr, 0, tokenSize) != '=') {
         printout("= sign expected\n");
@@ -495,6 +509,11 @@ double evaluate(const std::string& text, const float* params, int n, float* depv
         recording.plan = nullptr;
     }
     if (d == -1 || d == 27) return failed();
+    // Both sides are taken at the workspace positions of the limits' dates.
+    const int fit = fitfrequency(nlCommand, false);
+    if (fit < 0 || !termfits(nlCommand, dependent.c_str(), depvarFrequency, fit) ||
+        !termfits(nlCommand, buffer, currentFrequency, fit))
+        return failed();
     if (record) {
         // What a replay must leave as this evaluation leaves it.
         plan->frequency = currentFrequency;

@@ -14,6 +14,7 @@
 #include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/tokens.h"
+#include "regress/estimators.h"
 #include "regress/regress_state.h"
 
 TableOptions tableOptions;
@@ -181,6 +182,7 @@ CommandStatus ipchcmd(std::FILE* in) {
     std::vector<float> values(rcoef.begin() + 1, rcoef.begin() + 1 + k);
     if (cls == wordToken && std::strcmp(token, "extra") == 0) {
         const int fitIndex = dateindex(fitEnd);
+        const int fit = datefrequency(fitEnd);
         float sign = 1.0f;
         for (;;) {
             cls = gettoken(token, in, 0, tokenSize);
@@ -194,6 +196,11 @@ CommandStatus ipchcmd(std::FILE* in) {
                 std::vector<float> s(seriesLength, 0.0f);
                 char* text = nullptr;
                 if (fetchseries(token, s.data(), text, nullptr, 1) != 0) return statusError;
+                // Its value at the last date of the limits.
+                if (!termfits("ipch", token, currentFrequency, fit)) {
+                    droprest(in, cls);
+                    return statusError;
+                }
                 values.push_back(fitIndex >= 0 && fitIndex < seriesLength ? s[fitIndex] : 0.0f);
             } else {
                 break;
@@ -303,7 +310,8 @@ CommandStatus tpchcmd(std::FILE* in) {
         for (;;) {
             cls = gettoken(token, in, 0, tokenSize);
             if (cls != numberToken) break;
-            const int p = tokenint(token);
+            int p = 0;
+            if (!readintoftext(token, p)) return statusError;
             if (p < 1 || p > 500) {
                 printout("tpch: Error in coefficient number: %d\r\n", p);
                 return statusError;

@@ -63,7 +63,7 @@ CommandStatus recursivesteps(std::FILE* in, int first, int middle, int last) {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    CommandStatus status = xmatrix(eq, in, first, last, ntot);
+    CommandStatus status = xmatrix(eq, in, first, last, ntot, "recursive");
     annSaveEcho = 'n';
     if (status != 0) return status;
     const int k = eq.k;

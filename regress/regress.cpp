@@ -19,6 +19,7 @@
 #include "interp/command.h"
 #include "interp/reader.h"
 #include "interp/state.h"
+#include "interp/tokens.h"
 #include "platform/platform.h"
 #include "regress/constraints.h"
 #include "regress/estimators.h"
@@ -62,7 +63,7 @@ int place(float* column, const float* series, int first, int last) {
     return 0;
 }
 
-CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot) {
+CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot, const char* command) {
     std::vector<float> work(workLength);
     char text[maxTermLength];
     text[0] = 0;
@@ -70,12 +71,15 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
     eq.columns.clear();
     eq.names.clear();
     eq.nameBytes = 0;
+    // The columns hold the terms at the workspace positions of the limits' dates.
+    const int fit = datefrequency(fitStart);
     int d = rhs(work.data(), in, cursor, sizeof text);
     if (d == -1 || d == 27) return asstatus(d);
     if (d != '=' && d != lineEnd) {
         printout("An = sign is expected in an r command.\n");
         return statusError;
     }
+    if (!termfits(command, text, currentFrequency, fit)) return droprefused(in, d);
     if (!addname(eq, text)) return statusError;
     eq.columns.emplace_back(ntot + 1, 0.0f);
     place(eq.columns[0].data(), work.data(), first, last);
@@ -108,6 +112,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         cursor = text;
         d = rhs(work.data(), in, cursor, sizeof text);
         if (d == -1 || d == 27) return asstatus(d);
+        if (!termfits(command, text, currentFrequency, fit)) return droprefused(in, d);
         eq.columns.emplace_back(ntot + 1, 0.0f);
         place(eq.columns[col].data(), work.data(), first, last);
         const char* name = text;
@@ -309,6 +314,8 @@ int checklimits(const char* command, int first, int middle, int last) {
         printout("\nError:  in %s command, %s date is before workspace begins.\n", command, which);
         return -1;
     }
+    // Indexes at two frequencies are not comparable.
+    if (fitfrequency(command, true) < 0) return -1;
     // The columns hold the fit and test periods: the limits must be in order and inside
     // the workspace.
     if (first > middle || middle > last) {
@@ -321,6 +328,50 @@ int checklimits(const char* command, int first, int middle, int last) {
         return -1;
     }
     return 0;
+}
+
+namespace {
+
+// "frequency 4 (quarterly)", or "frequency 52" for a frequency without a name.
+std::string frequencytext(int frequency) {
+    const std::string name = frequencyname(frequency);
+    return "frequency " + std::to_string(frequency) + (name.empty() ? "" : " (" + name + ")");
+}
+
+}  // namespace
+
+int fitfrequency(const char* command, bool withTest) {
+    // A number that is no date (beyond any workspace) is left to the range checks.
+    const float dates[3] = {fitStart, fitEnd, testEnd};
+    int start = 0, other = 0;
+    for (int i = 0; i < (withTest ? 3 : 2); ++i) {
+        const int f = datefrequency(dates[i]);
+        if (f == 0) continue;
+        if (start == 0) start = f;
+        else if (f != start && other == 0) other = f;
+    }
+    if (other == 0) return start;
+    char limits[160];
+    if (withTest) std::snprintf(limits, sizeof limits, "%.3f %.3f %.3f", fitStart, fitEnd, testEnd);
+    else std::snprintf(limits, sizeof limits, "%.3f %.3f", fitStart, fitEnd);
+    printout("\nError:  in %s command, the limits %s mix %s and %s: the dates of the limits must have "
+             "one frequency.\n",
+             command, limits, frequencytext(start).c_str(), frequencytext(other).c_str());
+    return -1;
+}
+
+CommandStatus droprefused(std::FILE* in, int delimiter) {
+    if (delimiter != lineEnd && delimiter != inputEnd) skipstatement(in);
+    return statusError;
+}
+
+bool termfits(const char* command, const char* term, int termFrequency, int fit) {
+    if (termFrequency == 0 || termFrequency == fit) return true;
+    printout("\nError:  in %s command, %s has %s and the limits %.3f %.3f have %s.\n", command, term,
+             frequencytext(termFrequency).c_str(), fitStart, fitEnd, frequencytext(fit).c_str());
+    printout("A term is read at the dates of the limits, so it must have their frequency: convert it "
+             "(@qtoa, @atoq, @mtoq, ...) or set limits of its frequency.\n");
+    return false;
 }
 
 CommandStatus rcmd(std::FILE* in) {
@@ -342,7 +393,7 @@ CommandStatus rcmd(std::FILE* in) {
         echoline(0, 'a', '%');
         annSaveEcho = 'y';
     }
-    CommandStatus status = xmatrix(r.eq, in, first, last, r.ntot);
+    CommandStatus status = xmatrix(r.eq, in, first, last, r.ntot, "r");
     annSaveEcho = 'n';
     if (status == 0 && r.nfit < r.eq.k) {
         printout("\nError:  in r command, the fit period has %d observations, fewer than the %d "

@@ -70,8 +70,10 @@ struct FitStatistics {
 CommandStatus rcmd(std::FILE* in);
 
 // Reads the equation and fills the columns and names. statusDone, statusError (reported) or
-// statusAbort.
-CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot);
+// statusAbort. A term (the dependent variable or a regressor) of a frequency other than the
+// limits' is refused before its column is filled (termfits; `command` names the command in
+// the message).
+CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot, const char* command);
 // Copies series[first .. last] to column positions 0 .. last - first; values beyond the
 // float range or below the smallest normal float become 0. Returns 0.
 int place(float* column, const float* series, int first, int last);

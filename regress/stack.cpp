@@ -37,7 +37,7 @@ struct Block {
 
 // Reads the block up to "do": 0 after "do", -1 after quit or a refused equation, 27 after
 // Escape in an equation, 'e' when the input ends first.
-int readstackblock(std::FILE* in, Block& b, int first, int last, int nfit, int ntot) {
+int readstackblock(std::FILE* in, Block& b, int first, int last, int nfit, int ntot, const char* command) {
     char token[80];
     for (;;) {
         const int cls = blockword(in, token);
@@ -76,7 +76,7 @@ int readstackblock(std::FILE* in, Block& b, int first, int last, int nfit, int n
             r.first = first;
             r.nfit = nfit;
             r.ntot = ntot;
-            const int status = xmatrix(r.eq, in, first, last, ntot);
+            const int status = xmatrix(r.eq, in, first, last, ntot, command);
             if (status != 0) return status;
             if (b.nameBytes + r.eq.nameBytes > stackNameArea) {
                 printout("\nError:  the names of the stacked equations take more than %d "
@@ -315,10 +315,11 @@ CommandStatus stackcmd(std::FILE* in, char mode) {
     const int first = dateindex(fitStart);
     const int middle = dateindex(fitEnd);
     const int last = dateindex(testEnd);
-    int status = checklimits("stack", first, middle, last);
+    const char* command = mode == 'u' ? "sur" : "stack";
+    int status = checklimits(command, first, middle, last);
     if (status == 0) {
         Block b;
-        status = readstackblock(in, b, first, last, middle - first + 1, last - first + 1);
+        status = readstackblock(in, b, first, last, middle - first + 1, last - first + 1, command);
         setoffsetcount(1);
         if (status == 'e') {
             printout("\nError:  the input ended before \"do\"; nothing is estimated.\n");

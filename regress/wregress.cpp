@@ -252,13 +252,18 @@ int fit(Share& s, int config) {
 }
 
 // A term into column `col` of the share data; logged (positive values only) for T1, T2.
-int readterm(Share& s, std::FILE* in, int col, int f, int z, int& delimiter) {
+// -1 when it cannot be evaluated, -2 (said) when its frequency is not the fit's.
+int readterm(Share& s, std::FILE* in, int col, int f, int z, int fit, int& delimiter) {
     std::vector<float> work(workLength);
     char text[3000];
     text[0] = 0;
     char* cursor = text;
     delimiter = rhs(work.data(), in, cursor, sizeof text);
     if (delimiter == -1 || delimiter == 27) return -1;
+    if (!termfits("wregress", text, currentFrequency, fit)) {
+        droprefused(in, delimiter);
+        return -2;
+    }
     if (col > 4) return 0;  // terms past the third are read and not used
     if (col == 2 || col == 3) {
         bool anyPositive = false;
@@ -305,6 +310,8 @@ CommandStatus sharefit(std::FILE* in, Share& s) {
         printout("An = sign is expected in an r command.\r\n");
         return statusError;
     }
+    const int fitFrequency = datefrequency(fitStart);
+    if (!termfits("wregress", text, currentFrequency, fitFrequency)) return droprefused(in, d);
 
     // Screening of the untransformed shares.
     if (catchOn == 'y' && catchFile) std::fprintf(catchFile, "Base Share: %9.4lf\n", static_cast<double>(share[e - 1 >= 0 ? e - 1 : 0]));
@@ -351,9 +358,10 @@ CommandStatus sharefit(std::FILE* in, Share& s) {
     std::fill(s.columns[1].begin(), s.columns[1].begin() + N, 1.0f);
     int terms = 0, delimiter = ',';
     while (delimiter == ',') {
-        if (readterm(s, in, terms + 2, f, z, delimiter) != 0) {
+        const int read = readterm(s, in, terms + 2, f, z, fitFrequency, delimiter);
+        if (read != 0) {
             annSaveEcho = 'n';
-            return statusDone;
+            return read == -2 ? statusError : statusDone;
         }
         ++terms;
     }

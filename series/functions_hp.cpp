@@ -13,6 +13,7 @@
 #include "banks/slots.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "series/functions.h"
 #include "series/functions_common.h"
@@ -674,7 +675,7 @@ int hptrend(float* out, std::FILE* in, char*& text, const char* label, FloatKern
     if (currentFrequency == 1) lambda = 100.0;
     if (end == ArgumentEnd::more) {
         if (atread(token, in, text) != numberToken) return atfail(label);
-        lambda = std::trunc(std::strtod(token, nullptr));
+        lambda = std::trunc(textvalue(token));
         if (!std::isfinite(lambda)) return atfail(label);
         if (atread(token, in, text) != closingParenToken) return atfail(label);
     }

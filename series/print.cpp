@@ -219,7 +219,8 @@ CommandStatus decscmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        int n = tokenint(token);
+        int n = 0;
+        if (!readintoftext(token, n)) return statusError;
         if (n < 0 || n > 12) {
             printout("Invalid decs: %d\n", n);
             return statusError;
@@ -241,7 +242,8 @@ CommandStatus widthcmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        int n = tokenint(token);
+        int n = 0;
+        if (!readintoftext(token, n)) return statusError;
         if (n < 0 || n > 40) {
             printout("Invalid width: %d\r\n", n);
             return statusError;
@@ -278,7 +280,8 @@ CommandStatus formatcmd(std::FILE* in) {
         printout("%s", usage);
         return statusError;
     }
-    int w = tokenint(token);
+    int w = 0;
+    if (!readintoftext(token, w)) return statusError;
     if (w < 0 || w > 20) {
         printout("Invalid width: %d\r\n", w);
         return statusError;
@@ -291,7 +294,8 @@ CommandStatus formatcmd(std::FILE* in) {
         ungettoken();
         return statusDone;
     }
-    int d = tokenint(token);
+    int d = 0;
+    if (!readintoftext(token, d)) return statusError;
     if (d < 0 || d > w - 2) {
         printout("Invalid decs: %d\r\n", d);
         return statusError;
@@ -303,7 +307,8 @@ CommandStatus formatcmd(std::FILE* in) {
         ungettoken();
         return statusDone;
     }
-    int k = tokenint(token);
+    int k = 0;
+    if (!readintoftext(token, k)) return statusError;
     // No observations per line would list nothing, forever.
     if (k < 1 || k > 100) {
         printout("Invalid obspl: %d\r\n", k);

@@ -41,6 +41,25 @@ bool readfloat(std::FILE* in, float& value, int& cls) {
     return true;
 }
 
+// A number token read with gettoken as a whole number (cut toward zero, as 3.7 is 3): 1, 0
+// for any other token, -1 (said) for a number beyond int.
+int readwhole(std::FILE* in, int& value, int& cls) {
+    char token[tokenSize];
+    cls = gettoken(token, in, 0, tokenSize);
+    if (cls != numberToken) return 0;
+    return readintoftext(token, value) ? 1 : -1;
+}
+
+// A skip count: a number token's value cut toward zero, none below 0; one beyond int skips
+// every item, as its nearest end does. False for any other token.
+bool readskip(std::FILE* in, int& skip, int& cls) {
+    char token[tokenSize];
+    cls = gettoken(token, in, 0, tokenSize);
+    if (cls != numberToken) return false;
+    skip = std::max(0, typedint(textvalue(token)));
+    return true;
+}
+
 bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -222,9 +241,8 @@ CommandStatus fvreadcmd(DataBank* b, std::FILE* in) {
     float period = 0;
     if (!readfloat(in, period, cls)) return refuse("Need period value\n");
     if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
-    float skipValue = 0;
     int skip = 0;
-    if (readfloat(in, skipValue, cls)) skip = std::max(0, typedint(skipValue));
+    readskip(in, skip, cls);
     if (!endclass(cls)) skipline(in);
     const int i = bank->findser(name);
     if (i < 0 || (bank->typeOf(i) != 'v' && bank->typeOf(i) != 'l')) {
@@ -272,19 +290,20 @@ CommandStatus matincmd(DataBank* b, std::FILE* in) {
         printout("\r\nmatin date out of boundaries\n");
         return statusError;
     }
-    float limits[4];
-    for (float& v : limits) {
-        if (!readfloat(in, v, cls)) {
+    int limits[4];
+    for (int& v : limits) {
+        const int read = readwhole(in, v, cls);
+        if (read < 0) return statusError;
+        if (read == 0) {
             matinusage();
             return statusError;
         }
     }
-    const int r1 = typedint(limits[0]), r2 = typedint(limits[1]);
-    const int c1 = typedint(limits[2]), c2 = typedint(limits[3]);
+    const int r1 = limits[0], r2 = limits[1];
+    const int c1 = limits[2], c2 = limits[3];
     if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
-    float skipValue = 0;
-    const bool skipGiven = readfloat(in, skipValue, cls);
-    const int skip = skipGiven ? std::max(0, typedint(skipValue)) : 0;
+    int skip = 0;
+    const bool skipGiven = readskip(in, skip, cls);
     if (!endclass(cls)) skipline(in);
 
     // The matrix and the block are checked before anything is read or made.

@@ -109,14 +109,19 @@ CommandStatus gidmakecmd(DataBank*, std::FILE* in) {
         return statusError;
     }
     int w = 8, d = 3;
+    bool inRange = true;
     if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
-        w = tokenint(token);
-        if ((cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
-            d = tokenint(token);
+        inRange = readintoftext(token, w);
+        if (inRange && (cls = gettoken(token, in, 0, tokenSize)) == numberToken) {
+            inRange = readintoftext(token, d);
             cls = gettoken(token, in, 0, tokenSize);
         }
     }
     if (!endclass(cls)) skipline(in);
+    if (!inRange) {
+        gidusage();
+        return statusError;
+    }
     if (w < 1 || w > 30 || d < 0 || d > 15 ) {
         printout("\nError:  in gidmake, width %d with %d decimals cannot be written.\n", w, d);
         gidusage();

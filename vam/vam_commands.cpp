@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/dispatch_table.h"
@@ -80,7 +81,7 @@ CommandStatus setveclag(DataBank* bank, std::FILE* in) {
     }
     // A whole number 0..20, by its value (1e1 is 10); 2.5 is refused.
     char* end = nullptr;
-    const double v = cls == numberToken ? std::strtod(token, &end) : -1;
+    const double v = cls == numberToken ? textvalue(token, &end) : -1;
     const long lags = v >= 0 && v <= 20 ? static_cast<long>(v) : -1;
     if (cls != numberToken || (end && *end) || lags < 0 || static_cast<double>(lags) != v) {
         printout("\nError:  invalid number of lags in setveclag.\n");

@@ -42,6 +42,7 @@ bool nameclass(int cls) { return cls == wordToken || cls == quotedToken; }
 struct Element {
     std::string name;
     long rows = 0, columns = 0;
+    std::string rowsField, columnsField;  // as written
     int lags = 0;
     char type = 'v';
     std::string rowStub, columnStub;
@@ -314,10 +315,17 @@ private:
         };
         if (!nameclass(cls)) return bad("name", "a name");
         e.name = token_;
-        if ((cls = next()) != 'n') return bad("rows", "a number");
-        e.rows = tokenint(token_);
-        if ((cls = next()) != 'n') return bad("columns", "a number");
-        e.columns = tokenint(token_);
+        int whole = 0;
+        cls = next();
+        e.rowsField = token_;
+        if (cls != 'n') return bad("rows", "a number");
+        if (!intoftext(token_, whole)) return bad("rows", "a number in the integer range");
+        e.rows = whole;
+        cls = next();
+        e.columnsField = token_;
+        if (cls != 'n') return bad("columns", "a number");
+        if (!intoftext(token_, whole)) return bad("columns", "a number in the integer range");
+        e.columns = whole;
         cls = next();
         lagField = token_;
         if (cls == numberToken) e.lags = tokenint(token_);
@@ -343,8 +351,8 @@ private:
 
     // What is wrong with the element's rows, columns or lags, as read; empty when nothing.
     static std::string sizeproblem(const Element& e, const std::string& lagField) {
-        if (e.rows < 1) return "field \"rows\" is " + std::to_string(e.rows) + ", not 1 or more";
-        if (e.columns < 1) return "field \"columns\" is " + std::to_string(e.columns) + ", not 1 or more";
+        if (e.rows < 1) return "field \"rows\" is " + e.rowsField + ", not 1 or more";
+        if (e.columns < 1) return "field \"columns\" is " + e.columnsField + ", not 1 or more";
         if (e.lags < 0 || e.lags > 32767) return "field \"p or lag\" is " + lagField + ", not 0 to 32767";
         return "";
     }
@@ -373,8 +381,8 @@ private:
                 printout("%s has %ld rows and %ld columns; a vector or matrix holds at most %ld values.\n",
                          e.name.c_str(), e.rows, e.columns, 0x7fffffffL);
             printout("\n   name        = %s\n", e.name.c_str());
-            printout("   rows        = %ld\n", e.rows);
-            printout("   columns     = %ld\n", e.columns);
+            printout("   rows        = %s\n", e.rowsField.c_str());
+            printout("   columns     = %s\n", e.columnsField.c_str());
             printout("   p or lag    = %s\n", lagField.c_str());
             printout("   row stub    = %s\n", e.rowStub.c_str());
             printout("   column stub = %s\n", e.columnStub.c_str());

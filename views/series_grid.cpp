@@ -215,7 +215,8 @@ public:
                 precisions_.push_back(precision);
                 afterName = true;
             } else if (cls_ == numberToken && afterName) {
-                const int p = tokenint(token_);
+                int p = 0;
+                if (!readintoftext(token_, p)) return Names::refused;
                 if (p < 0 || p > 10) {
                     printout("Error:  in gridtype, illegal precision specified (%d).\n", p);
                     return Names::refused;

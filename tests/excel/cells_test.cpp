@@ -262,7 +262,8 @@ TEST_F(ExcelTest, NumberBlocksStopAtTheFirstBadCell) {
     Matrix<float> m(3, 2);
     m.fill(0);
     EXPECT_EQ(x.ReadNumberMatrix(cols, 2, rows, 3, m), -1);
-    EXPECT_EQ(printed(), "\nError:  in XL read; got bad value.\nIn Excel file, Column B, Row 2.\n");
+    EXPECT_EQ(printed(), "\nError:  in XL read; got bad value.\nIn Excel file, Column B, Row 2.\n"
+                         "The cell holds the text \"text\", not a number.\n");
     EXPECT_EQ(m(3, 1), 31);  // the first column was read
     EXPECT_EQ(m(1, 2), 12);
     s.setValue(2, 2, Value());

@@ -127,7 +127,8 @@ TEST_F(ReadTest, RunsOfNumbersInFourDirections) {
     sheet().setValue(8, 2, Value::str("text"));
     float v[5] = {0, 0, 0, 0, 0};
     EXPECT_EQ(x.ReadNumberArray("B", 10, 'u', 5, v, 1, 0), -1);
-    EXPECT_EQ(printed(), "\nError:  in XL read; got bad value.\nIn Excel file, Column B, Row 8.\n");
+    EXPECT_EQ(printed(), "\nError:  in XL read; got bad value.\nIn Excel file, Column B, Row 8.\n"
+                         "The cell holds the text \"text\", not a number.\n");
     EXPECT_EQ(v[1], 902);  // values before the bad cell stay
     EXPECT_EQ(x.ReadNumberArray("B", 1, 'x', 5, v, 1, 0), -1);
     EXPECT_EQ(printed(), "Error:  invalid direction;\n");

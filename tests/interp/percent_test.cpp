@@ -108,18 +108,54 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRangeCase{"%{2*(3+2147483647)}\n", "%{2*(3+2147483647)}", nullptr},
                       OutOfRangeCase{"%{1+2147483648-5}\n", "%{1+2147483648-5}", "2147483648"}));
 
-TEST_F(PercentTest, FailingExpressionsLeaveTheTextAndSaySoOnlyForTwoOperators) {
-    std::string text = "%{abc def}\n";
+TEST_F(PercentTest, FailingExpressionsLeaveTheTextAndSayWhyOnce) {
+    // Neither an expression nor a single word (an e with no digit after it is no exponent):
+    // said in both modes, as the expression's other faults are, the text left as it was. A
+    // sequence inside it that fails fails it too, and the two are said once, by the outer.
+    struct Case {
+        const char* text;
+        const char* named;
+    } cases[] = {{"%{abc def}\n", "%{abc def}"},
+                 {"%{1e}\n", "%{1e}"},
+                 {"%{(1x)+2} y\n", "%{(1x)+2}"},
+                 {"%{%{1e}+1}\n", "%{%{1e}+1}"}};
+    for (const Case& c : cases)
+        for (int mode : {1, 2}) {
+            percentMode = mode;
+            const std::string before = results();
+            std::string text = c.text;
+            std::size_t pos = 0;
+            std::string result;
+            EXPECT_EQ(expandpercent(result, text, pos), -1) << c.text << mode;
+            EXPECT_EQ(text, c.text);
+            EXPECT_EQ(pos, 0u);
+            EXPECT_EQ(results().substr(before.size()),
+                      std::string("\nError:  ") + c.named +
+                          " cannot be read: the braces hold an integer expression (numbers, + - * / and "
+                          "parentheses) or a single word.\n")
+                << c.text << mode;
+        }
+    // Two operators in a row say only that.
+    percentMode = 1;
+    const std::string before = results();
+    std::string text = "%{2*-3}\n";
     std::size_t pos = 0;
     std::string result;
     EXPECT_EQ(expandpercent(result, text, pos), -1);
-    EXPECT_EQ(text, "%{abc def}\n");
-    EXPECT_EQ(pos, 0u);
-    EXPECT_EQ(results(), "");
+    EXPECT_EQ(results().substr(before.size()), "\r\nBad syntax in expression.\n");
+}
 
-    text = "%{2*-3}\n";
-    EXPECT_EQ(expandpercent(result, text, pos), -1);
-    EXPECT_EQ(results(), "\r\nBad syntax in expression.\n");
+TEST_F(PercentTest, BracesNestedAroundWordsStopAtTheLimitOfTheWork) {
+    // Each level is read as an expression and then again as a word: the work doubles at every
+    // level, and stops at its limit with that error alone.
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += "%{";
+    text += "y z";
+    text += std::string(24, '}') + "\n";
+    std::size_t pos = 0;
+    std::string result;
+    EXPECT_NE(expandpercent(result, text, pos), 0);
+    EXPECT_EQ(results(), "\nError:  %-sequences too intricate to expand (more than 200000 steps).\n");
 }
 
 TEST_F(PercentTest, UnclosedBraceIsAnErrorOfItsOwn) {

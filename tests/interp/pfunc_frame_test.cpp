@@ -168,12 +168,28 @@ const FailureCase failureCases[] = {
     // %xlcol fails silently with -1 in both modes
     {"xlcol(0) x\n", -1, "", -1, " x\n", ""},
     {"xlcol(\"#\")x\n", -1, "", -1, "x\n", ""},
-    {"xlcol(-1)x\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0, ")x\n", ""},
-    // missing arguments and unbalanced parentheses
-    {"upper\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "", ""},
-    {"upper()\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "", ""},
-    {"upper(h\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "", ""},
-    {"max(1,)\n", -1, "\nError:  in %max() routine, need \n\t'%max(<number>,<number>)'.\n", 0, "", ""},
+    // a negative number fails at the argument check; in quiet mode the whole call goes, none
+    // of its argument's text left behind
+    {"xlcol(-1)x\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0, "x\n", ""},
+    {"xlcol(-1000) x\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0, " x\n", ""},
+    // beyond int: the message of the integer places; quiet mode drops the call
+    {"xlcol(1e10)x\n", -1,
+     "\nError:  in %xlcol() routine, the number 1e10 lies outside the integer range -2147483648 to "
+     "2147483647.\n",
+     0, "x\n", ""},
+    // a list stopped in its middle goes whole, up to its closing parenthesis (quoted
+    // parentheses and nested ones counted as the tokenizer reads them)
+    {"max(1,2,3)x\n", -1, "\nError:  in %max() routine, need \n\t'%max(<number>,<number>)'.\n", 0, "x\n", ""},
+    {"strlen(x y)x\n", -1, "\nError:  in %strlen() routine, need \n\t'%strlen(<string>)'.\n", 0, "x\n", ""},
+    {"max((1),\")\")x\n", -1, "\nError:  in %max() routine, need \n\t'%max(<number>,<number>)'.\n", 0,
+     "x\n", ""},
+    // no parenthesis after the name: only the name goes, the words after it stay
+    {"lower abc\n", -1, "\nError:  in %lower() routine, need \n\t'%lower(<string>)'.\n", 0, " abc\n", ""},
+    // missing arguments and unbalanced parentheses: the end of the line stays
+    {"upper\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "\n", ""},
+    {"upper()\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "\n", ""},
+    {"upper(h\n", -1, "\nError:  in %upper() routine, need \n\t'%upper(<string>)'.\n", 0, "\n", ""},
+    {"max(1,)\n", -1, "\nError:  in %max() routine, need \n\t'%max(<number>,<number>)'.\n", 0, "\n", ""},
     {"strnset(\"ab\",5000)x\n", -1,
      "\nError:  in %strnset() routine, the result would be longer than 2999 characters.\n", 0, "x\n", ""},
 };

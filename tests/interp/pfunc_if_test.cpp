@@ -170,13 +170,14 @@ TEST_F(PfuncIf, DivisionByZeroIsReportedEvenInQuietMode) {
     EXPECT_EQ(o.printed, "\nDivide-by-zero error in \"%if()\" function.\n");
 }
 
-TEST_F(PfuncIf, QuietFailuresDropTheCallUpToTheFailingToken) {
+TEST_F(PfuncIf, QuietFailuresDropTheWholeCall) {
     percentMode = 2;
     Outcome o = run("(3 - 1 == 2, y, n) tail\n");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.result, "");
-    // Read up to the 1 that ended the failing condition, and one character more.
-    EXPECT_EQ(o.rest, "== 2, y, n) tail\n");
+    // The failing condition stopped at its 1: the rest of the call goes with it, up to its
+    // closing parenthesis, none of it left behind.
+    EXPECT_EQ(o.rest, " tail\n");
 }
 
 TEST_F(PfuncIf, SequencesInTheConditionExpandOnlyWhenRead) {

@@ -123,9 +123,11 @@ TEST_F(Tables, BadTablesFilesLeaveTheControlsAndTheInputAlone) {
 
 // A tables file whose line nests %{ braces around words that are no expression (as a fuzzer
 // made it): each level is read as an expression and then again as a word, so the readings
-// doubled at every level and the file took minutes to read. The expansion's work has a limit:
-// the reading stops with an error at once. (The fuzzer's NUL bytes, read as blanks then, are
-// blanks here: a NUL now ends the reading before any expansion.)
+// doubled at every level and the file took minutes to read. The expansion's work has a limit
+// (tests/interp/percent_test.cpp); here the failing %s( inside the braces, whose list no ")"
+// closes, takes the rest of its line with it, so the reading stops with an error at once.
+// (The fuzzer's NUL bytes, read as blanks then, are blanks here: a NUL now ends the reading
+// before any expansion.)
 TEST_F(Tables, BracesNestedAroundWordsStopTheReadingWithAnError) {
     const unsigned char bytes[] = {
         0x20, 0x23, 0x20, 0x20, 0x60, 0x32, 0x37, 0x25, 0x7b, 0x69, 0x69, 0x69, 0x69, 0x37,
@@ -163,7 +165,7 @@ TEST_F(Tables, BracesNestedAroundWordsStopTheReadingWithAnError) {
     clearPendingLine();
     settypedline("type gdp");
     form.readConfig(std::fopen("t.in", "rb"));
-    EXPECT_NE((screen.platform.text() + pendingLine()).find("Error:  %-sequences too intricate to expand (more than 200000 steps)."),
+    EXPECT_NE((screen.platform.text() + pendingLine()).find("Error in reading configuration file."),
               std::string::npos)
         << screen.platform.text();
 }

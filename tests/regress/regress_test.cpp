@@ -403,13 +403,71 @@ TEST_F(RegressFixture, PlaceZeroesValuesOutsideTheNormalFloatRange) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i], expected[i]) << i;
 }
 
+TEST_F(RegressFixture, ATermIsReadAtTheDatesOfTheLimitsAndMustHaveTheirFrequency) {
+    // Quarterly series over the workspace's 20 observations, 1990Q1 .. 1994Q4; y, x1 and x2 of
+    // the fixture are annual.
+    std::vector<float> xq(20), yq(20);
+    for (int i = 0; i < 20; ++i) {
+        xq[static_cast<std::size_t>(i)] = 1.0f + 0.5f * i + static_cast<float>((i * 3) % 5) * 0.25f;
+        yq[static_cast<std::size_t>(i)] = 2.0f + 0.8f * xq[static_cast<std::size_t>(i)] + static_cast<float>((i * 7) % 4) * 0.3f;
+    }
+    store("xq", xq, 4);
+    store("yq", yq, 4);
+    output();
+    struct Refusal {
+        float first, last;
+        const char* equation;
+        const char* said;
+    } refusals[] = {
+        {1991.1f, 1993.4f, "yq = x1", "x1 has frequency 1 (annual) and the limits 1991.100 1993.400 have frequency 4 (quarterly)"},
+        {1991.1f, 1993.4f, "x1 = xq", "x1 has frequency 1 (annual)"},
+        {1991.1f, 1993.4f, "yq = xq[1], x1", "x1 has frequency 1 (annual)"},
+        {1991.1f, 1993.4f, "yq = @qtoa(xq)", "@qtoa(xq) has frequency 1 (annual)"},
+        {1991.0f, 1993.0f, "yq = xq", "yq has frequency 4 (quarterly) and the limits 1991.000 1993.000 have frequency 1 (annual)"},
+        {1991.1f, 1993.0f, "yq = xq", "the limits 1991.100 1993.000 1993.000 mix frequency 4 (quarterly) and frequency 1 (annual)"},
+    };
+    for (const Refusal& c : refusals) {
+        limits(c.first, c.last, c.last);
+        EXPECT_EQ(r(c.equation), -1) << c.equation;
+        EXPECT_NE(output().find(c.said), std::string::npos) << c.equation;
+        EXPECT_TRUE(regressionResults.empty()) << c.equation;
+        EXPECT_TRUE(series("resid", 20).empty()) << c.equation;
+    }
+
+    // Quarterly limits, quarterly terms: least squares over 1991Q1 .. 1993Q4 (indexes 4 .. 15).
+    limits(1991.1f, 1993.4f, 1993.4f);
+    ASSERT_EQ(r("yq = xq, xq[1]"), 0) << output();
+    std::vector<Column> X;
+    Column y;
+    for (int t = 4; t <= 15; ++t) {
+        X.push_back({1.0, xq[static_cast<std::size_t>(t)], xq[static_cast<std::size_t>(t - 1)]});
+        y.push_back(yq[static_cast<std::size_t>(t)]);
+    }
+    std::vector<double> b = leastsquares(X, y);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(closeto(beta(i + 1), b[static_cast<std::size_t>(i)])) << "quarterly beta" << i + 1;
+
+    // Annual limits: @qtoa(xq) is annual, the average of each year's quarters.
+    limits(1991.0f, 1993.0f, 1993.0f);
+    ASSERT_EQ(r("y = @qtoa(xq)"), 0) << output();
+    X.clear();
+    y.clear();
+    for (int year = 1; year <= 3; ++year) {
+        float sum = 0.0f;
+        for (int q = 0; q < 4; ++q) sum += xq[static_cast<std::size_t>(4 * year + q)];
+        X.push_back({1.0, sum / 4.0f});
+        y.push_back(yData[static_cast<std::size_t>(year)]);
+    }
+    b = leastsquares(X, y);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(closeto(beta(i + 1), b[static_cast<std::size_t>(i)])) << "annual beta" << i + 1;
+}
+
 TEST_F(RegressFixture, NamesTermsAndTheNameArea) {
     ASSERT_EQ(r("y = x1 + x2, a.x1"), -1);  // no bank a
     output();
     std::vector<std::string> names;
     Equation eq;
     settypedline("y = x1 + x2, x1");
-    ASSERT_EQ(xmatrix(eq, nullptr, 0, 11, 12), 0);
+    ASSERT_EQ(xmatrix(eq, nullptr, 0, 11, 12, "r"), 0);
     EXPECT_EQ(eq.k, 3);
     EXPECT_EQ(eq.names, (std::vector<std::string>{"y", "intercept", "x1+x2", "x1"}));
     EXPECT_EQ(eq.columns.size(), 5u);  // dependent, three, spare
@@ -417,7 +475,7 @@ TEST_F(RegressFixture, NamesTermsAndTheNameArea) {
     std::string line = "y = ";
     for (int i = 0; i < 100; ++i) line += (i ? ", " : "") + std::string("x1+x2+x1+x2");
     settypedline(line);
-    EXPECT_EQ(xmatrix(eq, nullptr, 0, 11, 12), -1);
+    EXPECT_EQ(xmatrix(eq, nullptr, 0, 11, 12, "r"), -1);
     EXPECT_NE(output().find("more than 1000 characters"), std::string::npos);
 }
 
