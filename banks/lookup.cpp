@@ -11,6 +11,7 @@
 
 #include "banks/jexbank.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "interp/reader.h"
@@ -197,10 +198,12 @@ int readsubscript(float* array, char*& text, std::FILE* in) {
             return 32000;
         }
         append(text, token);
-        const int i = dateindex(std::strtod(token, nullptr));
+        double date = 0;
+        const bool held = readdatenumber(token, date);  // a number no date holds is said there
+        const int i = held ? dateindex(date) : -1;
         const bool outside = i < 0 || i >= m;
         if (outside) {
-            printout("\nError:  the date %s lies outside the workspace.\n", token);
+            if (held) printout("\nError:  the date %s lies outside the workspace.\n", token);
         } else if (array) {
             const float v = array[i];
             for (int j = 0; j < m; ++j) array[j] = v;

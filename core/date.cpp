@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
+#include "core/numfuncs.h"
 #include "core/printout.h"
 
 JexDate wsStartDate;
@@ -70,7 +72,40 @@ int twodigits(const unsigned char*& p) {
     return v;
 }
 
+bool refusedatenumber(const char* text) {
+    printout("Error:  date number %s is out of range.\n", text);
+    return false;
+}
+
+// The float of v without an overflow or an underflow: beyond float's range an infinite number
+// of v's sign, below its normal numbers 0 (a date number there has the year 0 either way). The
+// conversion is kept from raising them, as flags put back after it could be put back before it.
+float quietfloat(double v) {
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    const double size = std::fabs(v);
+    if (size > std::numeric_limits<float>::max()) return std::signbit(v) ? -infinity : infinity;
+    if (size < std::numeric_limits<float>::min()) return std::signbit(v) ? -0.0f : 0.0f;
+    return static_cast<float>(v);
+}
+
 }  // namespace
+
+float datenumberoftext(const char* text) { return quietfloat(textvalue(text)); }
+
+bool readdatenumber(const char* text, float& number, bool quiet) {
+    const float x = datenumberoftext(text);
+    if (!JexDate::holds(x)) return quiet ? false : refusedatenumber(text);
+    number = x;
+    return true;
+}
+
+bool readdatenumber(const char* text, double& number) {
+    const double v = textvalue(text);
+    if (!JexDate::holds(quietfloat(v))) return refusedatenumber(text);
+    number = v;
+    return true;
+}
 
 long JexDate::normaliseYear(long y) {
     if (y < 25) return y + 2000;
@@ -119,6 +154,11 @@ int JexDate::setMonth(std::int16_t y, std::int16_t month, int f) {
     return 0;
 }
 
+bool JexDate::holds(float x) {
+    if (!std::isfinite(x) || std::fabs(static_cast<double>(x)) > 1.0e9) return false;
+    return yearInRange(normaliseYear(static_cast<long>(x)));
+}
+
 int JexDate::fromFloat(float x) {
     *this = JexDate();
     period = 1;
@@ -151,7 +191,11 @@ int JexDate::parse(const char* text) {
     *this = JexDate();
     if (!text) text = "";
     for (const char* s = text; *s; ++s) {
-        if (*s == '.') return fromFloat(static_cast<float>(std::atof(text)));
+        if (*s == '.') {
+            float x = 0;
+            if (!readdatenumber(text, x)) return -1;
+            return fromFloat(x);
+        }
     }
 
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -161,7 +205,13 @@ int JexDate::parse(const char* text) {
         ++p;
     }
     long long full = digits > maxYear * 10 ? digits : normaliseYear(static_cast<long>(digits));
-    if (startannual(*this, full) != 0) return -1;
+    if (!yearInRange(full)) {
+        // Named by its digits as written: a longer run is not what `digits` kept of it.
+        printout("Error:  year %.*s is out of range for a date.\n",
+                 static_cast<int>(p - reinterpret_cast<const unsigned char*>(text)), text);
+        return -1;
+    }
+    startannual(*this, full);
     if (*p == 0) return 0;
 
     auto digitAt = [](const unsigned char* q) { return std::isdigit(*q) ? *q - '0' : 0; };

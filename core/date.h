@@ -23,6 +23,21 @@ int daysinmonth(int year, int month);
 // empty text for any other.
 const char* frequencyname(int frequency);
 
+// A date number written as text (1990, 1990.3, 1990.011: the number strtod reads at the text's
+// start, 0 when there is none) as a float, read leaving the floating-point flags as they stood:
+// a number beyond the float range gives an infinite one, not an overflow for the command loop
+// to take for an arithmetic fault of the next command. For a setting kept as typed and checked
+// where it is used (the regression limits).
+float datenumberoftext(const char* text);
+
+// As datenumberoftext, refusing a number that no date holds (one that JexDate::fromFloat
+// refuses: not finite, or its year outside 0..32767): prints "Error:  date number <text> is out
+// of range." with the text as it was written (unless `quiet`) and gives false, `number`
+// unchanged. The double form gives the value strtod reads, for the readers that place a date by
+// that value.
+bool readdatenumber(const char* text, float& number, bool quiet = false);
+bool readdatenumber(const char* text, double& number);
+
 class JexDate {
 public:
     // Largest year a date can hold.
@@ -66,6 +81,8 @@ public:
     // 1990.5/1990.6 semiannual. Returns 0, or -1 for a number whose year is out of range
     // (the date is left unset).
     int fromFloat(float dateNumber);
+    // True when fromFloat takes the number (finite, its year within 0..32767), without a word.
+    static bool holds(float dateNumber);
 
     // 1 when year, frequency, period and day are all equal, else 0.
     bool operator==(const JexDate& other) const;

@@ -156,7 +156,8 @@ int pffont(PfuncCall& c) {
 
 int pfeval(PfuncCall& c) {
     const std::string& expression = c.arg(1);
-    const float dateNumber = textToFloat(c.arg(2));
+    float dateNumber = 0;
+    if (!readdatenumber(c.arg(2).c_str(), dateNumber, pfuncquiet())) return pfuncfail(c, nullptr);
     const JexDate date(dateNumber);
     // The expression is read as a line of its own, ended by a ',' and a newline.
     if (expression.size() + 3 > static_cast<std::size_t>(commandBufferSize)) {

@@ -10,6 +10,7 @@
 #include "banks/listing_commands.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -214,9 +215,9 @@ void convertdates(JexDate* d, int S) {
     for (int i = 0; i < 3; ++i) d[i].frequency = static_cast<std::uint8_t>(S);
 }
 
-// Graph date i from a number token; false when it lies at or past the workspace's end.
-bool setgraphdate(int i, const char* token) {
-    graphDates[i] = static_cast<float>(std::atof(token));
+// Graph date i from a date number; false when it lies at or past the workspace's end.
+bool setgraphdate(int i, float date) {
+    graphDates[i] = date;
     graphDateRange[i] = JexDate(graphDates[i]);
     return graphDateRange[i].wsIndex() < wsMaxObs;
 }
@@ -277,7 +278,9 @@ int GraphRun::readseries(std::FILE* in, int cls, const char* token, char scatter
 }
 
 int GraphRun::readdates(std::FILE* in, const char* first) {
-    setgraphdate(0, first);
+    float date = 0;
+    if (!readdatenumber(first, date)) return -1;
+    setgraphdate(0, date);
     if (graphDateRange[0].wsIndex() < 0) {
         printout("First date is before beginning of workspace bank.\n");
         return -1;
@@ -291,13 +294,15 @@ int GraphRun::readdates(std::FILE* in, const char* first) {
     bool third = false;
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        if (!setgraphdate(1, token)) {
+        if (!readdatenumber(token, date)) return -1;
+        if (!setgraphdate(1, date)) {
             printout("Second date too far into the future.\n");
             return -1;
         }
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == numberToken) {
-            if (!setgraphdate(2, token)) {
+            if (!readdatenumber(token, date)) return -1;
+            if (!setgraphdate(2, date)) {
                 printout("Third date too far into the future.\n");
                 return -1;
             }

@@ -235,13 +235,18 @@ CommandStatus tdatescmd(std::FILE* in) {
         presentprintdates();
         return statusError;
     }
-    printDates[0] = static_cast<float>(std::atof(token));
+    // A number no date holds replaces neither date.
+    float first = 0, last = 0;
+    if (!readdatenumber(token, first)) return statusError;
+    const bool second = gettoken(token, in, 0, tokenSize) == numberToken;
+    if (second && !readdatenumber(token, last)) return statusError;
+    printDates[0] = first;
     printDateRange[0] = JexDate(printDates[0]);
-    if (gettoken(token, in, 0, tokenSize) != numberToken) {
+    if (!second) {
         printout("\r\nNeed two dates.\r\n");
         return statusError;
     }
-    printDates[1] = static_cast<float>(std::atof(token));
+    printDates[1] = last;
     printDateRange[1] = JexDate(printDates[1]);
     echoannsave('a');
     printDatesSet = 'y';
@@ -264,16 +269,22 @@ CommandStatus gdatescmd(std::FILE* in) {
         presentgraphdates();
         return statusError;
     }
-    graphDates[0] = static_cast<float>(std::atof(token));
+    // A number no date holds replaces none of the dates.
+    float dates[3] = {0, 0, 0};
+    if (!readdatenumber(token, dates[0])) return statusError;
+    const bool second = gettoken(token, in, 0, tokenSize) == numberToken;
+    if (second && !readdatenumber(token, dates[1])) return statusError;
+    cls = second ? gettoken(token, in, 0, tokenSize) : 0;
+    if (cls == numberToken && !readdatenumber(token, dates[2])) return statusError;
+    graphDates[0] = dates[0];
     graphDatesSet = 'y';
-    if (gettoken(token, in, 0, tokenSize) != numberToken) {
+    if (!second) {
         printout("\r\nNeed at least two dates.\r\n");
         return statusError;
     }
-    graphDates[1] = static_cast<float>(std::atof(token));
-    cls = gettoken(token, in, 0, tokenSize);
+    graphDates[1] = dates[1];
     if (cls == numberToken) {
-        graphDates[2] = static_cast<float>(std::atof(token));
+        graphDates[2] = dates[2];
         if (graphDates[2] < graphDates[1]) std::swap(graphDates[1], graphDates[2]);
     } else {
         if (cls != lineEnd && cls != inputEnd) ungettoken();

@@ -1,7 +1,5 @@
 #include "interp/date_args.h"
 
-#include <cstdlib>
-
 #include "interp/reader.h"
 #include "interp/tokens.h"
 
@@ -11,13 +9,16 @@ int xldatesarg(std::FILE* in, JexDate& first, JexDate& second) {
         ungettoken();
         return 0;
     }
-    first = JexDate(static_cast<float>(std::atof(token)));
+    float number = 0;
+    if (!readdatenumber(token, number)) return -1;
+    first = JexDate(number);
     second = first;
     if (gettoken(token, in, 0, tokenSize) != numberToken) {
         ungettoken();
         return 1;
     }
-    second = JexDate(static_cast<float>(std::atof(token)));
+    if (!readdatenumber(token, number)) return -1;
+    second = JexDate(number);
     if (second < first) return -1;  // earlier, or of another frequency (-1)
     return 2;
 }

@@ -121,8 +121,8 @@ CommandStatus mtranscmd(DataBank* db, std::FILE* in) {
         droprest(in, cls);
         return statusError;
     }
-    const float year = readyear(in, cls);
-    droprest(in, cls);
+    float year = 0;
+    if (!readyear(in, cls, year)) return statusError;
     Operand s, t;
     if (!findmatrix(bank, sname, s, "mtrans") || !findmatrix(bank, dname, t, "mtrans")) return statusError;
     if (t.rows < s.cols || t.cols < s.rows) {
@@ -183,8 +183,8 @@ CommandStatus maddcmd(DataBank* db, std::FILE* in) {
         printout("Improper Term2 name in madd command.\r\n");
         ++errors;
     }
-    const float year = readyear(in, cls);
-    droprest(in, cls);
+    float year = 0;
+    if (!readyear(in, cls, year)) return statusError;
     if (errors > 0) {
         maddusage();
         return statusError;
@@ -319,8 +319,8 @@ public:
             t->rows = t->op.rows;
             t->cols = t->op.cols;
         }
-        const float year = readyear(in_, cls_);
-        droprest(in_, cls_);
+        float year = 0;
+        if (!readyear(in_, cls_, year)) return false;
         std::vector<VamFile*> banks{res_.bank};
         for (auto* t : {&t1_, &t2_})
             if (!t->number) banks.push_back(t->op.bank);

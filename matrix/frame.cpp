@@ -7,6 +7,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "series/series_state.h"
+#include "core/date.h"
 #include "core/printout.h"
 #include "interp/tokens.h"
 #include "platform/files.h"
@@ -181,11 +182,13 @@ std::vector<float> copyloaded(const Operand& op) {
     return std::vector<float>(t, t + static_cast<std::size_t>(op.rows) * op.cols);
 }
 
-float readyear(std::FILE* in, int& cls) {
+bool readyear(std::FILE* in, int& cls, float& year) {
     char token[tokenSize];
+    year = 0;
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls == numberToken) return static_cast<float>(std::atof(token));
-    return 0;
+    const bool dated = cls != numberToken || readdatenumber(token, year);
+    droprest(in, cls);
+    return dated;
 }
 
 CommandStatus packedpass(VamFile* bank, int element, Range range, const char* openFailText,

@@ -200,9 +200,10 @@ CommandStatus eachperiod(const Range& r, const Operand& op, const char* where, v
 // Copies the loaded period of the operand into a work table (rows x cols).
 std::vector<float> copyloaded(const Operand& op);
 
-// The year token of [yr]: its value when it is a number, 0 otherwise (the token is read;
-// its class goes to cls).
-float readyear(std::FILE* in, int& cls);
+// The year token of [yr] into `year`: its value when it is a number, 0 otherwise (the token is
+// read, its class goes to cls, and the rest of the line is dropped). False after the refusal of
+// a number that no date holds.
+bool readyear(std::FILE* in, int& cls, float& year);
 
 // A pass over the periods of a packed matrix's file: the file is opened for update and its
 // pattern checked against the element (rows, columns, counts, column numbers, periods);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
@@ -263,8 +264,10 @@ CommandStatus convert(DataBank* db, std::FILE* in, bool expand) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
     if (cls != numberToken) return usage();
-    const float year = static_cast<float>(std::atof(token));
-    if (!yearinfdates(year)) {
+    float year = 0;
+    if (!readdatenumber(token, year)) {
+        ok = false;
+    } else if (!yearinfdates(year)) {
         yearmessage(static_cast<int>(year));
         ok = false;
     }
@@ -390,7 +393,7 @@ public:
     bool readyear() {
         cls_ = gettoken(token_, in_, 0, tokenSize);
         if (cls_ != numberToken) return refuse("Syntax Error 6\n");
-        year_ = static_cast<float>(std::atof(token_));
+        if (!readdatenumber(token_, year_)) return refuse("");
         if (!yearinfdates(year_)) {
             yearmessage(static_cast<int>(year_));
             return refuse("");

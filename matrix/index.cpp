@@ -9,6 +9,7 @@
 #include "banks/databank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -523,7 +524,12 @@ CommandStatus indexcmd(DataBank* db, std::FILE* in) {
         droprest(in, cls);
         return statusError;
     }
-    IndexRun run{bank, static_cast<float>(std::atof(token)), -1, {}, fspan(*bank)};
+    float basedate = 0;
+    if (!readdatenumber(token, basedate)) {
+        droprest(in, cls);
+        return statusError;
+    }
+    IndexRun run{bank, basedate, -1, {}, fspan(*bank)};
     cls = gettoken(token, in, 0, tokenSize);
     if (cls != wordToken) {
         printout("Need name of guide series.\n");

@@ -74,8 +74,8 @@ bool readinverse(DataBank* db, std::FILE* in, void (*usage)(), const char* word,
         droprest(in, cls);
         return false;
     }
-    const float year = readyear(in, cls);
-    droprest(in, cls);
+    float year = 0;
+    if (!readyear(in, cls, year)) return false;
     if (!lookup(bank, name, true, m) || !m.matrix()) {
         printout("\r\nNo such matrix as %s\r\n", name);
         return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/date.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -125,7 +126,10 @@ CommandStatus coefcmd(DataBank* db, std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     float year = 0;
     if (cls == numberToken) {
-        year = static_cast<float>(std::atof(token));
+        if (!readdatenumber(token, year)) {
+            droprest(in, cls);
+            return statusError;
+        }
     } else if (cls != lineEnd && cls != inputEnd && cls != abortToken) {
         printout("Error:  in coef, error reading date or end of line.\n");
         droprest(in, cls);
@@ -173,8 +177,8 @@ CommandStatus flowcmd(DataBank* db, std::FILE* in) {
         droprest(in, cls);
         return statusError;
     }
-    const float year = readyear(in, cls);
-    droprest(in, cls);
+    float year = 0;
+    if (!readyear(in, cls, year)) return statusError;
     Operand m, t;
     if (!matrixandvector(bank, mname, tname, "", m, t)) return statusError;
     if (t.rows * t.cols != m.cols) {

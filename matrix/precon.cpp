@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -206,10 +207,11 @@ void readfile(std::FILE* f, const BalanceTable& t, const std::vector<std::int16_
             char d1[tokenSize], d2[tokenSize];
             const int c1 = gettoken(d1, f, 0, tokenSize);
             const int c2 = c1 == 'n' ? gettoken(d2, f, 0, tokenSize) : 0;
-            const JexDate a(static_cast<float>(std::atof(d1)));
-            const JexDate b(c2 == 'n' ? static_cast<float>(std::atof(d2)) : 0.0f);
-            if (c1 != 'n' || c2 != 'n' || a.frequency == 0 || b.frequency == 0 ||
-                (b < a) != 0) {
+            float x1 = 0, x2 = 0;
+            const bool read = c1 == 'n' && c2 == 'n' && readdatenumber(d1, x1) && readdatenumber(d2, x2);
+            const JexDate a(x1);
+            const JexDate b(x2);
+            if (!read || a.frequency == 0 || b.frequency == 0 || (b < a) != 0) {
                 printout("Error:  illegal fdates in RAS conditions file.\n");
                 throw Failure{false};
             }

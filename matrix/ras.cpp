@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/date.h"
 #include "core/fixedtext.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -644,7 +645,7 @@ struct RasCommand {
         next();
         float year = 0;
         if (cls == numberToken) {
-            year = static_cast<float>(std::atof(token));
+            if (!readdatenumber(token, year)) return refuse();
             next();
         }
         const char side = endclass(cls) ? 0 : token[0];
@@ -748,7 +749,9 @@ struct RasCommand {
         auto inbank = [&](const JexDate& d) { return position(*bank, d) >= 0; };
         next();
         if (cls == numberToken) {
-            const JexDate d(static_cast<float>(std::atof(token)));
+            float year = 0;
+            if (!readdatenumber(token, year)) return refuse();
+            const JexDate d(year);
             if (!inbank(d)) {
                 printout("\r\nThe year specified must be between the limits of the vam file.\r\n");
                 printout("Returning...\r\n");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/date.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -303,7 +304,12 @@ CommandStatus movecmd(DataBank* db, std::FILE* in) {
     Range r = fdaterange();
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        const JexDate d(static_cast<float>(std::atof(token)));
+        float year = 0;
+        if (!readdatenumber(token, year)) {
+            droprest(in, cls);
+            return statusError;
+        }
+        const JexDate d(year);
         if (r.empty() || d.frequency != r.first.frequency || d < r.first || d > r.last) {
             printout("The period specified must be between the current fdates\n");
             droprest(in, cls);

@@ -9,6 +9,7 @@
 #include "banks/databank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
@@ -269,7 +270,10 @@ bool readoptions(const VamFile& bank, std::FILE* in, int& cls, ScaleArgs& a) {
     }
     float year = 0;
     if (cls == numberToken) {
-        year = static_cast<float>(std::atof(token));
+        if (!readdatenumber(token, year)) {
+            droprest(in, cls);
+            return false;
+        }
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (!scaleperiods(bank, year, in, cls, a.range)) return false;

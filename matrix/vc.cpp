@@ -12,6 +12,7 @@
 #include "banks/databank.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workers.h"
@@ -337,7 +338,9 @@ bool Vc::readvector(int e, std::vector<float>& table) {
         printout("\nError:  '{' must be followed by a date in the vc command.\n");
         return false;
     }
-    const JexDate d(static_cast<float>(std::atof(token)));
+    float date = 0;
+    if (!readdatenumber(token, date)) return false;
+    const JexDate d(date);
     cls = gettoken(token, in_, 0, tokenSize);
     lastcls_ = cls;
     if (cls != '}') {
@@ -716,8 +719,7 @@ CommandStatus vccmd(DataBank* db, std::FILE* in) {
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '{') {
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
-        fdate1 = static_cast<float>(std::atof(token));
+        if (cls != numberToken || !readdatenumber(token, fdate1)) return fail("Bad fdate in vc command.\n", cls);
         fdate1Date = JexDate(fdate1);
         if (!inworkspace(fdate1Date)) return fail("Bad fdate in vc command.\n", cls);
         fdate2 = fdate1;
@@ -725,8 +727,7 @@ CommandStatus vccmd(DataBank* db, std::FILE* in) {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
             cls = gettoken(token, in, 0, tokenSize);
-            if (cls != numberToken) return fail("Bad fdate in vc command.\n", cls);
-            fdate2 = static_cast<float>(std::atof(token));
+            if (cls != numberToken || !readdatenumber(token, fdate2)) return fail("Bad fdate in vc command.\n", cls);
             fdate2Date = JexDate(fdate2);
             if (!inworkspace(fdate2Date) || (fdate2Date < fdate1Date) != 0)
                 return fail("Bad fdate range in vc command.\n", cls);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/date.h"
 #include "forms/form.h"
 #include "interp/switches.h"
 #include "platform/platform.h"
@@ -22,12 +23,9 @@ std::string datetext(float date) {
     return buf;
 }
 
-// Text that is not a number gives 0.
-float datefrom(const std::string& text) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? 0.0f : static_cast<float>(v);
-}
+// Text that is not a number gives 0; the limits are kept as typed, as the limits command keeps
+// them.
+float datefrom(const std::string& text) { return datenumberoftext(text.c_str()); }
 
 }  // namespace
 

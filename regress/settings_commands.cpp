@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/date.h"
 #include "core/printout.h"
 #include "interp/command.h"
 #include "interp/reader.h"
@@ -26,12 +27,12 @@ DateRead readlimit(std::FILE* in, float& date, int& cls) {
     if (cls == '+' || cls == '-') {
         const int sign = cls;
         if (gettoken(token, in, 0, tokenSize) != numberToken) return DateRead::signWithoutNumber;
-        const float step = static_cast<float>(std::atof(token));
+        const float step = datenumberoftext(token);
         date = sign == '+' ? date + step : date - step;
         return DateRead::set;
     }
     if (cls == numberToken) {
-        date = static_cast<float>(std::atof(token));
+        date = datenumberoftext(token);
         return DateRead::set;
     }
     return DateRead::none;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interp/command.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "series/data_commands.h"
 #include "banks/jexbank.h"
@@ -64,7 +65,8 @@ namespace {
 // The start date of values that follow one another (`cls` a number): the index of its
 // observation, the values before the workspace's first read past. False after the message.
 bool readstartdate(std::FILE* in, const char* token, int& i) {
-    const double date = std::strtod(token, nullptr);
+    double date = 0;
+    if (!readdatenumber(token, date)) return false;
     i = dateindex(date);
     if (i == -1) {
         printout("\nError:  the data series that you are attempting to read\n"
@@ -77,13 +79,16 @@ bool readstartdate(std::FILE* in, const char* token, int& i) {
 }
 
 // What the start of a line of dated values came to.
-enum class LineStart { values, nextLine, end, abort, junk };
+enum class LineStart { values, nextLine, end, abort, junk, refused };
 
 // The date that starts a line of dated values (`cls` its class): sets `i` and reads on to the
-// line's first value. A date before the workspace skips its statement.
+// line's first value. A date before the workspace skips its statement; a number no date holds
+// is refused (said).
 LineStart readlinedate(std::FILE* in, char (&token)[tokenSize], int& cls, int& i) {
     if (cls == numberToken) {
-        i = dateindex(std::strtod(token, nullptr));
+        double date = 0;
+        if (!readdatenumber(token, date)) return LineStart::refused;
+        i = dateindex(date);
         if (i < 0) {
             printout("Date before beginning of workspace\n");
             int end = skipstatement(in);
@@ -149,7 +154,7 @@ int readdatalines(float* array, std::FILE* in, const char* name) {
             if (start == LineStart::nextLine) continue;
             if (start == LineStart::end) break;
             if (start == LineStart::abort) return 27;
-            if (start == LineStart::junk) return -1;
+            if (start == LineStart::junk || start == LineStart::refused) return -1;
         }
         cls = readvaluerun(in, token, cls, i, array, overflow);
         if (cls == abortToken) return 27;
@@ -288,7 +293,12 @@ int readmonthlines(std::FILE* in, std::vector<float>& values, Overflow& overflow
             result = -1;
             break;
         }
-        const int i = dateindex(std::strtod(token, nullptr));
+        double date = 0;
+        if (!readdatenumber(token, date)) {
+            result = -1;
+            break;
+        }
+        const int i = dateindex(date);
         if (i < 0) {
             printout("Error in date on data line.\n");
             result = -1;
@@ -345,7 +355,11 @@ int readmatdataroot(std::FILE* in, MatdataRoot& head) {
     char* cursor = groupText;
     if (parsegroup(in, cursor, head.members, groupLimit, sizeof groupText) < 0) return matdataformat();
     if (gettoken(token, in, 0, tokenSize) != numberToken) return matdataformat();
-    const double date = std::strtod(token, nullptr);
+    double date = 0;
+    if (!readdatenumber(token, date)) {
+        skipline(in);
+        return -1;
+    }
     head.start = dateindex(date);
     head.frequency = currentFrequency;
     if (head.start == -1) {
@@ -430,13 +444,17 @@ struct MatdataTable {
 
 // The start date (or none) after the word and the names on the next line. `cls` is the class
 // of the first token, and is left at the class of the token that ended the names. False after
-// the message.
+// the message (a start date refused when the names have been read, so that none of them is
+// taken for a command).
 bool readmatdatanames(std::FILE* in, int& cls, const char* first, MatdataTable& table) {
+    bool dated = true;
     if (cls == numberToken) {
         table.consecutive = true;
         // Counted from the workspace's start even when the date lies before it (the rows
         // before the start are dropped one by one), and the series take the date's frequency.
-        table.row = dateoffset(std::strtod(first, nullptr)) - 1;
+        double date = 0;
+        dated = readdatenumber(first, date);
+        if (dated) table.row = dateoffset(date) - 1;
         skipline(in);
     } else if (cls != lineEnd) {
         printout("format: matdata <rootname(group)> <start_date>\n");
@@ -451,7 +469,7 @@ bool readmatdatanames(std::FILE* in, int& cls, const char* first, MatdataTable& 
         table.names.emplace_back(token);
     }
     table.columns.assign(table.names.size(), std::vector<float>(seriesArrayLength + 1, MISSING));
-    return true;
+    return dated;
 }
 
 // The rows of values under the names, a date first on each unless they follow one another;
@@ -470,8 +488,13 @@ bool readmatdatarows(std::FILE* in, int cls, MatdataTable& table) {
             cls = 0;
             break;
         }
+        double date = 0;
+        if (!table.consecutive && cls == numberToken && !readdatenumber(token, date)) {
+            skipstatement(in);
+            return false;
+        }
         if (table.consecutive) ++row;
-        else if (cls == numberToken) row = dateindex(std::strtod(token, nullptr));
+        else if (cls == numberToken) row = dateindex(date);
         if (row >= limit || (!table.consecutive && cls != numberToken)) {
             printout("Observation outside range of workspace bank. %s\n", token);
             skipstatement(in);

@@ -8,6 +8,7 @@
 #include "banks/listing_commands.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/printout.h"
 #include "core/workarrays.h"
@@ -70,15 +71,13 @@ CommandStatus frequencyerror() {
 // The braces after the name: "{" date [ "-" date ] "}". The first "{" has been read.
 int readbraces(std::FILE* in) {
     char token[10];
-    if (gettoken(token, in, 0, 10) != numberToken) return badfdate();
-    fdate1 = static_cast<float>(std::atof(token));
+    if (gettoken(token, in, 0, 10) != numberToken || !readdatenumber(token, fdate1)) return badfdate();
     fdate1Date = JexDate(fdate1);
     if (!inworkspace(fdate1Date.wsIndex())) return badfdate();
     int cls = gettoken(token, in, 0, 10);
     fdate2Date = fdate1Date;
     if (cls == '-') {
-        if (gettoken(token, in, 0, 10) != numberToken) return badfdate();
-        fdate2 = static_cast<float>(std::atof(token));
+        if (gettoken(token, in, 0, 10) != numberToken || !readdatenumber(token, fdate2)) return badfdate();
         fdate2Date = JexDate(fdate2);
         cls = gettoken(token, in, 0, 10);
         // Both dates in the workspace, of one frequency, the second not before the first.
@@ -315,7 +314,8 @@ CommandStatus fdatescmd(std::FILE* in) {
     if (cls == '+' || cls == '-') {
         char number[tokenSize];
         if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
-        float shift = static_cast<float>(std::atof(number));
+        float shift = 0;
+        if (!readdatenumber(number, shift)) return refusefirst();
         fdate1 = cls == '+' ? fdate1 + shift : fdate1 - shift;
         fdate1Date = JexDate(fdate1);
     } else {
@@ -339,7 +339,7 @@ CommandStatus fdatescmd(std::FILE* in) {
             fdateformat();
             return statusDone;
         }
-        fdate1 = static_cast<float>(std::atof(token));
+        if (!readdatenumber(token, fdate1)) return refusefirst();
         fdate1Date = JexDate(fdate1);
     }
     if (checkfirst() != 0) return refusefirst();
@@ -348,7 +348,8 @@ CommandStatus fdatescmd(std::FILE* in) {
     if (cls == '+' || cls == '-') {
         char number[tokenSize];
         if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
-        float shift = static_cast<float>(std::atof(number));
+        float shift = 0;
+        if (!readdatenumber(number, shift)) return refusesecond();
         fdate2 = cls == '+' ? fdate2 + shift : fdate2 - shift;
         fdate2Date = JexDate(fdate2);
         // A moved second date is checked like a new one.
@@ -362,7 +363,7 @@ CommandStatus fdatescmd(std::FILE* in) {
         fdate2Date = JexDate();
         return statusDone;
     }
-    fdate2 = static_cast<float>(std::atof(token));
+    if (!readdatenumber(token, fdate2)) return refusesecond();
     fdate2Date = JexDate(fdate2);
     if (checksecond() != 0) return refusesecond();
     return statusDone;

@@ -262,11 +262,15 @@ int readdates(std::FILE* in, char*& text, const char* label, const char* name, b
     JexDate d1;
     JexDate d2;
     if (byText) {
-        d1.parse(first);
-        d2.parse(second);
+        // A text no date holds is refused, said where it is read (a period letter that is not
+        // one leaves the year's date, which serves).
+        if ((d1.parse(first) != 0 && d1.frequency == 0) || (d2.parse(second) != 0 && d2.frequency == 0))
+            return atfail(label);
     } else {
-        d1 = JexDate(static_cast<float>(std::strtod(first, nullptr)));
-        d2 = JexDate(static_cast<float>(std::strtod(second, nullptr)));
+        float x1 = 0, x2 = 0;
+        if (!readdatenumber(first, x1) || !readdatenumber(second, x2)) return atfail(label);
+        d1 = JexDate(x1);
+        d2 = JexDate(x2);
     }
     j = d1.wsIndex();
     v = d2.wsIndex();

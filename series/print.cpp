@@ -9,6 +9,7 @@
 #include "banks/listing_commands.h"
 #include "banks/lookup.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -70,14 +71,18 @@ CommandStatus typeseries(const char* name, char mode, const char* heading, std::
     if (fetchseries(name, values, cursor, in, 1) < 0) return statusError;
     const int frequency = currentFrequency;
 
-    // Dates after the name replace the print dates.
+    // Dates after the name replace the print dates; a number no date holds replaces none.
     char token[tokenSize];
     if (gettoken(token, in, 0, tokenSize) == numberToken) {
-        printDates[0] = static_cast<float>(std::atof(token));
+        float dates[2] = {0, 0};
+        if (!readdatenumber(token, dates[0])) return statusError;
+        const bool second = gettoken(token, in, 0, tokenSize) == numberToken;
+        if (second && !readdatenumber(token, dates[1])) return statusError;
+        printDates[0] = dates[0];
         printDateRange[0] = JexDate(printDates[0]);
         printDatesSet = 'y';
-        if (gettoken(token, in, 0, tokenSize) == numberToken) {
-            printDates[1] = static_cast<float>(std::atof(token));
+        if (second) {
+            printDates[1] = dates[1];
             printDateRange[1] = JexDate(printDates[1]);
         }
     } else {

@@ -276,12 +276,20 @@ CommandStatus lscmd(std::FILE* in) {
         printout("%s", seeHelp);
         return statusError;
     }
-    JexDate linkDate(dateText);
+    // A text no date holds is said where it is read.
+    auto aborted = []() {
+        printout("\rAborted linking.\n");
+        return statusError;
+    };
+    JexDate linkDate;
+    if (linkDate.parse(dateText) != 0 && linkDate.frequency == 0) return aborted();
     JexDate secondDate = linkDate;
     int second = -1;
     char secondText[24];
     if (gettoken(secondText, in, 0, 20) == numberToken) {
-        int index = dateindex(std::atof(secondText));
+        double secondNumber = 0;
+        if (!readdatenumber(secondText, secondNumber)) return aborted();
+        int index = dateindex(secondNumber);
         if (index < 0 || index >= 1999) {
             printout("Error:  In ls command, the second date %s is not valid.\n", secondText);
             printout("\rAborted linking.\n");

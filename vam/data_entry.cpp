@@ -32,13 +32,13 @@ bool numberchar(char c) {
            c == 'E';
 }
 
-// A number token read with gettoken, as a float; false for any other token.
-bool readfloat(std::FILE* in, float& value, int& cls) {
+// A period: a date number read with gettoken. 1, 0 for any other token, -1 (said) for a
+// number no date holds.
+int readperiod(std::FILE* in, float& value, int& cls) {
     char token[tokenSize];
     cls = gettoken(token, in, 0, tokenSize);
-    if (cls != numberToken) return false;
-    value = static_cast<float>(std::atof(token));
-    return true;
+    if (cls != numberToken) return 0;
+    return readdatenumber(token, value) ? 1 : -1;
 }
 
 // A number token read with gettoken as a whole number (cut toward zero, as 3.7 is 3): 1, 0
@@ -140,6 +140,14 @@ bool bankperiod(const VamFile& bank, float dateNumber, int& k) {
     return bank.periodOf(date, k);
 }
 
+bool readviewline(const char* token, char view, float& line) {
+    if (view == 'y') return readdatenumber(token, line);
+    int n = 0;
+    if (!readintoftext(token, n)) return false;
+    line = static_cast<float>(n);
+    return true;
+}
+
 bool fdatesperiods(const VamFile& bank, int& k1, int& k2) {
     k1 = 0;
     k2 = bank.periodCount() - 1;
@@ -239,7 +247,9 @@ CommandStatus fvreadcmd(DataBank* b, std::FILE* in) {
     int cls = gettoken(name, in, 0, tokenSize);
     if (cls != wordToken || !bank) return refuse("Usage is: fvread <vector_name> <period> [skip]\n");
     float period = 0;
-    if (!readfloat(in, period, cls)) return refuse("Need period value\n");
+    const int read = readperiod(in, period, cls);
+    if (read < 0) return statusError;
+    if (read == 0) return refuse("Need period value\n");
     if (bank->isLoaded() && bank->storecmd() != 0) return statusError;
     int skip = 0;
     readskip(in, skip, cls);
@@ -279,7 +289,9 @@ CommandStatus matincmd(DataBank* b, std::FILE* in) {
     char name[tokenSize];
     int cls = gettoken(name, in, 0, tokenSize);
     float period = 0;
-    if (cls != wordToken || !bank || !readfloat(in, period, cls)) {
+    const int read = cls == wordToken && bank ? readperiod(in, period, cls) : 0;
+    if (read < 0) return statusError;
+    if (read == 0) {
         matinusage();
         return statusError;
     }

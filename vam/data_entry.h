@@ -43,6 +43,10 @@ long long cellpos(const VamFile& bank, int i, int k, int r, int c);
 // The bank's period index of a date number (after the date number's own rules); false when
 // it lies outside the bank.
 bool bankperiod(const VamFile& bank, float dateNumber, int& k);
+// The line of a matrix view from a number token: a date number in the year view 'y', else a
+// row or column number (cut toward zero). False after the refusal of a number that no date
+// holds or that lies beyond int (said, `line` unchanged).
+bool readviewline(const char* token, char view, float& line);
 // The periods k1..k2 of the bank within the fdates range (the whole bank when the fdates
 // have another frequency); false when none.
 bool fdatesperiods(const VamFile& bank, int& k1, int& k2);

@@ -13,6 +13,7 @@
 
 #include "banks/databank.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
@@ -111,7 +112,10 @@ CommandStatus vpcmd(std::FILE* in) {
         view = token[0];
         cls = gettoken(token, in, 0, tokenSize);
         if (cls != numberToken) return refuse("\"line\" must be a valid row number, column number, or year.\n");
-        line = static_cast<float>(std::atof(token));
+        if (!readviewline(token, view, line)) {
+            skipline(in);
+            return statusError;
+        }
     } else {
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == wordToken && token[0] != 'r' && token[0] != 'c') return refuse(nullptr);
@@ -240,7 +244,10 @@ CommandStatus mcopycmd(std::FILE* in) {
     float year = 0;
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == numberToken) {
-        year = static_cast<float>(std::atof(token));
+        if (!readdatenumber(token, year)) {
+            skipline(in);
+            return statusError;
+        }
         cls = gettoken(token, in, 0, tokenSize);
     }
     if (!endclass(cls)) skipline(in);

@@ -16,6 +16,7 @@
 
 #include "banks/databank.h"
 #include "core/bytes.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
@@ -165,10 +166,10 @@ bool scanpackedtext(VamFile& bank, std::FILE* in, const char* name, int R, int C
             continue;
         }
         if ((inBlock && periodline(line, p)) || (!inBlock && std::isdigit(static_cast<unsigned char>(c)))) {
-            const float date = std::strtof(line.c_str() + p, nullptr);
+            const float date = datenumberoftext(line.c_str() + p);
             if (!inBlock && date == 0) continue;
             int k = 0;
-            if (!bankperiod(bank, date, k)) {
+            if (!JexDate::holds(date) || !bankperiod(bank, date, k)) {
                 printout("Error: Year is out of range: %s\n", line.substr(p, linelength(line) - p).c_str());
                 return fail(nullptr, 0);
             }
@@ -573,7 +574,8 @@ CommandStatus pmatin1cmd(DataBank* b, std::FILE* in) {
         if (p == std::string::npos || line[p] == '#' || line[p] == '\r' || line[p] == '\n') continue;
         const std::string periodText = line.substr(p, linelength(line) - p);
         int k = 0;
-        if (!bankperiod(*bank, std::strtof(line.c_str() + p, nullptr), k))
+        const float date = datenumberoftext(line.c_str() + p);
+        if (!JexDate::holds(date) || !bankperiod(*bank, date, k))
             return fail("Error: Year is out of range: %s\n", periodText.c_str());
         const std::string period = periodtext(*bank, k);
         if (addPrint == 1) printout("Matrix %2d year %s is being scanned.\n", slot, period.c_str());

@@ -13,6 +13,7 @@
 
 #include "banks/databank.h"
 #include "banks/slots.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
@@ -282,7 +283,11 @@ CommandStatus matin5cmd(DataBank* b, std::FILE* in) {
         if (!endclass(cls)) skipline(in);
         return statusError;
     }
-    const float dateNumber = static_cast<float>(std::atof(token));
+    float dateNumber = 0;
+    if (!readdatenumber(token, dateNumber)) {
+        skipline(in);
+        return statusError;
+    }
     int k = 0;
     if (!bankperiod(*bank, dateNumber, k)) {
         char a[32], s[32], e[32];

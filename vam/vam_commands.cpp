@@ -11,6 +11,7 @@
 #include "interp/reader.h"
 #include "interp/state.h"
 #include "interp/tokens.h"
+#include "vam/data_entry.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
 #include "vam/vamjournal.h"
@@ -48,7 +49,10 @@ CommandStatus loadcommand(DataBank* bank, std::FILE* in) {
         view = token[0];
         cls = gettoken(token, in, 1, tokenSize);
         if (cls != numberToken) return loadusage(in, cls);
-        line = static_cast<float>(std::atof(token));
+        if (!readviewline(token, view, line)) {
+            droprest(in, cls);
+            return statusError;
+        }
     }
     return asstatus(vam->loadcmd(vam->nameOf(i), view, line));
 }

@@ -12,6 +12,7 @@
 
 #include "banks/slots.h"
 #include "core/bytes.h"
+#include "core/date.h"
 #include "core/missing.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
@@ -192,11 +193,12 @@ public:
     bool readdates() {
         int cls;
         do cls = next(); while (cls == lineEnd);
-        bool datesOk = cls == numberToken;
+        float first = 0, last = 0;
+        bool datesOk = cls == numberToken && readdatenumber(token_, first);
         if (datesOk) {
-            first_ = JexDate(static_cast<float>(std::atof(token_)));
-            datesOk = next() == 'n';
-            if (datesOk) last_ = JexDate(static_cast<float>(std::atof(token_)));
+            first_ = JexDate(first);
+            datesOk = next() == 'n' && readdatenumber(token_, last);
+            if (datesOk) last_ = JexDate(last);
         }
         if (datesOk)
             datesOk = first_.frequency != 0 && first_.frequency == last_.frequency &&

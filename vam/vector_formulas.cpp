@@ -68,16 +68,14 @@ CommandStatus vfcmd(DataBank* b, std::FILE* in) {
             printout("Bad fdate in vf command.\n");
             return statusError;
         };
-        if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
-        fdate1 = static_cast<float>(std::atof(token));
+        if (gettoken(token, in, 0, tokenSize) != numberToken || !readdatenumber(token, fdate1)) return bad();
         fdate1Date = JexDate(fdate1);
         if (!wsdateok(fdate1Date)) return bad();
         fdate2 = fdate1;
         fdate2Date = fdate1Date;
         cls = gettoken(token, in, 0, tokenSize);
         if (cls == '-') {
-            if (gettoken(token, in, 0, tokenSize) != numberToken) return bad();
-            fdate2 = static_cast<float>(std::atof(token));
+            if (gettoken(token, in, 0, tokenSize) != numberToken || !readdatenumber(token, fdate2)) return bad();
             fdate2Date = JexDate(fdate2);
             if (!wsdateok(fdate2Date) || (fdate2Date < fdate1Date) != 0) return bad();
             if (gettoken(token, in, 0, tokenSize) != '}') return bad();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/databank.h"
+#include "core/date.h"
 #include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/command.h"
@@ -121,7 +122,9 @@ CommandStatus vmatdatacmd(DataBank* b, std::FILE* in) {
     std::vector<int> ks;
     auto periodof = [&](const char* text) {
         int k = 0;
-        if (!bankperiod(*bank, static_cast<float>(std::atof(text)), k)) {
+        float date = 0;
+        if (!readdatenumber(text, date)) return -1;
+        if (!bankperiod(*bank, date, k)) {
             printout("Warning: Period %s is out of range. \n", text);
             return -1;
         }
@@ -248,7 +251,10 @@ CommandStatus punchveccmd(std::FILE* in) {
             if (!endclass(cls)) skipline(in);
             return usage();
         }
-        d = static_cast<float>(std::atof(token));
+        if (!readdatenumber(token, d)) {
+            skipline(in);
+            return statusError;
+        }
     }
     int format[2] = {8, 3};
     for (int& f : format) {

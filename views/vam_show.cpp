@@ -10,7 +10,9 @@
 #include "banks/jexbank.h"
 #include "banks/slots.h"
 #include "core/bytes.h"
+#include "core/date.h"
 #include "core/missing.h"
+#include "core/numfuncs.h"
 #include "core/printout.h"
 #include "interp/reader.h"
 #include "interp/state.h"
@@ -18,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "series/series_state.h"
+#include "vam/data_entry.h"
 #include "vam/floatio.h"
 #include "vam/pmatrix.h"
 #include "vam/vamfile.h"
@@ -57,7 +60,10 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
         }
         cls = gettoken(token, in, 1, tokenSize);
         lastClass = cls;
-        if (cls == numberToken) line = static_cast<float>(std::atof(token));
+        if (cls == numberToken && !readviewline(token, view, line)) {
+            droprest(in, cls);
+            return -1;
+        }
         if (view == 'x' || std::floor(line) == 0) {
             printout("To show a matrix, you must provide:\n");
             printout("  view type:  y, r, or c, (for year, row, or column.)\n");
@@ -99,10 +105,13 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                                                                         : lastClass;
     while (cls == numberToken || cls == '-') {
         if (cls == numberToken) {
-            const double value = std::atof(token);
             if (numbers == 0 || (numbers == 1 && view == 'y')) {
                 const int limit = numbers == 0 ? D : C;
-                const int sector = static_cast<int>(value);
+                int sector = 0;
+                if (!readintoftext(token, sector)) {
+                    droprest(in, cls);
+                    return -1;
+                }
                 if (sector < 1 || sector > limit) {
                     printout("\nIllegal sector number in show command: %d.\n", sector);
                     printout("\nSector number must be in the range [%d,%d].\n", 1, limit);
@@ -112,7 +121,12 @@ std::int16_t VamFile::show(const char* name, int slot, std::FILE* in) {
                 (numbers == 0 ? firstRow : firstColumn) = sector;
             } else if (numbers == 1) {
                 int k = 0;
-                if (!periodOf(JexDate(static_cast<float>(value)), k)) {
+                float date = 0;
+                if (!readdatenumber(token, date)) {
+                    droprest(in, cls);
+                    return -1;
+                }
+                if (!periodOf(JexDate(date), k)) {
                     printout("Illegal date: %s.\n", token);
                     droprest(in, cls);
                     return -1;
