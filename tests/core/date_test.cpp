@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/date.h"
@@ -125,6 +129,71 @@ TEST_F(DateTest, YearsPastRangeRefused) {
     EXPECT_NE(printed().find("out of range"), std::string::npos);
     EXPECT_EQ(f.fromFloat(32767.0f), 0);
     EXPECT_EQ(f.year, 32767);
+}
+
+// A date number read from text takes the float strtod's value rounds to, is refused by its
+// text when no date holds it, and raises no overflow, underflow or invalid flag either way
+// (the conversions 1e39 and 1e-40 would, and a flag put back after a conversion can be put
+// back before it).
+TEST_F(DateTest, DateNumberTextReadWithoutFlags) {
+    constexpr int faults = FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO;
+    const char* held[] = {"1990", "1990.3", "95.011", "2001.5", "32767", "0", "1e-999", "1e-40", "1.99e3"};
+    for (const char* t : held) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const double want = std::strtod(t, nullptr);
+        const float wantFloat = static_cast<float>(want);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        float f = -7;
+        double d = -7;
+        EXPECT_TRUE(readdatenumber(t, f)) << t;
+        EXPECT_TRUE(readdatenumber(t, d)) << t;
+        EXPECT_EQ(std::fetestexcept(faults), 0) << t;
+        EXPECT_EQ(f, std::fabs(wantFloat) < std::numeric_limits<float>::min() ? 0.0f : wantFloat) << t;
+        EXPECT_EQ(d, want) << t;
+    }
+    EXPECT_EQ(printed(), "");
+    const char* refused[] = {"1e999", "-1e999", "1e39", "1e20", "123456789012", "1e8", "40000", "32768", "-3000"};
+    for (const char* t : refused) {
+        clearPendingLine();
+        scripted.platform.lines.clear();
+        std::feclearexcept(FE_ALL_EXCEPT);
+        float f = -7;
+        double d = -7;
+        EXPECT_FALSE(readdatenumber(t, f)) << t;
+        EXPECT_FALSE(readdatenumber(t, d)) << t;
+        EXPECT_FALSE(readdatenumber(t, f, true)) << t;
+        EXPECT_EQ(std::fetestexcept(faults), 0) << t;
+        EXPECT_EQ(f, -7.0f) << t;
+        EXPECT_EQ(d, -7.0) << t;
+        const std::string said = std::string("Error:  date number ") + t + " is out of range.\n";
+        EXPECT_EQ(printed(), said + said) << t;
+    }
+    // Kept as typed where nothing checks it: beyond float, infinite, with no flag.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(datenumberoftext("1e39"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(datenumberoftext("-1e999"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(datenumberoftext("x"), 0.0f);
+    EXPECT_EQ(std::fetestexcept(faults), 0);
+}
+
+// What the readers refuse is what a date cannot be made of, by the same rule.
+TEST_F(DateTest, HoldsAgreesWithFromFloat) {
+    const float numbers[] = {0.0f, 24.0f, 299.0f, -1.0f, -2000.0f, -2001.0f, 32767.0f, 32767.9f, 32768.0f, 1.0e9f,
+                             2.0e9f, -1.0e9f, 1990.011f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (float x : numbers) {
+        JexDate d;
+        EXPECT_EQ(JexDate::holds(x), d.fromFloat(x) == 0) << x;
+    }
+}
+
+TEST_F(DateTest, RefusedTextsNamedAsWritten) {
+    JexDate d;
+    EXPECT_EQ(d.parse("12345678q1"), -1);
+    EXPECT_EQ(d.parse("1e999.5"), -1);
+    EXPECT_EQ(d.frequency, 0);
+    EXPECT_EQ(printed(), "Error:  year 12345678 is out of range for a date.\n"
+                         "Error:  date number 1e999.5 is out of range.\n");
 }
 
 TEST_F(DateTest, ArithmeticPastRangeRefused) {
