@@ -79,7 +79,10 @@ public:
         d2_ = printDateRange[1];
         if (cls_ != numberToken) return true;
         JexDate first;
-        first.parse(token_);
+        if (first.parse(token_) != 0 && first.frequency == 0) {
+            skipstatement(in_);  // a text no date holds, said by parse
+            return false;
+        }
         JexDate wsFirst;
         wsFirst.setMonth(wsBaseYear, cfgFirstMonth, first.frequency);
         if (first.frequency == 0 || (first < wsFirst) == 1) {
