@@ -10,7 +10,8 @@
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
 # finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
 # dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
-# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run (see its
+# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run, the graph
+# windows after it, and a graph window closed while maximised (see its
 # section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
@@ -552,14 +553,19 @@ fi
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
 # the screen, it comes back within the screen where it was left; Max brings the maximised graph
 # window in front of the main window; after Cont. the keyboard is back in the editor (what is
-# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9
-# once more: Normal, then Max and Normal twice, each time the graph window where it stood
-# before Max, at its size, and Cont. Then, the graph windows closed first each time, F9 with
-# Shift1, with Shift2 and with Shift1 twice more: the graph window and the spare one shown anew
-# in front of the editor, at once and two seconds after the key, the keyboard back in the
-# editor's text. Then a last F9 and the main window's close box while the pause box waits: jexw
-# ends within seconds, the add file stopped at the box, the box's place and the graph window's
-# kept in the settings file.
+# typed there is in the file saved) and the maximised graph window stays in front of it. Then
+# F9 again and Escape: the add file stops. Then F9 once more: Normal, then Max and Normal
+# twice, each time the graph window where it stood before Max, at its size, and Cont. Then, the
+# graph windows closed first each time, F9 with Shift1, with Shift2 and with Shift1 three times
+# more: the graph window and the spare one shown anew in front of the editor, at once and two
+# seconds after the key, the keyboard back in the editor's text; in the last round the main
+# window and then the editor activated 0.8 s after the key, and the editor stays in front.
+# Then the graph window maximised and closed, a last F9 (it comes back maximised, Normal gives
+# it its place back) and the main window's close box while the pause box waits: jexw ends
+# within seconds, the add file stopped at the box, the box's place and the graph window's kept
+# in the settings file. Then a session of graphs typed into the command box: the graph window
+# maximised and closed comes back maximised, its place back when restored, and quit with it
+# maximised keeps the shut-down's placement.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -689,13 +695,17 @@ pauseboxsession() {
   # Cont.: the run goes on to its end, the keyboard back in the editor; the graph window the
   # user enlarged stands in front of the editor, at once and two seconds after the key.
   xdotool key Return
-  local continued
+  local continued backat
   continued=$(millis)
   waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Cont."
   waitfor 10 focused "$editor" ||
     pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after the run, not to the editor"
+  backat=$(millis)
   waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: after Max and Cont. the maximised graph window is behind the editor"
-  sleepuntil $((continued + 2000))
+  # (And so it stays, also when the window manager activates the editor late.)
+  local until=$((continued + 2000))
+  [ $((backat + 1200)) -le $until ] || until=$((backat + 1200))
+  sleepuntil $until
   stackedabove "$graph" "$editor" ||
     pauseboxfail "$what: two seconds after Max and Cont. the maximised graph window is behind the editor"
   focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Max and Cont."
@@ -794,7 +804,7 @@ pauseboxsession() {
     # And so it stays: a window manager's late activation of the new window is overruled
     # within a second, and its late activation of the editor leaves the graph windows in front;
     # the editor the user activated stays in front of them.
-    local until=$((shifted + 2000))
+    until=$((shifted + 2000))
     [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
     sleepuntil $until
     focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Shift$n, not to the editor"
@@ -895,12 +905,7 @@ pauseboxsession() {
   waitfor 10 maximised "$graph" || pauseboxfail "$what: a double click on its title bar did not maximise the graph window again"
   xdotool windowactivate "$main"
   waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard before quit"
-  typeline "quit"
-  waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' || pauseboxfail "$what: quit did not end jexw"
-  wait "$jexw_pid"
-  status=$?
-  jexw_pid=""
-  [ $status -eq 0 ] || pauseboxfail "$what: jexw ended with status $status after quit"
+  quitjexw "$what, quit with the graph window maximised"
   local maximised_place="$((5 * width / 8)) $((height / 2 - 20)) $((3 * width / 8)) $((height / 2))"
   [ "$(placement "Graph Placement")" = "$maximised_place" ] ||
     pauseboxfail "$what: maximised at quit, the settings file keeps the graph window at $(placement "Graph Placement"), not at $maximised_place"
@@ -911,7 +916,7 @@ pauseboxsession() {
   pauseboxdisplayend
   trap cleanup EXIT
   export DISPLAY=$display_before
-  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Shift1 and Shift2, Escape stops, Max and Normal give the graph window its place back, the end at the close box"
+  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window and of the editor after Cont., the keyboard back in the editor after Cont., Shift1 and Shift2, the editor the user activates after Shift1 in front, Escape stops, Max and Normal give the graph window its place back, closed maximised it comes back maximised, the end at the close box, quit maximised"
 }
 pauseboxsession 1024x768
 pauseboxsession 1920x1080
