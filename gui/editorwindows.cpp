@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
@@ -30,9 +31,6 @@
 namespace gui {
 
 namespace {
-
-// How long after a run its graph windows are kept in front of the editor that took the keyboard.
-constexpr qint64 inFrontTime = 3000;
 
 using platform::qs;
 
@@ -141,6 +139,7 @@ EditorWindow::EditorWindow(MainWindow* main, std::shared_ptr<TEditForm> form)
     }
     text_ = new EditorText(this, form_->Editor);
     column->addWidget(text_);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &EditorWindow::otherWindowActive);
     // The window's keys, wherever the focus is inside it.
     for (const EditorKey& k : editorKeys) {
         auto* a = new QAction(this);
@@ -303,30 +302,39 @@ void EditorWindow::takeKeyboard() {
     if (form_->closed || !isVisible()) return;
     if (isMinimized()) showNormal();
     raise();
-    activateWindow();
+    // (Asked of the window manager only when it is not the active window yet.)
+    const bool active = QApplication::activeWindow() == this;
+    if (!active) activateWindow();
     text_->setFocus(Qt::OtherFocusReason);
     main_->keepKeyboardWith(this);
-    // What the run drew stays in sight, also when the window manager makes this window active
-    // (and raises it) after these requests: the windows come in front again when it is active.
-    // (Taking the keyboard again soon after the run, from a graph window the window manager
-    // made active, brings forward the same windows: the run is no longer the last command.)
+    // What the run drew stays in sight: the graph windows it showed come in front, and again
+    // when the window manager makes this window active as asked (and raises it). Taking the
+    // keyboard again while that is awaited (from a graph window the window manager made active
+    // as it appeared) brings forward the same windows: the run may no longer be the last
+    // command then (this window's activation runs one).
     const std::vector<QWidget*> raised = keepgraphsinfront();
     if (!raised.empty()) {
         inFront_.assign(raised.begin(), raised.end());
-        inFrontClock_.start();
-    } else {
+    } else if (activationAwaited_) {
         raiseInFront();
+    } else {
+        inFront_.clear();
     }
+    activationAwaited_ = !active && !inFront_.empty();
 }
 
 void EditorWindow::raiseInFront() {
-    if (!inFrontClock_.isValid() || inFrontClock_.elapsed() > inFrontTime) {
-        inFront_.clear();
-        return;
-    }
     for (const QPointer<QWidget>& w : inFront_)
-        if (w && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-            w->raise();
+        if (w && w->isVisible() && !w->isMinimized()) w->raise();
+}
+
+void EditorWindow::otherWindowActive(QWindow* active) {
+    if (!activationAwaited_ || (active && active == windowHandle())) return;
+    for (const QPointer<QWidget>& w : inFront_)
+        if (active && w && active == w->windowHandle()) return;
+    // Another window made active (or another program's): the person's choice stands.
+    activationAwaited_ = false;
+    inFront_.clear();
 }
 
 void EditorWindow::gone() {
@@ -360,9 +368,10 @@ bool EditorWindow::event(QEvent* event) {
             break;
         case QEvent::WindowActivate:
             if (host && !form_->closed) host->activated(this);
-            // Made active by the window manager after a run: what the run drew in front again
-            // (not when the person clicks the window: it comes in front).
-            if (!inFront_.empty()) {
+            // Made active by the window manager as the window asked after a run: what the run
+            // drew in front again, once (not when the person clicks the window: it comes in front).
+            if (activationAwaited_) {
+                activationAwaited_ = false;
                 QPointer<EditorWindow> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self && QGuiApplication::mouseButtons() == Qt::NoButton) self->raiseInFront();

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +23,7 @@
 #include "views/editor.h"
 
 class QTextLayout;
+class QWindow;
 class QTimer;
 class QMenu;
 class QMenuBar;
@@ -171,11 +171,16 @@ private:
     WindowFont shownFont_;
     int shownColor_ = -1;
     bool look_ = false;  // a font and colour have been applied
-    // The graph windows the last run showed, kept in front of the window for a moment after
-    // it took the keyboard (the window manager may make it active, and raise it, only later).
+    // The graph windows the last run showed, which the window raised after it took the
+    // keyboard. The window manager may make the window active (and raise it) as the window
+    // asked only later: that activation raises them once more. Any other window made active
+    // before it (but for those graph windows, which a window manager may make active as they
+    // appear: they give the keyboard back) means the person chose where to work: nothing is
+    // raised again then, nor when the person clicks this window.
     std::vector<QPointer<QWidget>> inFront_;
-    QElapsedTimer inFrontClock_;
+    bool activationAwaited_ = false;
     void raiseInFront();
+    void otherWindowActive(QWindow* active);
 };
 
 // The editor windows' host, installed by the session (null removes it).

@@ -138,6 +138,7 @@ public:
         }
         column->addWidget(view_);
         window_->installEventFilter(this);
+        watchframes(window_);
         settle_.setInterval(20);
         connect(&settle_, &QTimer::timeout, this, &GraphFrame::settled);
     }
@@ -222,7 +223,6 @@ public:
     void applyPlacement() {
         if (!window_) return;
         if (model_.state() == WindowState::maximized) {
-            rememberMargins();
             window_->showMaximized();
             return;
         }
@@ -242,7 +242,6 @@ protected:
             if (tracking) {
                 const QRect frame = outerframe(window_);
                 model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
-                rememberMargins();
             }
             break;
         case QEvent::WindowActivate:
@@ -301,27 +300,16 @@ private:
         } else {
             mainWindow->focusCommandBox();
         }
-        if (shown && shown->isVisible() && !(shown->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            shown->raise();
+        if (shown && shown->isVisible() && !shown->isMinimized()) shown->raise();
     }
 
-    // The frame the window manager gives the window in its normal state, seen while it had it.
-    void rememberMargins() {
-        if (!window_ || settling_ || !window_->isVisible() || framepending(window_) ||
-            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-            return;
-        const QMargins m = framemargins(window_);
-        if (!m.isNull()) normalMargins_ = m;
-    }
     // Back from maximised: until the window manager has given the window its normal frame again
-    // (told by its frame's margins, which differ from those of a maximised window, or after
-    // two seconds), the frame measured is not the window's normal one: neither remembered nor
-    // used to place the window. Then the window is placed where it stood before. (A window
-    // without a frame has nothing to wait for: it is placed at once.)
+    // (`maximisedframe`, or after two seconds), the frame measured is not the window's normal
+    // one: neither remembered nor used to place the window. Then the window is placed where it
+    // stood before. (A window without a frame has nothing to wait for: it is placed at once.)
     void settle() {
         if (settling_ || framemargins(window_).isNull()) return;
         settling_ = true;
-        maximisedMargins_ = framemargins(window_);
         settleClock_.start();
         settle_.start();
     }
@@ -335,12 +323,9 @@ private:
             stopSettling();
             return;
         }
-        const QMargins m = framemargins(window_);
-        const bool normalFrame = m != maximisedMargins_ || (!normalMargins_.isNull() && m == normalMargins_);
-        if (!normalFrame && settleClock_.elapsed() < 2000) return;
+        if (maximisedframe(window_) && settleClock_.elapsed() < 2000) return;
         stopSettling();
         place();
-        rememberMargins();
     }
 
     void hide() {
@@ -374,7 +359,6 @@ private:
     bool settling_ = false;      // back from maximised, the window manager's normal frame awaited
     QTimer settle_;
     QElapsedTimer settleClock_;
-    QMargins normalMargins_, maximisedMargins_;
     unsigned shownBy_ = 0;
     QElapsedTimer quiet_;        // since the window was shown without taking the keyboard
     QPointer<QWidget> before_;   // the window that had the keyboard then
@@ -422,8 +406,7 @@ std::vector<QWidget*> keepgraphsinfront() {
     for (auto& entry : frames) {
         GraphFrame& f = *entry.second;
         QWidget* w = f.window();
-        if (w && w->isVisible() && f.shownBy() == mainWindow->commandNumber() &&
-            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        if (w && w->isVisible() && !w->isMinimized() && f.shownBy() == mainWindow->commandNumber()) {
             w->raise();
             raised.push_back(w);
         }

@@ -34,10 +34,9 @@ QWidget* graphwindowof(const graphs::GraphWindow& model);
 QWidget* graphview(const graphs::GraphWindow& model);
 // The graph windows that a command closed and did not show again go (at the command's end).
 void settlegraphwindows();
-// The graph windows that the command running (or the last one) showed, but for a maximised
-// one, come in front again: a window that took the keyboard at the command's end came in front
-// of them (an editor after a run of its text).
-// Returns those windows.
+// The graph windows that the command running (or the last one) showed, maximised ones too,
+// come in front again: a window that took the keyboard at the command's end came in front of
+// them (an editor after a run of its text). Returns those windows.
 std::vector<QWidget*> keepgraphsinfront();
 // The annotation editor's window and its drawing area; null before it was first shown.
 QWidget* annotationwindow();

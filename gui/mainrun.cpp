@@ -6,7 +6,6 @@
 #include "gui/editorwindows.h"
 #include "gui/formdialog.h"
 #include "gui/graphwindows.h"
-#include "gui/placement.h"
 #include "gui/session.h"
 
 #include <algorithm>
@@ -173,10 +172,6 @@ void MainWindow::focusCommandBox() {
 bool MainWindow::event(QEvent* event) {
     const bool activated = event->type() == QEvent::WindowActivate;
     const bool handled = QMainWindow::event(event);
-    // The frame of the normal state, for the placement kept when the window ends maximised.
-    if ((activated || event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
-        !framepending(this) && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        if (const QWindow* w = windowHandle(); w && !w->frameMargins().isNull()) normalMargins_ = w->frameMargins();
     // The main window made active (by the user or the window system): the keyboard goes to
     // the command box, unless the user is clicking where it goes.
     if (activated && !busy_ && !ended_ && isVisible() && QGuiApplication::mouseButtons() == Qt::NoButton)

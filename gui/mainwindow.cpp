@@ -77,6 +77,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QApplication::setWindowIcon(programicon());
     setWindowIcon(programicon());
     setObjectName("Main");
+    // (Its frame in the normal state is known when it ends maximised.)
+    watchframes(this);
     // The results window lies on the window area's background and fills it (the graphs,
     // editors and grids are windows of their own beside the main window).
     area_ = new QMdiArea;
@@ -173,9 +175,7 @@ void MainWindow::rememberPlacement() {
     // The outer frame, as it is given back; of a maximised window, the one it had before, its
     // normal place within the frame of its normal state (not the maximised one, which has no
     // borders: counted so the window would shrink by them at each session).
-    QRect g = outerframe(this);
-    if (isMaximized() || isMinimized() || isFullScreen())
-        g = normalGeometry().marginsAdded(normalMargins_.isNull() ? framemargins(this) : normalMargins_);
+    const QRect g = normalframe(this);
     Main.bounds.width = g.width();
     Main.bounds.height = g.height();
     Main.bounds.top = g.y();

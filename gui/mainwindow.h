@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMargins>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
@@ -179,9 +178,6 @@ private:
     QList<QPointer<QWidget>> alsoWaiting_;
     std::vector<QPointer<QWidget>> waits_;  // every window waited for, the innermost last
     QPointer<QWidget> keyboardKept_;
-    // The frame the window manager gives the window in its normal state, seen while it had it
-    // (a maximised window's frame is another).
-    QMargins normalMargins_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     // The processor's floating-point flags as the commands left them: the window's own work
     // between commands (painting, layout, the window system's events) does not touch them.

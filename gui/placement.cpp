@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include "platform/screen.h"
 
@@ -17,22 +18,76 @@ namespace gui {
 
 namespace {
 
-// The frame of the last window the window manager was seen to frame.
+// The frame of the last window the window manager was seen to frame in its normal state.
 QMargins lastSeen;
+
+constexpr Qt::WindowStates wholeScreen = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// The frames seen on one window (watchframes): in its normal state and maximised.
+class FramesSeen : public QObject {
+public:
+    explicit FramesSeen(QWidget* window) : QObject(window), window_(window) {
+        setObjectName("FramesSeen");
+        window->installEventFilter(this);
+    }
+    QMargins normal, maximised;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
+
+FramesSeen* framesseen(const QWidget* window) {
+    return window->findChild<FramesSeen*>("FramesSeen", Qt::FindDirectChildrenOnly);
+}
 
 // A window the window manager draws no frame around (one that draws its own border): its
 // outer frame is the window itself, known before it shows.
 bool ownborder(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
-// The window's own frame; null while it has none (not shown yet, or no window manager).
+// The window's own frame; null while it has none (not shown yet, or no window manager). A
+// frame seen is remembered: that of the normal state unless it is the one the window had
+// maximised (kept until the window manager frames the window anew).
 QMargins ownmargins(const QWidget* window) {
     if (!window->testAttribute(Qt::WA_WState_Created)) return {};
     const QWindow* handle = window->windowHandle();
     if (!handle) return {};
     const QMargins m = handle->frameMargins();
-    // (A maximised window's frame is not the one another window is given.)
-    if (!m.isNull() && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) lastSeen = m;
+    if (m.isNull()) return m;
+    FramesSeen* seen = framesseen(window);
+    if (window->windowState() & wholeScreen) {
+        if (seen) seen->maximised = m;
+    } else if (!seen || m != seen->maximised || m == seen->normal) {
+        lastSeen = m;
+        if (seen) seen->normal = m;
+    }
     return m;
+}
+
+bool FramesSeen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
+    switch (event->type()) {
+        case QEvent::WindowStateChange: {
+            // Back from maximised: the frame it has yet is the maximised one.
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const QWindow* handle = window_->windowHandle();
+            if ((change->oldState() & wholeScreen) && !(window_->windowState() & wholeScreen) && handle &&
+                window_->isVisible() && !handle->frameMargins().isNull() && handle->frameMargins() != normal)
+                maximised = handle->frameMargins();
+            [[fallthrough]];
+        }
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (window_->isVisible()) ownmargins(window_);
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 void apply(QWidget* window, const QRect& frame, const QMargins& m) {
@@ -82,7 +137,12 @@ private:
     void check() {
         if (done_ || !window_) return;
         const QMargins m = window_->isVisible() ? ownmargins(window_) : QMargins();
-        if (m.isNull()) {
+        // (Shown maximised: the place was its normal one, given before it showed.)
+        if (window_->isVisible() && (window_->windowState() & wholeScreen)) {
+            finish();
+            return;
+        }
+        if (m.isNull() || maximisedframe(window_)) {
             if (clock_.elapsed() > 4000) finish();
             return;
         }
@@ -128,16 +188,42 @@ QMargins framemargins(const QWidget* window) {
     return m.isNull() ? lastSeen : m;
 }
 
+void watchframes(QWidget* window) {
+    if (!framesseen(window)) new FramesSeen(window);
+}
+
+QMargins normalmargins(const QWidget* window) {
+    if (ownborder(window)) return {};
+    ownmargins(window);
+    const FramesSeen* seen = framesseen(window);
+    return seen && !seen->normal.isNull() ? seen->normal : lastSeen;
+}
+
+bool maximisedframe(const QWidget* window) {
+    const QMargins m = ownmargins(window);
+    const FramesSeen* seen = framesseen(window);
+    return seen && !m.isNull() && !(window->windowState() & wholeScreen) && m == seen->maximised && m != seen->normal;
+}
+
+QRect normalframe(const QWidget* window) {
+    if (!(window->windowState() & (wholeScreen | Qt::WindowMinimized))) return outerframe(window);
+    return window->normalGeometry().marginsAdded(normalmargins(window));
+}
+
 bool framepending(const QWidget* window) {
     return !window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly).isEmpty();
 }
 
 void placeframe(QWidget* window, const QRect& frame) {
+    watchframes(window);
     for (FrameWatch* old : window->findChildren<FrameWatch*>("FrameWatch", Qt::FindDirectChildrenOnly)) delete old;
+    // A window maximised (to be shown so) is given the place of its normal state, within the
+    // frame of that state.
+    const bool whole = window->windowState() & wholeScreen;
     const QMargins own = ownmargins(window);
-    const bool known = !own.isNull() || ownborder(window);
-    apply(window, frame, known ? own : lastSeen);
-    if (!known) new FrameWatch(window, frame);
+    const bool known = ownborder(window) || (!own.isNull() && !whole && !maximisedframe(window));
+    apply(window, frame, known ? own : normalmargins(window));
+    if (!known && !whole) new FrameWatch(window, frame);
 }
 
 QRect inside(QRect r, const QRect& area) {

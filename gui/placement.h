@@ -31,6 +31,21 @@ bool framepending(const QWidget* window);
 // none for a window that draws its own border (Qt::FramelessWindowHint).
 QMargins framemargins(const QWidget* window);
 
+// The frames the window manager gives a window are watched from now on (placeframe watches
+// the windows it places). The frame of a maximised window is not that of its normal state
+// (openbox drops the borders), and back from maximised a window keeps the maximised one until
+// the window manager has framed it anew: only a frame that differs from the maximised one, seen
+// in the normal state, counts as the normal one.
+void watchframes(QWidget* window);
+// The frame of the window's normal state: the one seen on it, else the last one seen on any
+// window in its normal state.
+QMargins normalmargins(const QWidget* window);
+// True while a window back from maximised still has the frame of its maximised state.
+bool maximisedframe(const QWidget* window);
+// The outer frame of a window in its normal state: its own when it is in it, else (maximised,
+// minimised) the place it had before, within the frame of its normal state.
+QRect normalframe(const QWidget* window);
+
 // A rectangle moved into an area, and first made no larger than the area.
 QRect inside(QRect r, const QRect& area);
 // Keeps a shown top-level window's outer frame wholly inside the work area.

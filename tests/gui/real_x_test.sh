@@ -10,7 +10,8 @@
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
 # finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
 # dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
-# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run (see its
+# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run, the graph
+# windows after it, and a graph window closed while maximised (see its
 # section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
@@ -121,6 +122,12 @@ frameof() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
+# Milliseconds since the epoch; a sleep until such a moment (none when it has passed).
+millis() { date +%s%3N; }
+sleepuntil() {
+  local left=$(($1 - $(millis)))
+  [ $left -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
 # The first visible window whose name begins so; whether there is one (a condition to wait
 # for: waitfor runs it again each time, where a "$(...)" in its arguments is read only once).
 windowcalled() { xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1; }
@@ -546,14 +553,19 @@ fi
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
 # the screen, it comes back within the screen where it was left; Max brings the maximised graph
 # window in front of the main window; after Cont. the keyboard is back in the editor (what is
-# typed there is in the file saved). Then F9 again and Escape: the add file stops. Then F9
-# once more: Normal, then Max and Normal twice, each time the graph window where it stood
-# before Max, at its size, and Cont. Then, the graph windows closed first each time, F9 with
-# Shift1, with Shift2 and with Shift1 twice more: the graph window and the spare one shown anew
-# in front of the editor, at once and two seconds after the key, the keyboard back in the
-# editor's text. Then a last F9 and the main window's close box while the pause box waits: jexw
-# ends within seconds, the add file stopped at the box, the box's place and the graph window's
-# kept in the settings file.
+# typed there is in the file saved) and the maximised graph window stays in front of it. Then
+# F9 again and Escape: the add file stops. Then F9 once more: Normal, then Max and Normal
+# twice, each time the graph window where it stood before Max, at its size, and Cont. Then, the
+# graph windows closed first each time, F9 with Shift1, with Shift2 and with Shift1 three times
+# more: the graph window and the spare one shown anew in front of the editor, at once and two
+# seconds after the key, the keyboard back in the editor's text; in the last round the main
+# window and then the editor activated 0.8 s after the key, and the editor stays in front.
+# Then the graph window maximised and closed, a last F9 (it comes back maximised, Normal gives
+# it its place back) and the main window's close box while the pause box waits: jexw ends
+# within seconds, the add file stopped at the box, the box's place and the graph window's kept
+# in the settings file. Then a session of graphs typed into the command box: the graph window
+# maximised and closed comes back maximised, its place back when restored, and quit with it
+# maximised keeps the shut-down's placement.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -680,11 +692,23 @@ pauseboxsession() {
   waitfor 10 frameat "$box" "$kept" || pauseboxfail "$what: shown again, the pause box stands at $(frameof "$box"), not at $kept"
   waitfor 10 stackedabove "$graph" "$main" || pauseboxfail "$what: Max left the maximised graph window behind the main window"
   stackedabove "$box" "$graph" || pauseboxfail "$what: the pause box is behind the maximised graph window"
-  # Cont.: the run goes on to its end, the keyboard back in the editor.
+  # Cont.: the run goes on to its end, the keyboard back in the editor; the graph window the
+  # user enlarged stands in front of the editor, at once and two seconds after the key.
   xdotool key Return
+  local continued backat
+  continued=$(millis)
   waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Cont."
   waitfor 10 focused "$editor" ||
     pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after the run, not to the editor"
+  backat=$(millis)
+  waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: after Max and Cont. the maximised graph window is behind the editor"
+  # (And so it stays, also when the window manager activates the editor late.)
+  local until=$((continued + 2000))
+  [ $((backat + 1200)) -le $until ] || until=$((backat + 1200))
+  sleepuntil $until
+  stackedabove "$graph" "$editor" ||
+    pauseboxfail "$what: two seconds after Max and Cont. the maximised graph window is behind the editor"
+  focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Max and Cont."
   xdotool key ctrl+End
   xdotool type --delay 8 "dos touch typed"
   xdotool key ctrl+s
@@ -738,9 +762,12 @@ pauseboxsession() {
   # (what is typed lands at the caret, at the end of the file, and goes again with BackSpace).
   # Each time the graph windows are closed first, so that the run shows them anew (the window
   # manager's late activation of the editor then came after they were raised in most runs, not
-  # all: Shift1 three times).
-  local n spare shifted focusat w
-  for n in 1 2 1 1; do
+  # all: Shift1 three times). In the last round the user, 0.8 s after the key, activates the
+  # main window and then the editor (as a task bar does): the editor the user chose stays in
+  # front of both graph windows.
+  local n round spare shifted focusat w
+  for round in 1 2 1 1 1-user; do
+    n=${round%-user}
     rm -f ran
     for w in $(xdotool search --onlyvisible --name '^(Graph Form [12]|Paused graph)' 2>/dev/null); do
       xdotool windowraise "$w"
@@ -754,7 +781,7 @@ pauseboxsession() {
     waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 for Shift$n showed no pause box"
     waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box for Shift$n did not take the keyboard"
     xdotool key "alt+$n"
-    shifted=$(date +%s%3N)
+    shifted=$(millis)
     waitfor 20 test -f ran || pauseboxfail "$what: the add file did not go on after Shift$n"
     waitfor 10 windowshown "Graph Form $n" || pauseboxfail "$what: Shift$n showed no Graph Form $n"
     spare=$(windowcalled "Graph Form $n")
@@ -763,18 +790,33 @@ pauseboxsession() {
     graph=$(windowcalled "Paused graph")
     waitfor 10 focused "$editor" ||
       pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) after Shift$n, not to the editor"
-    focusat=$(date +%s%3N)
+    focusat=$(millis)
     waitfor 2 stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor after Shift$n"
     waitfor 2 stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor after Shift$n"
+    if [ "$round" != "$n" ]; then
+      sleepuntil $((shifted + 800))
+      xdotool windowactivate "$main"
+      waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard after Shift$n"
+      xdotool windowactivate "$editor"
+      waitfor 10 focused "$editor" || pauseboxfail "$what: the editor did not take the keyboard back after Shift$n"
+      focusat=$(millis)
+    fi
     # And so it stays: a window manager's late activation of the new window is overruled
-    # within a second, and its late activation of the editor leaves the graph windows in front.
-    local until=$((shifted + 2000)) left
+    # within a second, and its late activation of the editor leaves the graph windows in front;
+    # the editor the user activated stays in front of them.
+    until=$((shifted + 2000))
     [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
-    left=$((until - $(date +%s%3N)))
-    [ $left -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+    sleepuntil $until
     focused "$editor" || pauseboxfail "$what: the keyboard went to window $(xdotool getwindowfocus) two seconds after Shift$n, not to the editor"
-    stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor two seconds after Shift$n"
-    stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor two seconds after Shift$n"
+    if [ "$round" = "$n" ]; then
+      stackedabove "$spare" "$editor" || pauseboxfail "$what: Graph Form $n is behind the editor two seconds after Shift$n"
+      stackedabove "$graph" "$editor" || pauseboxfail "$what: the graph window is behind the editor two seconds after Shift$n"
+    else
+      stackedabove "$editor" "$spare" ||
+        pauseboxfail "$what: Graph Form $n came in front of the editor the user activated after Shift$n"
+      stackedabove "$editor" "$graph" ||
+        pauseboxfail "$what: the graph window came in front of the editor the user activated after Shift$n"
+    fi
     xdotool type --delay 8 "xyz"
     xdotool key ctrl+s
     waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
@@ -783,11 +825,31 @@ pauseboxsession() {
     waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typed" ]' || pauseboxfail "$what: BackSpace after Shift$n left \"$(tail -n1 e.add)\""
   done
   rm -f ran typed
-  # F9 once more, and the main window's close box while the box waits: jexw ends, the add file
-  # stopped at the box, the graph window's place kept.
+  # The graph window maximised by its title bar and closed by its close box comes back as it
+  # was closed, maximised, when F9 once more shows it, and Normal in the pause box gives it the
+  # place and size it had before Max (none larger, none elsewhere). Then the main window's close
+  # box while the box waits: jexw ends, the add file stopped at the box, the graph window's
+  # place kept.
+  xdotool windowactivate "$graph"
+  waitfor 10 focused "$graph" || pauseboxfail "$what: the graph window did not take the keyboard"
+  maximisebytitle "$graph"
+  waitfor 10 maximised "$graph" || pauseboxfail "$what: a double click on its title bar did not maximise the graph window"
+  clickclosebox "$graph"
+  waitfor 10 eval '! windowshown "Paused graph"' || pauseboxfail "$what: the maximised graph window did not close"
+  xdotool windowactivate "$editor"
+  waitfor 10 focused "$editor" || pauseboxfail "$what: the editor did not take the keyboard back before the last F9"
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: the last F9 showed no pause box"
   waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the last pause box did not take the keyboard"
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the last F9 showed no graph window"
+  graph=$(windowcalled "Paused graph")
+  waitfor 10 maximised "$graph" ||
+    pauseboxfail "$what: closed maximised, the graph window came back at $(frameof "$graph"), not maximised"
+  xdotool key alt+n
+  waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: Normal left the graph window shown again maximised"
+  waitfor 10 focusedcalled "Continue Add File?" || pauseboxfail "$what: the pause box did not come back after the last Normal"
+  waitfor 10 framedat "$graph" "$graph_place" ||
+    pauseboxfail "$what: closed maximised and shown again, Normal gave the graph window $(frameof "$graph"), not $graph_place"
   clickclosebox "$main"
   waitfor 20 eval '! kill -0 $jexw_pid 2>/dev/null' ||
     pauseboxfail "$what: jexw still runs 20 s after its main window was closed at the pause box"
@@ -802,11 +864,59 @@ pauseboxsession() {
   [ "$ca" = "$kept" ] || pauseboxfail "$what: the settings file keeps the pause box at $ca, not at $kept"
   [ "$(placement "Graph Placement")" = "$graph_place" ] ||
     pauseboxfail "$what: the settings file keeps the graph window at $(placement "Graph Placement"), not at $graph_place"
+  # A graph typed into the command box, at the place kept: its window maximised and closed comes
+  # back maximised each time it is drawn again (three times), and a graph drawn into it leaves
+  # it so; back to normal by its title bar, it stands where it stood before the first Max.
+  # Maximised again at quit, the settings file keeps the shut-down's placement (3/8 of the
+  # screen's width, half its height, at 5/8 of its width and half its height less 20) and the
+  # pause box at that corner.
+  rm -f drawn started
+  startjexw "$what, the graph window closed maximised"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard is not in the main window of the second session"
+  typeline "graph gdp 1990 1993"
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph typed showed no graph window"
+  graph=$(windowcalled "Paused graph")
+  waitfor 10 framedat "$graph" "$graph_place" ||
+    pauseboxfail "$what: the graph typed stands at $(frameof "$graph"), not at $graph_place"
+  local cycle
+  for cycle in 1 2 3; do
+    maximised "$graph" || maximisebytitle "$graph"
+    waitfor 10 maximised "$graph" || pauseboxfail "$what: a double click on its title bar did not maximise the graph window"
+    clickclosebox "$graph"
+    waitfor 10 eval '! windowshown "Paused graph"' || pauseboxfail "$what: the maximised graph window did not close ($cycle)"
+    xdotool windowactivate "$main"
+    waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard ($cycle)"
+    typeline "graph gdp 1990 1993"
+    waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph typed showed no graph window ($cycle)"
+    graph=$(windowcalled "Paused graph")
+    waitfor 10 maximised "$graph" ||
+      pauseboxfail "$what: closed maximised ($cycle), the graph window came back at $(frameof "$graph"), not maximised"
+  done
+  waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard left the main window for the graph window shown maximised"
+  typeline "graph gdp cons 1990 1993"
+  typeline "dos touch drawn"
+  waitfor 10 test -f drawn || pauseboxfail "$what: the commands typed after the maximised graph did not run"
+  maximised "$graph" || pauseboxfail "$what: a graph drawn into the maximised graph window left it at $(frameof "$graph")"
+  maximisebytitle "$graph"
+  waitfor 10 eval '! maximised "$graph"' || pauseboxfail "$what: a double click on its title bar did not restore the graph window"
+  waitfor 10 framedat "$graph" "$graph_place" ||
+    pauseboxfail "$what: closed maximised three times and restored, the graph window stands at $(frameof "$graph"), not at $graph_place"
+  maximisebytitle "$graph"
+  waitfor 10 maximised "$graph" || pauseboxfail "$what: a double click on its title bar did not maximise the graph window again"
+  xdotool windowactivate "$main"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard before quit"
+  quitjexw "$what, quit with the graph window maximised"
+  local maximised_place="$((5 * width / 8)) $((height / 2 - 20)) $((3 * width / 8)) $((height / 2))"
+  [ "$(placement "Graph Placement")" = "$maximised_place" ] ||
+    pauseboxfail "$what: maximised at quit, the settings file keeps the graph window at $(placement "Graph Placement"), not at $maximised_place"
+  ca=$(awk -F= '/^CALeft=/ {l = $2} /^CATop=/ {t = $2} END {print l, t}' "$work/home/JexReg.ini" | tr -d '\r')
+  [ "$ca" = "$((5 * width / 8)) $((height / 2 - 20))" ] ||
+    pauseboxfail "$what: maximised at quit, the settings file keeps the pause box at $ca, not at $((5 * width / 8)) $((height / 2 - 20))"
   cd "$work/run"
   pauseboxdisplayend
   trap cleanup EXIT
   export DISPLAY=$display_before
-  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window, the keyboard back in the editor after Cont., Shift1 and Shift2, Escape stops, Max and Normal give the graph window its place back, the end at the close box"
+  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window and of the editor after Cont., the keyboard back in the editor after Cont., Shift1 and Shift2, the editor the user activates after Shift1 in front, Escape stops, Max and Normal give the graph window its place back, closed maximised it comes back maximised, the end at the close box, quit maximised"
 }
 pauseboxsession 1024x768
 pauseboxsession 1920x1080
