@@ -72,11 +72,6 @@ int twodigits(const unsigned char*& p) {
     return v;
 }
 
-bool refusedatenumber(const char* text) {
-    printout("Error:  date number %s is out of range.\n", text);
-    return false;
-}
-
 // The float of v without an overflow or an underflow: beyond float's range an infinite number
 // of v's sign, below its normal numbers 0 (a date number there has the year 0 either way). The
 // conversion is kept from raising them, as flags put back after it could be put back before it.
@@ -92,6 +87,11 @@ float quietfloat(double v) {
 }  // namespace
 
 float datenumberoftext(const char* text) { return quietfloat(textvalue(text)); }
+
+bool refusedatenumber(const char* text) {
+    printout("Error:  date number %s is out of range.\n", text);
+    return false;
+}
 
 bool readdatenumber(const char* text, float& number, bool quiet) {
     const float x = datenumberoftext(text);

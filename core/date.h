@@ -37,6 +37,9 @@ float datenumberoftext(const char* text);
 // that value.
 bool readdatenumber(const char* text, float& number, bool quiet = false);
 bool readdatenumber(const char* text, double& number);
+// readdatenumber's refusal, naming `text` (a number read quietly, named with what was typed
+// around it: the sign of a shift); false.
+bool refusedatenumber(const char* text);
 
 class JexDate {
 public:

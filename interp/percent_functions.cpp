@@ -6,12 +6,13 @@
 //   l  a double-quoted literal read with %-expansion off, backslash pairs kept
 //   s  a word or a quoted text, taken as written
 //   n  a number; a '-' followed by a number reads as the negative number
-//   A  a number, a word or a quoted text
+//   A  a number, a word or a quoted text; a '-' is read with the token after it and fails
 //   o  makes the next character optional: when the closing character of the signature
 //      (its last) comes in its place, the list ends there
 //   any other character: a token of exactly that class ('(', ',', ')')
 #include "interp/percent_functions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -172,28 +173,32 @@ const Entry chain[] = {
     {"if", E, pfif, nullptr, 0, nullptr, nullptr},
 };
 
-// The end of a call whose name ends at `from`: just after the ")" that closes the "(" after
-// the name, read as the tokenizer reads (a quoted text is one token, a "#" begins a comment);
-// the end of the line (the position of its newline) or of the text when no ")" closes it;
-// `from` itself when no "(" follows the name.
-std::size_t callend(const std::string& text, std::size_t from) {
+// The end of a quiet call whose list failed before its end, its name ending at `from` and its
+// argument reader having stopped at `stopped`: just after the ")" that closes the "(" after
+// the name on the name's line, read as the tokenizer reads (a quoted text is one token and
+// ends with its line, a "#" begins a comment), so that none of its arguments is left behind;
+// where no ")" closes it, where the reader stopped, never past the line's end or its comment
+// (the rest of the line, and the next, are not the call's); `from` itself when no "(" follows
+// the name.
+std::size_t callend(const std::string& text, std::size_t from, std::size_t stopped) {
+    const std::size_t lineEnd = std::min(text.find('\n', from), text.size());
     std::size_t p = from;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-    if (p >= text.size() || text[p] != '(') return from;
+    while (p < lineEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p >= lineEnd || text[p] != '(') return from;
     int depth = 0;
     bool quoted = false;
-    for (; p < text.size(); ++p) {
+    for (; p < lineEnd; ++p) {
         const char c = text[p];
         if (quoted) {
             quoted = c != '"';
             continue;
         }
-        if (c == '\n' || c == '#') return p;
+        if (c == '#') break;
         if (c == '"') quoted = true;
         else if (c == '(') ++depth;
         else if (c == ')' && --depth == 0) return p + 1;
     }
-    return p;
+    return std::min(stopped, p);  // p: the line's end, or its comment's "#"
 }
 
 const Entry* findentry(const std::string& name) {
@@ -240,7 +245,7 @@ int pfuncargfail(PfuncCall& call, const char* message, bool incomplete) {
         if (call.cls > 0) return call.cls;
         // The rest of an unfinished list goes with the call. A list read to its end keeps
         // the text after it.
-        if (incomplete) call.pos = callend(call.text, call.listStart);
+        if (incomplete) call.pos = callend(call.text, call.listStart, call.pos);
         return 0;
     }
     if (message) printout(message, call.name.c_str(), call.name.c_str());
@@ -293,14 +298,18 @@ int parseargs(std::string& text, std::size_t& pos, int& cls, const char* signatu
                 cls = tc >= 0 ? tc : -1;
                 return -1;
             }
-            if (c == 'n' && tc == '-') {
+            if ((c == 'n' || c == 'A') && tc == '-') {
+                // A '-' and the token after it are one argument, read whole: a negative
+                // number, which 'n' takes and 'A' refuses (the sign's class stays).
                 std::string number;
-                status = stringtoken(number, text, pos, tc);
+                int numberClass = 0;
+                status = stringtoken(number, text, pos, numberClass);
                 if (status < 0) {
-                    cls = tc >= 0 ? tc : -1;
+                    cls = numberClass >= 0 ? numberClass : -1;
                     return -1;
                 }
                 token = "-" + number;
+                if (c == 'n') tc = numberClass;
             }
             if (tc == 'a' || tc == '"') tc = 's';
         }

@@ -36,8 +36,9 @@ int pfuncfail(PfuncCall& call, const char* message);
 // final class when it is 0 or more, else -1. In quiet mode the result is empty, the
 // status 0 (an abort code is passed up as it is) and, when the list was not read to its
 // end (`incomplete`), the rest of the call goes with it: up to the ")" that closes the
-// parenthesis after the name (the end of the line when none does), so that no text of its
-// arguments is left behind; without a parenthesis after the name, only the name.
+// parenthesis after the name on its line, so that no text of its arguments is left behind;
+// where none closes it, up to where the argument reader stopped, never past the line's end;
+// without a parenthesis after the name, only the name.
 int pfuncargfail(PfuncCall& call, const char* message, bool incomplete);
 // Argument k of the call as an integer, by its value (textToInt: 1e2 is 100); false, after
 // "Error:  in %name() routine, the number <text> lies outside the integer range ..." unless

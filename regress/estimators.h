@@ -19,8 +19,9 @@ int fitfrequency(const char* command, bool withTest);
 // A term read for the fit period (an equation's dependent variable or regressor, a series
 // read over the limits) is taken at the workspace positions of the limits' dates, which at
 // another frequency are other dates. True when its frequency (what rhs or fetchseries left
-// in currentFrequency) is 0, as a number's is, or that of the fit; otherwise a message naming
-// `command`, the term and both frequencies, and false.
+// in currentFrequency) is 0, as a number's is, or that of the fit, or one that no limits can
+// have (13 daily, 52 weekly, ...: such a series is read at its positions, as one of frequency
+// 0 is); otherwise a message naming `command`, the term and both frequencies, and false.
 bool termfits(const char* command, const char* term, int termFrequency, int fit);
 // After a refused term that rhs ended with `delimiter`: the rest of its statement is dropped
 // (none of its words is read as a command, as a block or an add file would read them);

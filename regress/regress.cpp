@@ -366,7 +366,9 @@ CommandStatus droprefused(std::FILE* in, int delimiter) {
 }
 
 bool termfits(const char* command, const char* term, int termFrequency, int fit) {
-    if (termFrequency == 0 || termFrequency == fit) return true;
+    // Only the frequencies that the limits' date numbers can have are another calendar.
+    const bool limitsCanHaveIt = termFrequency == 1 || termFrequency == 2 || termFrequency == 4 || termFrequency == 12;
+    if (!limitsCanHaveIt || termFrequency == fit) return true;
     printout("\nError:  in %s command, %s has %s and the limits %.3f %.3f have %s.\n", command, term,
              frequencytext(termFrequency).c_str(), fitStart, fitEnd, frequencytext(fit).c_str());
     printout("A term is read at the dates of the limits, so it must have their frequency: convert it "

@@ -70,16 +70,17 @@ CommandStatus frequencyerror() {
 
 // The braces after the name: "{" date [ "-" date ] "}". The first "{" has been read.
 int readbraces(std::FILE* in) {
-    char token[10];
-    if (gettoken(token, in, 0, 10) != numberToken || !readdatenumber(token, fdate1)) return badfdate();
+    // Each date whole, as every date is read: a refused one is named as it was written.
+    char token[tokenSize];
+    if (gettoken(token, in, 0, tokenSize) != numberToken || !readdatenumber(token, fdate1)) return badfdate();
     fdate1Date = JexDate(fdate1);
     if (!inworkspace(fdate1Date.wsIndex())) return badfdate();
-    int cls = gettoken(token, in, 0, 10);
+    int cls = gettoken(token, in, 0, tokenSize);
     fdate2Date = fdate1Date;
     if (cls == '-') {
-        if (gettoken(token, in, 0, 10) != numberToken || !readdatenumber(token, fdate2)) return badfdate();
+        if (gettoken(token, in, 0, tokenSize) != numberToken || !readdatenumber(token, fdate2)) return badfdate();
         fdate2Date = JexDate(fdate2);
-        cls = gettoken(token, in, 0, 10);
+        cls = gettoken(token, in, 0, tokenSize);
         // Both dates in the workspace, of one frequency, the second not before the first.
         if (!inworkspace(fdate2Date.wsIndex()) || fdate2Date.frequency != fdate1Date.frequency ||
             (fdate2Date < fdate1Date) != 0 || cls != '}')
@@ -292,6 +293,17 @@ int checksecond() {
     return 0;
 }
 
+// The number after a sign `sign` ('+' or '-') that moves an f date, into `shift`: 1; 0 after
+// the refusal of a number no date holds, which names it with its sign, as typed (-1e999); -1
+// when no number follows the sign.
+int readshift(std::FILE* in, int sign, float& shift) {
+    char number[tokenSize];
+    if (gettoken(number, in, 0, tokenSize) != numberToken) return -1;
+    if (readdatenumber(number, shift, true)) return 1;
+    refusedatenumber((static_cast<char>(sign) + std::string(number)).c_str());
+    return 0;
+}
+
 }  // namespace
 
 CommandStatus fdatescmd(std::FILE* in) {
@@ -312,10 +324,10 @@ CommandStatus fdatescmd(std::FILE* in) {
     char token[tokenSize];
     int cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
-        char number[tokenSize];
-        if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
         float shift = 0;
-        if (!readdatenumber(number, shift)) return refusefirst();
+        const int read = readshift(in, cls, shift);
+        if (read < 0) return fdatesyntax();
+        if (read == 0) return refusefirst();
         fdate1 = cls == '+' ? fdate1 + shift : fdate1 - shift;
         fdate1Date = JexDate(fdate1);
     } else {
@@ -346,10 +358,10 @@ CommandStatus fdatescmd(std::FILE* in) {
 
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
-        char number[tokenSize];
-        if (gettoken(number, in, 0, tokenSize) != numberToken) return fdatesyntax();
         float shift = 0;
-        if (!readdatenumber(number, shift)) return refusesecond();
+        const int read = readshift(in, cls, shift);
+        if (read < 0) return fdatesyntax();
+        if (read == 0) return refusesecond();
         fdate2 = cls == '+' ? fdate2 + shift : fdate2 - shift;
         fdate2Date = JexDate(fdate2);
         // A moved second date is checked like a new one.

@@ -271,8 +271,8 @@ CommandStatus lscmd(std::FILE* in) {
     const int fy = currentFrequency;
 
     // 5. The link date and the optional second date.
-    char dateText[24];
-    if (gettoken(dateText, in, 0, 20) != numberToken) {
+    char dateText[tokenSize];
+    if (gettoken(dateText, in, 0, tokenSize) != numberToken) {
         printout("%s", seeHelp);
         return statusError;
     }
@@ -285,8 +285,8 @@ CommandStatus lscmd(std::FILE* in) {
     if (linkDate.parse(dateText) != 0 && linkDate.frequency == 0) return aborted();
     JexDate secondDate = linkDate;
     int second = -1;
-    char secondText[24];
-    if (gettoken(secondText, in, 0, 20) == numberToken) {
+    char secondText[tokenSize];
+    if (gettoken(secondText, in, 0, tokenSize) == numberToken) {
         double secondNumber = 0;
         if (!readdatenumber(secondText, secondNumber)) return aborted();
         int index = dateindex(secondNumber);

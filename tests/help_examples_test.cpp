@@ -196,6 +196,35 @@ std::string notprinted(const std::string& shown, const std::string& printed) {
     return "";
 }
 
+// Which of the listings a page shows is not the whole of what its command printed: each block
+// (lines in `printed`, in the blocks' order, found as notprinted finds them) must stand right
+// after the echo of a line of `typed` and right before the next echo or the end of the output,
+// empty lines aside. "" when each does; else the first block that does not.
+std::string notwhole(const std::vector<std::string>& blocks, const std::string& printed, const std::string& typed) {
+    const std::vector<std::string> out = trimmedlines(printed);
+    const std::vector<std::string> commands = trimmedlines(typed);
+    auto echo = [&](std::size_t i) {
+        return i < out.size() && std::find(commands.begin(), commands.end(), out[i]) != commands.end();
+    };
+    std::size_t from = 0;
+    for (const std::string& block : blocks) {
+        const std::vector<std::string> lines = trimmedlines(block);
+        bool found = false;
+        for (std::size_t i = from; !found && i + lines.size() <= out.size(); ++i) {
+            if (!std::equal(lines.begin(), lines.end(), out.begin() + static_cast<std::ptrdiff_t>(i))) continue;
+            std::size_t before = i, after = i + lines.size();
+            while (before > 0 && out[before - 1].empty()) --before;
+            while (after < out.size() && out[after].empty()) ++after;
+            if (before > 0 && echo(before - 1) && (after == out.size() || echo(after))) {
+                found = true;
+                from = after;
+            }
+        }
+        if (!found) return block;
+    }
+    return "";
+}
+
 // The examples of one section of the reference (the h2 with that id and the entries after it).
 std::vector<Example> referenceexamples(const std::string& section) {
     std::vector<Example> out;
@@ -310,6 +339,23 @@ TEST(HelpExamples, WhatAPageShowsIsFoundInWhatWasPrinted) {
     for (const Case& c : cases) EXPECT_EQ(notprinted(c.shown, printed).empty(), c.found) << c.shown;
 }
 
+TEST(HelpExamples, AListingIsWholeWhenItFillsTheSpaceBetweenTwoCommands) {
+    const std::string typed = "type con\nfdates 1995\nvp w\n";
+    const std::string printed = "type con\ncon\n 1990   1\n 1995   2\nfdates 1995\nvp w\n\nw\n2000  1 \n2001  0 \n";
+    struct Case {
+        std::vector<std::string> listings;
+        bool whole;
+    } cases[] = {
+        {{"con\n 1990   1\n 1995   2"}, true},
+        {{"con\n 1990   1"}, false},                          // its last row left out
+        {{" 1990   1\n 1995   2"}, false},                   // its heading left out
+        {{"w\n2000  1\n2001  0"}, true},                      // after an empty line, to the end
+        {{"w\n2000  1"}, false},
+        {{"w\n2000  1\n2001  0", "con\n 1990   1\n 1995   2"}, false},  // out of order
+    };
+    for (const Case& c : cases) EXPECT_EQ(notwhole(c.listings, printed, typed).empty(), c.whole) << c.listings[0];
+}
+
 TEST(HelpExamples, TheTutorialRunsAsTyped) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
@@ -317,10 +363,14 @@ TEST(HelpExamples, TheTutorialRunsAsTyped) {
     ASSERT_TRUE(parsed) << parsed.description();
     std::vector<std::pair<std::string, std::string>> files;
     std::string typed, shown;
+    std::vector<std::string> listings;
     for (const pugi::xpath_node& x : doc.select_nodes("//pre")) {
         const std::string cls = x.node().attribute("class").value();
         if (cls == "session") typed += textof(x.node()) + "\n";
-        if (cls == "output") shown += textof(x.node()) + "\n...\n";
+        if (cls == "output") {
+            shown += textof(x.node()) + "\n...\n";
+            listings.push_back(textof(x.node()));
+        }
         if (cls == "file") {
             const std::string id = x.node().attribute("id").value();
             ASSERT_EQ(id.rfind("file-", 0), 0u) << "a file block is named by its id";
@@ -335,6 +385,8 @@ TEST(HelpExamples, TheTutorialRunsAsTyped) {
     // What the page shows below the commands, in its order.
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(notprinted(shown, r.out), "") << r.out;
+    // Each listing is all its command printed, no row left out.
+    EXPECT_EQ(notwhole(listings, r.out, typed + "quit\n"), "") << r.out;
     // The workbook gives back what was written (the differences are zero), and the Leontief
     // inverse times final demand gives back gross output.
     EXPECT_NE(r.out.find("con2-con\n 1995   0.0000000  0.0000000  0.0000000  0.0000000  0.0000000\n"

@@ -104,7 +104,7 @@ const SignatureCase signatureCases[] = {
     {"(A)", "(AB)\n", true, 0, "(|AB|)"},
     {"(A)", "(\"AB\")\n", true, 0, "(|AB|)"},
     {"(A)", "(12)\n", true, 0, "(|12|)"},
-    {"(A)", "(-1)\n", false, -1, "(|-"},
+    {"(A)", "(-1)\n", false, -1, "(|-1"},  // a negative number, read whole and refused
     {"(s)", "(a.gdp)\n", true, 0, "(|a.gdp|)"},
     {"(s)", "(\"x y\")\n", true, 0, "(|x y|)"},
     {"(S)", "(nosuch)\n", false, -1, "("},
@@ -183,6 +183,17 @@ const FailureCase failureCases[] = {
     {"strlen(x y)x\n", -1, "\nError:  in %strlen() routine, need \n\t'%strlen(<string>)'.\n", 0, "x\n", ""},
     {"max((1),\")\")x\n", -1, "\nError:  in %max() routine, need \n\t'%max(<number>,<number>)'.\n", 0,
      "x\n", ""},
+    // no ")" closes the call on its line: it ends where its argument reader stopped, never
+    // past the line's end or its comment (an open quote ends with its line, as a token does)
+    {"xlcol(-1 \")]\nf y = 2\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0,
+     " \")]\nf y = 2\n", ""},
+    {"xlcol(-1] [x]\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0, "] [x]\n", ""},
+    {"strlen(x \"b c)] y\n", -1, "\nError:  in %strlen() routine, need \n\t'%strlen(<string>)'.\n", 0,
+     " \"b c)] y\n", ""},
+    {"strlen(\"b c\nnext\n", -1, "\nError:  in %strlen() routine, need \n\t'%strlen(<string>)'.\n", 0,
+     "\nnext\n", ""},
+    {"xlcol(-1 # a (comment)\n", -1, "\nError:  in %xlcol() routine, need \n\t'%xlcol(<int>)'.\n", 0,
+     " # a (comment)\n", ""},
     // no parenthesis after the name: only the name goes, the words after it stay
     {"lower abc\n", -1, "\nError:  in %lower() routine, need \n\t'%lower(<string>)'.\n", 0, " abc\n", ""},
     // missing arguments and unbalanced parentheses: the end of the line stays

@@ -7,8 +7,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/missing.h"
+#include "regress/estimators.h"
 #include "regress/regress_state.h"
 #include "regress_fixture.h"
 
@@ -459,6 +461,53 @@ TEST_F(RegressFixture, ATermIsReadAtTheDatesOfTheLimitsAndMustHaveTheirFrequency
     }
     b = leastsquares(X, y);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(closeto(beta(i + 1), b[static_cast<std::size_t>(i)])) << "annual beta" << i + 1;
+}
+
+// No limits can be daily or weekly (their date numbers are annual, semiannual, quarterly or
+// monthly): a series of such a frequency, or of any other the limits cannot have, goes with
+// limits of every frequency and is read at the limits' workspace positions, as a series of
+// frequency 0 is.
+TEST_F(RegressFixture, ASeriesOfAFrequencyNoLimitsHaveIsReadAtTheLimitsPositions) {
+    struct Check {
+        int term, fit;
+        bool fits;
+    } checks[] = {
+        {0, 1, true},   {1, 1, true},   {4, 4, true},   {12, 12, true}, {1, 4, false},  {4, 1, false},
+        {2, 12, false}, {12, 2, false}, {13, 1, true},  {13, 4, true},  {52, 1, true},  {52, 12, true},
+        {7, 2, true},   {255, 4, true},
+    };
+    for (const Check& c : checks) {
+        EXPECT_EQ(termfits("r", "x", c.term, c.fit), c.fits) << c.term << " with " << c.fit;
+        EXPECT_EQ(output().empty(), c.fits) << c.term << " with " << c.fit;
+    }
+
+    // The same values at each of those frequencies, fitted over annual and quarterly limits that
+    // both take positions 1 .. 10 of the annual workspace from 1990.
+    std::vector<float> x(20), y(20);
+    for (std::size_t i = 0; i < 20; ++i) {
+        x[i] = 1.0f + 0.7f * static_cast<float>(i) + static_cast<float>((i * 3) % 5) * 0.4f;
+        y[i] = 4.0f - 1.5f * x[i] + static_cast<float>((i * 7) % 4) * 0.3f;
+    }
+    std::vector<Column> X;
+    Column Y;
+    for (std::size_t t = 1; t <= 10; ++t) {
+        X.push_back({1.0, x[t]});
+        Y.push_back(y[t]);
+    }
+    const std::vector<double> b = leastsquares(X, Y);
+    for (int frequency : {13, 52, 7}) {
+        store("xd", x, frequency);
+        store("yd", y, frequency);
+        for (const auto& [first, last] : {std::pair{1991.0f, 2000.0f}, std::pair{1990.2f, 1992.3f}}) {
+            limits(first, last, last);
+            regressionResults.clear();
+            ASSERT_EQ(r("yd = xd"), 0) << frequency << " over " << first << output();
+            output();
+            EXPECT_EQ(regressionResults.at("obs_in_regress"), 10.0f) << frequency;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(closeto(beta(i + 1), b[static_cast<std::size_t>(i)])) << frequency << " beta" << i + 1;
+        }
+    }
 }
 
 TEST_F(RegressFixture, NamesTermsAndTheNameArea) {
