@@ -388,7 +388,7 @@ std::string VamFile::packedPathOf(const std::string& name) const {
     std::error_code ec;
     const std::string inDirectory = (std::filesystem::path(directory()) / given).string();
     const std::string path = !pmModeAdvanced && std::filesystem::is_regular_file(given, ec) ? given : inDirectory;
-    return platform::fullPath(platform::resolveLinks(path));
+    return platform::fullPath(path);
 }
 
 std::vector<std::string> VamFile::packedFilePaths() const {
