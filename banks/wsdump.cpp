@@ -151,6 +151,7 @@ int cacheoff(JexBank*& bank) {
         return -1;
     }
     reopened->nameAs(*bank);
+    bank->setWriteBackRefused(false);  // its cache is written back: it discards nothing
     if (bank == workspaceBank) {
         delete workspaceBank;
         setWorkspaceBank(reopened);
@@ -177,7 +178,15 @@ CommandStatus wscachecmd(std::FILE* in) {
         rc = asstatus(cacheon(*bank));
     } else if (cls == wordToken && (token[0] == 'n' || std::strcmp(token, "off") == 0)) {
         rc = asstatus(cacheoff(bank));
-        if (rc != 0) printout("\nError:  the cached series could not be written back; the cache stays on.\n");
+        if (rc != 0) {
+            // Opening the bank again, or any other workspace, discards the cache: the road
+            // that keeps the series goes through a dump.
+            bank->setWriteBackRefused(true);
+            printout("\nError:  the cached series could not be written back; the cache stays on. To keep them, "
+                     "dump them now (decs 6, then wsdump <file>: the dump has the decimals decs gives), then open "
+                     "the bank where its files are now (wsbank) and run the dump (add <file>): a workspace bank "
+                     "closed or replaced with its cache on discards them.\n");
+        }
     } else if (endclass(cls)) {
         printout("Cache setting:  %s.\n", bank->cacheOn() ? "yes" : "no");
     } else {

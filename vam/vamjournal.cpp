@@ -916,6 +916,13 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
 
 bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
     if (!active() || !f) return false;
+    // A file with no name left (removed, or its folder removed or moved to another file
+    // system, while the bank was open) would take the write and lose it: refused.
+    if (platform::FileFacts facts; platform::fileFacts(f, facts) && facts.links == 0) {
+        failure_ = path + " has no name left: it, or its folder, was removed or moved to another file system while "
+                          "the bank was open, and what is written into it is lost";
+        return false;
+    }
     if (stuck_) {
         failure_ = "the journal " + path_ + " holds a change that could not be put back";
         return false;
