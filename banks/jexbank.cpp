@@ -430,9 +430,18 @@ int JexBank::lockForWriting(int quiet) {
                      "for writing.\n",
                      dataPath_.c_str());
         return -1;
-    default:
-        // A file system without advisory locks: the bank is written unlocked.
+    case platform::FileLock::Unsupported:
+        // A file system without advisory locks: no program can lock it, and the bank is
+        // written unlocked.
         return 0;
+    default:
+        // The lock could not be taken (no descriptor or memory left): another program may
+        // hold it, so the bank is not written.
+        if (!quiet)
+            printout("\nError:  the bank %s cannot be locked against another program's writing (%s); it is not "
+                     "opened for writing.\n",
+                     dataPath_.c_str(), std::strerror(errno));
+        return -1;
     }
 }
 
@@ -840,6 +849,15 @@ int JexBank::finishIndex(platform::ReplacingFile& out) {
     if (mode_ != 'r') dropJournal();
     notifyReaders();
     return 0;
+}
+
+bool JexBank::mayMakeFile(const std::string& name, const std::string& why) const {
+    if (platform::mayMakeFiles(folder_, name)) return true;
+    const int error = errno;
+    printout("\n");
+    errno = error;
+    reportNotMade(name, why);
+    return false;
 }
 
 void JexBank::reportNotMade(const std::string& file, const std::string& why) const {

@@ -32,7 +32,9 @@
 //
 // A bank opened for writing (New, ReadWrite) holds an exclusive advisory lock on its data
 // file while it is open; another program that would write it is refused. Banks opened Read
-// take no lock.
+// take no lock. A bank whose lock cannot be taken (no descriptor or memory left) is not
+// opened for writing, the system's reason given; only on a file system that has no advisory
+// locks is a bank written unlocked.
 //
 // The folder: a bank holds the folder of its data file from its opening (DataBank::folder), and
 // its index, its journal and the files of the cache's write-back are opened, written and
@@ -155,6 +157,10 @@ public:
     // the bank writes by name lands beside it; when it does not, says so (naming `what`, the
     // file that is not written) and gives false.
     bool holdsDataFile(const std::string& what) const;
+    // Whether a new file `name` may be made in the bank's folder, where it is made because
+    // `why`; when it may not (a folder that refuses new files is named as such), says so, the
+    // bank unchanged, and gives false.
+    bool mayMakeFile(const std::string& name, const std::string& why) const;
     // Whether the cache's write-back was refused (and not done since): a bank destroyed with
     // its cache on then says how many cached series it discards.
     void setWriteBackRefused(bool refused) { writeBackRefused_ = refused; }

@@ -100,8 +100,13 @@ int cacheoff(JexBank*& bank) {
     const platform::Folder folder = bank->folder();
     const std::string stem = bank->stemName();
     // The new files are made beside the files they replace (their links followed), so that
-    // a bank reached through links stays one bank, and replace both at once.
+    // a bank reached through links stays one bank, and replace both at once. A folder that
+    // refuses new files refuses the write-back before anything is made.
     const JexBank::Replacement files = JexBank::replacementFor(folder, stem);
+    for (const auto& [made, replaced] : {std::pair{files.newData, files.data}, std::pair{files.newIndex, files.index}})
+        if (!bank->mayMakeFile(made, "the cached series are written there into " + folder.shown(made) +
+                                         " before it takes the place of " + folder.shown(replaced)))
+            return -1;
     const std::string part = files.newData.substr(0, files.newData.size() - 4);
     const std::string title = bank->title();
     const int baseYear = bank->baseyear(), maxObs = bank->maxObs(), firstMonth = bank->firstMonth();

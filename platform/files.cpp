@@ -1074,15 +1074,22 @@ FileLock::Result FileLock::acquire(std::FILE* f, const Folder& folder, const std
     int fd = ::openat(path.dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fd = ::openat(path.dir, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device_ ||
-        static_cast<std::uint64_t>(st.st_ino) != number_) {
+    const bool seen = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (!seen || static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != number_) {
+        // (A path that leads to another file now: the file open was replaced under its name.)
+        const int error = seen ? ESTALE : errno;
         if (fd >= 0) ::close(fd);
+        errno = error;
         return Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return busy ? InUse : Failed;
+        errno = error;
+        if (error == EWOULDBLOCK) return InUse;
+        // (ENOTSUP is EOPNOTSUPP on Linux.)
+        const bool unsupported = error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+        return unsupported ? Unsupported : Failed;
     }
     locks[key] = HeldLock{fd, 1};
     held_ = true;

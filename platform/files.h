@@ -337,9 +337,15 @@ bool putInPlace(const Folder& folder, const std::string& from, const std::string
 // until release. Within this program the lock of a file is shared: a second lock on a file
 // this program holds already succeeds, and the file stays locked until the last one goes.
 // The lock lives on a descriptor of its own, which child processes do not inherit.
+//
+// Unsupported: the file's file system has no advisory locks (flock refused as not supported
+// there: ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL), so no program can lock it. Failed: the lock
+// could not be taken for another reason, errno telling which (no descriptor or memory left;
+// ESTALE when the path now leads to another file than the one open), so another program may
+// hold it: a writer is refused, never let write unlocked.
 class FileLock {
 public:
-    enum Result { Locked = 1, InUse = 0, Failed = -1 };
+    enum Result { Locked = 1, InUse = 0, Failed = -1, Unsupported = -2 };
     FileLock() = default;
     ~FileLock() { release(); }
     FileLock(const FileLock&) = delete;

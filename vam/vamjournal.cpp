@@ -222,6 +222,14 @@ VamJournalContents& readearlier(VamJournalContents& c, const VamJournalRead& rea
 
 }  // namespace
 
+std::string nonamecause(std::FILE* f, const std::string& path) {
+    // A file with no name left would take the write and lose it when it is closed.
+    platform::FileFacts facts;
+    if (!f || !platform::fileFacts(f, facts) || facts.links > 0) return "";
+    return path + " has no name left: it, or its folder, was removed or moved to another file system while the "
+                  "bank was open, and what is written into it is lost";
+}
+
 bool isvamstamp(const std::uint8_t* bytes) {
     return bytes::getU64(bytes + 8) == hashof(stampSeed, bytes, 8);
 }
@@ -916,11 +924,8 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
 
 bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
     if (!active() || !f) return false;
-    // A file with no name left (removed, or its folder removed or moved to another file
-    // system, while the bank was open) would take the write and lose it: refused.
-    if (platform::FileFacts facts; platform::fileFacts(f, facts) && facts.links == 0) {
-        failure_ = path + " has no name left: it, or its folder, was removed or moved to another file system while "
-                          "the bank was open, and what is written into it is lost";
+    if (std::string lost = nonamecause(f, path); !lost.empty()) {
+        failure_ = std::move(lost);
         return false;
     }
     if (stuck_) {
