@@ -4,6 +4,7 @@
 // values), the index journal read back from files made by hand, and output files that keep
 // their links and permissions. Runs the jex binary built beside the tests (build/app/jex).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "tests/banks/bank_test_util.h"
 #include "tests/banks/command_test_util.h"
 #include "tests/jex_process.h"
+#include "vam/vamfile.h"
 
 namespace bank_safety_test {
 
@@ -694,6 +698,114 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
     }
     EXPECT_THAT(output(), HasSubstr("Cannot open " + path("pristine.bnk") + "\r\nError:  cannot open " +
                                     path("pristine.bnk") + ": Too many open files.\nNo bank now assigned\n"));
+}
+
+// Whether another program finds the file locked, as a bank opened for writing locks it (a
+// second jex opening it to write would be told it is in use).
+bool lockedelsewhere(const std::string& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A bank opened for writing at the descriptor limit (none left, or a few: its data file opened
+// and its lock's own descriptor not, the lock taken and a Vam bank's journal not, the journal
+// had and the one a store cut short left not read...) is either whole, locked (another program
+// finds it in use while it is open) and with a store cut short put back, or not opened, the
+// system's reason given; never opened to be written unlocked, or over a store cut short. A
+// series bank opened to be written and one made anew, a Vam bank, and one beside the journal
+// of a store cut short; each opened first with descriptors to spare.
+TEST_F(BankSafety, ABankOpenedForWritingAtTheDescriptorLimitIsLockedOrRefused) {
+    makeseries(path("kb"), 3);
+    // A Vam bank of one vector of 3 over 1990 and 1991, its records zero.
+    VamTables t;
+    t.header.firstDate = 1990;
+    t.header.endDate = 1991;
+    t.header.recordFloats = 3;
+    t.header.elementTotal = 1;
+    t.header.poolSize = 2;
+    t.header.dataStart = 104 + 73 + 2;
+    t.names = {"x"};
+    t.sizes = {3};
+    t.rows = {3};
+    t.columns = {1};
+    t.lags = {0};
+    t.types = {'v'};
+    t.rowStubs = t.columnStubs = {""};
+    std::vector<std::uint8_t> vam = encodevamtables(t);
+    ASSERT_EQ(vam.size(), static_cast<std::size_t>(t.header.dataStart));
+    vam.resize(vam.size() + 2 * 3 * 4, 0);
+    const std::vector<std::uint8_t> records(vam.begin() + t.header.dataStart, vam.end());
+    const auto recordsOf = [&](const std::string& file) {
+        const auto bytes = banktest::readFile(file);
+        return std::vector<std::uint8_t>(bytes.begin() + std::min<std::size_t>(bytes.size(), t.header.dataStart),
+                                         bytes.end());
+    };
+    banktest::writeFile(path("hist.vam"), vam);
+    // The same bank, a program killed while it stored x's first period (1, 2, 3): the values
+    // written, the journal that puts them back beside it.
+    banktest::writeFile(path("cut.vam"), vam);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        VamFile bank(path("cut").c_str());
+        VamChange change(bank.journal());
+        const float values[3] = {1, 2, 3};
+        ::_exit(bank.isOpen() && bank.writeRecords(bank.elementPos(0, 0), values, 3) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto cutBank = banktest::readFile(path("cut.vam")), cutJournal = banktest::readFile(path("cut.vam-journal"));
+    ASSERT_NE(recordsOf(path("cut.vam")), records);
+
+    struct Kind {
+        const char* what;
+        std::string file;
+        std::function<std::unique_ptr<DataBank>()> open;
+        std::function<void()> prepare;  // before each opening, or null
+    };
+    const Kind kinds[] = {
+        {"a series bank opened to be written", path("kb.bnk"),
+         [&] { return std::make_unique<JexBank>(path("kb").c_str(), "ReadWrite", 1965, 200, 1); }, nullptr},
+        {"a series bank made anew", path("fresh.bnk"),
+         [&] { return std::make_unique<JexBank>(path("fresh").c_str(), "New", 1990, 100, 1); }, nullptr},
+        {"a Vam bank", path("hist.vam"), [&] { return std::make_unique<VamFile>(path("hist").c_str()); }, nullptr},
+        {"a Vam bank beside the journal of a store cut short", path("cut.vam"),
+         [&] { return std::make_unique<VamFile>(path("cut").c_str()); },
+         [&] {
+             banktest::writeFile(path("cut.vam"), cutBank);
+             banktest::writeFile(path("cut.vam-journal"), cutJournal);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const int spare : {-1, 0, 1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(std::string(kind.what) + ", " +
+                         (spare < 0 ? std::string("no limit") : std::to_string(spare) + " descriptors to spare"));
+            if (kind.prepare) kind.prepare();
+            clearOutput();
+            std::optional<Limited> limited;
+            if (spare >= 0) limited.emplace(Limited::descriptors(spare));
+            std::unique_ptr<DataBank> bank = kind.open();
+            limited.reset();
+            if (spare < 0) {
+                ASSERT_TRUE(bank->isOpen()) << output();
+            }
+            if (bank->isOpen()) {
+                EXPECT_TRUE(lockedelsewhere(kind.file)) << "opened to be written, and not locked";
+                if (kind.prepare) {
+                    EXPECT_EQ(recordsOf(kind.file), records) << "the store cut short is not put back";
+                }
+            } else {
+                EXPECT_THAT(output(), HasSubstr("Too many open files"));
+            }
+        }
+    }
+    EXPECT_EQ(checkseries(path("kb")), (std::vector<int>{0, 1, 2}));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -198,6 +198,9 @@ TEST_F(UnwritableFiles, NoWriterReplacesAFileTheUserMayNotWrite) {
 // file in place, but a new series, a delete and a rename need a file made in the folder (the
 // journal, the new index) and are refused naming the folder, not the bank's files, with the
 // bank unchanged: its index as it was, its data file not a byte longer, nothing beside them.
+// The cache's write-back, which makes both files anew there, is refused the same way before
+// anything is made: the cache stays on with every series it holds, and the refusal gives the
+// road that keeps them.
 TEST_F(UnwritableFiles, AFolderThatRefusesNewFilesRefusesAChangeByNameNamingTheFolder) {
     freshfolder();
     const std::string folder = dir + "/nw";
@@ -220,7 +223,9 @@ TEST_F(UnwritableFiles, AFolderThatRefusesNewFilesRefusesAChangeByNameNamingTheF
     const std::string index = readfile(folder + "/kb.ind");
     const auto size = fs::file_size(folder + "/kb.bnk");
 
-    const std::string out = run("wsbank nw/kb\nf s1 = 11\nf s20 = 20\ndel s2\nrename s3 t3\n", nullptr, true);
+    const std::string out = run("wsbank nw/kb\nf s1 = 11\nf s20 = 20\ndel s2\nrename s3 t3\n"
+                                "wscache y\nf c1 = 5\nwscache n\nwscache\nprint c1 1990 1990\n",
+                                nullptr, true);
     const std::string refused = "Error:  the folder " + folder + " refuses new files (Permission denied), and ";
     const std::string unchanged = ": nothing is written, and the bank nw/kb is unchanged.\n";
     EXPECT_THAT(out, HasSubstr("f s1 = 11\nf s20 = 20\n\n" + refused + "the journal nw/kb.inj is made there" + unchanged +
@@ -228,6 +233,15 @@ TEST_F(UnwritableFiles, AFolderThatRefusesNewFilesRefusesAChangeByNameNamingTheF
                                refused + "the journal nw/kb.inj is made there" + unchanged + "rename s3 t3\n" +
                                "Cannot write index file.\n" + refused +
                                "the new index is written there beside nw/kb.ind before it takes its place" + unchanged));
+    EXPECT_THAT(out, HasSubstr("wscache n\n\n" + refused +
+                               "the cached series are written there into nw/kb.cachepart.bnk before it takes the place "
+                               "of nw/kb.bnk" + unchanged +
+                               "\nError:  the cached series could not be written back; the cache stays on. To keep "
+                               "them, dump them now (decs 6, then wsdump <file>: the dump has the decimals decs gives), "
+                               "then open the bank where its files are now (wsbank) and run the dump (add <file>): a "
+                               "workspace bank closed or replaced with its cache on discards them.\nwscache\n"
+                               "Cache setting:  yes.\nprint c1 1990 1990\nc1\n 1990    5.000000\n"));
+    EXPECT_EQ(out.find("cachepart.bnk: Permission denied"), std::string::npos) << out;
     EXPECT_EQ(out.find("kb.ind: Permission denied"), std::string::npos) << out;
     EXPECT_EQ(out.find("kb.inj: Permission denied"), std::string::npos) << out;
     EXPECT_EQ(status, 1) << out;
