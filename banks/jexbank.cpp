@@ -178,6 +178,11 @@ void JexBank::open(const std::string& stem, const char* mode, int baseYear, int 
         status_ = 1;
         dataSize_ = filesize(dataFile_);
         platform::fileIdentity(dataFile_, fileDevice_, fileInode_);
+        // A writer looks at its data file's names before a store only after the system has
+        // reported a change of them (a name given through a link is looked at every time: the
+        // link may be turned elsewhere unreported).
+        if (mode_ != 'r' && folder_.held() && platform::pathKind(folder_, dataName_) == platform::PathKind::file)
+            dataWatch_.watch(dataFile_);
         mapRecordsIfAllowed();
         // A writer of the same files opened before this one (zap and wsbank open the new
         // workspace before they let the old one go) has nothing more to write: this bank
@@ -1258,7 +1263,7 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
     std::unique_ptr<platform::ReplacingFile> index;
     RecordBefore before;
     bool ready = byName ? holdsDataFile(wholeIndex ? indexPath_ : journalPath_)
-                        : dataFileNamed(std::string("the series ") + name);
+                        : dataFileNamed("the series ", name);
     if (ready && wholeIndex) ready = (index = beginIndex()) != nullptr;
     else if (ready && byName) ready = openJournal() == 0;
     if (ready && isNew) ready = keepRecordBefore(i, before) == 0;
@@ -1486,12 +1491,16 @@ void JexBank::setCache(bool on) {
 std::string JexBank::stemName() const { return withoutextension(dataName_, ".bnk"); }
 
 bool JexBank::holdsDataFile(const std::string& what) const {
+    if (!dataWatch_.changedSince(heldSeen_)) return true;
+    const std::uint64_t mark = dataWatch_.mark();
     // (The open data file's identity, known once the bank is open, costs one look at the name.)
     platform::FileFacts named;
     if (fileInode_ != 0 ? platform::fileFacts(folder_, dataName_, named) && named.device == fileDevice_ &&
                               named.number == fileInode_
-                        : platform::namesFile(folder_, dataName_, dataFile_))
+                        : platform::namesFile(folder_, dataName_, dataFile_)) {
+        heldSeen_ = namedSeen_ = mark;  // (held under its name, it has one)
         return true;
+    }
     if (!dataFileNamed(what)) return false;
     // In cache mode the refusal of the write-back says what keeps the cached series.
     printout("\nError:  the data file of the bank %s is no longer %s: %s is not written, so that no part "
@@ -1501,9 +1510,15 @@ bool JexBank::holdsDataFile(const std::string& what) const {
     return false;
 }
 
-bool JexBank::dataFileNamed(const std::string& what) const {
+bool JexBank::dataFileNamed(std::string_view what, const char* name) const {
+    if (!dataWatch_.changedSince(namedSeen_)) return true;
+    const std::uint64_t mark = dataWatch_.mark();
     platform::FileFacts facts;
-    if (!platform::fileFacts(dataFile_, facts) || facts.links > 0) return true;
+    if (!platform::fileFacts(dataFile_, facts)) return true;
+    if (facts.links > 0) {
+        namedSeen_ = mark;
+        return true;
+    }
     const std::string stem = withoutextension(dataPath_, ".bnk");
     const std::string gone = folder_.removed()
                                  ? "the folder of the bank " + stem +
@@ -1512,8 +1527,9 @@ bool JexBank::dataFileNamed(const std::string& what) const {
                                  : "the data file " + dataPath_ + " of the bank " + stem +
                                        " was removed, or moved to another file system (alone or with its folder), "
                                        "while the bank was open: it has no name left";
-    printout("\nError:  %s, so %s is not written (what is written into a file of no name is lost).%s\n", gone.c_str(),
-             what.c_str(), cacheOn_ ? "" : " Open the bank again where its files are now.");
+    printout("\nError:  %s, so %.*s%s is not written (what is written into a file of no name is lost).%s\n",
+             gone.c_str(), static_cast<int>(what.size()), what.data(), name,
+             cacheOn_ ? "" : " Open the bank again where its files are now.");
     return false;
 }
 

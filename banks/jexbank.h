@@ -76,6 +76,7 @@
 #include "banks/databank.h"
 #include "platform/files.h"
 #include "platform/mapping.h"
+#include "platform/namewatch.h"
 
 // Sizes of the data file's layout.
 constexpr int bankHeaderSize = 86;
@@ -237,10 +238,9 @@ private:
     // was empty goes).
     void withdrawJournal(std::int64_t end);
     void dropJournal();
-    // Whether the open data file still has a name; when it has none, says so (naming `what`,
-    // which is not written) and gives false.
-    bool dataFileNamed(const std::string& what) const;
-    void reportNoName(const std::string& what) const;
+    // Whether the open data file still has a name; when it has none, says so (naming `what`
+    // and `name` after it, which is not written) and gives false.
+    bool dataFileNamed(std::string_view what, const char* name = "") const;
     // The refusal of a file that could not be made in the bank's folder (errno as the failure
     // left it): a folder that refuses new files is named as such, with `why` the file is made
     // there, and the bank said to be unchanged.
@@ -352,6 +352,11 @@ private:
     std::vector<CachedRecord> records_;        // by ordinal
     int cachedRecordCount_ = 0;
     std::uint64_t fileDevice_ = 0, fileInode_ = 0;  // identity of the open data file
+    // The data file's names, watched for a writer: the marks of the last looks that found the
+    // file named (dataFileNamed) and held under its name in the folder (holdsDataFile); a look
+    // is made again only after a change reported since.
+    platform::NameWatch dataWatch_;
+    mutable std::uint64_t namedSeen_ = 0, heldSeen_ = 0;
     platform::FileLock lock_;
     platform::SharedFileMapping mapping_;
     bool inUse_ = false;
