@@ -22,6 +22,9 @@
 //   rename       the index whole, at once; the title: the 86-byte header, in place.
 // Callers that store many series and then write the index themselves (the cache's
 // write-back into a fresh bank) pass 'n' and write neither entries nor index per series.
+// The file a change writes by name (the new index, opened beside the old one, or the journal)
+// is opened before its record is written; where a later step fails, the record's old bytes,
+// the journal and the names are put back, so a refused change leaves the bank as it was.
 //
 // Why a kill leaves the bank whole. A name reaches the journal or the index only once its
 // record lies complete in the data file, and replay refuses an 'a' entry whose record the
@@ -112,6 +115,14 @@ std::string withoutextension(std::string p, const char* ext) {
     return p;
 }
 
+// Why a bank file could not be opened, as a line of its own: the system's reason (the
+// descriptors all in use, a permission), or nothing for a file that is not there, which the
+// line before says already.
+std::string openfailure(const platform::Folder& folder, const std::string& name, int error) {
+    if (error == 0 || error == ENOENT) return "";
+    return "Error:  cannot open " + folder.fullPath(name) + ": " + std::strerror(error) + ".\n";
+}
+
 // Every bank of this kind that is open, so that a writer can reach the readers of its files.
 std::vector<JexBank*>& openbanks() {
     static std::vector<JexBank*> banks;
@@ -167,6 +178,11 @@ void JexBank::open(const std::string& stem, const char* mode, int baseYear, int 
         status_ = 1;
         dataSize_ = filesize(dataFile_);
         platform::fileIdentity(dataFile_, fileDevice_, fileInode_);
+        // A writer looks at its data file's names before a store only after the system has
+        // reported a change of them (a name given through a link is looked at every time: the
+        // link may be turned elsewhere unreported).
+        if (mode_ != 'r' && folder_.held() && platform::pathKind(folder_, dataName_) == platform::PathKind::file)
+            dataWatch_.watch(dataFile_);
         mapRecordsIfAllowed();
         // A writer of the same files opened before this one (zap and wsbank open the new
         // workspace before they let the old one go) has nothing more to write: this bank
@@ -253,6 +269,10 @@ JexBank::~JexBank() {
     // so that the files left behind are the bank's two files alone.
     if (status_ == 1 && mode_ != 'r' && !cacheOn_ && pendingNames_ + pendingDeletes_ > 0)
         writeIndex();
+    if (cacheOn_ && writeBackRefused_)
+        printout("Warning:  the bank %s is closed with its cache on: its %d cached series, which could not be "
+                 "written back, are discarded (its files keep what they held when the cache was turned on).\n",
+                 withoutextension(dataPath_, ".bnk").c_str(), static_cast<int>(cache.size()));
     if (journal_) std::fclose(journal_);
     journal_ = nullptr;
     mapping_.release();
@@ -277,9 +297,11 @@ int JexBank::createNew(int baseYear, int maxObs, int firstMonth, int quiet) {
     // The file is opened without truncating it and cut only once the lock is held, so that
     // a bank in use by another program is left as it is.
     dataFile_ = platform::openForUpdate(folder_, dataName_);
+    const int error = errno;
     if (dataFile_ && lockForWriting(quiet) != 0) return -1;
     if (!dataFile_ || !platform::truncateFile(dataFile_, 0) || writeHeader() != 0) {
-        if (!quiet) printout("Cannot open %s\r\nNo bank now assigned\n", dataPath_.c_str());
+        if (!quiet) printout("Cannot open %s\r\n%sNo bank now assigned\n", dataPath_.c_str(),
+                             dataFile_ ? "" : openfailure(folder_, dataName_, error).c_str());
         kind_ = 'x';
         return -1;
     }
@@ -316,10 +338,12 @@ int JexBank::openExisting(const char* fileMode, int quiet) {
         }
     }
     dataFile_ = platform::openFile(folder_, dataName_, fileMode, quiet);
+    const int error = errno;
     std::uint8_t header[bankHeaderSize];
     if (dataFile_ && mode_ != 'r' && lockForWriting(quiet) != 0) return -1;
     if (!dataFile_ || !bytes::readBytes(dataFile_, header, bankHeaderSize)) {
-        if (!quiet) printout("Cannot open %s\r\nNo bank now assigned\n", dataPath_.c_str());
+        if (!quiet) printout("Cannot open %s\r\n%sNo bank now assigned\n", dataPath_.c_str(),
+                             dataFile_ ? "" : openfailure(folder_, dataName_, error).c_str());
         kind_ = 'x';
         return -1;
     }
@@ -411,17 +435,28 @@ int JexBank::lockForWriting(int quiet) {
                      "for writing.\n",
                      dataPath_.c_str());
         return -1;
-    default:
-        // A file system without advisory locks: the bank is written unlocked.
+    case platform::FileLock::Unsupported:
+        // A file system without advisory locks: no program can lock it, and the bank is
+        // written unlocked.
         return 0;
+    default:
+        // The lock could not be taken (no descriptor or memory left): another program may
+        // hold it, so the bank is not written.
+        if (!quiet)
+            printout("\nError:  the bank %s cannot be locked against another program's writing (%s); it is not "
+                     "opened for writing.\n",
+                     dataPath_.c_str(), std::strerror(errno));
+        return -1;
     }
 }
 
 int JexBank::readIndex(int quiet) {
     std::FILE* f = platform::openFile(folder_, indexName_, "rb", quiet);
     if (!f) {
+        const int error = errno;
         if (!quiet)
-            printout(" Cannot open index file %s\r\nNo bank now assigned\n", indexPath_.c_str());
+            printout(" Cannot open index file %s\r\n%sNo bank now assigned\n", indexPath_.c_str(),
+                     openfailure(folder_, indexName_, error).c_str());
         return -1;
     }
     auto fail = [&](const char* message) {
@@ -683,21 +718,22 @@ void JexBank::replayJournal() {
     }
 }
 
+int JexBank::openJournal() {
+    if (journal_) return 0;
+    journal_ = platform::openForUpdate(folder_, journalName_);
+    journalEnd_ = 0;
+    if (journal_) return 0;
+    const int error = errno;
+    printout("\n");
+    errno = error;
+    reportNotMade(journalName_, "the journal " + journalPath_ + " is made there");
+    return -1;
+}
+
 int JexBank::appendJournal(char type, int ordinal, const char* name) {
-    auto fail = [this]() {
-        printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
-        return -1;
-    };
-    if (!journal_) {
-        // Made beside the data file only: a folder that no longer holds it is not written.
-        if (!holdsDataFile(journalPath_)) return -1;
-        journal_ = platform::openForUpdate(folder_, journalName_);
-        journalEnd_ = 0;
-        if (!journal_) return fail();
-    }
+    if (openJournal() != 0) return -1;
     bytes::ByteWriter w;
     if (journalEnd_ == 0) {
-        if (!platform::truncateFile(journal_, 0)) return fail();
         w.raw(journalMagic, 4);
         w.u16(diskCount_);
         w.u16(0);
@@ -711,11 +747,28 @@ int JexBank::appendJournal(char type, int ordinal, const char* name) {
     w.u16(static_cast<std::uint16_t>(length));
     w.raw(name, length);
     w.u32(fnv32(w.data().data() + start, 5 + length));
-    // A write cut short is not counted: the next entry goes over it, and a reader stops at
-    // its failed check.
-    if (!writeat(journal_, journalEnd_, w.data().data(), w.size())) return fail();
+    if ((journalEnd_ == 0 && !platform::truncateFile(journal_, 0)) ||
+        !writeat(journal_, journalEnd_, w.data().data(), w.size())) {
+        printout("\nError:  cannot write %s: %s.\n", journalPath_.c_str(), writecause(errno));
+        // A write cut short is taken back (a reader would stop at its failed check).
+        withdrawJournal(journalEnd_);
+        return -1;
+    }
     journalEnd_ += static_cast<std::int64_t>(w.size());
     return 0;
+}
+
+void JexBank::withdrawJournal(std::int64_t end) {
+    if (!journal_) return;
+    if (end > 0) {
+        if (platform::truncateFile(journal_, end)) journalEnd_ = end;
+        return;
+    }
+    // A journal that held nothing before goes, as after an index rewrite.
+    std::fclose(journal_);
+    journal_ = nullptr;
+    journalEnd_ = 0;
+    platform::removeFile(folder_, journalName_);
 }
 
 void JexBank::supersede() {
@@ -763,8 +816,22 @@ int JexBank::writeIndex() {
     if (cacheOn_) return 0;
     if (nameOffsets_.empty()) return -1;  // a bank that failed to open has no index
     if (!holdsDataFile(indexPath_)) return -1;
-    platform::ReplacingFile out(folder_, indexName_);
-    std::FILE* f = out.open("wb");
+    const auto out = beginIndex();
+    return out ? finishIndex(*out) : -1;
+}
+
+std::unique_ptr<platform::ReplacingFile> JexBank::beginIndex() {
+    auto out = std::make_unique<platform::ReplacingFile>(folder_, indexName_);
+    if (out->open("wb")) return out;
+    const int error = errno;
+    printout("Cannot write index file.\n");
+    errno = error;
+    reportNotMade(out->target(), "the new index is written there beside " + indexPath_ + " before it takes its place");
+    return nullptr;
+}
+
+int JexBank::finishIndex(platform::ReplacingFile& out) {
+    std::FILE* f = out.file();
     auto fail = [&](const char* message) {
         const int error = errno;
         printout("%s", message);
@@ -787,6 +854,31 @@ int JexBank::writeIndex() {
     if (mode_ != 'r') dropJournal();
     notifyReaders();
     return 0;
+}
+
+bool JexBank::mayMakeFile(const std::string& name, const std::string& why) const {
+    if (platform::mayMakeFiles(folder_, name)) return true;
+    const int error = errno;
+    printout("\n");
+    errno = error;
+    reportNotMade(name, why);
+    return false;
+}
+
+void JexBank::reportNotMade(const std::string& file, const std::string& why) const {
+    const int error = errno ? errno : EIO;
+    // A file this user may write in a folder that takes no new files: the folder refuses.
+    if ((error == EACCES || error == EPERM) && !platform::mayMakeFiles(folder_, file) &&
+        (platform::pathKind(folder_, file) == platform::PathKind::none || platform::mayWriteFile(folder_, file))) {
+        const std::string full = platform::fullPath(folder_, file);
+        const std::size_t slash = full.find_last_of('/');
+        const std::string where = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+        printout("Error:  the folder %s refuses new files (%s), and %s: nothing is written, and the bank %s is "
+                 "unchanged.\n",
+                 where.c_str(), std::strerror(error), why.c_str(), withoutextension(dataPath_, ".bnk").c_str());
+        return;
+    }
+    printout("Error:  cannot write %s: %s.\n", folder_.fullPath(file).c_str(), std::strerror(error));
 }
 
 void JexBank::notifyReaders() {
@@ -1163,14 +1255,27 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
     // A replaced series keeps its index entry: only a new name is written after its record,
     // into the journal, or (when the journal holds an eighth of the names) with the whole
     // index. The cost of a new name thus stays the same however many names come before it.
-    if (writeRecord(i, freq, values, n, name) != 0) {
+    // What that needs made in the folder (the new index, the journal) is made first, and
+    // nothing is written where the folder no longer holds the data file, or into a data
+    // file that has no name left.
+    const bool byName = isNew && writeIndexLetter == 'y';
+    const bool wholeIndex = byName && journalFull();
+    std::unique_ptr<platform::ReplacingFile> index;
+    RecordBefore before;
+    bool ready = byName ? holdsDataFile(wholeIndex ? indexPath_ : journalPath_)
+                        : dataFileNamed("the series ", name);
+    if (ready && wholeIndex) ready = (index = beginIndex()) != nullptr;
+    else if (ready && byName) ready = openJournal() == 0;
+    if (ready && isNew) ready = keepRecordBefore(i, before) == 0;
+    if (!ready || writeRecord(i, freq, values, n, name) != 0) {
+        putRecordBack(before);
         undo();
         return -1;
     }
-    if (writeIndexLetter == 'y' && isNew) {
+    if (byName) {
         int rc;
-        if (journalFull()) {
-            rc = writeIndex();
+        if (wholeIndex) {
+            rc = finishIndex(*index);
         } else {
             rc = appendJournal('a', i, name);
             if (rc == 0) {
@@ -1179,6 +1284,8 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
             }
         }
         if (rc != 0) {
+            // The name reached neither the index nor the journal: its record goes too.
+            putRecordBack(before);
             undo();
             return -1;
         }
@@ -1276,8 +1383,17 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         }
         return 0;
     }
-    // Delete.
+    // Delete. Written by name: the journal's entry (for any series but the last, or when the
+    // index is not rewritten), and the whole index when the journal is full. What that needs
+    // made in the folder is made first.
     const int last = seriesCount_ - 1;
+    // (A delete of any series but the last is in the journal when the index is written.)
+    const bool wholeIndex = i != last ? journalFull(1, seriesCount_ - 1) : journalFull();
+    const bool journaled = i != last || !wholeIndex;
+    if (!holdsDataFile(journaled ? journalPath_ : indexPath_)) return -1;
+    std::unique_ptr<platform::ReplacingFile> index;
+    if (wholeIndex && !(index = beginIndex())) return -1;
+    if (journaled && openJournal() != 0) return -1;
     auto savedNames = names_;
     auto savedOffsets = nameOffsets_;
     auto restore = [&]() {
@@ -1297,29 +1413,39 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         std::uint8_t freq = 0;
         std::vector<float> values;
         const std::string lastName = nameAt(last);
-        if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0) return -1;
+        RecordBefore before;
+        if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0 || keepRecordBefore(i, before) != 0)
+            return -1;
         const std::int64_t journalWas = journalEnd_;
         if (appendJournal('d', i, oldName) != 0) return -1;
         frequency_ = freq;
         if (writeRecord(i, freq, values.data(), maxObs_, oldName) != 0) {
             // The delete is withdrawn from the journal; the names stay as they were.
-            if (journal_ && platform::truncateFile(journal_, journalWas)) journalEnd_ = journalWas;
+            putRecordBack(before);
+            withdrawJournal(journalWas);
             dropRecords();
             return -1;
         }
         replaceName(i, lastName.c_str(), true);
         dropRecord(last);
-        // The journal holds the delete: the index is rewritten when the journal is full
-        // (a failure there leaves the delete done, in the journal).
         ++pendingDeletes_;
-        if (journalFull()) writeIndex();
-        else notifyReaders();
-        return 0;
+        if (!wholeIndex) {
+            notifyReaders();
+            return 0;
+        }
+        if (finishIndex(*index) == 0) return 0;
+        // The index could not be written: the delete is taken back, its record first (while
+        // the journal still holds the entry, a kill leaves the delete done), then the entry.
+        putRecordBack(before);
+        withdrawJournal(journalWas);
+        --pendingDeletes_;
+        restore();
+        return -1;
     }
-    if (journalFull()) {
+    if (wholeIndex) {
         dropRecord(last);
         dropLastName();
-        if (writeIndex() != 0) {
+        if (finishIndex(*index) != 0) {
             restore();
             return -1;
         }
@@ -1340,6 +1466,7 @@ std::int16_t JexBank::renser(const char* oldName, const char* newName) {
 }
 
 const char* JexBank::settitle(const char* text) {
+    if (dataFile_ && !dataFileNamed("the title")) return nullptr;
     title_ = text ? text : "";
     if (title_.size() > bankTitleSize - 1) title_.resize(bankTitleSize - 1);
     int rc = dataFile_ ? writeHeader() : -1;
@@ -1364,11 +1491,68 @@ void JexBank::setCache(bool on) {
 std::string JexBank::stemName() const { return withoutextension(dataName_, ".bnk"); }
 
 bool JexBank::holdsDataFile(const std::string& what) const {
-    if (platform::namesFile(folder_, dataName_, dataFile_)) return true;
+    if (!dataWatch_.changedSince(heldSeen_)) return true;
+    const std::uint64_t mark = dataWatch_.mark();
+    // (The open data file's identity, known once the bank is open, costs one look at the name.)
+    platform::FileFacts named;
+    if (fileInode_ != 0 ? platform::fileFacts(folder_, dataName_, named) && named.device == fileDevice_ &&
+                              named.number == fileInode_
+                        : platform::namesFile(folder_, dataName_, dataFile_)) {
+        heldSeen_ = namedSeen_ = mark;  // (held under its name, it has one)
+        return true;
+    }
+    if (!dataFileNamed(what)) return false;
+    // In cache mode the refusal of the write-back says what keeps the cached series.
     printout("\nError:  the data file of the bank %s is no longer %s: %s is not written, so that no part "
-             "of the bank goes elsewhere. Open the bank again where its data file is now.\n",
-             dataPath_.c_str(), folder_.fullPath(dataName_).c_str(), what.c_str());
+             "of the bank goes elsewhere.%s\n",
+             dataPath_.c_str(), folder_.fullPath(dataName_).c_str(), what.c_str(),
+             cacheOn_ ? "" : " Open the bank again where its data file is now.");
     return false;
+}
+
+bool JexBank::dataFileNamed(std::string_view what, const char* name) const {
+    if (!dataWatch_.changedSince(namedSeen_)) return true;
+    const std::uint64_t mark = dataWatch_.mark();
+    platform::FileFacts facts;
+    if (!platform::fileFacts(dataFile_, facts)) return true;
+    if (facts.links > 0) {
+        namedSeen_ = mark;
+        return true;
+    }
+    const std::string stem = withoutextension(dataPath_, ".bnk");
+    const std::string gone = folder_.removed()
+                                 ? "the folder of the bank " + stem +
+                                       " was removed, or moved to another file system, while the bank was open: its "
+                                       "data file " + dataPath_ + " has no name left"
+                                 : "the data file " + dataPath_ + " of the bank " + stem +
+                                       " was removed, or moved to another file system (alone or with its folder), "
+                                       "while the bank was open: it has no name left";
+    printout("\nError:  %s, so %.*s%s is not written (what is written into a file of no name is lost).%s\n",
+             gone.c_str(), static_cast<int>(what.size()), what.data(), name,
+             cacheOn_ ? "" : " Open the bank again where its files are now.");
+    return false;
+}
+
+int JexBank::keepRecordBefore(int i, RecordBefore& before) {
+    const std::int64_t start = recordOffset(i), end = std::min(recordOffset(i + 1), dataSize_);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(end - start, 0)));
+    if (!bytes.empty() && !readat(dataFile_, start, bytes.data(), bytes.size())) {
+        printout("\nError:  cannot read %s: %s.\n", dataPath_.c_str(), writecause(errno));
+        return -1;
+    }
+    before = RecordBefore{i, dataSize_, std::move(bytes)};
+    return 0;
+}
+
+void JexBank::putRecordBack(const RecordBefore& before) {
+    if (before.ordinal < 0 || !dataFile_) return;
+    dropRecord(before.ordinal);
+    const bool rewritten = before.bytes.empty() ||
+                           writeat(dataFile_, recordOffset(before.ordinal), before.bytes.data(), before.bytes.size());
+    const bool cut = filesize(dataFile_) <= before.fileSize || platform::truncateFile(dataFile_, before.fileSize);
+    if (!rewritten || !cut)
+        printout("\nError:  cannot write %s: %s.\n", dataPath_.c_str(), writecause(errno));
+    dataSize_ = filesize(dataFile_);
 }
 
 void JexBank::nameAs(const JexBank& other) {

@@ -32,7 +32,9 @@
 //
 // A bank opened for writing (New, ReadWrite) holds an exclusive advisory lock on its data
 // file while it is open; another program that would write it is refused. Banks opened Read
-// take no lock.
+// take no lock. A bank whose lock cannot be taken (no descriptor or memory left) is not
+// opened for writing, the system's reason given; only on a file system that has no advisory
+// locks is a bank written unlocked.
 //
 // The folder: a bank holds the folder of its data file from its opening (DataBank::folder), and
 // its index, its journal and the files of the cache's write-back are opened, written and
@@ -41,6 +43,17 @@
 // Before it writes by name, the bank checks that the folder still holds that data file under
 // its name (another program may have moved the file, or the folder where it could not be
 // held); where it does not, nothing is written and the store is refused with a message.
+// Before it writes into the data file alone (a series replaced, the title) it checks that the
+// file still has a name: one removed, or whose folder was removed or moved to another file
+// system (a copy made there, the folder removed), would take the write and lose it when the
+// bank closes, so it is refused the same way. A moved data file that still has its name
+// elsewhere in its file system takes a replaced series, as it is the bank's file.
+//
+// A refused write changes nothing. What needs a file made in the folder (the new index beside
+// the old one, the journal) is made before a record is written, so a folder that refuses new
+// files refuses the store with the data file as it was; and where a step after the record
+// fails (the index's writing, an entry of the journal), the record's bytes, the journal and
+// the names are put back as they were, for a new series, a delete and a rename alike.
 //
 // Both files replaced at once (the workspace written back from its cache): the new files are
 // made complete as <stem>.cachepart.bnk beside the data file and <stem>.cachepart.ind beside
@@ -54,6 +67,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +76,7 @@
 #include "banks/databank.h"
 #include "platform/files.h"
 #include "platform/mapping.h"
+#include "platform/namewatch.h"
 
 // Sizes of the data file's layout.
 constexpr int bankHeaderSize = 86;
@@ -143,6 +158,13 @@ public:
     // the bank writes by name lands beside it; when it does not, says so (naming `what`, the
     // file that is not written) and gives false.
     bool holdsDataFile(const std::string& what) const;
+    // Whether a new file `name` may be made in the bank's folder, where it is made because
+    // `why`; when it may not (a folder that refuses new files is named as such), says so, the
+    // bank unchanged, and gives false.
+    bool mayMakeFile(const std::string& name, const std::string& why) const;
+    // Whether the cache's write-back was refused (and not done since): a bank destroyed with
+    // its cache on then says how many cached series it discards.
+    void setWriteBackRefused(bool refused) { writeBackRefused_ = refused; }
     // Shows this bank under the names of another opening of the same files (the workspace
     // opened again in its folder after the cache's write-back keeps the names typed).
     void nameAs(const JexBank& other);
@@ -207,17 +229,46 @@ private:
     // The journal: applied after the index is read (a writer redoes an interrupted move and
     // folds it into the index), appended to, and dropped once the index holds everything.
     void replayJournal();
-    // Appends an entry to the journal (made at the first); 0, or -1 after a message.
+    // Makes the journal when it is not open yet; 0, or -1 after a message.
+    int openJournal();
+    // Appends an entry to the open journal; 0, or -1 after a message (the journal then as it
+    // was).
     int appendJournal(char type, int ordinal, const char* name);
+    // Takes the journal back to `end` bytes, the entries after it withdrawn (a journal that
+    // was empty goes).
+    void withdrawJournal(std::int64_t end);
     void dropJournal();
+    // Whether the open data file still has a name; when it has none, says so (naming `what`
+    // and `name` after it, which is not written) and gives false.
+    bool dataFileNamed(std::string_view what, const char* name = "") const;
+    // The refusal of a file that could not be made in the bank's folder (errno as the failure
+    // left it): a folder that refuses new files is named as such, with `why` the file is made
+    // there, and the bank said to be unchanged.
+    void reportNotMade(const std::string& file, const std::string& why) const;
+    // The index rewrite in two steps: the new index opened beside the old one (null after a
+    // message), then written from the names as they stand and put in place (0, or -1 after a
+    // message, the old index left as it was).
+    std::unique_ptr<platform::ReplacingFile> beginIndex();
+    int finishIndex(platform::ReplacingFile& out);
+    // A record's bytes as they stand before it is written (none beyond the end of the file),
+    // and their putting back: the file cut back to its size then, or the bytes written again.
+    struct RecordBefore {
+        int ordinal = -1;
+        std::int64_t fileSize = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    int keepRecordBefore(int i, RecordBefore& before);
+    void putRecordBack(const RecordBefore& before);
     // Forgets the journal of a writer whose files another writer of this program has taken.
     void supersede();
     std::uint64_t indexDigest() const;
     // True when the next change should rewrite the index whole instead of going to the
     // journal: the journal would hold an eighth of the names, or many deletes (each costs a
     // reader a pass over the names).
-    bool journalFull() const {
-        return (pendingNames_ + pendingDeletes_ + 1) * 8 >= seriesCount_ || pendingDeletes_ >= 256;
+    bool journalFull() const { return journalFull(0, seriesCount_); }
+    // The same once `deletes` more deletes stand in the journal and the index names `count`.
+    bool journalFull(int deletes, int count) const {
+        return (pendingNames_ + pendingDeletes_ + deletes + 1) * 8 >= count || pendingDeletes_ + deletes >= 256;
     }
     // Appends a name to the in-memory index; false when the name block has no room.
     bool appendName(const char* name);
@@ -301,6 +352,11 @@ private:
     std::vector<CachedRecord> records_;        // by ordinal
     int cachedRecordCount_ = 0;
     std::uint64_t fileDevice_ = 0, fileInode_ = 0;  // identity of the open data file
+    // The data file's names, watched for a writer: the marks of the last looks that found the
+    // file named (dataFileNamed) and held under its name in the folder (holdsDataFile); a look
+    // is made again only after a change reported since.
+    platform::NameWatch dataWatch_;
+    mutable std::uint64_t namedSeen_ = 0, heldSeen_ = 0;
     platform::FileLock lock_;
     platform::SharedFileMapping mapping_;
     bool inUse_ = false;
@@ -316,4 +372,5 @@ private:
     // The index file's size and, for an empty index, the NULs it begins with.
     std::int64_t indexSize_ = 0, leadingNuls_ = 0;
     int movedTo_ = -1, movedFrom_ = -1;
+    bool writeBackRefused_ = false;
 };

@@ -241,7 +241,7 @@ CommandStatus btitlecmd(std::FILE* in) {
             }
             if (text.size() < 80) text.push_back(static_cast<char>(c));
         }
-        if (text.size() > 1) workspaceBank->settitle(text.c_str());
+        if (text.size() > 1 && !workspaceBank->settitle(text.c_str())) return statusError;
         return statusDone;
     }
     if (token[0] < 'a' || token[0] > 'z') {

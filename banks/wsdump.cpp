@@ -100,8 +100,13 @@ int cacheoff(JexBank*& bank) {
     const platform::Folder folder = bank->folder();
     const std::string stem = bank->stemName();
     // The new files are made beside the files they replace (their links followed), so that
-    // a bank reached through links stays one bank, and replace both at once.
+    // a bank reached through links stays one bank, and replace both at once. A folder that
+    // refuses new files refuses the write-back before anything is made.
     const JexBank::Replacement files = JexBank::replacementFor(folder, stem);
+    for (const auto& [made, replaced] : {std::pair{files.newData, files.data}, std::pair{files.newIndex, files.index}})
+        if (!bank->mayMakeFile(made, "the cached series are written there into " + folder.shown(made) +
+                                         " before it takes the place of " + folder.shown(replaced)))
+            return -1;
     const std::string part = files.newData.substr(0, files.newData.size() - 4);
     const std::string title = bank->title();
     const int baseYear = bank->baseyear(), maxObs = bank->maxObs(), firstMonth = bank->firstMonth();
@@ -151,6 +156,7 @@ int cacheoff(JexBank*& bank) {
         return -1;
     }
     reopened->nameAs(*bank);
+    bank->setWriteBackRefused(false);  // its cache is written back: it discards nothing
     if (bank == workspaceBank) {
         delete workspaceBank;
         setWorkspaceBank(reopened);
@@ -177,7 +183,15 @@ CommandStatus wscachecmd(std::FILE* in) {
         rc = asstatus(cacheon(*bank));
     } else if (cls == wordToken && (token[0] == 'n' || std::strcmp(token, "off") == 0)) {
         rc = asstatus(cacheoff(bank));
-        if (rc != 0) printout("\nError:  the cached series could not be written back; the cache stays on.\n");
+        if (rc != 0) {
+            // Opening the bank again, or any other workspace, discards the cache: the road
+            // that keeps the series goes through a dump.
+            bank->setWriteBackRefused(true);
+            printout("\nError:  the cached series could not be written back; the cache stays on. To keep them, "
+                     "dump them now (decs 6, then wsdump <file>: the dump has the decimals decs gives), then open "
+                     "the bank where its files are now (wsbank) and run the dump (add <file>): a workspace bank "
+                     "closed or replaced with its cache on discards them.\n");
+        }
     } else if (endclass(cls)) {
         printout("Cache setting:  %s.\n", bank->cacheOn() ? "yes" : "no");
     } else {

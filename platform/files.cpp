@@ -189,10 +189,9 @@ Folder Folder::of(const std::string& path, std::string& name) {
 
 bool Folder::held() const { return place_ && place_->fd >= 0; }
 
-std::string fullPath(const std::string& path) {
-    std::string name;
-    const Folder folder = Folder::of(path, name);
-    return folder.held() ? folder.fullPath(name) : absolutePath(path);
+bool Folder::removed() const {
+    struct stat st;
+    return held() && ::fstat(place_->fd, &st) == 0 && st.st_nlink == 0;
 }
 
 std::string Folder::shown(const std::string& name) const {
@@ -203,9 +202,9 @@ std::string Folder::shown(const std::string& name) const {
 std::string Folder::fullPath(const std::string& name) const {
     if (!name.empty() && name[0] == '/') return name;
     if (!place_) return absolutePath(name);
-    if (place_->fd >= 0) {
-        // Where the system has the folder now (a folder removed meanwhile is named as the
-        // system names it, its path then " (deleted)").
+    if (place_->fd >= 0 && !removed()) {
+        // Where the system has the folder now. (A folder removed meanwhile, which the system
+        // would name by its old path and " (deleted)", keeps the path it had when opened.)
         char link[4096];
         const std::string self = "/proc/self/fd/" + std::to_string(place_->fd);
         const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
@@ -249,6 +248,17 @@ std::string resolveLinks(const std::string& path) { return resolvelinks(plain(pa
 
 std::string resolveLinks(const Folder& folder, const std::string& name) {
     return resolvelinks(at(folder, name)).path;
+}
+
+std::string fullPath(const std::string& path) {
+    const std::string file = resolveLinks(path);
+    std::string name;
+    const Folder folder = Folder::of(file, name);
+    return folder.held() ? folder.fullPath(name) : absolutePath(file);
+}
+
+std::string fullPath(const Folder& folder, const std::string& name) {
+    return fullPath(folder.fullPath(resolveLinks(folder, name)));
 }
 
 namespace {
@@ -366,6 +376,7 @@ bool factsof(int result, const struct stat& st, FileFacts& out) {
     out.modifiedNanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.number = static_cast<std::uint64_t>(st.st_ino);
+    out.links = static_cast<std::uint64_t>(st.st_nlink);
     return true;
 }
 
@@ -459,6 +470,11 @@ bool syncFolderOf(const Folder& folder, const std::string& name) { return syncfo
 
 bool mayWriteFile(const Folder& folder, const std::string& name) { return maywrite(at(folder, name)); }
 
+bool mayMakeFiles(const Folder& folder, const std::string& name) {
+    const At where = folderof(resolvelinks(at(folder, name)));
+    return ::faccessat(where.dir, where.c_str(), W_OK | X_OK, 0) == 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Files rewritten whole
 
@@ -512,27 +528,16 @@ int createlocked(const At& name, int& lockFd) {
     return fd;
 }
 
-// A path by which the attribute calls that take one (the system has no form of them from a
-// folder's descriptor) reach the name: the name itself, or the name under the descriptor's
-// entry in /proc (without /proc they fail, and the file is then saved in place, which keeps
-// every attribute).
-std::string attributepath(const At& a) {
-    if (a.dir == AT_FDCWD || (!a.path.empty() && a.path[0] == '/')) return a.path;
-    return "/proc/self/fd/" + std::to_string(a.dir) + "/" + a.path;
-}
-
-// The names of a file's extended attributes (`fd` >= 0: the file open there, else `path`);
-// false when they cannot be told. A file system without attributes has none.
-bool attributenames(const std::string& path, int fd, std::vector<std::string>& names) {
+// The names of the extended attributes of the file open as `fd`; false when they cannot be
+// told. A file system without attributes has none.
+bool attributenames(int fd, std::vector<std::string>& names) {
     names.clear();
     std::string list;
     for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
         list.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = size == 0 ? 0
-                            : fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
-                                      : ::listxattr(path.c_str(), list.data(), list.size());
+        const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
             list.resize(static_cast<std::size_t>(got));
             for (std::size_t at = 0; at < list.size();) {
@@ -551,27 +556,33 @@ bool attributenames(const std::string& path, int fd, std::vector<std::string>& n
 // Gives the new file open as `fd` what the old file `oldName` (facts `st`) has beyond its
 // bytes: its group, its mode and its extended attributes (its ACL among them), and no
 // attribute it lacks. False when the new file cannot take one of them: renaming it over the
-// old file would then lose something, and the file is saved in place instead.
+// old file would then lose something, and the file is saved in place instead. The old file's
+// attributes are read through a descriptor of its own (opened to read, or to write where this
+// user may only write it); a file that cannot be opened is saved in place.
 bool takesall(const At& oldName, const struct stat& st, int fd) {
     if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) return false;
-    const std::string old = attributepath(oldName);
+    int old = ::openat(oldName.dir, oldName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (old < 0) old = ::openat(oldName.dir, oldName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (old < 0) return false;
     std::vector<std::string> names, present;
-    if (!attributenames(old, -1, names)) return false;
-    for (const std::string& name : names) {
+    bool ok = attributenames(old, names);
+    for (std::size_t k = 0; ok && k < names.size(); ++k) {
+        const std::string& name = names[k];
         std::vector<char> value(256);
         ssize_t n = -1;
         for (int tries = 0; tries < 5; ++tries) {
-            n = ::getxattr(old.c_str(), name.c_str(), value.data(), value.size());
+            n = ::fgetxattr(old, name.c_str(), value.data(), value.size());
             if (n >= 0 || errno != ERANGE) break;
-            const ssize_t size = ::getxattr(old.c_str(), name.c_str(), nullptr, 0);
+            const ssize_t size = ::fgetxattr(old, name.c_str(), nullptr, 0);
             if (size < 0) break;
             value.resize(static_cast<std::size_t>(size) + 1);
         }
-        if (n < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0) != 0)
-            return false;
+        ok = n >= 0 && ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0) == 0;
     }
+    ::close(old);
+    if (!ok) return false;
     // One the folder gave the new file (a default ACL) that the old file has not.
-    if (!attributenames("", fd, present)) return false;
+    if (!attributenames(fd, present)) return false;
     for (const std::string& name : present)
         if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(fd, name.c_str()) != 0)
             return false;
@@ -703,9 +714,9 @@ bool copynew(int from, const At& to, mode_t mode) {
 // A name as the folder shows it (`a` as `at` gave it for the folder).
 std::string shownof(const Folder& folder, const At& a) { return folder.shown(a.path); }
 
-// Opens a file as fopen does, from a descriptor.
+// Opens a file as fopen does, from a descriptor (or the working directory), never to be
+// inherited by a child process.
 std::FILE* fopenat(const At& a, const char* mode) {
-    if (a.dir == AT_FDCWD) return std::fopen(a.c_str(), mode);
     const bool plus = std::strchr(mode, '+') != nullptr;
     int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
@@ -764,7 +775,7 @@ std::FILE* openFile(const Folder& folder, const std::string& name, const char* m
     return fopenat(given, mode);
 }
 
-std::FILE* openOwnFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* openOwnFile(const std::string& path, const char* mode) { return fopenat(plain(path), mode); }
 
 std::FILE* openOwnFile(const Folder& folder, const std::string& name, const char* mode) {
     return fopenat(at(folder, name), mode);
@@ -1006,6 +1017,8 @@ bool moveFile(const Folder& folder, const std::string& fromName, const std::stri
     const At from = at(folder, fromName), to = at(folder, toName);
     if (::renameat(from.dir, from.c_str(), to.dir, to.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
+    // Another file system: the copy is made whole beside the target and put in its place, so
+    // that a copy that fails leaves the target as it was.
     const int fd = ::openat(from.dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -1014,8 +1027,11 @@ bool moveFile(const Folder& folder, const std::string& fromName, const std::stri
         errno = saved;
         return false;
     }
-    ::unlinkat(to.dir, to.c_str(), 0);
-    const bool ok = copynew(fd, to, st.st_mode & 07777);
+    ReplacingFile copy(folder, toName);
+    bool begun = false;
+    std::FILE* out = copy.open("wb");
+    bool ok = out && ::fchmod(fileno(out), st.st_mode & 07777) == 0 &&
+              overwritefile(fd, fileno(out), st.st_size, begun) && copy.commit();
     const int saved = errno;
     ::close(fd);
     if (ok) ::unlinkat(from.dir, from.c_str(), 0);
@@ -1058,15 +1074,22 @@ FileLock::Result FileLock::acquire(std::FILE* f, const Folder& folder, const std
     int fd = ::openat(path.dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fd = ::openat(path.dir, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device_ ||
-        static_cast<std::uint64_t>(st.st_ino) != number_) {
+    const bool seen = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (!seen || static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != number_) {
+        // (A path that leads to another file now: the file open was replaced under its name.)
+        const int error = seen ? ESTALE : errno;
         if (fd >= 0) ::close(fd);
+        errno = error;
         return Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return busy ? InUse : Failed;
+        errno = error;
+        if (error == EWOULDBLOCK) return InUse;
+        // (ENOTSUP is EOPNOTSUPP on Linux.)
+        const bool unsupported = error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+        return unsupported ? Unsupported : Failed;
     }
     locks[key] = HeldLock{fd, 1};
     held_ = true;

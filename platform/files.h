@@ -72,11 +72,15 @@ public:
     // writes by name, and refuses otherwise.
     static Folder of(const std::string& path, std::string& name);
     bool held() const;
+    // Whether the folder held has no name left: it was removed, or moved to another file
+    // system (a copy made there and the folder removed), since it was opened. False for a
+    // folder not held.
+    bool removed() const;
     // A name in the folder as the program shows it: the folder as it was given, then the
     // name (a name with a '/' before it as it stands).
     std::string shown(const std::string& name) const;
     // A name in the folder in full, where the folder is now (the folder as the system names
-    // it: its links and ".." taken out); "" for a folder of which nothing can be told.
+    // it: its links and ".." taken out); a removed folder by its full path when it was opened.
     std::string fullPath(const std::string& name) const;
 
 private:
@@ -85,11 +89,14 @@ private:
     friend struct FolderAccess;
 };
 
-// A path in full as the system reaches it now: its folder as the system names it (links and
-// ".." taken out as an opening of the path takes them), then its last part. The road by which
-// every bank names a file of its own in full. A folder that cannot be reached leaves the path
-// after the working directory (absolutePath).
+// A file in full as the system reaches it now: its links followed (the last part's too) and
+// its folder as the system names it (links and ".." taken out as an opening of the path takes
+// them), then the file's own name. The one road by which every bank names a file of its own
+// in full (a Vam bank, the packed-matrix files its journal names). A folder that cannot be
+// reached leaves the path after the working directory (absolutePath).
 std::string fullPath(const std::string& path);
+// The same of the file `name` of a folder held.
+std::string fullPath(const Folder& folder, const std::string& name);
 
 }  // namespace platform
 
@@ -105,6 +112,7 @@ struct FileFacts {
     std::int64_t modifiedSeconds = 0;  // the last change of its contents, in seconds since 1970
     long modifiedNanoseconds = 0;      // and the nanoseconds past that second
     std::uint64_t device = 0, number = 0;  // its identity on its device
+    std::uint64_t links = 0;  // its names: 0 for a file open with no name left (removed)
 };
 
 // The facts of the file a path names, its links followed (kind is then never link); false
@@ -163,8 +171,10 @@ bool renameNoReplace(const std::string& from, const std::string& to);
 bool renameNoReplace(const Folder& folder, const std::string& from, const std::string& to);
 
 // Gives the file `from` of the folder the name `to` in it, over whatever file stands there;
-// where the two lie on different file systems (a name that a link leads elsewhere), `to` is
-// made a copy of `from` and `from` removed. False (errno tells why) when that fails.
+// where the two lie on different file systems (a name that a link leads elsewhere), a copy of
+// `from` is written beside `to` and put in its place as ReplacingFile puts a file (`to` stays
+// whole until then), and `from` removed. False (errno tells why) when that fails; `to` is then
+// as it was.
 bool moveFile(const Folder& folder, const std::string& from, const std::string& to);
 
 // What stands under a path, its links not followed.
@@ -189,6 +199,10 @@ bool syncFolderOf(const Folder& folder, const std::string& name);
 // Whether this user may write the file a name of the folder stands for (see mayWriteFile,
 // platform/home.h, which asks it of a plain path).
 bool mayWriteFile(const Folder& folder, const std::string& name);
+
+// Whether the folder that holds the file `name` of `folder` (its links followed) lets this
+// user make new files in it: a writer that rewrites a file whole makes its temporary there.
+bool mayMakeFiles(const Folder& folder, const std::string& name);
 
 // A file rewritten whole, so that an interrupted or failed writer never leaves half a file
 // under the name. The path's symbolic links are followed and a regular file (or none) is
@@ -323,9 +337,15 @@ bool putInPlace(const Folder& folder, const std::string& from, const std::string
 // until release. Within this program the lock of a file is shared: a second lock on a file
 // this program holds already succeeds, and the file stays locked until the last one goes.
 // The lock lives on a descriptor of its own, which child processes do not inherit.
+//
+// Unsupported: the file's file system has no advisory locks (flock refused as not supported
+// there: ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL), so no program can lock it. Failed: the lock
+// could not be taken for another reason, errno telling which (no descriptor or memory left;
+// ESTALE when the path now leads to another file than the one open), so another program may
+// hold it: a writer is refused, never let write unlocked.
 class FileLock {
 public:
-    enum Result { Locked = 1, InUse = 0, Failed = -1 };
+    enum Result { Locked = 1, InUse = 0, Failed = -1, Unsupported = -2 };
     FileLock() = default;
     ~FileLock() { release(); }
     FileLock(const FileLock&) = delete;

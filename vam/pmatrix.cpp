@@ -576,6 +576,7 @@ CommandStatus pmfilecmd(VamFile* bank, std::FILE* in) {
     }
     const std::string matrix = token;
     const int slot = bank->lagsOf(i);
+    bool written = true;
     cls = readfilename(token, in, sizeof token);
     if (cls == wordToken || cls == quotedToken) {
         if (std::strlen(token) > 31) {
@@ -583,7 +584,7 @@ CommandStatus pmfilecmd(VamFile* bank, std::FILE* in) {
             printout("more than 32 characters.\n");
             return refuse(0);
         }
-        if (bank->setPackedFileName(slot, token) != 0) return refuse(0);
+        written = bank->setPackedFileName(slot, token) == 0;
         cls = gettoken(token, in, 0, tokenSize);
     } else {
         std::uint8_t field[vamPackedNameSize + 1] = {};
@@ -594,6 +595,7 @@ CommandStatus pmfilecmd(VamFile* bank, std::FILE* in) {
         else printout("Filename for packed matrix %s is %s\n", matrix.c_str(), stored);
     }
     if (cls != lineEnd && cls != inputEnd && cls != abortToken) skipline(in);
+    if (!written) return statusError;  // refused after its own message: the line was right
     if (bank->isLoaded()) bank->storecmd();
     return statusDone;
 }

@@ -173,13 +173,21 @@ bool bankfree(const std::string& path, platform::FileLock& lock, std::FILE*& old
                  path.c_str(), 'a' + slot);
         return false;
     }
-    if (lock.acquire(old, path) == platform::FileLock::InUse) {
+    switch (lock.acquire(old, path)) {
+    case platform::FileLock::InUse:
         printout("\nError:  the Vam bank %s is in use by another program; vamcreate leaves it "
                  "as it is.\n",
                  path.c_str());
         return false;
+    case platform::FileLock::Failed:
+        // (No descriptor or memory left: another program may hold it.)
+        printout("\nError:  the Vam bank %s cannot be locked against another program's use (%s); vamcreate "
+                 "leaves it as it is.\n",
+                 path.c_str(), std::strerror(errno));
+        return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 // The configuration, read through gettoken from `cfg`: the dates, then line by line the

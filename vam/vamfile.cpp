@@ -257,13 +257,21 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
             return;
         }
         const platform::FileLock::Result locked = lock_.acquire(dataFile_, folder_, dataName_);
+        const int cause = errno;
         if (locked == platform::FileLock::InUse) {
             refuse("Error:  the Vam bank " + path + " is in use by another program.\n");
             return;
         }
         // Locked (or, on a file system without locks, not lockable) and still the file the
-        // path names: opened.
-        if (platform::namesFile(folder_, dataName_, dataFile_)) break;
+        // path names: opened. A lock that could not be taken (no descriptor or memory left)
+        // may be another program's: the bank is not opened.
+        const bool named = platform::namesFile(folder_, dataName_, dataFile_);
+        if (named && locked == platform::FileLock::Failed) {
+            refuse("Error:  the Vam bank " + path + " cannot be locked against another program's writing (" +
+                   std::strerror(cause) + ").\n");
+            return;
+        }
+        if (named) break;
         lock_.release();
         std::fclose(dataFile_);
         dataFile_ = nullptr;
@@ -328,31 +336,35 @@ VamFile::VamFile(const char* stem, bool forSlot) : DataBank(stem) {
     if (!readtables()) return;
     const std::vector<std::int64_t> places = stampplaces(tables, elementCount());
     journal_ = VamJournal::of(dataFile_, folder_, dataName_, {places, packedFilePaths(), dataOffset()});
-    if (journal_) {
-        const VamRecovery found = journal_->recover();
-        if (found.outcome == VamRecovery::Outcome::failed) {
-            damaged("a store cut short could not be undone from " + journal_->path() + " (" + found.why + ")");
-            return;
-        }
-        reportRecovery(found);
-        if (found.outcome != VamRecovery::Outcome::none && !readtables()) return;
-        // A stamp still in the bank is another journal's: one beside another name of this
-        // file, or moved away from it.
-        std::vector<std::int64_t> foreign;
-        for (std::int64_t at : places) {
-            std::uint8_t there[vamStampSize];
-            if (platform::readAt(dataFile_, at, there, sizeof there) && isvamstamp(there)) foreign.push_back(at);
-        }
-        // (Not said again after a journal kept aside: that warning named the bank already.)
-        if (!foreign.empty() && found.outcome != VamRecovery::Outcome::keptAside &&
-            found.outcome != VamRecovery::Outcome::noWholeRecord)
-            printout("Warning:  %s holds the stamp of a store that was cut short, but no journal of it "
-                     "lies beside it as %s (the store was made through another name of the file, or "
-                     "its journal was moved away): an element of %s may be incomplete.\n",
-                     path.c_str(), journal_->path().c_str(), path.c_str());
-        if (!foreign.empty()) journal_->foreignStamps(std::move(foreign));
-        sayJournalsKeptAside(found.keptAs);
+    // Without its journal (no descriptor or memory left for it) a store cut short would not be
+    // put back, and the bank's stores could not be undone: the bank is not opened.
+    if (!journal_) {
+        refuse("Error:  the Vam bank " + path + " cannot be opened with its journal (" + std::strerror(errno) + ").\n");
+        return;
     }
+    const VamRecovery found = journal_->recover();
+    if (found.outcome == VamRecovery::Outcome::failed) {
+        damaged("a store cut short could not be undone from " + journal_->path() + " (" + found.why + ")");
+        return;
+    }
+    reportRecovery(found);
+    if (found.outcome != VamRecovery::Outcome::none && !readtables()) return;
+    // A stamp still in the bank is another journal's: one beside another name of this
+    // file, or moved away from it.
+    std::vector<std::int64_t> foreign;
+    for (std::int64_t at : places) {
+        std::uint8_t there[vamStampSize];
+        if (platform::readAt(dataFile_, at, there, sizeof there) && isvamstamp(there)) foreign.push_back(at);
+    }
+    // (Not said again after a journal kept aside: that warning named the bank already.)
+    if (!foreign.empty() && found.outcome != VamRecovery::Outcome::keptAside &&
+        found.outcome != VamRecovery::Outcome::noWholeRecord)
+        printout("Warning:  %s holds the stamp of a store that was cut short, but no journal of it "
+                 "lies beside it as %s (the store was made through another name of the file, or "
+                 "its journal was moved away): an element of %s may be incomplete.\n",
+                 path.c_str(), journal_->path().c_str(), path.c_str());
+    if (!foreign.empty()) journal_->foreignStamps(std::move(foreign));
+    sayJournalsKeptAside(found.keptAs);
 
     status_ = 1;
     index_.reserve(layout_.t.names.size());
@@ -388,7 +400,7 @@ std::string VamFile::packedPathOf(const std::string& name) const {
     std::error_code ec;
     const std::string inDirectory = (std::filesystem::path(directory()) / given).string();
     const std::string path = !pmModeAdvanced && std::filesystem::is_regular_file(given, ec) ? given : inDirectory;
-    return platform::fullPath(platform::resolveLinks(path));
+    return platform::fullPath(path);
 }
 
 std::vector<std::string> VamFile::packedFilePaths() const {
@@ -660,9 +672,15 @@ bool VamFile::periodOf(const JexDate& date, int& k) const {
 
 // ---- in-place rewrites ----
 
+bool VamFile::rewriteInPlace(long long pos, const std::uint8_t* data, std::size_t size) {
+    cause_ = nonamecause(dataFile_, dataPath_);
+    return cause_.empty() &&
+           (platform::writeAt(dataFile_, pos, data, size, false) || noteCause("cannot write " + dataPath_));
+}
+
 bool VamFile::writeHeader() {
     std::vector<std::uint8_t> all = encodevamtables(layout_.t);
-    return platform::writeAt(dataFile_, 0, all.data(), vamHeaderSize, false);
+    return rewriteInPlace(0, all.data(), vamHeaderSize);
 }
 
 bool VamFile::writeTables() {
@@ -671,7 +689,7 @@ bool VamFile::writeTables() {
     for (auto v : layout_.t.lags) w.i16(v);
     for (char c : layout_.t.types) w.u8(static_cast<std::uint8_t>(c));
     const long long pos = 104 + 32LL * packedCount() + 10LL * n;
-    return platform::writeAt(dataFile_, pos, w.data().data(), w.size(), false);
+    return rewriteInPlace(pos, w.data().data(), w.size());
 }
 
 int VamFile::setLag(int i, int lags) {
@@ -684,6 +702,7 @@ int VamFile::setLag(int i, int lags) {
         layout_.t.lags[i] = oldLag;
         layout_.t.types[i] = oldType;
         printout("\nError:  cannot write the lags of %s into %s.\n", nameOf(i), dataPath());
+        sayCause();
         return -1;
     }
     return 0;
@@ -697,6 +716,7 @@ int VamFile::setVamTitle(const char* text) {
     if (!writeHeader()) {
         std::memcpy(layout_.t.header.title, old, vamTitleSize);
         printout("\nError:  cannot write the title into %s.\n", dataPath());
+        sayCause();
         return -1;
     }
     return 0;
@@ -706,8 +726,9 @@ int VamFile::setPackedFileName(int slot, const char* name) {
     if (slot < 0 || slot >= packedCount()) return -1;
     std::uint8_t field[vamPackedNameSize] = {};
     std::strncpy(reinterpret_cast<char*>(field), name, vamPackedNameSize - 1);
-    if (!platform::writeAt(dataFile_, vamHeaderSize + 32LL * slot, field, sizeof field, false)) {
+    if (!rewriteInPlace(vamHeaderSize + 32LL * slot, field, sizeof field)) {
         printout("\nError:  cannot write the packed matrix file name into %s.\n", dataPath());
+        sayCause();
         return -1;
     }
     layout_.t.packedNames[slot] = reinterpret_cast<char*>(field);

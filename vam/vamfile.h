@@ -19,7 +19,9 @@
 //
 // Any program that opens a bank may write it, so an open bank holds the advisory lock of
 // its file (platform::FileLock, shared by the banks of one program): a second program is
-// refused the bank while this one has it open. Within this program a bank is open in one
+// refused the bank while this one has it open. A bank whose lock cannot be taken (no
+// descriptor or memory left) is not opened; only on a file system without advisory locks is
+// it opened unlocked. Within this program a bank is open in one
 // slot at a time: each slot's bank keeps its own loaded element and writes it back when it
 // is stored or closed, so a second slot on the same file (by any name or link) would write
 // its stale copy over the first one's stores. Opening a bank for a slot while another slot
@@ -154,8 +156,8 @@ public:
     // the bank's directory, where its packed-matrix and title files are found.
     std::string directory() const;
     std::FILE* file() const { return dataFile_; }
-    // The bank's rollback journal (null when the file's identity could not be told): a
-    // VamChange on it makes the writes of a whole command one change.
+    // The bank's rollback journal (a bank is not opened without one): a VamChange on it
+    // makes the writes of a whole command one change.
     const std::shared_ptr<VamJournal>& journal() const { return journal_; }
     // Writes n floats at a byte position of the period records, after saving the bytes they
     // replace in the journal; false when either failed (the change then is put back whole
@@ -209,6 +211,8 @@ public:
     void alignToWorkspace(float* array);
 
     // ---- in-place rewrites of the tables ----
+    // Each gives -1 after a message and its cause when the write fails, or is refused (nothing
+    // written, the tables in memory as they were) where the file has no name left.
     // The lag of a vector (type 'l' when positive, 'v' at 0): both tables rewritten in one
     // write. 0 or -1.
     int setLag(int i, int lags);
@@ -242,6 +246,10 @@ private:
     bool noteCause(const std::string& what);
     void sayCause();
     std::string cause_;
+    // The bank's own tables rewritten in place, a few bytes in one write that the journal
+    // does not hold: false, the cause noted, when the write fails or would go into a file
+    // with no name left (nothing is written then).
+    bool rewriteInPlace(long long pos, const std::uint8_t* data, std::size_t size);
     bool writeTables();  // the lag and type tables in one write
     bool writeHeader();
     int storeRows();

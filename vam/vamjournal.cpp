@@ -131,9 +131,6 @@ std::uint64_t nextsalt() {
     return next();
 }
 
-// A file in full, its links followed, as the system reaches it (platform::fullPath).
-std::string absolutepath(const std::string& path) { return platform::fullPath(platform::resolveLinks(path)); }
-
 std::string filename(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
@@ -224,6 +221,14 @@ VamJournalContents& readearlier(VamJournalContents& c, const VamJournalRead& rea
 }
 
 }  // namespace
+
+std::string nonamecause(std::FILE* f, const std::string& path) {
+    // A file with no name left would take the write and lose it when it is closed.
+    platform::FileFacts facts;
+    if (!f || !platform::fileFacts(f, facts) || facts.links > 0) return "";
+    return path + " has no name left: it, or its folder, was removed or moved to another file system while the "
+                  "bank was open, and what is written into it is lost";
+}
 
 bool isvamstamp(const std::uint8_t* bytes) {
     return bytes::getU64(bytes + 8) == hashof(stampSeed, bytes, 8);
@@ -384,7 +389,7 @@ VamJournal::VamJournal(const platform::Folder& folder, std::string name, std::FI
       bankIn_(name),
       name_(platform::resolveLinks(folder, name) + "-journal"),
       path_(folder.shown(name_)),
-      bankPath_(platform::fullPath(folder.fullPath(platform::resolveLinks(folder, name)))),
+      bankPath_(platform::fullPath(folder, name)),
       bankName_(filename(bankPath_)),
       bank_(bank),
       device_(device),
@@ -410,7 +415,7 @@ VamJournal::~VamJournal() {
 void VamJournal::noteFailure(const std::string& what) { failure_ = what + ": " + systemerror(); }
 
 std::string VamJournal::folderPath() const {
-    return std::filesystem::path(platform::fullPath(folder_.fullPath(name_))).parent_path().string();
+    return std::filesystem::path(platform::fullPath(folder_, name_)).parent_path().string();
 }
 
 // ---- the opening ----
@@ -892,7 +897,7 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
     if (static_cast<int>(targets_.size()) > maxTargets) return -1;
     // A packed-matrix file: stamped (where its matrix name leaves the room free) before a
     // record names it, by its path from the journal's folder.
-    const std::string where = absolutepath(path);
+    const std::string where = platform::fullPath(path);
     std::int64_t stampAt = 0;
     std::uint8_t name[72];
     if (platform::fileSize(f) >= 119 && platform::readAt(f, 0, name, sizeof name) &&
@@ -919,6 +924,10 @@ int VamJournal::targetFor(std::FILE* f, const std::string& path, JournalBuffer& 
 
 bool VamJournal::save(std::FILE* f, const std::string& path, const std::vector<Range>& ranges) {
     if (!active() || !f) return false;
+    if (std::string lost = nonamecause(f, path); !lost.empty()) {
+        failure_ = std::move(lost);
+        return false;
+    }
     if (stuck_) {
         failure_ = "the journal " + path_ + " holds a change that could not be put back";
         return false;

@@ -110,6 +110,11 @@ bool isvamstamp(const std::uint8_t* bytes);
 // Where a packed-matrix file may carry a stamp: the last 16 bytes of its 72-byte matrix name.
 constexpr std::int64_t packedStampAt = 56;
 
+// Why a write into the file open as `f` (from `path`) would be lost: "" while the file has a
+// name; otherwise words that say it has none (it, or its folder, was removed or moved to
+// another file system while the bank was open). Every write into a bank's files asks first.
+std::string nonamecause(std::FILE* f, const std::string& path);
+
 // What a journal file holds, read and checked without writing anything: the reader of the
 // opening, of a change put back by this program, and of the fuzz target.
 struct VamJournalContents {

@@ -4,6 +4,7 @@
 // values), the index journal read back from files made by hand, and output files that keep
 // their links and permissions. Runs the jex binary built beside the tests (build/app/jex).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,9 +13,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@
 #include "tests/banks/bank_test_util.h"
 #include "tests/banks/command_test_util.h"
 #include "tests/jex_process.h"
+#include "vam/vamfile.h"
 
 namespace bank_safety_test {
 
@@ -536,6 +542,270 @@ TEST_F(BankSafety, AStoreThatCannotBeWrittenNamesTheCause) {
     ASSERT_GT(stored.size(), 5u);
     ASSERT_LT(stored.size(), 40u);
     for (std::size_t k = 0; k < stored.size(); ++k) EXPECT_EQ(stored[k], static_cast<int>(k));
+}
+
+// The process held to a limit while this lives: a number of descriptors beyond those open
+// now (the files a change would make), or a size of the files it may write (a write beyond
+// fails, as on a full disk, instead of raising SIGXFSZ).
+class Limited {
+public:
+    static Limited descriptors(int spare) {
+        const int lowest = ::dup(0);
+        EXPECT_GE(lowest, 0);
+        ::close(lowest);
+        return Limited(RLIMIT_NOFILE, static_cast<rlim_t>(lowest + spare));
+    }
+    static Limited fileSize(rlim_t bytes) { return Limited(RLIMIT_FSIZE, bytes); }
+    Limited(const Limited&) = delete;
+    Limited(Limited&& other) noexcept : resource_(other.resource_), before_(other.before_), signal_(other.signal_) {
+        other.resource_ = -1;
+    }
+    ~Limited() {
+        if (resource_ < 0) return;
+        ::setrlimit(resource_, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    Limited(int resource, rlim_t value) : resource_(resource) {
+        EXPECT_EQ(::getrlimit(resource, &before_), 0);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit now{value, before_.rlim_max};
+        EXPECT_EQ(::setrlimit(resource, &now), 0);
+    }
+    int resource_;
+    rlimit before_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+// A change whose index (or journal) cannot be written leaves the bank as it was, in memory
+// (its names in order, each reading its values) and on disk (the data file and the index byte
+// for byte, nothing beside them): a delete of a series not the last, of the last, a rename and
+// a new series, wherever the descriptors for the files the change makes run out (none left,
+// or a few: the new index made and the journal not, say), and where the new index cannot be
+// written whole once begun (the files the program may write held below the index's size).
+// A change that goes through is whole, and reads so when the bank is opened again. A bank
+// refused at its opening for want of descriptors gives the system's reason.
+TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
+    // Names of 75 characters in a bank of one observation per series: an index of two names
+    // (161 bytes) is larger than the data file with a record added (106) and the journal of a
+    // delete (100), so a limit of 130 bytes fails the index alone.
+    const auto name = [](const std::string& head) { return head + std::string(75 - head.size(), 'x'); };
+    using Contents = std::vector<std::pair<std::string, float>>;
+    const std::string a = name("a"), b = name("b"), c = name("c"), renamed = name("renamed"), added = name("added");
+    const Contents before{{a, 1}, {b, 2}, {c, 3}};
+    {
+        JexBank pristine(path("pristine").c_str(), "New", 1990, 1, 1, 1);
+        ASSERT_TRUE(pristine.isOpen());
+        pristine.setFreq(1);
+        for (const auto& [n, value] : before) {
+            std::vector<float> v(seriesArrayLength, value);
+            ASSERT_GE(pristine.addser(n.c_str(), v.data(), 'y'), 0);
+        }
+    }
+    const auto contents = [](JexBank& bank) {
+        Contents out;
+        std::vector<float> v(seriesArrayLength);
+        for (int k = 0; k < bank.seriesCount(); ++k) {
+            EXPECT_EQ(bank.getser(bank.nameAt(k), v.data(), -1), 0);
+            out.emplace_back(bank.nameAt(k), v[0]);
+        }
+        return out;
+    };
+    // (The undefined-behaviour sanitizer checks the first virtual call of each kind by reading
+    // the object through a pipe, which it cannot make while no descriptor is left: the results
+    // window is written once before any limit.)
+    printout("\n");
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Change {
+        const char* what;
+        std::function<int(JexBank&)> run;
+        Contents after;
+    };
+    const Change changes[] = {
+        {"a delete of a series not the last", [&](JexBank& k) { return k.delser(b.c_str()); }, {{a, 1}, {c, 3}}},
+        {"a delete of the last series", [&](JexBank& k) { return k.delser(c.c_str()); }, {{a, 1}, {b, 2}}},
+        {"a rename", [&](JexBank& k) { return k.renser(b.c_str(), renamed.c_str()); }, {{a, 1}, {renamed, 2}, {c, 3}}},
+        {"a new series",
+         [&](JexBank& k) {
+             std::vector<float> v(seriesArrayLength, 9);
+             k.setFreq(1);
+             return k.addser(added.c_str(), v.data(), 'y');
+         },
+         {{a, 1}, {b, 2}, {c, 3}, {added, 9}}},
+    };
+    struct Failure {
+        const char* what;
+        std::function<Limited()> limit;
+        bool fails;  // the change cannot go through
+    };
+    const Failure failures[] = {
+        {"no descriptor left", [] { return Limited::descriptors(0); }, true},
+        {"one descriptor left", [] { return Limited::descriptors(1); }, false},
+        {"two descriptors left", [] { return Limited::descriptors(2); }, false},
+        {"three descriptors left", [] { return Limited::descriptors(3); }, false},
+        {"the index cannot be written whole", [] { return Limited::fileSize(130); }, true},
+    };
+    for (const Change& change : changes) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(change.what) + ", " + failure.what);
+            fs::copy_file(path("pristine.bnk"), path("kb.bnk"), fs::copy_options::overwrite_existing);
+            fs::copy_file(path("pristine.ind"), path("kb.ind"), fs::copy_options::overwrite_existing);
+            const auto data = banktest::readFile(path("kb.bnk")), index = banktest::readFile(path("kb.ind"));
+            const std::vector<std::string> folder = entries();
+            int rc = 0;
+            {
+                JexBank bank(path("kb").c_str(), "ReadWrite", 1965, 200, 1, 1);
+                ASSERT_TRUE(bank.isOpen());
+                clearOutput();
+                {
+                    const Limited limited = failure.limit();
+                    rc = change.run(bank);
+                }
+                if (failure.fails) {
+                    EXPECT_LT(rc, 0);
+                }
+                // Refused with the cause, or done without a word.
+                if (rc < 0) {
+                    EXPECT_THAT(output(), HasSubstr("Error:  cannot write "));
+                } else {
+                    EXPECT_EQ(output(), "");
+                }
+                EXPECT_EQ(contents(bank), rc < 0 ? before : change.after);
+            }
+            if (rc < 0) {
+                EXPECT_TRUE(banktest::readFile(path("kb.bnk")) == data) << "the data file changed";
+                EXPECT_TRUE(banktest::readFile(path("kb.ind")) == index) << "the index changed";
+                EXPECT_EQ(entries(), folder);
+            } else {
+                JexBank reopened(path("kb").c_str(), "Read", 1965, 200, 1, 1);
+                ASSERT_TRUE(reopened.isOpen());
+                EXPECT_EQ(contents(reopened), change.after);
+            }
+        }
+    }
+    // A bank that cannot be opened for want of descriptors says so, the system's reason given.
+    clearOutput();
+    {
+        const Limited limited = Limited::descriptors(0);
+        JexBank refused(path("pristine").c_str(), "ReadWrite", 1965, 200, 1);
+        EXPECT_FALSE(refused.isOpen());
+    }
+    EXPECT_THAT(output(), HasSubstr("Cannot open " + path("pristine.bnk") + "\r\nError:  cannot open " +
+                                    path("pristine.bnk") + ": Too many open files.\nNo bank now assigned\n"));
+}
+
+// Whether another program finds the file locked, as a bank opened for writing locks it (a
+// second jex opening it to write would be told it is in use).
+bool lockedelsewhere(const std::string& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A bank opened for writing at the descriptor limit (none left, or a few: its data file opened
+// and its lock's own descriptor not, the lock taken and a Vam bank's journal not, the journal
+// had and the one a store cut short left not read...) is either whole, locked (another program
+// finds it in use while it is open) and with a store cut short put back, or not opened, the
+// system's reason given; never opened to be written unlocked, or over a store cut short. A
+// series bank opened to be written and one made anew, a Vam bank, and one beside the journal
+// of a store cut short; each opened first with descriptors to spare.
+TEST_F(BankSafety, ABankOpenedForWritingAtTheDescriptorLimitIsLockedOrRefused) {
+    makeseries(path("kb"), 3);
+    // A Vam bank of one vector of 3 over 1990 and 1991, its records zero.
+    VamTables t;
+    t.header.firstDate = 1990;
+    t.header.endDate = 1991;
+    t.header.recordFloats = 3;
+    t.header.elementTotal = 1;
+    t.header.poolSize = 2;
+    t.header.dataStart = 104 + 73 + 2;
+    t.names = {"x"};
+    t.sizes = {3};
+    t.rows = {3};
+    t.columns = {1};
+    t.lags = {0};
+    t.types = {'v'};
+    t.rowStubs = t.columnStubs = {""};
+    std::vector<std::uint8_t> vam = encodevamtables(t);
+    ASSERT_EQ(vam.size(), static_cast<std::size_t>(t.header.dataStart));
+    vam.resize(vam.size() + 2 * 3 * 4, 0);
+    const std::vector<std::uint8_t> records(vam.begin() + t.header.dataStart, vam.end());
+    const auto recordsOf = [&](const std::string& file) {
+        const auto bytes = banktest::readFile(file);
+        return std::vector<std::uint8_t>(bytes.begin() + std::min<std::size_t>(bytes.size(), t.header.dataStart),
+                                         bytes.end());
+    };
+    banktest::writeFile(path("hist.vam"), vam);
+    // The same bank, a program killed while it stored x's first period (1, 2, 3): the values
+    // written, the journal that puts them back beside it.
+    banktest::writeFile(path("cut.vam"), vam);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        VamFile bank(path("cut").c_str());
+        VamChange change(bank.journal());
+        const float values[3] = {1, 2, 3};
+        ::_exit(bank.isOpen() && bank.writeRecords(bank.elementPos(0, 0), values, 3) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto cutBank = banktest::readFile(path("cut.vam")), cutJournal = banktest::readFile(path("cut.vam-journal"));
+    ASSERT_NE(recordsOf(path("cut.vam")), records);
+
+    struct Kind {
+        const char* what;
+        std::string file;
+        std::function<std::unique_ptr<DataBank>()> open;
+        std::function<void()> prepare;  // before each opening, or null
+    };
+    const Kind kinds[] = {
+        {"a series bank opened to be written", path("kb.bnk"),
+         [&] { return std::make_unique<JexBank>(path("kb").c_str(), "ReadWrite", 1965, 200, 1); }, nullptr},
+        {"a series bank made anew", path("fresh.bnk"),
+         [&] { return std::make_unique<JexBank>(path("fresh").c_str(), "New", 1990, 100, 1); }, nullptr},
+        {"a Vam bank", path("hist.vam"), [&] { return std::make_unique<VamFile>(path("hist").c_str()); }, nullptr},
+        {"a Vam bank beside the journal of a store cut short", path("cut.vam"),
+         [&] { return std::make_unique<VamFile>(path("cut").c_str()); },
+         [&] {
+             banktest::writeFile(path("cut.vam"), cutBank);
+             banktest::writeFile(path("cut.vam-journal"), cutJournal);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const int spare : {-1, 0, 1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(std::string(kind.what) + ", " +
+                         (spare < 0 ? std::string("no limit") : std::to_string(spare) + " descriptors to spare"));
+            if (kind.prepare) kind.prepare();
+            clearOutput();
+            std::optional<Limited> limited;
+            if (spare >= 0) limited.emplace(Limited::descriptors(spare));
+            std::unique_ptr<DataBank> bank = kind.open();
+            limited.reset();
+            if (spare < 0) {
+                ASSERT_TRUE(bank->isOpen()) << output();
+            }
+            if (bank->isOpen()) {
+                EXPECT_TRUE(lockedelsewhere(kind.file)) << "opened to be written, and not locked";
+                if (kind.prepare) {
+                    EXPECT_EQ(recordsOf(kind.file), records) << "the store cut short is not put back";
+                }
+            } else {
+                EXPECT_THAT(output(), HasSubstr("Too many open files"));
+            }
+        }
+    }
+    EXPECT_EQ(checkseries(path("kb")), (std::vector<int>{0, 1, 2}));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +22,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <random>
@@ -421,6 +424,99 @@ TEST_F(ReplacingFileTest, FactsNamesLinksAndOpeningsOfFiles) {
     EXPECT_FALSE(platform::linkFile(file, second));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(read(second), "jello");
+}
+
+// No file the program opens is inherited by a child process (a `dos` command): whatever
+// road opens it, by a plain path, through a folder held, or through one that could not be held
+// (no descriptor was left for it).
+TEST_F(ReplacingFileTest, NoFileOpenedIsInheritedByAChild) {
+    const std::string file = path("a");
+    write(file, "text");
+    std::string name;
+    const platform::Folder held = platform::Folder::of(file, name);
+    ASSERT_TRUE(held.held());
+    platform::Folder unheld;
+    {
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        const int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        const rlimit none{static_cast<rlim_t>(lowest), before.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        unheld = platform::Folder::of(file, name);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    }
+    ASSERT_FALSE(unheld.held());
+    struct Opening {
+        const char* what;
+        std::function<std::FILE*()> open;
+    };
+    const Opening openings[] = {
+        {"openFile by path, to read", [&] { return platform::openFile(file, "rb"); }},
+        {"openFile by path, to write into", [&] { return platform::openFile(file, "r+b"); }},
+        {"openOwnFile by path", [&] { return platform::openOwnFile(file, "rb"); }},
+        {"openFile in a folder held", [&] { return platform::openFile(held, name, "rb"); }},
+        {"openOwnFile in a folder held", [&] { return platform::openOwnFile(held, name, "r+b"); }},
+        {"openFile in a folder not held", [&] { return platform::openFile(unheld, name, "rb"); }},
+        {"openOwnFile in a folder not held", [&] { return platform::openOwnFile(unheld, name, "r+b"); }},
+        {"openForUpdate in a folder not held", [&] { return platform::openForUpdate(unheld, name); }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.what);
+        std::FILE* f = o.open();
+        ASSERT_NE(f, nullptr);
+        const int flags = ::fcntl(fileno(f), F_GETFD);
+        std::fclose(f);
+        EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0);
+    }
+}
+
+// A file moved to another file system is copied beside its new name and put in its place:
+// where the copy fails (here the size of the files the program may write is held below the
+// file's), the file under the new name stays whole and the file moved stays where it was,
+// nothing left beside either; where it succeeds, the new name holds the file's bytes with its
+// mode, and the old name is gone. (The other file system: /dev/shm, where it is one.)
+TEST_F(ReplacingFileTest, AFileMovedToAnotherFileSystemNeverLosesTheFileItReplaces) {
+    char pattern[] = "/dev/shm/jexmoveXXXXXX";
+    if (!mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm to move to";
+    const std::string other = pattern;
+    struct stat here {}, there {};
+    if (::stat(dir.c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is not another file system here";
+    }
+    const std::string moved(200000, 'm'), target = other + "/kb.ind";
+    std::string name;
+    const platform::Folder folder = platform::Folder::of(path("kb.part"), name);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the copy fails" : "the copy is made");
+        write(path("kb.part"), moved);
+        ASSERT_EQ(::chmod(path("kb.part").c_str(), 0640), 0);
+        write(target, "the index it replaces\n");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{50000, 50000};
+            if (fails && ::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+            ::_exit(platform::moveFile(folder, name, target) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), fails ? 1 : 0);
+        EXPECT_EQ(read(target), fails ? "the index it replaces\n" : moved);
+        EXPECT_EQ(fs::exists(path("kb.part")), fails);
+        if (!fails) {
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+        EXPECT_EQ(entries(), fails ? 1 : 0);
+    }
+    fs::remove_all(other);
 }
 
 }  // namespace files_test

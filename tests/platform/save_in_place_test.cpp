@@ -8,8 +8,10 @@
 // group: tests/shell/unwritable_files_test.cpp.)
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -206,6 +208,48 @@ TEST_F(SaveInPlace, WhatARenameWouldLoseIsKeptAndTheRestIsStillRenamed) {
         }
         EXPECT_EQ(warnings(), std::vector<std::string>{});
     }
+}
+
+// The attributes of the file a save replaces are read through a descriptor of the file, so a
+// file of a folder held open keeps the road of a rename without /proc: the user's own file,
+// with an attribute, saved through the held folder in a child whose /proc is an empty file
+// system (a mount namespace of its own), is renamed over (a new file number) and keeps the
+// attribute. The child's findings come back as its exit status, one bit each; 77 when it
+// cannot have a /proc of its own.
+TEST_F(SaveInPlace, WithoutProcAFileOfAHeldFolderIsStillReplacedByARenameKeepingItsAttributes) {
+    const std::string file = path("w.txt");
+    write(file, "old\n");
+    if (::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    const ino_t inode = inodeof(file);
+    std::string name;
+    const platform::Folder held = platform::Folder::of(file, name);
+    ASSERT_TRUE(held.held());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(77);
+        platform::ReplacingFile out(held, name);
+        std::FILE* f = out.open("wb");
+        int wrong = f ? 0 : 1;
+        if (f) {
+            std::fputs("new\n", f);
+            if (out.savesInPlace()) wrong |= 2;
+            if (!out.commit()) wrong |= 4;
+        }
+        if (read(file) != "new\n") wrong |= 8;
+        if (inodeof(file) == inode) wrong |= 16;
+        if (attribute(file, "user.note") != "kept") wrong |= 32;
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own for the child";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: saved in place, 4: not committed, 8: not the new "
+                                         "text, 16: the same file number, 32: the attribute lost";
+    EXPECT_EQ(others({"w.txt"}), std::vector<std::string>{});
 }
 
 // A child saves a large file of two names again and again, in place, each save's bytes all

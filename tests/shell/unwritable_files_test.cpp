@@ -193,6 +193,66 @@ TEST_F(UnwritableFiles, NoWriterReplacesAFileTheUserMayNotWrite) {
     }
 }
 
+// A bank in a folder that refuses new files (mode 0555, not the user's to change), its two
+// files writable by the user (0666): a series stored over one that exists goes into the data
+// file in place, but a new series, a delete and a rename need a file made in the folder (the
+// journal, the new index) and are refused naming the folder, not the bank's files, with the
+// bank unchanged: its index as it was, its data file not a byte longer, nothing beside them.
+// The cache's write-back, which makes both files anew there, is refused the same way before
+// anything is made: the cache stays on with every series it holds, and the refusal gives the
+// road that keeps them.
+TEST_F(UnwritableFiles, AFolderThatRefusesNewFilesRefusesAChangeByNameNamingTheFolder) {
+    freshfolder();
+    const std::string folder = dir + "/nw";
+    // Twenty series: a new series and a delete go to the journal, a rename to the index.
+    std::string made = "wsbank nw/kb\n";
+    for (int i = 0; i < 20; ++i) made += "f s" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    ASSERT_TRUE(fs::create_directory(folder));
+    run(made, nullptr, false);
+    // What the owner's run made beside the folder (the workspace) is the user's.
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (superuser && e.path() != folder) {
+            ASSERT_EQ(::chown(e.path().c_str(), unprivileged, unprivileged), 0);
+        }
+    }
+    for (const char* file : {"kb.bnk", "kb.ind"}) {
+        ASSERT_TRUE(fs::exists(folder + "/" + file)) << file;
+        ASSERT_EQ(::chmod((folder + "/" + file).c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string index = readfile(folder + "/kb.ind");
+    const auto size = fs::file_size(folder + "/kb.bnk");
+
+    const std::string out = run("wsbank nw/kb\nf s1 = 11\nf s20 = 20\ndel s2\nrename s3 t3\n"
+                                "wscache y\nf c1 = 5\nwscache n\nwscache\nprint c1 1990 1990\n",
+                                nullptr, true);
+    const std::string refused = "Error:  the folder " + folder + " refuses new files (Permission denied), and ";
+    const std::string unchanged = ": nothing is written, and the bank nw/kb is unchanged.\n";
+    EXPECT_THAT(out, HasSubstr("f s1 = 11\nf s20 = 20\n\n" + refused + "the journal nw/kb.inj is made there" + unchanged +
+                               "\nError:  in f command, cannot write series s20 to the workspace bank.\ndel s2\n\n" +
+                               refused + "the journal nw/kb.inj is made there" + unchanged + "rename s3 t3\n" +
+                               "Cannot write index file.\n" + refused +
+                               "the new index is written there beside nw/kb.ind before it takes its place" + unchanged));
+    EXPECT_THAT(out, HasSubstr("wscache n\n\n" + refused +
+                               "the cached series are written there into nw/kb.cachepart.bnk before it takes the place "
+                               "of nw/kb.bnk" + unchanged +
+                               "\nError:  the cached series could not be written back; the cache stays on. To keep "
+                               "them, dump them now (decs 6, then wsdump <file>: the dump has the decimals decs gives), "
+                               "then open the bank where its files are now (wsbank) and run the dump (add <file>): a "
+                               "workspace bank closed or replaced with its cache on discards them.\nwscache\n"
+                               "Cache setting:  yes.\nprint c1 1990 1990\nc1\n 1990    5.000000\n"));
+    EXPECT_EQ(out.find("cachepart.bnk: Permission denied"), std::string::npos) << out;
+    EXPECT_EQ(out.find("kb.ind: Permission denied"), std::string::npos) << out;
+    EXPECT_EQ(out.find("kb.inj: Permission denied"), std::string::npos) << out;
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(readfile(folder + "/kb.ind"), index);
+    EXPECT_EQ(fs::file_size(folder + "/kb.bnk"), size);
+    EXPECT_EQ(besides("", folder), std::vector<std::string>{});
+    // The series stored over one that exists reads its new value.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_THAT(run("bank nw/kb b\nprint b.s1 1990 1990\n", nullptr, false), HasSubstr("b.s1\n 1990    11.00000\n"));
+}
+
 // What a save of another user's file must keep of it.
 struct Kept {
     uid_t owner;
