@@ -10,9 +10,9 @@
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
 # finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
 # dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
-# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run, the graph
-# windows after it, and a graph window closed while maximised (see its
-# section below).
+# Then on displays of 1024 x 768 and 1920 x 1080 the first run of fresh sessions on each road
+# that ends a run in an editor, the pause box of an editor's run, the graph windows after it,
+# and a graph window closed while maximised (see their section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -546,8 +546,9 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   echo "picture of the screen: $JEXW_SNAPSHOTS/jexw-desktop.png"
 fi
 # ---- The pause box, the keyboard after a run that stops at it, and the end while it waits ----
-# On a display of its own at each size (its Xvfb and openbox, ended with the section): an editor
-# runs a file that draws a graph (F9). The pause box stands at the graph window's lower left
+# On a display of its own at each size (its Xvfb and openbox, ended with the section): first
+# fresh sessions, each of one run from an editor ending on one road (see firstrunrows). Then an
+# editor runs a file that draws a graph (F9). The pause box stands at the graph window's lower left
 # corner (no settings file), with no frame of openbox's, so no buttons to minimise, maximise or
 # close it; it stays above the editor and keeps the keyboard when the editor or the main window
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
@@ -610,6 +611,76 @@ dragstep() {
   xdotool mousemove "$3" "$4"
   return 1
 }
+# The first run of a session that ends in an editor (the window manager's late activations of
+# the windows the run showed race with the run's end, so each road is taken in fresh sessions,
+# three times): the graph windows the run showed stand in front of the editor at once and two
+# seconds after the last key, the keyboard in the editor. A row: what, the keys that run the
+# file, the answers (the title of the window that takes the keyboard, its key), the spare
+# window the run shows, a command before the file's last, the sessions. (The file ends in a
+# command that takes no time, as the race is with the run's end: print.)
+firstrunrows() {
+  local size=$1 row what keys answers spare before times session answer step title key
+  local editor graph shown w lastkey focusat until
+  rm -rf "$work/firstrun"
+  mkdir -p "$work/firstrun"
+  cp "$work/run/jex.cfg" "$work/firstrun/"
+  cd "$work/firstrun"
+  printf 'dos touch started\n' >start.add
+  for row in "Shift1|F9|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Shift2|F9|Continue Add File?=alt+2|Graph Form 2||3" \
+    "Shift1 after Execute Selection|ctrl+a F10|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Shift1 after the Run menu|alt+r|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Cont.|F9|Continue Add File?=Return|||1" \
+    "the Step dialog's Step|F9|Continue Add File?=Return;Jex7 Script Control=alt+s||step|1"; do
+    IFS='|' read -r what keys answers spare before times <<<"$row"
+    what="first run at $size, $what"
+    for session in $(seq "$times"); do
+      printf '%s\n' "data gdp 1990 1 2 3 4 ;" "data cons 1990 2 3 1 4 ;" "graph gdp cons" ${before:+"$before"} "print cons" >h.add
+      rm -f "$work/home/JexReg.ini" started
+      startjexw "$what ($session)"
+      waitfor 10 focused "$main" || pauseboxfail "$what ($session): the keyboard is not in the main window"
+      typeline "editor h.add"
+      waitfor 10 windowshown "$work/firstrun/h.add" || pauseboxfail "$what ($session): no editor window"
+      editor=$(windowcalled "$work/firstrun/h.add")
+      waitfor 10 focused "$editor" || pauseboxfail "$what ($session): the keyboard did not go to the editor"
+      # shellcheck disable=SC2086
+      xdotool key --delay 200 $keys
+      IFS=';' read -ra answer <<<"$answers"
+      for step in "${answer[@]}"; do
+        title=${step%=*} key=${step##*=}
+        waitfor 20 focusedcalled "$title" || pauseboxfail "$what ($session): \"$title\" did not take the keyboard"
+        xdotool key "$key"
+      done
+      lastkey=$(millis)
+      waitfor 10 windowshown "Untitled Graph" || pauseboxfail "$what ($session): no graph window"
+      graph=$(windowcalled "Untitled Graph") shown=""
+      if [ -n "$spare" ]; then
+        waitfor 10 windowshown "$spare" || pauseboxfail "$what ($session): no $spare"
+        shown=$(windowcalled "$spare")
+      fi
+      waitfor 10 focused "$editor" ||
+        pauseboxfail "$what ($session): the keyboard went to window $(xdotool getwindowfocus), not to the editor"
+      focusat=$(millis)
+      for w in $graph $shown; do
+        waitfor 2 stackedabove "$w" "$editor" ||
+          pauseboxfail "$what ($session): \"$(xdotool getwindowname "$w")\" is behind the editor"
+      done
+      until=$((lastkey + 2000))
+      [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
+      sleepuntil $until
+      focused "$editor" ||
+        pauseboxfail "$what ($session): the keyboard went to window $(xdotool getwindowfocus) two seconds after the key"
+      for w in $graph $shown; do
+        stackedabove "$w" "$editor" ||
+          pauseboxfail "$what ($session): \"$(xdotool getwindowname "$w")\" is behind the editor two seconds after the key"
+      done
+      kill "$jexw_pid"
+      wait "$jexw_pid" 2>/dev/null
+      jexw_pid=""
+    done
+    echo "$what: the graph windows in front of the editor, $times session(s)"
+  done
+}
 pauseboxsession() {
   local size=$1 what="pause box at $1" display_before=$DISPLAY
   local width=${size%x*} height=${size#*x}
@@ -630,6 +701,7 @@ pauseboxsession() {
     pausebox_wm=""
   done
   [ -n "$pausebox_wm" ] || pauseboxfail "$what: openbox did not start"
+  firstrunrows "$size"
 
   rm -rf "$work/pausebox" "$work/home/JexReg.ini"
   mkdir -p "$work/pausebox"
