@@ -90,6 +90,10 @@ public:
         return nullptr;
     }
 
+    void graphActivated(QWidget* window, bool handingBack) {
+        for (EditorWindow* w : std::vector<EditorWindow*>(windows_)) w->graphActivated(window, handingBack);
+    }
+
     void forget(EditorWindow* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
 
     // What a handler changed in any window (a Save As of one, the look of all).
@@ -298,43 +302,83 @@ void EditorWindow::showWindow() {
     }
 }
 
-void EditorWindow::takeKeyboard() {
-    if (form_->closed || !isVisible()) return;
+void EditorWindow::comeForward() {
     if (isMinimized()) showNormal();
     raise();
     // (Asked of the window manager only when it is not the active window yet.)
-    const bool active = QApplication::activeWindow() == this;
-    if (!active) activateWindow();
+    if (QApplication::activeWindow() != this) activateWindow();
     text_->setFocus(Qt::OtherFocusReason);
     main_->keepKeyboardWith(this);
-    // What the run drew stays in sight: the graph windows it showed come in front, and again
-    // when the window manager makes this window active as asked (and raises it). Taking the
-    // keyboard again while that is awaited (from a graph window the window manager made active
-    // as it appeared) brings forward the same windows: the run may no longer be the last
-    // command then (this window's activation runs one).
-    const std::vector<QWidget*> raised = keepgraphsinfront();
-    if (!raised.empty()) {
-        inFront_.assign(raised.begin(), raised.end());
-    } else if (activationAwaited_) {
-        raiseInFront();
-    } else {
-        inFront_.clear();
+}
+
+void EditorWindow::takeKeyboard() {
+    if (form_->closed || !isVisible()) return;
+    comeForward();
+    // What the run drew stays in sight: the graph windows it showed come in front, and stay
+    // there while the window manager has still to map them, to make them or this window
+    // active (see inFront_).
+    inFront_.clear();
+    for (QWidget* w : keepgraphsinfront()) inFront_.push_back(Kept{w});
+    claimed_ = !inFront_.empty();
+    settleInFront();
+}
+
+void EditorWindow::keyboardBack(QWidget* from) {
+    // (From one of them, made active as it appeared, also after the claim had ended: it holds
+    // again, the window manager being still at the run's showing.)
+    if (Kept* k = kept(from)) {
+        k->handingBack = false;
+        claimed_ = true;
     }
-    activationAwaited_ = !active && !inFront_.empty();
+    if (form_->closed || !isVisible()) return;
+    comeForward();
+    if (claimed_) raiseInFront();
+    settleInFront();
+}
+
+void EditorWindow::graphActivated(QWidget* window, bool handingBack) {
+    Kept* k = kept(window);
+    if (!k) return;
+    if (handingBack) k->handingBack = true;
+    // (Made active by the person: the window chosen stays in front.)
+    else endClaim();
+}
+
+EditorWindow::Kept* EditorWindow::kept(const QWidget* window) {
+    for (Kept& k : inFront_)
+        if (window && k.window == window) return &k;
+    return nullptr;
 }
 
 void EditorWindow::raiseInFront() {
-    for (const QPointer<QWidget>& w : inFront_)
-        if (w && w->isVisible() && !w->isMinimized()) w->raise();
+    for (const Kept& k : inFront_)
+        if (k.window && k.window->isVisible() && !k.window->isMinimized()) k.window->raise();
+}
+
+void EditorWindow::endClaim() {
+    inFront_.clear();
+    claimed_ = false;
+}
+
+void EditorWindow::settleInFront() {
+    if (!claimed_ || QApplication::activeWindow() != this) return;
+    for (const Kept& k : inFront_) {
+        const QWidget* w = k.window;
+        if (!w || !w->isVisible() || w->isMinimized()) continue;
+        // Not mapped yet (the window manager may make it active as it maps it), or its
+        // keyboard not given back yet.
+        if (!w->windowHandle() || !w->windowHandle()->isExposed() || k.handingBack) return;
+    }
+    claimed_ = false;
 }
 
 void EditorWindow::otherWindowActive(QWindow* active) {
-    if (!activationAwaited_ || (active && active == windowHandle())) return;
-    for (const QPointer<QWidget>& w : inFront_)
-        if (active && w && active == w->windowHandle()) return;
-    // Another window made active (or another program's): the person's choice stands.
-    activationAwaited_ = false;
-    inFront_.clear();
+    // (No active window for a moment: the window manager passing the keyboard on.)
+    if (inFront_.empty() || !active || active == windowHandle()) return;
+    for (const Kept& k : inFront_)
+        if (k.window && active == k.window->windowHandle()) return;
+    // Another window of the program made active: the person's choice stands.
+    endClaim();
 }
 
 void EditorWindow::gone() {
@@ -369,12 +413,17 @@ bool EditorWindow::event(QEvent* event) {
         case QEvent::WindowActivate:
             if (host && !form_->closed) host->activated(this);
             // Made active by the window manager as the window asked after a run: what the run
-            // drew in front again, once (not when the person clicks the window: it comes in front).
-            if (activationAwaited_) {
-                activationAwaited_ = false;
+            // drew in front again (not when the person clicks the window: it comes in front).
+            if (claimed_) {
                 QPointer<EditorWindow> self(this);
                 QTimer::singleShot(0, this, [self] {
-                    if (self && QGuiApplication::mouseButtons() == Qt::NoButton) self->raiseInFront();
+                    if (!self || !self->claimed_) return;
+                    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+                        self->endClaim();
+                        return;
+                    }
+                    self->raiseInFront();
+                    self->settleInFront();
                 });
             }
             break;
@@ -415,5 +464,9 @@ void installeditorwindows(MainWindow* main) {
 }
 
 EditorWindow* editorwindow(const TEditForm* form) { return host ? host->find(form) : nullptr; }
+
+void graphwindowactivated(QWidget* window, bool handingBack) {
+    if (host) host->graphActivated(window, handingBack);
+}
 
 }  // namespace gui

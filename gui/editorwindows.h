@@ -146,6 +146,12 @@ public:
     // Active, the keyboard in its text (after a run of its text): in front, but for the graph
     // windows the run showed.
     void takeKeyboard();
+    // The keyboard given back by a graph window of the last run that the window manager made
+    // active as it appeared.
+    void keyboardBack(QWidget* from);
+    // A graph window made active: by the window manager as it appeared (`handingBack`: it
+    // gives the keyboard back), else by the person.
+    void graphActivated(QWidget* window, bool handingBack);
     // The editor closed: the window goes.
     void gone();
 
@@ -171,15 +177,31 @@ private:
     WindowFont shownFont_;
     int shownColor_ = -1;
     bool look_ = false;  // a font and colour have been applied
-    // The graph windows the last run showed, which the window raised after it took the
-    // keyboard. The window manager may make the window active (and raise it) as the window
-    // asked only later: that activation raises them once more. Any other window made active
-    // before it (but for those graph windows, which a window manager may make active as they
-    // appear: they give the keyboard back) means the person chose where to work: nothing is
-    // raised again then, nor when the person clicks this window.
-    std::vector<QPointer<QWidget>> inFront_;
-    bool activationAwaited_ = false;
+    // The graph windows the last run showed, kept in front of this window after it took the
+    // keyboard at the run's end (the claim): raised then, and again each time the window
+    // manager makes this window active as it asked or one of them gives the keyboard back.
+    // The claim holds until nothing of the run's showing is left to come: each of them mapped,
+    // each one the window manager made active as it appeared having given the keyboard back
+    // (which asks for this window's activation again), and this window active; then a later
+    // activation raises nothing. (The window manager may make one of them active a while after
+    // it mapped it: its keyboard given back then puts the claim back.) Their appearing,
+    // activation and hand-back, and a moment with no active window, never end the claim; any
+    // other window made active, one of them the person makes active, or a click on this
+    // window ends it for good: a window the person chose stays in front.
+    struct Kept {
+        QPointer<QWidget> window;
+        bool handingBack = false;  // made active as it appeared, its keyboard not given back yet
+    };
+    std::vector<Kept> inFront_;  // empty once the person chose
+    bool claimed_ = false;
+    Kept* kept(const QWidget* window);
+    // In front with the keyboard in its text.
+    void comeForward();
     void raiseInFront();
+    // Ends the claim when nothing of the run is left to come.
+    void settleInFront();
+    // Ends it for good.
+    void endClaim();
     void otherWindowActive(QWindow* active);
 };
 
@@ -187,5 +209,8 @@ private:
 void installeditorwindows(MainWindow* main);
 // The window of an editor; null when it has none.
 EditorWindow* editorwindow(const TEditForm* form);
+// A graph window made active, by the window manager as it appeared (`handingBack`: it gives
+// the keyboard back) or by the person: the editors that keep it in front are told.
+void graphwindowactivated(QWidget* window, bool handingBack);
 
 }  // namespace gui

@@ -244,14 +244,18 @@ protected:
                 model_.place() = Bounds{frame.width(), frame.height(), frame.y(), frame.x()};
             }
             break;
-        case QEvent::WindowActivate:
+        case QEvent::WindowActivate: {
             // Made active as it appeared, not by the person (no button held, no dialog up): the
             // keyboard goes back where it was, and the window stays in front.
-            if (quiet_.isValid() && quiet_.elapsed() < 1000 && QGuiApplication::mouseButtons() == Qt::NoButton &&
-                !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy())
+            const bool handingBack = quiet_.isValid() && quiet_.elapsed() < 1000 &&
+                                     QGuiApplication::mouseButtons() == Qt::NoButton &&
+                                     !QApplication::activeModalWidget() && mainWindow && !mainWindow->busy();
+            if (handingBack)
                 QTimer::singleShot(0, mainWindow, [before = before_, shown = window_] { keyboardback(before, shown); });
             quiet_.invalidate();
+            graphwindowactivated(window_, handingBack);
             break;
+        }
         case QEvent::WindowStateChange: {
             if (window_->isMaximized()) model_.state() = WindowState::maximized;
             else if (!window_->isMinimized()) model_.state() = WindowState::normal;
@@ -291,7 +295,7 @@ private:
         if (!back && usable(mainWindow->keyboardKeptWith())) back = mainWindow->keyboardKeptWith();
         if (auto* editor = dynamic_cast<EditorWindow*>(back)) {
             // (Which brings the graph windows of its run in front again.)
-            editor->takeKeyboard();
+            editor->keyboardBack(shown);
             return;
         }
         if (back && back != mainWindow) {

@@ -48,21 +48,31 @@ FramesSeen* framesseen(const QWidget* window) {
 bool ownborder(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
 // The window's own frame; null while it has none (not shown yet, or no window manager). A
-// frame seen is remembered: that of the normal state unless it is the one the window had
-// maximised (kept until the window manager frames the window anew).
+// frame seen is remembered as that of the state the window is in, as far as it can be told:
+// the frame is the window manager's as it is now, the state the one of the toolkit's events
+// that have reached the window. An event queued before a change of state (on a loaded
+// machine, the activation by the click that begins a double click on the title bar) finds
+// the state before the change within the frame after it, and back from maximised the window
+// manager may frame the window anew only after the state has changed. So the frame known for
+// the other state is never taken, and a frame that differs from the one known for the state
+// is taken only once the other state's is known too (a third frame: the window manager's new
+// one); until then it may be the other state's, seen early.
 QMargins ownmargins(const QWidget* window) {
     if (!window->testAttribute(Qt::WA_WState_Created)) return {};
     const QWindow* handle = window->windowHandle();
     if (!handle) return {};
     const QMargins m = handle->frameMargins();
     if (m.isNull()) return m;
+    const bool whole = window->windowState() & wholeScreen;
     FramesSeen* seen = framesseen(window);
-    if (window->windowState() & wholeScreen) {
-        if (seen) seen->maximised = m;
-    } else if (!seen || m != seen->maximised || m == seen->normal) {
-        lastSeen = m;
-        if (seen) seen->normal = m;
+    if (!seen) {
+        if (!whole) lastSeen = m;
+        return m;
     }
+    QMargins& mine = whole ? seen->maximised : seen->normal;
+    const QMargins& other = whole ? seen->normal : seen->maximised;
+    if (m != mine && m != other && (mine.isNull() || !other.isNull())) mine = m;
+    if (!whole && m == seen->normal) lastSeen = m;
     return m;
 }
 
@@ -70,11 +80,13 @@ bool FramesSeen::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_) return false;
     switch (event->type()) {
         case QEvent::WindowStateChange: {
-            // Back from maximised: the frame it has yet is the maximised one.
+            // Back from maximised with no maximised frame seen: the frame it has yet is the
+            // maximised one.
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const QWindow* handle = window_->windowHandle();
             if ((change->oldState() & wholeScreen) && !(window_->windowState() & wholeScreen) && handle &&
-                window_->isVisible() && !handle->frameMargins().isNull() && handle->frameMargins() != normal)
+                maximised.isNull() && window_->isVisible() && !handle->frameMargins().isNull() &&
+                handle->frameMargins() != normal)
                 maximised = handle->frameMargins();
             [[fallthrough]];
         }

@@ -33,9 +33,12 @@ QMargins framemargins(const QWidget* window);
 
 // The frames the window manager gives a window are watched from now on (placeframe watches
 // the windows it places). The frame of a maximised window is not that of its normal state
-// (openbox drops the borders), and back from maximised a window keeps the maximised one until
-// the window manager has framed it anew: only a frame that differs from the maximised one, seen
-// in the normal state, counts as the normal one.
+// (openbox drops the borders), and the frame and the state the toolkit reports do not change
+// together: the window manager may frame a window maximised before the window is told of its
+// state, and back from maximised it keeps the maximised frame until the window manager has
+// framed it anew. A frame counts as that of the state the window is in only when it is not the
+// other state's, and takes the place of one known for that state only when the other state's
+// is known too.
 void watchframes(QWidget* window);
 // The frame of the window's normal state: the one seen on it, else the last one seen on any
 // window in its normal state.

@@ -10,9 +10,9 @@
 # window, and the look window of a bank at its own place on the screen, where Enter in Find
 # finds the word typed; the series grid's, the annotation editor's and the grid of Vam data's
 # dialogs and boxes giving the keyboard back; the annotation editor's keys without a click.
-# Then on displays of 1024 x 768 and 1920 x 1080 the pause box of an editor's run, the graph
-# windows after it, and a graph window closed while maximised (see its
-# section below).
+# Then on displays of 1024 x 768 and 1920 x 1080 the first run of fresh sessions on each road
+# that ends a run in an editor, the pause box of an editor's run, the graph windows after it,
+# and a graph window closed while maximised (see their section below).
 #
 # With JEXW_SNAPSHOTS set (a folder) a fourth session on the default places (no settings
 # file) takes the picture of the screen there, jexw-desktop.png, with SCREEN_PICTURE_BINARY.
@@ -45,6 +45,8 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/desktop-leaks.s
 work=$(mktemp -d /tmp/jexw-real-x.XXXXXX)
 xvfb_pid="" wm_pid="" jexw_pid=""
 cleanup() {
+  # (jexw held by heldtitledoubleclick goes on first, so that it can end.)
+  [ -n "$jexw_pid" ] && kill -CONT "$jexw_pid" 2>/dev/null
   for pid in $jexw_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
   for pid in $jexw_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
@@ -112,6 +114,24 @@ maximisebytitle() {
   read -r _ _ t _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   xdotool mousemove $((x + w / 2)) $((y - t / 2)) click --repeat 2 --delay 80 1
 }
+# A double click on a window's title bar while jexw is held (stopped, as a loaded machine may
+# leave it for a moment): the window manager maximises or restores the window and frames it so
+# before jexw has read the events of the click. jexw goes on once the condition given holds (at
+# most 10 s); the status is the condition's.
+heldtitledoubleclick() {
+  local id=$1 status
+  shift
+  kill -STOP "$jexw_pid"
+  maximisebytitle "$id"
+  waitfor 10 "$@"
+  status=$?
+  kill -CONT "$jexw_pid"
+  return $status
+}
+# The window manager's frame around a window (left, right, top, bottom); whether a window is
+# back from maximised within that frame.
+extentsof() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //'; }
+restoredwithin() { ! maximised "$1" && [ "$(extentsof "$1")" = "$2" ]; }
 # The outer frame of a window: its own place and size with the window manager's frame.
 frameof() {
   local id=$1 x y w h l r t b
@@ -546,8 +566,9 @@ if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   echo "picture of the screen: $JEXW_SNAPSHOTS/jexw-desktop.png"
 fi
 # ---- The pause box, the keyboard after a run that stops at it, and the end while it waits ----
-# On a display of its own at each size (its Xvfb and openbox, ended with the section): an editor
-# runs a file that draws a graph (F9). The pause box stands at the graph window's lower left
+# On a display of its own at each size (its Xvfb and openbox, ended with the section): first
+# fresh sessions, each of one run from an editor ending on one road (see firstrunrows). Then an
+# editor runs a file that draws a graph (F9). The pause box stands at the graph window's lower left
 # corner (no settings file), with no frame of openbox's, so no buttons to minimise, maximise or
 # close it; it stays above the editor and keeps the keyboard when the editor or the main window
 # is clicked, and what is typed meanwhile reaches no window; dragged by its caption partly off
@@ -565,7 +586,8 @@ fi
 # within seconds, the add file stopped at the box, the box's place and the graph window's kept
 # in the settings file. Then a session of graphs typed into the command box: the graph window
 # maximised and closed comes back maximised, its place back when restored, and quit with it
-# maximised keeps the shut-down's placement.
+# maximised keeps the shut-down's placement. Then the same maximises and restores by the title
+# bar while jexw is held (stopped for a moment, as on a loaded machine), and the main window's.
 pausebox_xvfb="" pausebox_wm=""
 pauseboxdisplayend() {
   for pid in $pausebox_wm $pausebox_xvfb; do kill "$pid" 2>/dev/null; done
@@ -610,6 +632,76 @@ dragstep() {
   xdotool mousemove "$3" "$4"
   return 1
 }
+# The first run of a session that ends in an editor (the window manager's late activations of
+# the windows the run showed race with the run's end, so each road is taken in fresh sessions,
+# three times): the graph windows the run showed stand in front of the editor at once and two
+# seconds after the last key, the keyboard in the editor. A row: what, the keys that run the
+# file, the answers (the title of the window that takes the keyboard, its key), the spare
+# window the run shows, a command before the file's last, the sessions. (The file ends in a
+# command that takes no time, as the race is with the run's end: print.)
+firstrunrows() {
+  local size=$1 row what keys answers spare before times session answer step title key
+  local editor graph shown w lastkey focusat until
+  rm -rf "$work/firstrun"
+  mkdir -p "$work/firstrun"
+  cp "$work/run/jex.cfg" "$work/firstrun/"
+  cd "$work/firstrun"
+  printf 'dos touch started\n' >start.add
+  for row in "Shift1|F9|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Shift2|F9|Continue Add File?=alt+2|Graph Form 2||3" \
+    "Shift1 after Execute Selection|ctrl+a F10|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Shift1 after the Run menu|alt+r|Continue Add File?=alt+1|Graph Form 1||3" \
+    "Cont.|F9|Continue Add File?=Return|||1" \
+    "the Step dialog's Step|F9|Continue Add File?=Return;Jex7 Script Control=alt+s||step|1"; do
+    IFS='|' read -r what keys answers spare before times <<<"$row"
+    what="first run at $size, $what"
+    for session in $(seq "$times"); do
+      printf '%s\n' "data gdp 1990 1 2 3 4 ;" "data cons 1990 2 3 1 4 ;" "graph gdp cons" ${before:+"$before"} "print cons" >h.add
+      rm -f "$work/home/JexReg.ini" started
+      startjexw "$what ($session)"
+      waitfor 10 focused "$main" || pauseboxfail "$what ($session): the keyboard is not in the main window"
+      typeline "editor h.add"
+      waitfor 10 windowshown "$work/firstrun/h.add" || pauseboxfail "$what ($session): no editor window"
+      editor=$(windowcalled "$work/firstrun/h.add")
+      waitfor 10 focused "$editor" || pauseboxfail "$what ($session): the keyboard did not go to the editor"
+      # shellcheck disable=SC2086
+      xdotool key --delay 200 $keys
+      IFS=';' read -ra answer <<<"$answers"
+      for step in "${answer[@]}"; do
+        title=${step%=*} key=${step##*=}
+        waitfor 20 focusedcalled "$title" || pauseboxfail "$what ($session): \"$title\" did not take the keyboard"
+        xdotool key "$key"
+      done
+      lastkey=$(millis)
+      waitfor 10 windowshown "Untitled Graph" || pauseboxfail "$what ($session): no graph window"
+      graph=$(windowcalled "Untitled Graph") shown=""
+      if [ -n "$spare" ]; then
+        waitfor 10 windowshown "$spare" || pauseboxfail "$what ($session): no $spare"
+        shown=$(windowcalled "$spare")
+      fi
+      waitfor 10 focused "$editor" ||
+        pauseboxfail "$what ($session): the keyboard went to window $(xdotool getwindowfocus), not to the editor"
+      focusat=$(millis)
+      for w in $graph $shown; do
+        waitfor 2 stackedabove "$w" "$editor" ||
+          pauseboxfail "$what ($session): \"$(xdotool getwindowname "$w")\" is behind the editor"
+      done
+      until=$((lastkey + 2000))
+      [ $((focusat + 1200)) -le $until ] || until=$((focusat + 1200))
+      sleepuntil $until
+      focused "$editor" ||
+        pauseboxfail "$what ($session): the keyboard went to window $(xdotool getwindowfocus) two seconds after the key"
+      for w in $graph $shown; do
+        stackedabove "$w" "$editor" ||
+          pauseboxfail "$what ($session): \"$(xdotool getwindowname "$w")\" is behind the editor two seconds after the key"
+      done
+      kill "$jexw_pid"
+      wait "$jexw_pid" 2>/dev/null
+      jexw_pid=""
+    done
+    echo "$what: the graph windows in front of the editor, $times session(s)"
+  done
+}
 pauseboxsession() {
   local size=$1 what="pause box at $1" display_before=$DISPLAY
   local width=${size%x*} height=${size#*x}
@@ -630,6 +722,7 @@ pauseboxsession() {
     pausebox_wm=""
   done
   [ -n "$pausebox_wm" ] || pauseboxfail "$what: openbox did not start"
+  firstrunrows "$size"
 
   rm -rf "$work/pausebox" "$work/home/JexReg.ini"
   mkdir -p "$work/pausebox"
@@ -912,11 +1005,53 @@ pauseboxsession() {
   ca=$(awk -F= '/^CALeft=/ {l = $2} /^CATop=/ {t = $2} END {print l, t}' "$work/home/JexReg.ini" | tr -d '\r')
   [ "$ca" = "$((5 * width / 8)) $((height / 2 - 20))" ] ||
     pauseboxfail "$what: maximised at quit, the settings file keeps the pause box at $ca, not at $((5 * width / 8)) $((height / 2 - 20))"
+  # The same while jexw is held each time the window manager maximises or restores a window by
+  # its title bar (the window's activation by the first click then reaches it after the window
+  # manager has framed it maximised): the graph window, at the place the quit kept, maximised
+  # so, closed and drawn again (back maximised) and restored so stands where it stood; the main
+  # window, not active, maximised so keeps at quit the place it had.
+  rm -f started
+  startjexw "$what, maximised and restored while jexw is held"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the keyboard is not in the main window of the held session"
+  typeline "graph gdp 1990 1993"
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph typed in the held session showed no graph window"
+  graph=$(windowcalled "Paused graph")
+  waitfor 10 framedat "$graph" "$maximised_place" ||
+    pauseboxfail "$what: the graph typed in the held session stands at $(frameof "$graph"), not at $maximised_place"
+  local extents main_frame
+  extents=$(extentsof "$graph")
+  # (Not active when it is clicked: the window manager may have activated it as it showed.)
+  xdotool windowactivate "$main"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard back from the graph window"
+  heldtitledoubleclick "$graph" framedat "$graph" "0 0 $width $height" ||
+    pauseboxfail "$what: held, a double click on its title bar did not maximise the graph window ($(frameof "$graph"))"
+  clickclosebox "$graph"
+  waitfor 10 eval '! windowshown "Paused graph"' || pauseboxfail "$what: the graph window maximised while jexw was held did not close"
+  xdotool windowactivate "$main"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the main window did not take the keyboard in the held session"
+  typeline "graph gdp 1990 1993"
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: the graph typed again in the held session showed no graph window"
+  graph=$(windowcalled "Paused graph")
+  waitfor 10 maximised "$graph" ||
+    pauseboxfail "$what: closed maximised in the held session, the graph window came back at $(frameof "$graph"), not maximised"
+  heldtitledoubleclick "$graph" restoredwithin "$graph" "$extents" ||
+    pauseboxfail "$what: held, a double click on its title bar did not restore the graph window"
+  waitfor 10 framedat "$graph" "$maximised_place" ||
+    pauseboxfail "$what: maximised and restored while jexw was held, the graph window stands at $(frameof "$graph"), not at $maximised_place"
+  xdotool windowactivate "$graph"
+  waitfor 10 focused "$graph" || pauseboxfail "$what: the graph window did not take the keyboard in the held session"
+  main_frame=$(frameof "$main")
+  heldtitledoubleclick "$main" framedat "$main" "0 0 $width $height" ||
+    pauseboxfail "$what: held, a double click on its title bar did not maximise the main window ($(frameof "$main"))"
+  waitfor 10 focused "$main" || pauseboxfail "$what: the main window maximised while jexw was held did not take the keyboard"
+  quitjexw "$what, quit after the held session"
+  [ "$(placement Placement)" = "$main_frame" ] ||
+    pauseboxfail "$what: maximised while jexw was held, the main window is kept at $(placement Placement), not at $main_frame"
   cd "$work/run"
   pauseboxdisplayend
   trap cleanup EXIT
   export DISPLAY=$display_before
-  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window and of the editor after Cont., the keyboard back in the editor after Cont., Shift1 and Shift2, the editor the user activates after Shift1 in front, Escape stops, Max and Normal give the graph window its place back, closed maximised it comes back maximised, the end at the close box, quit maximised"
+  echo "$what: no frame of openbox's, at the graph window's corner, above the editor with the keyboard, dragged by its caption and kept within the screen, Max in front of the main window and of the editor after Cont., the keyboard back in the editor after Cont., Shift1 and Shift2, the editor the user activates after Shift1 in front, Escape stops, Max and Normal give the graph window its place back, closed maximised it comes back maximised, the end at the close box, quit maximised, the graph window and the main window maximised and restored while jexw is held keep their places"
 }
 pauseboxsession 1024x768
 pauseboxsession 1920x1080
