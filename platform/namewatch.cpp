@@ -51,7 +51,10 @@ bool started(Watches& w) {
         struct sigaction report {};
         report.sa_handler = onreport;
         sigemptyset(&report.sa_mask);
-        report.sa_flags = SA_RESTART;  // (what it interrupts goes on)
+        // A call it interrupts that the system restarts goes on (read, write, waitpid); one it
+        // does not restart (poll, select, the sleeps) returns EINTR, and the program's waits
+        // then go on for the time that remains themselves.
+        report.sa_flags = SA_RESTART;
         if (w.fd >= 0 && (::sigaction(SIGIO, &report, nullptr) != 0 || ::fcntl(w.fd, F_SETOWN, ::getpid()) != 0 ||
                           ::fcntl(w.fd, F_SETFL, O_ASYNC | O_NONBLOCK) != 0)) {
             ::close(w.fd);
@@ -63,6 +66,8 @@ bool started(Watches& w) {
 }
 
 }  // namespace
+
+void (*NameWatch::markSeam)() = nullptr;
 
 void NameWatch::watch(std::FILE* f) {
     stop();
@@ -93,14 +98,23 @@ void NameWatch::stop() {
 
 std::uint64_t NameWatch::mark() const {
     if (wd_ < 0 || !counting) return 0;
-    // The reports read, so that they never fill the instance's queue (where reports beyond it
-    // would be dropped unsignalled); one that comes after is counted after the mark.
+    // The count is read before the reports are, so that no report the mark counts can stay
+    // queued: the system merges a report equal to the last one queued into it without a
+    // signal, and a report counted by the mark and left queued would hide every later change
+    // of its kind. A report queued once the queue is empty signals after the count was read;
+    // one merged into it is counted by that signal. (The reports are read so that they never
+    // fill the instance's queue, where reports beyond it would be dropped unsignalled.)
+    const std::uint64_t seen = changes.load();
+    if (markSeam) markSeam();
     const int error = errno;
     alignas(inotify_event) char buffer[4096];
-    while (::read(watches().fd, buffer, sizeof buffer) > 0) {
+    for (;;) {
+        const ssize_t n = ::read(watches().fd, buffer, sizeof buffer);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        break;
     }
     errno = error;
-    return changes.load();
+    return seen;
 }
 
 bool NameWatch::changedSince(std::uint64_t mark) const {

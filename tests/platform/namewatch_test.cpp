@@ -93,6 +93,41 @@ TEST_F(NameWatchTest, EveryChangeOfTheNamesMakesALookDueBeforeTheCallThatMadeItR
     }
 }
 
+// A change made while a mark is taken (between its reading of the count and of the reports)
+// hides no later change: the system merges a report equal to the one queued last into it,
+// without a signal, so a report the mark counted must not stay queued.
+TEST_F(NameWatchTest, AChangeDuringAMarkHidesNoLaterChangeOfItsKind) {
+    static std::string name;  // the file of the case (the seam is a plain function)
+    struct Case {
+        const char* what;
+        void (*during)();
+        void (*after)();
+    };
+    const Case cases[] = {
+        {"its mode changed, then changed again", [] { ::chmod(name.c_str(), 0600); },
+         [] { ::chmod(name.c_str(), 0640); }},
+        {"a second name given, then its own name removed", [] { ::link(name.c_str(), (name + "2").c_str()); },
+         [] { ::unlink(name.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        name = file;
+        platform::NameWatch watch;
+        watch.watch(open);
+        ASSERT_NE(watch.mark(), 0u);
+        platform::NameWatch::markSeam = c.during;
+        const std::uint64_t mark = watch.mark();
+        platform::NameWatch::markSeam = nullptr;
+        c.after();
+        EXPECT_TRUE(watch.changedSince(mark));
+        // A mark taken afterwards, with nothing changing, starts clean.
+        const std::uint64_t quiet = watch.mark();
+        EXPECT_FALSE(watch.changedSince(quiet));
+    }
+}
+
 TEST_F(NameWatchTest, WritingIntoTheFileOrBesideItMakesNoLookDue) {
     platform::NameWatch watch, second;
     watch.watch(open);
