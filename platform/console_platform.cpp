@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -59,11 +60,20 @@ private:
 };
 
 // One byte from the terminal; -1 at its end. With `waitMs` >= 0, -1 also when no byte came
-// within that time (the rest of a key's sequence is not waited for long).
+// within that time (the rest of a key's sequence is not waited for long). A signal that cuts
+// the wait short (the report of a change to a watched file) does not shorten it: the wait goes
+// on for the time that remains.
 int readbyte(int fd, int waitMs) {
     if (waitMs >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, waitMs) <= 0) return -1;
+        using std::chrono::steady_clock;
+        const steady_clock::time_point until = steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - steady_clock::now()).count();
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+            if (ready > 0) break;
+            if (ready == 0 || errno != EINTR) return -1;
+        }
     }
     for (;;) {
         unsigned char c = 0;

@@ -247,6 +247,45 @@ public:
         mark = screen.size();
         ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
+    // Types more text; `until` and `since` still look from the last typing.
+    void typeMore(const std::string& text) {
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Waits (at most `limit`) until the program is in a poll: the wait for the rest of a key.
+    bool untilPolling(std::chrono::milliseconds limit) const {
+        const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::FILE* f = std::fopen(wchan.c_str(), "r");
+            char where[128] = {};
+            if (f) {
+                const std::size_t n = std::fread(where, 1, sizeof where - 1, f);
+                std::fclose(f);
+                if (std::string(where, n).find("poll") != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
+    // Sends the program a signal and waits (at most `limit`) until the program has taken it:
+    // a wait it was in has then ended, before anything else could come in.
+    bool signal(int number, std::chrono::milliseconds limit) const {
+        if (kill(pid, number) != 0) return false;
+        const std::string status = "/proc/" + std::to_string(pid) + "/status";
+        const unsigned long long bit = 1ull << (number - 1);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::FILE* f = std::fopen(status.c_str(), "r");
+            if (!f) return false;
+            char line[256];
+            unsigned long long pending = 0, mask = 0;
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "SigPnd: %llx", &mask) == 1 || std::sscanf(line, "ShdPnd: %llx", &mask) == 1)
+                    pending |= mask;
+            std::fclose(f);
+            if (!(pending & bit)) return true;
+        }
+        return false;
+    }
     // Waits until `what` has appeared since the last typing; returns whether it did.
     bool until(const std::string& what) {
         readUntil(fd, screen, what, mark);
@@ -353,6 +392,44 @@ TEST(Terminal, FunctionAndCtrlKeysActInTheEditor) {
     EXPECT_EQ(std::string(buf, n), "new line\ntext from the file\n");
     jex.type("quit\r");
     EXPECT_EQ(jex.finish(), 0);
+}
+
+// A function key whose bytes come apart (as over a slow remote terminal) stays one key when a
+// signal comes in between: here the signal that reports a change to a watched bank file (the
+// workspace is written, so its data file is watched).
+TEST(Terminal, AKeyWhoseBytesASignalComesBetweenStaysOneKey) {
+    PtyJex jex(PtyJex::Files{{"jex.cfg", smallConfig}});
+    ASSERT_TRUE(jex.started());
+    jex.waitForPrompt();
+    jex.type("wsbank kb\r");
+    jex.waitForPrompt();
+    jex.type("f a = 1\r");
+    jex.waitForPrompt();
+    jex.type("editor x.txt\r");
+    ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
+    // The program waits 50 ms for the rest of a key after its ESC: a try in which this test
+    // took longer than that between the two (a loaded machine) shows nothing, and is made again.
+    bool inTime = false;
+    for (int attempt = 0; attempt < 20 && !inTime; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        jex.type("\x1b");
+        const bool cut = jex.untilPolling(std::chrono::milliseconds(40)) &&
+                         jex.signal(SIGIO, std::chrono::milliseconds(40));
+        jex.typeMore("[20~");  // the rest of F9
+        inTime = cut && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(40);
+        ASSERT_TRUE(jex.untilKeyPrompt()) << jex.since();
+        const bool split = jex.since().find("<Escape>") != std::string::npos;
+        if (inTime) {
+            EXPECT_NE(jex.since().find("<F9>"), std::string::npos) << jex.since();
+            EXPECT_FALSE(split) << jex.since();
+        }
+        if (split) jex.type("\x15");  // Ctrl-U: the rest, taken as typed text, goes
+    }
+    ASSERT_TRUE(inTime) << "no try sent the key's bytes within its wait";
+    jex.type("Leave\r");
+    jex.waitForPrompt();
+    jex.type("quit\r");
+    EXPECT_EQ(jex.finish(), 0) << jex.screen;
 }
 
 // With automatic completion on, Tab completes the typed line from the history, newest entry
