@@ -720,7 +720,9 @@ void JexBank::replayJournal() {
 
 int JexBank::openJournal() {
     if (journal_) return 0;
-    journal_ = platform::openForUpdate(folder_, journalName_);
+    journal_ = platform::createNew(folder_, journalName_);
+    journalMade_ = journal_ != nullptr;
+    if (!journal_ && errno == EEXIST) journal_ = platform::openForUpdate(folder_, journalName_);
     journalEnd_ = 0;
     if (journal_) return 0;
     const int error = errno;
@@ -769,6 +771,10 @@ void JexBank::withdrawJournal(std::int64_t end) {
     journal_ = nullptr;
     journalEnd_ = 0;
     platform::removeFile(folder_, journalName_);
+}
+
+void JexBank::withdrawNewJournal() {
+    if (journal_ && journalMade_ && journalEnd_ == 0) withdrawJournal(0);
 }
 
 void JexBank::supersede() {
@@ -1270,6 +1276,7 @@ int JexBank::addser(const char* name, const float* values, char writeIndexLetter
     if (!ready || writeRecord(i, freq, values, n, name) != 0) {
         putRecordBack(before);
         undo();
+        withdrawNewJournal();
         return -1;
     }
     if (byName) {
@@ -1414,8 +1421,10 @@ std::int16_t JexBank::delren(char op, const char* oldName, const char* newName) 
         std::vector<float> values;
         const std::string lastName = nameAt(last);
         RecordBefore before;
-        if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0 || keepRecordBefore(i, before) != 0)
+        if (readRecord(last, freq, values, maxObs_, lastName.c_str()) != 0 || keepRecordBefore(i, before) != 0) {
+            withdrawNewJournal();
             return -1;
+        }
         const std::int64_t journalWas = journalEnd_;
         if (appendJournal('d', i, oldName) != 0) return -1;
         frequency_ = freq;

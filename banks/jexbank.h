@@ -231,6 +231,9 @@ private:
     void replayJournal();
     // Makes the journal when it is not open yet; 0, or -1 after a message.
     int openJournal();
+    // Takes away the journal file that the change under way made and wrote nothing into (a
+    // change refused before its entry); one that was there before stays.
+    void withdrawNewJournal();
     // Appends an entry to the open journal; 0, or -1 after a message (the journal then as it
     // was).
     int appendJournal(char type, int ordinal, const char* name);
@@ -367,6 +370,7 @@ private:
     std::string indexName_, journalName_;  // the index and the journal in the bank's folder
     std::FILE* journal_ = nullptr;
     std::int64_t journalEnd_ = 0;
+    bool journalMade_ = false;  // the journal open was made by this bank (not there before)
     int pendingNames_ = 0, pendingDeletes_ = 0;
     bool journalFound_ = false;  // a journal file was there when the index was read
     // The index file's size and, for an empty index, the NULs it begins with.

@@ -134,6 +134,14 @@ std::vector<std::string> indexnames(const std::vector<std::uint8_t>& index) {
     return names;
 }
 
+// The names in a folder, in order.
+std::vector<std::string> folderentries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class BankSafety : public banktest::BankDirTest {
 protected:
     void SetUp() override {
@@ -581,9 +589,11 @@ private:
 // A change whose index (or journal) cannot be written leaves the bank as it was, in memory
 // (its names in order, each reading its values) and on disk (the data file and the index byte
 // for byte, nothing beside them): a delete of a series not the last, of the last, a rename and
-// a new series, wherever the descriptors for the files the change makes run out (none left,
-// or a few: the new index made and the journal not, say), and where the new index cannot be
-// written whole once begun (the files the program may write held below the index's size).
+// a new series (its name written with the whole index, or into the journal), wherever the
+// descriptors for the files the change makes run out (none left, or a few: the new index made
+// and the journal not, say), where the new index cannot be written whole once begun (the
+// files the program may write held below the index's size), and where the new record itself
+// cannot be written (held to the data file's size), the journal made for its name taken away.
 // A change that goes through is whole, and reads so when the bank is opened again. A bank
 // refused at its opening for want of descriptors gives the system's reason.
 TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
@@ -594,11 +604,16 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
     using Contents = std::vector<std::pair<std::string, float>>;
     const std::string a = name("a"), b = name("b"), c = name("c"), renamed = name("renamed"), added = name("added");
     const Contents before{{a, 1}, {b, 2}, {c, 3}};
-    {
-        JexBank pristine(path("pristine").c_str(), "New", 1990, 1, 1, 1);
+    // Beside it a bank of eight names, where a ninth goes to the journal (not the whole index).
+    Contents eight;
+    for (char head = 'a'; head < 'i'; ++head) eight.emplace_back(name(std::string(1, head)), head - 'a' + 1.0f);
+    Contents eightAndAdded = eight;
+    eightAndAdded.emplace_back(added, 9);
+    for (const auto& [stem, series] : {std::pair{"pristine", before}, std::pair{"eight", eight}}) {
+        JexBank pristine(path(stem).c_str(), "New", 1990, 1, 1, 1);
         ASSERT_TRUE(pristine.isOpen());
         pristine.setFreq(1);
-        for (const auto& [n, value] : before) {
+        for (const auto& [n, value] : series) {
             std::vector<float> v(seriesArrayLength, value);
             ASSERT_GE(pristine.addser(n.c_str(), v.data(), 'y'), 0);
         }
@@ -616,46 +631,56 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
     // the object through a pipe, which it cannot make while no descriptor is left: the results
     // window is written once before any limit.)
     printout("\n");
-    const auto entries = [this] {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    const auto entries = [this] { return folderentries(dir); };
+    const auto add = [&](JexBank& k) {
+        std::vector<float> v(seriesArrayLength, 9);
+        k.setFreq(1);
+        return k.addser(added.c_str(), v.data(), 'y');
     };
     struct Change {
         const char* what;
+        const char* bank;  // the bank it is made in
         std::function<int(JexBank&)> run;
+        const Contents& before;
         Contents after;
+        bool grows;  // the data file grows (a new record)
     };
     const Change changes[] = {
-        {"a delete of a series not the last", [&](JexBank& k) { return k.delser(b.c_str()); }, {{a, 1}, {c, 3}}},
-        {"a delete of the last series", [&](JexBank& k) { return k.delser(c.c_str()); }, {{a, 1}, {b, 2}}},
-        {"a rename", [&](JexBank& k) { return k.renser(b.c_str(), renamed.c_str()); }, {{a, 1}, {renamed, 2}, {c, 3}}},
-        {"a new series",
-         [&](JexBank& k) {
-             std::vector<float> v(seriesArrayLength, 9);
-             k.setFreq(1);
-             return k.addser(added.c_str(), v.data(), 'y');
-         },
-         {{a, 1}, {b, 2}, {c, 3}, {added, 9}}},
+        {"a delete of a series not the last", "pristine", [&](JexBank& k) { return k.delser(b.c_str()); }, before,
+         {{a, 1}, {c, 3}}, false},
+        {"a delete of the last series", "pristine", [&](JexBank& k) { return k.delser(c.c_str()); }, before,
+         {{a, 1}, {b, 2}}, false},
+        {"a rename", "pristine", [&](JexBank& k) { return k.renser(b.c_str(), renamed.c_str()); }, before,
+         {{a, 1}, {renamed, 2}, {c, 3}}, false},
+        {"a new series (the index written whole)", "pristine", add, before, {{a, 1}, {b, 2}, {c, 3}, {added, 9}},
+         true},
+        {"a new series (its name in the journal)", "eight", add, eight, eightAndAdded, true},
     };
     struct Failure {
         const char* what;
         std::function<Limited()> limit;
-        bool fails;  // the change cannot go through
+        bool (*fails)(const Change&);  // the change cannot go through
     };
+    const auto always = [](const Change&) { return true; };
+    const auto maybe = [](const Change&) { return false; };
     const Failure failures[] = {
-        {"no descriptor left", [] { return Limited::descriptors(0); }, true},
-        {"one descriptor left", [] { return Limited::descriptors(1); }, false},
-        {"two descriptors left", [] { return Limited::descriptors(2); }, false},
-        {"three descriptors left", [] { return Limited::descriptors(3); }, false},
-        {"the index cannot be written whole", [] { return Limited::fileSize(130); }, true},
+        {"no descriptor left", [] { return Limited::descriptors(0); }, always},
+        {"one descriptor left", [] { return Limited::descriptors(1); }, maybe},
+        {"two descriptors left", [] { return Limited::descriptors(2); }, maybe},
+        {"three descriptors left", [] { return Limited::descriptors(3); }, maybe},
+        {"the index cannot be written whole", [] { return Limited::fileSize(130); }, always},
+        // (The journal of a new name is made before the record is written.)
+        {"the record cannot be written",
+         [this] { return Limited::fileSize(static_cast<rlim_t>(fs::file_size(path("kb.bnk")))); },
+         [](const Change& c) { return c.grows; }},
     };
     for (const Change& change : changes) {
         for (const Failure& failure : failures) {
             SCOPED_TRACE(std::string(change.what) + ", " + failure.what);
-            fs::copy_file(path("pristine.bnk"), path("kb.bnk"), fs::copy_options::overwrite_existing);
-            fs::copy_file(path("pristine.ind"), path("kb.ind"), fs::copy_options::overwrite_existing);
+            const std::string made = change.bank;
+            fs::remove(path("kb.inj"));  // (what a row before left would hide what this one leaves)
+            fs::copy_file(path(made + ".bnk"), path("kb.bnk"), fs::copy_options::overwrite_existing);
+            fs::copy_file(path(made + ".ind"), path("kb.ind"), fs::copy_options::overwrite_existing);
             const auto data = banktest::readFile(path("kb.bnk")), index = banktest::readFile(path("kb.ind"));
             const std::vector<std::string> folder = entries();
             int rc = 0;
@@ -667,7 +692,7 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
                     const Limited limited = failure.limit();
                     rc = change.run(bank);
                 }
-                if (failure.fails) {
+                if (failure.fails(change)) {
                     EXPECT_LT(rc, 0);
                 }
                 // Refused with the cause, or done without a word.
@@ -676,7 +701,7 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
                 } else {
                     EXPECT_EQ(output(), "");
                 }
-                EXPECT_EQ(contents(bank), rc < 0 ? before : change.after);
+                EXPECT_EQ(contents(bank), rc < 0 ? change.before : change.after);
             }
             if (rc < 0) {
                 EXPECT_TRUE(banktest::readFile(path("kb.bnk")) == data) << "the data file changed";
@@ -698,6 +723,50 @@ TEST_F(BankSafety, AChangeWhoseIndexCannotBeWrittenLeavesTheBankAsItWas) {
     }
     EXPECT_THAT(output(), HasSubstr("Cannot open " + path("pristine.bnk") + "\r\nError:  cannot open " +
                                     path("pristine.bnk") + ": Too many open files.\nNo bank now assigned\n"));
+}
+
+// A delete refused after it made the journal for its entry (the record it reads is cut from
+// the data file by another program) takes that journal away: the folder holds what it held.
+// A journal that was there before, holding a new name, stays as it was.
+TEST_F(BankSafety, ADeleteRefusedAfterMakingItsJournalTakesItAway) {
+    const bool mapped = JexBank::mapRecords;
+    JexBank::mapRecords = false;  // the records are read from the file as it now is
+    const auto entries = [this] { return folderentries(dir); };
+    for (const bool journalBefore : {false, true}) {
+        SCOPED_TRACE(journalBefore ? "a journal there before" : "no journal before");
+        fs::remove(path("kb.bnk"));
+        fs::remove(path("kb.ind"));
+        makeseries(path("kb"), 20);  // (enough names for a new one to go to the journal)
+        {
+            JexBank bank(path("kb").c_str(), "ReadWrite", 1965, 200, 1, 1);
+            ASSERT_TRUE(bank.isOpen());
+            if (journalBefore) {
+                std::vector<float> v(seriesArrayLength, MISSING);
+                v[0] = 20;
+                v[1] = 21;
+                bank.setFreq(1);
+                ASSERT_GE(bank.addser("s20", v.data(), 'y'), 0);
+                ASSERT_TRUE(fs::exists(path("kb.inj")));
+            }
+            const std::vector<std::string> folder = entries();
+            const auto data = banktest::readFile(path("kb.bnk"));
+            const auto journal = journalBefore ? banktest::readFile(path("kb.inj")) : std::vector<std::uint8_t>{};
+            // The data file cut inside the record of s1 (the one deleted, whose bytes are kept
+            // first): records of 100 observations after the header.
+            const std::size_t record = 4 * 100 + 1, header = data.size() - bank.seriesCount() * record;
+            fs::resize_file(path("kb.bnk"), header + record + 3);
+            clearOutput();
+            EXPECT_LT(bank.delser("s1"), 0);
+            EXPECT_THAT(output(), HasSubstr("Error:  cannot read "));
+            banktest::writeFile(path("kb.bnk"), data);
+            EXPECT_EQ(entries(), folder);
+            if (journalBefore) {
+                EXPECT_TRUE(banktest::readFile(path("kb.inj")) == journal) << "the journal changed";
+            }
+        }
+        EXPECT_EQ(checkseries(path("kb")).size(), journalBefore ? 21u : 20u);
+    }
+    JexBank::mapRecords = mapped;
 }
 
 // Whether another program finds the file locked, as a bank opened for writing locks it (a
