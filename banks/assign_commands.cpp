@@ -27,15 +27,6 @@ const char* kindword(char kind) {
     }
 }
 
-void closeslot(int s) {
-    if (slotClosedHook) slotClosedHook(s);  // the look window showing this slot's bank closes
-    delete bankSlots[s];
-    bankSlots[s] = nullptr;
-    bankTypes[s] = ' ';
-    if (defaultVamBank == s) defaultVamBank = -1;
-    --assignedBankCount;
-}
-
 void setcalendar(int baseYear, int firstMonth, int maxObs) {
     wsBaseYear = static_cast<std::int16_t>(baseYear);
     wsFirstMonth = static_cast<std::int16_t>(firstMonth);
@@ -71,7 +62,6 @@ CommandStatus bankcmd(std::FILE* in, char kind) {
         }
         skipline(in);
     }
-    if (bankTypes[slot] != ' ' || bankSlots[slot]) closeslot(slot);
     // A directory of forecasts takes the name of its listing file from the next line; any
     // token other than a word there (it is consumed either way) means dirfor.dat.
     std::string listing = "dirfor.dat";
@@ -80,6 +70,8 @@ CommandStatus bankcmd(std::FILE* in, char kind) {
         char name[fileNameSize];
         if (readfilename(name, in, sizeof name) == wordToken) listing = name;
     }
+    // The bank in the slot goes first; one that cannot go without losing what it holds stays.
+    if (!closebankslot(slot)) return statusError;
     DataBank* bank = openbank(kind, stem, listing.c_str());
     if (!bank || !bank->isOpen()) {
         printout("Unable to open %s as assigned bank %c.  Continuing.\n", stem, 'a' + slot);
@@ -214,6 +206,7 @@ CommandStatus closecmd(std::FILE* in) {
     const bool all = std::strcmp(token, "all") == 0;
     if (!all && std::strlen(token) > 1) return refuse(cls);
     int letter = all ? 'a' : token[0];
+    CommandStatus status = statusDone;  // an error where a bank could not be closed
     for (int handled = 0; handled < bankSlotCount; ++handled) {
         if (letter < 'a' || letter > 'z') {
             printout("%c is an illegal bank designation.\n", letter);
@@ -224,8 +217,8 @@ CommandStatus closecmd(std::FILE* in) {
         if (all && assignedBankCount <= 0) break;
         if (bankTypes[s] == ' ' && !bankSlots[s]) {
             if (!all) printout("No bank %c assigned.\n", letter);
-        } else {
-            closeslot(s);
+        } else if (!closebankslot(s)) {
+            status = statusError;
         }
         if (all) {
             if (assignedBankCount <= 0 || s == bankSlotCount - 1) break;
@@ -233,11 +226,11 @@ CommandStatus closecmd(std::FILE* in) {
             continue;
         }
         cls = gettoken(token, in, 0, tokenSize);
-        if (cls == lineEnd || cls == inputEnd) return statusDone;
+        if (cls == lineEnd || cls == inputEnd) return status;
         if (cls != wordToken) return refuse(cls);
         letter = token[0];
     }
-    return statusDone;
+    return status;
 }
 
 CommandStatus dvamcmd(std::FILE* in) {

@@ -42,16 +42,6 @@ char kindofname(const std::string& name) {
 
 const char* vamitem() { return vamMode == 's' ? "Simple" : "Advanced"; }
 
-void freeslot(int s) {
-    if (!bankSlots[s] && bankTypes[s] == ' ') return;
-    if (slotClosedHook) slotClosedHook(s);  // the look window showing this slot's bank closes
-    delete bankSlots[s];
-    bankSlots[s] = nullptr;
-    if (bankTypes[s] != ' ') --assignedBankCount;
-    bankTypes[s] = ' ';
-    if (defaultVamBank == s) defaultVamBank = -1;
-}
-
 }  // namespace
 
 int runcommandline(const std::string& line) {
@@ -164,8 +154,7 @@ int TAssignBank2::applyOK(const CommandRunner& run) {
             if (bankTypes[s] == 'v') vamMode = row.vamModeItem == "Advanced" ? 'a' : 's';
             continue;
         }
-        freeslot(s);
-        if (row.fileName.empty()) continue;
+        if (!closebankslot(s) || row.fileName.empty()) continue;  // (a bank that cannot go stays)
         const std::size_t point = extensionpoint(row.fileName);
         if (point == std::string::npos) {
             platform::current().messageBox("Error:  Bank name must include extension.", "Error",

@@ -56,6 +56,10 @@ public:
     virtual int info(std::int16_t slot);
     // Replaces the title; returns the new title (null on failure).
     virtual const char* settitle(const char* text);
+    // Before the bank leaves slot `slot` while the session goes on (close, another bank put
+    // in its slot): writes back what it holds in memory. False when that cannot be written:
+    // the bank has said why and how to keep it, and stays in its slot.
+    virtual bool readyToClose(int /*slot*/) { return true; }
 
     // ---- accessors ----
     const char* title() const { return title_.c_str(); }

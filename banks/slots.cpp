@@ -1,6 +1,7 @@
 // The bank slots and the workspace calendar.
 #include "banks/slots.h"
 
+#include "banks/databank.h"
 #include "banks/jexbank.h"
 #include "interp/dispatch_table.h"
 
@@ -32,6 +33,18 @@ void setWorkspaceBank(JexBank* bank) {
 void setLastSupplier(DataBank* bank) {
     lastSupplierBank = bank;
     bankSlots[lastSupplierSlot] = bank;
+}
+
+bool closebankslot(int s) {
+    if (!bankSlots[s] && bankTypes[s] == ' ') return true;
+    if (bankSlots[s] && !bankSlots[s]->readyToClose(s)) return false;
+    if (slotClosedHook) slotClosedHook(s);  // the look window showing this slot's bank closes
+    delete bankSlots[s];
+    bankSlots[s] = nullptr;
+    if (bankTypes[s] != ' ') --assignedBankCount;
+    bankTypes[s] = ' ';
+    if (defaultVamBank == s) defaultVamBank = -1;
+    return true;
 }
 
 void deleteallbanks() {

@@ -40,6 +40,10 @@ void setWorkspaceBank(JexBank* bank);
 // Records the bank that supplied the last series (entry 27 too).
 void setLastSupplier(DataBank* bank);
 
+// Closes the bank of slot s (a free slot stays free) while the session goes on; false when
+// the bank cannot go without losing what it holds in memory: it then stays in its slot, having
+// said why and how to keep it.
+bool closebankslot(int s);
 // Deletes the banks of every slot and the workspace bank (workspace first) and frees the
 // slots; the shut-down and the reset below use it.
 void deleteallbanks();

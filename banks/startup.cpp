@@ -200,23 +200,16 @@ bool makeworkspace(const StartupConfig& c) {
     return true;
 }
 
-// Bank a: the bank there before is closed first.
+// Bank a: the bank there before is closed first (one that cannot go without losing what it
+// holds stays, and the bank of jex.cfg is not opened).
 void openbanka(const StartupConfig& c) {
-    if (c.bankKind != 0) {
-        if (bankSlots[0]) {
-            delete bankSlots[0];
-            bankSlots[0] = nullptr;
-            if (defaultVamBank == 0) defaultVamBank = -1;
-            --assignedBankCount;
-        }
-        bankTypes[0] = ' ';
-    }
     if (c.bankKind == 0) return;
+    const bool free = closebankslot(0);
     // A directory of forecasts reads its listing from dirfor.dat, as the dfr command does
     // when no other listing file is named.
-    DataBank* bank = bankkindavailable(c.bankKind) ? openbank(c.bankKind, c.bankStem.c_str(), "dirfor.dat")
-                                                   : nullptr;
-    if (!bank) {
+    DataBank* bank = free && bankkindavailable(c.bankKind) ? openbank(c.bankKind, c.bankStem.c_str(), "dirfor.dat")
+                                                           : nullptr;
+    if (free && !bank) {
         const char* word = c.bankKind == 'c' ? "compressed" : c.bankKind == 'h' ? "hashed"
                          : c.bankKind == 'v' ? "Vam" : "directory-of-forecasts";
         printout("\nError:  %s banks are not available in this version.\n", word);

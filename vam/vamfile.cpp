@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -559,9 +560,38 @@ int vamslotof(std::FILE* f, const VamFile* except) {
     return -1;
 }
 
+bool VamFile::readyToClose(int slot) {
+    // The grid window of this bank closes first: its edits may still be saved into the bank.
+    if (vamBankClosingHook) vamBankClosingHook(this);
+    if (!isLoaded() || storecmd() == 0) return true;
+    // The command that copies the loaded element, as it is loaded, into the default Vam bank.
+    const char letter = static_cast<char>('a' + slot);
+    const std::string name = loadedName_, from = std::string(1, letter) + "." + name;
+    const int i = loadedIndex_, line = static_cast<int>(std::floor(loadedLine_));
+    std::string copy;
+    if (typeOf(i) != 'p') {
+        if (loadedView_ == 'x' && (rowsOf(i) == 1 || columnsOf(i) == 1)) {
+            copy = "vmake " + name + " " + from;
+        } else if (loadedView_ == 'r' || loadedView_ == 'c') {
+            const std::string lines = std::string(" (") + loadedView_ + " " + std::to_string(line) + ")";
+            copy = "vmake " + name + lines + " " + from + lines;
+        } else if (loadedView_ == 'y') {
+            char year[32];
+            std::snprintf(year, sizeof year, "%g", static_cast<double>(loadedLine_));
+            copy = "mcopy " + name + " = " + from + " " + year;
+        }
+    }
+    printout("Error:  bank %c stays assigned with %s loaded, as its changes cannot be stored. To keep them, open "
+             "the bank where its files are now under a free letter (vam <file> <letter>), make it the default Vam "
+             "bank (dvam <letter>) and copy %s into it%s%s%s: the end of the session discards them.\n",
+             letter, name.c_str(), name.c_str(), copy.empty() ? "" : " (", copy.c_str(), copy.empty() ? "" : ")");
+    return false;
+}
+
 VamFile::~VamFile() {
     // The grid window of this bank closes first: its edits may still be saved into the bank.
     if (vamBankClosingHook) vamBankClosingHook(this);
+    closing_ = true;
     if (isLoaded()) storecmd();
     emptydynamicgroup();
     delete companionBank_;

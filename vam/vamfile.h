@@ -128,6 +128,10 @@ public:
     std::int16_t collectser(std::vector<std::string>& list, const char* pattern,
                             std::int16_t columns) override;
     int info(std::int16_t slot) override;
+    // Stores the loaded element; when it cannot be stored, says that the bank stays in its
+    // slot with the element loaded, and how its changes are kept (copied into the bank opened
+    // where its files are now).
+    bool readyToClose(int slot) override;
 
     // ---- elements ----
     const char* nameOf(int i) const;
@@ -281,6 +285,7 @@ private:
     int loadedRowNumber_ = -1;
     float loadedLine_ = 0;
     char loadedFlag_ = 'n';
+    bool closing_ = false;  // the bank is going: an element that cannot be stored is lost
     char loadedView_ = 'x';
     char modifiedFlag_ = 'n';
     std::string loadedName_;

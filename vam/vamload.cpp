@@ -385,8 +385,11 @@ std::int16_t VamFile::storecmd() {
     if (!ok) change.fail();
     if (!change.finish()) ok = noteCause("");
     if (!ok) {
-        printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(),
-                 dataPath());
+        if (closing_)
+            printout("\nError:  cannot store %s in %s as the bank closes: the changes to %s are discarded.\n",
+                     loadedName_.c_str(), dataPath(), loadedName_.c_str());
+        else
+            printout("\nError:  cannot store %s in %s; it stays loaded.\n", loadedName_.c_str(), dataPath());
         sayCause();
         modifiedFlag_ = 'y';
         return -1;

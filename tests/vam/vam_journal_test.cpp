@@ -17,7 +17,9 @@
 
 #include "tests/jex_process.h"
 #include "tests/vam/vam_fixture.h"
+#include "vam/listing.h"
 #include "vam/vamjournal.h"
+#include "vam/vector_formulas.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -1368,6 +1370,106 @@ TEST_F(VamJournal, TheJournalFileOfAnOpenBank) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     bank.reset();
     EXPECT_FALSE(exists("hist.vam-journal"));
+}
+
+}  // namespace
+
+}  // namespace vam_journal_test
+
+namespace vam_journal_test {
+
+namespace {
+
+// Banks in slots b (the one whose file loses its name) and c, made here and deleted here.
+class ClosedWithNoName : public VamTest {
+protected:
+    void TearDown() override {
+        for (int s : {1, 2}) {
+            delete bankSlots[s];
+            bankSlots[s] = nullptr;
+            bankTypes[s] = ' ';
+        }
+        assignedBankCount = 0;
+        defaultVamBank = -1;
+        VamTest::TearDown();
+    }
+    VamFile* assign(int slot, const char* stem) {
+        auto* v = new VamFile(stem, true);
+        bankSlots[slot] = v;
+        bankTypes[slot] = 'v';
+        ++assignedBankCount;
+        return v->isOpen() ? v : nullptr;
+    }
+};
+
+// A bank whose file has no name left cannot store its changed element: its close is refused,
+// the bank staying in its slot with the element loaded and changed, and the copy the refusal
+// names, run into the bank opened where its files are now, keeps every change; whatever the
+// element's view. The end of the session then says the changes are discarded.
+TEST_F(ClosedWithNoName, TheCopyTheRefusalNamesKeepsTheChanges) {
+    struct Case {
+        const char* name;
+        char view;
+        int line;
+        const char* copy;
+        // The position in the element, and the period, of cell j of table row k.
+        std::pair<int, int> (*at)(int k, int j);
+    };
+    const Case cases[] = {
+        {"x", 'x', 0, "vmake x b.x", [](int k, int j) { return std::pair{j, k}; }},
+        {"am", 'r', 3, "vmake am (r 3) b.am (r 3)", [](int k, int j) { return std::pair{20 + j, k}; }},
+        {"am", 'c', 4, "vmake am (c 4) b.am (c 4)", [](int k, int j) { return std::pair{10 * j + 3, k}; }},
+        {"am", 'y', 1993, "mcopy am = b.am 1993", [](int k, int j) { return std::pair{10 * k + j, 3}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        TearDown();
+        SetUp();
+        create(modelConfig);
+        VamFile* b = assign(1, "hist");
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->loadcmd(c.name, c.view, static_cast<float>(c.line)), 0);
+        for (int k = 0; k < b->loadedRows(); ++k)
+            for (int j = 0; j < b->loadedCount(); ++j) b->loadedRow(k)[j] = static_cast<float>(1000 + 100 * k + j);
+        b->setModified();
+        std::filesystem::copy_file("hist.vam", "moved.vam");
+        std::filesystem::remove("hist.vam");
+        clearOutput();
+        EXPECT_FALSE(closebankslot(1));
+        EXPECT_THAT(output(), HasSubstr("Error:  cannot store " + std::string(c.name) +
+                                        " in hist.vam; it stays loaded.\nError:  hist.vam has no name left"));
+        EXPECT_THAT(output(), HasSubstr("Error:  bank b stays assigned with " + std::string(c.name) + " loaded"));
+        EXPECT_THAT(output(), HasSubstr(" (" + std::string(c.copy) + "): the end of the session discards them.\n"));
+        ASSERT_EQ(bankSlots[1], b);
+        EXPECT_EQ(bankTypes[1], 'v');
+        EXPECT_TRUE(b->isLoaded() && b->isModified());
+        // The copy, as the refusal names it, into the bank where the files are now.
+        VamFile* moved = assign(2, "moved");
+        ASSERT_NE(moved, nullptr);
+        defaultVamBank = 2;
+        const std::string copy = c.copy, rest = copy.substr(copy.find(' ') + 1);
+        clearOutput();
+        if (copy.starts_with("vmake")) {
+            ASSERT_EQ(typed([moved](std::FILE* in) { return vmakecmd(moved, in, 0); }, rest), 0) << output();
+        } else {
+            ASSERT_EQ(typed(mcopycmd, rest), 0) << output();
+        }
+        const int i = moved->findser(c.name);
+        for (int k = 0; k < b->loadedRows(); ++k)
+            for (int j = 0; j < b->loadedCount(); ++j) {
+                const auto [n, period] = c.at(k, j);
+                ASSERT_EQ(cell("moved.vam", *moved, i, period, n), static_cast<float>(1000 + 100 * k + j)) << k << " " << j;
+            }
+        // Still refused; the end of the session lets the bank go and says what goes with it.
+        clearOutput();
+        EXPECT_FALSE(closebankslot(1));
+        bankSlots[1] = nullptr;
+        bankTypes[1] = ' ';
+        delete b;
+        EXPECT_THAT(output(), HasSubstr("Error:  cannot store " + std::string(c.name) +
+                                        " in hist.vam as the bank closes: the changes to " + c.name +
+                                        " are discarded.\nError:  hist.vam has no name left"));
+    }
 }
 
 }  // namespace
