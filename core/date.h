@@ -26,8 +26,8 @@ const char* frequencyname(int frequency);
 // A date number written as text (1990, 1990.3, 1990.011: the number strtod reads at the text's
 // start, 0 when there is none) as a float, read leaving the floating-point flags as they stood:
 // a number beyond the float range gives an infinite one, not an overflow for the command loop
-// to take for an arithmetic fault of the next command. For a setting kept as typed and checked
-// where it is used (the regression limits).
+// to take for an arithmetic fault of the next command. For a reader that checks the date
+// where it uses it (the years of packed text).
 float datenumberoftext(const char* text);
 
 // As datenumberoftext, refusing a number that no date holds (one that JexDate::fromFloat

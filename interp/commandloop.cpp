@@ -100,6 +100,14 @@ CommandStatus commandloop(std::FILE** in) {
     for (;;) {
         // Arithmetic faults left by the previous command.
         if (arithmeticcheck() == statusAbort) return leaving(*in, statusAbort);
+        // A %-sequence of the command that cannot be expanded fails it, whatever its handler
+        // made of the reader's stop; the failure is this command's, not the enclosing one's.
+        const unsigned long failures = expansionFailures;
+        auto sequencefailed = [&] {
+            if (expansionFailures == failures) return false;
+            expansionFailures = failures;
+            return true;
+        };
         int cls;
         if (!typed) {
             percentMode = 1;
@@ -112,7 +120,7 @@ CommandStatus commandloop(std::FILE** in) {
                 return statusDone;
             }
             if (cls != wordToken && cls != quotedToken && cls != ':') {
-                const CommandStatus stop = leaving(*in, readstop(cls));
+                const CommandStatus stop = leaving(*in, sequencefailed() ? statusError : readstop(cls));
                 closeinput(in);
                 return stop;
             }
@@ -122,7 +130,7 @@ CommandStatus commandloop(std::FILE** in) {
             } while (!(cls == wordToken || cls == lineEnd || cls == inputEnd || cls == abortToken ||
                        cls == statusAbort || cls == statusBreak));
             if (cls == lineEnd || cls == inputEnd) return statusDone;
-            if (cls != wordToken) return readstop(cls);
+            if (cls != wordToken) return sequencefailed() ? statusError : readstop(cls);
             modeFlag = 1;
         }
 
@@ -164,6 +172,7 @@ CommandStatus commandloop(std::FILE** in) {
                 if (!ran.matched) ran = guarded([&] { return dispatch4(word, length, in); });
                 status = ran.status;
             }
+            if (sequencefailed() && status != statusQuit) status = statusError;
             // A save or catch file that the command could not write is reported here.
             checkoutputfiles();
             if (quitRequested || status == statusQuit) {

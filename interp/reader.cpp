@@ -315,6 +315,13 @@ int chop(std::FILE* in) {
                 // The line's echo stops at the failed sequence: end it, so that what is
                 // printed next does not join it.
                 if (!typedSource() && addPrint == 1 && linePending()) printout("\n");
+                if (status == -1) {
+                    // A sequence that cannot be expanded (the box answered OK) ends its line:
+                    // nothing after it is read as the command's, nor is it tried again.
+                    readPointer[0] = '\n';
+                    readPointer[1] = 0;
+                    ++expansionFailures;
+                }
                 return status;
             }
             std::size_t offset = static_cast<std::size_t>(readPointer - commandBuffer);
@@ -401,6 +408,17 @@ int peekline(std::FILE* in, std::size_t k) {
     return static_cast<unsigned char>(readPointer[k]);
 }
 
+// What readchar gives for a %-sequence that could not be expanded: a stop of the reader, as
+// Escape is, never the end of the input.
+constexpr int failedSequence = -2;
+
+// chop, with the -1 of a %-sequence that could not be expanded made failedSequence.
+int readchar(std::FILE* in) {
+    const unsigned long failures = expansionFailures;
+    const int c = chop(in);
+    return c == -1 && expansionFailures != failures ? failedSequence : c;
+}
+
 // chop's end and abort values as token classes; 0 for an ordinary character.
 int stopclass(int c) {
     if (c == -1) return inputEnd;
@@ -423,7 +441,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
     }
     int c;
     do {
-        c = chop(in);
+        c = readchar(in);
     } while (c == ' ' || c == '\t');
     if (int s = stopclass(c)) {
         if (s == inputEnd) {
@@ -454,7 +472,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
             if (stopclass(c)) return fail(c);
             if (static_cast<int>(tok.size()) < bufSize - 2) tok.push_back(static_cast<char>(c));
             if (i + 1 >= width) break;
-            c = chop(in);
+            c = readchar(in);
         }
         return finish(quotedToken);
     }
@@ -464,7 +482,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
         percentMode = 2;
         int ch;
         do {
-            ch = chop(in);
+            ch = readchar(in);
         } while (ch != '\n' && !stopclass(ch));
         percentMode = saved;
         tok = "#";
@@ -474,7 +492,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
     if (c == '"') {
         std::size_t keep = static_cast<std::size_t>(bufSize - 1);
         for (;;) {
-            int ch = chop(in);
+            int ch = readchar(in);
             if (stopclass(ch)) return fail(ch);
             if (ch == '"') return finish(quotedToken);
             if (ch == '\n') return finish(lineEnd);
@@ -489,7 +507,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
         std::size_t limit = bufSize - 1 < 39 ? static_cast<std::size_t>(bufSize - 1) : 39;
         tok.push_back(static_cast<char>(c));
         while (tok.size() < limit) {
-            int ch = chop(in);
+            int ch = readchar(in);
             if (stopclass(ch)) return fail(ch);
             bool more = isDigit(ch) || ch == '.' || ch == 'E' ||
                         ((ch == '+' || ch == '-') && (tok.back() == 'E' || tok.back() == 'e')) ||
@@ -507,7 +525,7 @@ TokenClass gettoken(char* buf, std::FILE* in, int dateLetters, int bufSize) {
         std::size_t limit = static_cast<std::size_t>(bufSize - 1);
         tok.push_back(static_cast<char>(c));
         while (tok.size() < limit) {
-            int ch = chop(in);
+            int ch = readchar(in);
             if (stopclass(ch)) return fail(ch);
             if (!continuesWord(ch)) {
                 unchop(ch);
@@ -541,7 +559,7 @@ TokenClass readfilename(char* buf, std::FILE* in, int bufSize, const char* alsoE
     bool pushedBack;
     do {
         pushedBack = ungotChar != 0;
-        c = chop(in);
+        c = readchar(in);
     } while (c == ' ' || c == '\t');
     const std::size_t start = static_cast<std::size_t>(readPointer - commandBuffer) - (pushedBack ? 0 : 1);
     auto readagain = [&] {
@@ -559,7 +577,7 @@ TokenClass readfilename(char* buf, std::FILE* in, int bufSize, const char* alsoE
     if (ends(c) || c == '"' || c == '#') return readagain();
     std::string name(1, static_cast<char>(c));
     int next;
-    while (!ends(next = chop(in))) name.push_back(static_cast<char>(next));
+    while (!ends(next = readchar(in))) name.push_back(static_cast<char>(next));
     // Text without a folder is read again by gettoken, as any other token; text that holds a
     // '%' (from "%%") is not read again, which would expand it a second time: it is the name.
     if (name.find('/') == std::string::npos && name.find('%') == std::string::npos) return readagain();

@@ -20,7 +20,7 @@ constexpr TokenClass quotedToken = '"';  // quoted (or fixed-width) text
 constexpr TokenClass lineEnd = 'f';      // the end of the line (a comment included)
 constexpr TokenClass inputEnd = 'e';     // the end of the input
 constexpr TokenClass otherToken = 'c';   // any other single character
-constexpr TokenClass abortToken = -1;    // Escape, Ctrl-R, no input
+constexpr TokenClass abortToken = -1;    // Escape, Ctrl-R, no input, a %-sequence not expanded
 // Two punctuation classes with names of their own: the ')' that closes a parenthesised
 // expression or an argument list, and the ',' between arguments (the ends of an expression
 // that the expression reader reports).
@@ -37,7 +37,9 @@ inline bool endclass(TokenClass cls) {
 
 // Next character of the current input (0..255), -1 at end of input, or the non-zero
 // status of a failed %-expansion (27 on Cancel), or 18 when an add file is needed and
-// none is open. `in` is the open add file, or null.
+// none is open. `in` is the open add file, or null. A sequence that fails with -1 ends its
+// line and counts in expansionFailures (interp/state.h), by which its -1 is told from the
+// end of the input.
 int chop(std::FILE* in);
 // Push one character (1..255) back; -1 pushes nothing back. Returns 1.
 int unchop(int c);

@@ -37,6 +37,7 @@ const std::vector<std::string>* replayList = nullptr;
 std::size_t replayCursor = 0;
 
 int percentMode = 1;
+unsigned long expansionFailures = 0;
 int addPrint = 1;
 char saveEcho = 'n';
 char annSaveEcho = 'n';
@@ -66,6 +67,7 @@ void resetinterpstate() {
     replayList = nullptr;
     replayCursor = 0;
     percentMode = 1;
+    expansionFailures = 0;
     addPrint = 1;
     saveEcho = 'n';
     annSaveEcho = 'n';

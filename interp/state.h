@@ -45,6 +45,11 @@ extern std::size_t replayCursor;                     // index of the next line t
 
 // ---- %-expansion and echo ----
 extern int percentMode;      // 0 no %-expansion, 1 normal (start), 2 quiet
+// The %-sequences that could not be expanded so far, counted by chop, which gives such a
+// failure as -1, as it gives the end of the input: a reader tells the two apart by the count
+// before and after it read (gettoken makes the failure an abort), and the command loop fails
+// a command during which the count grew.
+extern unsigned long expansionFailures;
 extern int addPrint;         // 1 (start): echo lines of add files and replay lists
 extern char saveEcho;        // 'y': lines read are copied to the save file (start 'n')
 extern char annSaveEcho;     // 'y': lines read are copied to the annsave file (start 'n')

@@ -178,7 +178,7 @@ CommandStatus bjfinish(BjState& s, Regression& r) {
     fit.mape = mapeSum / nfit;
     r.m(0, 0) = ssr;
 
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser("predic", predic.data());
     wsaddser("depvar", depvar.data());
     std::vector<float> resid(seriesLength, 0.0f);
@@ -386,7 +386,7 @@ CommandStatus accmd(std::FILE* in) {
     printout("Autocorrelation function\n");
     for (int j = 0; j < order; ++j) printout(" %7.4f", r[j]);
     printout("\n");
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser((name + "_ac").c_str(), r.data());
     printout("Partial Autocorrelation\n");
     std::vector<std::vector<double>> R(order, std::vector<double>(order + 1, 0.0));

@@ -169,7 +169,7 @@ void comcoefreport(Pool& pool, const std::vector<double>& steps) {
     rcoef[0] = static_cast<float>(K);
     regressionResults["ncoef"] = static_cast<float>(K);
     regressionResults["obs_in_regress"] = static_cast<float>(N);
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser("rcoef", rcoef.data());
     if (chowCount > 0 && chowNext < chowCount) {
         chowRecords[chowNext] = {P(0, 0), static_cast<std::int16_t>(K), static_cast<std::int16_t>(N)};

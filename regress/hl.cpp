@@ -127,7 +127,7 @@ int hlsearch(std::FILE* in) {
         printout("    %10.6f  %10.6f  %10.6f  ", row.rho, row.see, row.rhoEstimated);
         printout("%10.6f \r\n", row.seeLong);
     }
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser("hllong", hllong.data());
 
     // One period ahead from the previous actual value, with the last rho's coefficients

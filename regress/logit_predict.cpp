@@ -117,7 +117,7 @@ void predictlogit(const LogitRun& run, int a, std::vector<float>& residuals) {
     }
     if (normalityTest != 'n') normalitytest(n, residuals.data());
     fpcheck("before predic", -1);
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     storeseries("resid", a, residual);
     storeseries("predic", a, predicted);
     storeseries("predp1", a, rhoadjusted);

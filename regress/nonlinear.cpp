@@ -953,7 +953,7 @@ CommandStatus nlcmd(std::FILE* in) {
     rcoef[2 * n + 1] = static_cast<float>(see);
     rcoef[2 * n + 2] = 1.0f;
     rcoef[2 * n + 3] = static_cast<float>(rho);
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser("depvar", depvar);
     wsaddser("predic", predic);
     wsaddser("rcoef", rcoef.data());

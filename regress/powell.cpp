@@ -82,7 +82,7 @@ CommandStatus nlpcmd(std::FILE* in) {
     rcoef[2 * n + 2] = 1.0f;
     rcoef[2 * n + 3] = 1.0f;
     regressionResults["see"] = regSee;
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     wsaddser("depvar", depvar.data());
     wsaddser("predic", predic.data());
     wsaddser("rcoef", rcoef.data());

@@ -235,7 +235,7 @@ CommandStatus predictreg(Regression& r, int k, int D, int R, int E, int K, int e
 
     printreg(r, fit, k, D, R, E, K, eqNumber);
 
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     if (hlActive != 'y') {
         storeseries("resid", eqNumber, resid.data());
         storeseries("predic", eqNumber, predic.data());

@@ -49,7 +49,7 @@ bool addobservation(const Equation& eq, int first, int t, Moments& cross, std::v
 }
 
 void recursivepaths(const std::vector<std::vector<float>>& paths, int k, const char* prefix) {
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     for (int i = 1; i <= k; ++i) {
         const std::string name = prefix + std::to_string(i);
         wsaddser(name.c_str(), paths[i].data());

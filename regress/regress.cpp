@@ -87,6 +87,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
         eq.k = 0;
         eq.intercept = -1;
         eq.columns.emplace_back(ntot + 1, 0.0f);  // the residuals
+        datefit();
         return statusDone;
     }
 
@@ -122,6 +123,7 @@ CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot
     }
     eq.k = static_cast<int>(eq.columns.size()) - 1;
     eq.columns.emplace_back(ntot + 1, 0.0f);  // the spare column: the fit residuals
+    datefit();
     return statusDone;
 }
 
@@ -358,6 +360,12 @@ int fitfrequency(const char* command, bool withTest) {
              "one frequency.\n",
              command, limits, frequencytext(start).c_str(), frequencytext(other).c_str());
     return -1;
+}
+
+int datefit() {
+    const int fit = datefrequency(fitStart);
+    if (fit != 0) currentFrequency = static_cast<std::int16_t>(fit);
+    return currentFrequency;
 }
 
 CommandStatus droprefused(std::FILE* in, int delimiter) {

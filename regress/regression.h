@@ -72,7 +72,7 @@ CommandStatus rcmd(std::FILE* in);
 // Reads the equation and fills the columns and names. statusDone, statusError (reported) or
 // statusAbort. A term (the dependent variable or a regressor) of a frequency other than the
 // limits' is refused before its column is filled (termfits; `command` names the command in
-// the message).
+// the message). Once read, the fit is dated by its limits (datefit).
 CommandStatus xmatrix(Equation& eq, std::FILE* in, int first, int last, int ntot, const char* command);
 // Copies series[first .. last] to column positions 0 .. last - first; values beyond the
 // float range or below the smallest normal float become 0. Returns 0.
@@ -117,4 +117,10 @@ void printcoefficienttable(int R, int k, const char* headFormat, const char* cel
 // The workspace series store: the frequency of the next stores, and one store under a name
 // (all observations, the index rewritten at once). addser's result.
 void wssetfreq(int frequency);
+// Dates a fit by its limits: currentFrequency becomes the frequency of the limits' dates,
+// whatever frequency the terms read for the fit left there (a daily, weekly or undated term
+// is read at the limits' positions), and is returned. So every series an estimator leaves is
+// stored at the limits' frequency (wssetfreq(datefit())) and the dates its messages name are
+// the limits'. Limits that are no date leave currentFrequency as it is.
+int datefit();
 int wsaddser(const char* name, const float* values);

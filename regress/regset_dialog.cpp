@@ -23,10 +23,6 @@ std::string datetext(float date) {
     return buf;
 }
 
-// Text that is not a number gives 0; the limits are kept as typed, as the limits command keeps
-// them.
-float datefrom(const std::string& text) { return datenumberoftext(text.c_str()); }
-
 }  // namespace
 
 void TRegSetFm::FormShow() {
@@ -45,9 +41,15 @@ void TRegSetFm::FormShow() {
 }
 
 void TRegSetFm::OKBtnClick() {
-    fitStart = datefrom(StartFit);
-    fitEnd = datefrom(EndFit);
-    testEnd = datefrom(EndTest);
+    // Text that is not a number gives 0; a number that no date holds is refused with its text
+    // as typed, as the limits command refuses it, and the three limits stay as they were.
+    float start = 0, end = 0, test = 0;
+    if (readdatenumber(StartFit.c_str(), start) && readdatenumber(EndFit.c_str(), end) &&
+        readdatenumber(EndTest.c_str(), test)) {
+        fitStart = start;
+        fitEnd = end;
+        testEnd = test;
+    }
     showT = cbShowT ? 1 : 0;
     forecastMode = cbMode ? 1 : 0;
     showRelations = cbCmtype ? 1 : 0;

@@ -224,7 +224,7 @@ int printreg(Regression& r, const FitStatistics& fit, int k, int D, int R, int E
     regressionResults["mape"] = fit.mape;
     regressionResults["obs_in_regress"] = static_cast<float>(nfit);
     regressionResults["dw"] = fit.dw;
-    wssetfreq(currentFrequency);
+    wssetfreq(datefit());
     char name[40];
     namewithnumber(name, "rcoef", eqNumber);
     wsaddser(name, rcoef.data());

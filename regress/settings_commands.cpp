@@ -1,8 +1,10 @@
 // limits, showt, missing, mode, stochastic and zip.
 #include "regress/settings_commands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/date.h"
 #include "core/printout.h"
@@ -17,24 +19,35 @@ void presentlimits() {
     printout("Present limits are %7.3f %7.3f %7.3f\r\n", fitStart, fitEnd, testEnd);
 }
 
-enum class DateRead { set, none, signWithoutNumber };
+enum class DateRead { set, none, signWithoutNumber, refused };
 
 // One date of the limits command: a number sets `date`, a sign and a number move it. `cls`
-// receives the class of the first token read when no date was read.
+// receives the class of the first token read when no date was read. A number that no date
+// holds is refused with its text as typed (a shift with its sign: -1e999), and a move that
+// takes the date where no date is with the date and the move (2009.000 + 31000); `date` is
+// then unchanged.
 DateRead readlimit(std::FILE* in, float& date, int& cls) {
     char token[80];
     cls = gettoken(token, in, 0, tokenSize);
     if (cls == '+' || cls == '-') {
-        const int sign = cls;
+        const char sign = static_cast<char>(cls);
         if (gettoken(token, in, 0, tokenSize) != numberToken) return DateRead::signWithoutNumber;
-        const float step = datenumberoftext(token);
-        date = sign == '+' ? date + step : date - step;
+        float step = 0;
+        if (!readdatenumber(token, step, true)) {
+            refusedatenumber((sign + std::string(token)).c_str());
+            return DateRead::refused;
+        }
+        const float moved = sign == '+' ? date + step : date - step;
+        if (!JexDate::holds(moved)) {
+            char text[120];
+            std::snprintf(text, sizeof text, "%.3f %c %s", static_cast<double>(date), sign, token);
+            refusedatenumber(text);
+            return DateRead::refused;
+        }
+        date = moved;
         return DateRead::set;
     }
-    if (cls == numberToken) {
-        date = datenumberoftext(token);
-        return DateRead::set;
-    }
+    if (cls == numberToken) return readdatenumber(token, date) ? DateRead::set : DateRead::refused;
     return DateRead::none;
 }
 
@@ -46,8 +59,17 @@ void setregzip(bool on) {
 }
 
 CommandStatus limitscmd(std::FILE* in) {
+    // A refused date leaves all three limits as they were.
+    const float oldStart = fitStart, oldEnd = fitEnd, oldTest = testEnd;
+    auto refused = [&] {
+        fitStart = oldStart;
+        fitEnd = oldEnd;
+        testEnd = oldTest;
+        return statusError;
+    };
     int cls = 0;
     DateRead r = readlimit(in, fitStart, cls);
+    if (r == DateRead::refused) return refused();
     if (r != DateRead::set) {
         presentlimits();
         if (r == DateRead::signWithoutNumber) return statusError;
@@ -55,6 +77,7 @@ CommandStatus limitscmd(std::FILE* in) {
         return cls == abortToken ? statusAbort : statusError;
     }
     r = readlimit(in, fitEnd, cls);
+    if (r == DateRead::refused) return refused();
     if (r == DateRead::signWithoutNumber) {
         presentlimits();
         return statusError;
@@ -64,6 +87,7 @@ CommandStatus limitscmd(std::FILE* in) {
         return cls == abortToken ? statusAbort : statusError;
     }
     r = readlimit(in, testEnd, cls);
+    if (r == DateRead::refused) return refused();
     if (r == DateRead::signWithoutNumber) {
         presentlimits();
         return statusError;

@@ -335,10 +335,12 @@ CommandStatus sharefit(std::FILE* in, Share& s) {
         return statusDone;
     }
     if (run < n) {
-        // The fit keeps the trailing run of significant shares; fitStart moves by periods.
+        // The fit keeps the trailing run of significant shares; fitStart moves by periods
+        // of the limits, whatever the share's frequency.
         n = run;
         f = e - run + 1;
         N = z - f + 1;
+        datefit();
         fitStart = static_cast<float>(dateno(f));
     }
     const int mode = n == 5 ? 1 : n == 6 ? 2 : 3;

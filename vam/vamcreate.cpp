@@ -317,9 +317,10 @@ private:
         problem_.clear();
         int cls;
         if ((cls = next()) == 'f' || cls == inputEnd) return Line::blank;
-        // The field read last, of class `cls`, is missing or of the wrong kind.
+        // The field read last, of class `cls`, is missing (the line or the reading ended before
+        // it) or of the wrong kind.
         auto bad = [&](const char* field, const char* kind) {
-            if (cls == lineEnd || cls == inputEnd) problem_ = std::string("field \"") + field + "\" is missing";
+            if (endclass(cls)) problem_ = std::string("field \"") + field + "\" is missing";
             else problem_ = std::string("field \"") + field + "\" is \"" + token_ + "\", not " + kind;
             return Line::bad;
         };

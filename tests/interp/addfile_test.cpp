@@ -58,8 +58,10 @@ TEST_F(AddFileTest, ArgumentsOfATypedLineAreNotEchoedAgain) {
 TEST_F(AddFileTest, AMissingArgumentAsksAndOkEndsTheFile) {
     // (check reads nothing, so %2 is read as a command word, with expansion on)
     write("f.add", "text before %1\ncheck %2\ntext after\n");
-    EXPECT_EQ(typed("add f.add only"), statusTyped);
-    EXPECT_EQ(printed(), "before only\n");
+    // OK in the box: the sequence is not expanded, which fails its command and so the file,
+    // as any failed command does; it is no end of the file.
+    EXPECT_EQ(typed("add f.add only"), statusError);
+    EXPECT_EQ(printed(), std::string("before only\n") + addUsage);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].rfind("[Error] You either called an add file", 0), 0u);
     // Cancel in the box aborts the file: the reader's abort class ends the run with -1.
@@ -368,8 +370,8 @@ TEST_F(AddFileTest, CarriageReturnLineEndsAndAMissingLastLineEnd) {
 TEST_F(AddFileTest, SimpleAddRunsAFileWithAtMostTenArguments) {
     write("s.add", "text [%1] [%10]\ncheck %11\ntext not reached\n");
     settypedline("s.add a b c d e f g h i j k l");
-    EXPECT_EQ(simpleadd(nullptr), statusDone);
-    // The eleventh argument is dropped, so %11 is missing: the box, and the file ends.
+    // The eleventh argument is dropped, so %11 is missing: the box, and the file fails there.
+    EXPECT_EQ(simpleadd(nullptr), statusError);
     EXPECT_EQ(printed(), "[a] [j]\n");
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(scriptArgs, nullptr);

@@ -230,8 +230,8 @@ TEST_F(PercentTest, ReaderStopsAtAFailedExpansion) {
     typed("one %7 two");
     char buf[tokenSize];
     EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'a');
-    // OK in the missing-argument box: the reader gives end of input.
-    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), 'e');
+    // OK in the missing-argument box: the reader stops, as on Cancel; it is no end of input.
+    EXPECT_EQ(gettoken(buf, nullptr, 0, tokenSize), -1);
     typed("one %7 two");
     answers().push_back("cancel");
     gettoken(buf, nullptr, 0, tokenSize);

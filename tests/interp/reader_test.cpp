@@ -233,6 +233,49 @@ TEST_F(ReaderTest, ArgumentsExpandInsideWordsUnlessExpansionIsOff) {
     EXPECT_EQ(tokens(f), (Tokens{"a:a", "%:%", "n:1", "a:b", "f:\n"}));
 }
 
+// A sequence that cannot be expanded (its box answered OK, or braces that hold no
+// expression) stops the reading, as an abort does, and is never the end of the input: chop
+// counts it and ends its line there, so it is not tried again (one box) and the next line is
+// read as ever. Cancel is the abort it always was, counted as no failure.
+TEST_F(ReaderTest, ASequenceThatCannotBeExpandedStopsTheReadingAndEndsItsLine) {
+    struct Case {
+        const char* line;
+        Tokens before;  // the tokens up to the stop
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"data q 1990 1 %1 3 ;\n", {"a:data", "a:q", "n:1990", "n:1", "abort:"}, 1},
+        {"title Growth of%2 in %1\n", {"a:title", "a:Growth", "abort:of"}, 1},
+        {"text \"one %1 two\"\n", {"a:text", "abort:one "}, 1},
+        {"f x = 1 + %{a b} + 2\n", {"a:f", "a:x", "=:=", "n:1", "+:+", "abort:"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        boxes().clear();
+        expansionFailures = 0;
+        std::FILE* f = script(std::string(c.line) + "f z = 5\n");
+        EXPECT_EQ(tokens(f), c.before);
+        EXPECT_EQ(expansionFailures, 1u);
+        EXPECT_EQ(tokens(f), (Tokens{"f:\n"}));
+        EXPECT_EQ(tokens(f), (Tokens{"a:f", "a:z", "=:=", "n:5", "f:\n"}));
+        EXPECT_EQ(tokens(f), (Tokens{"e:"}));
+        EXPECT_EQ(boxes().size(), c.boxes);
+    }
+
+    // A typed line the same way.
+    expansionFailures = 0;
+    typed("type q %3 1992");
+    EXPECT_EQ(tokens(nullptr), (Tokens{"a:type", "a:q", "abort:"}));
+    EXPECT_EQ(expansionFailures, 1u);
+
+    // Cancel: the abort, its line kept, no failure counted.
+    expansionFailures = 0;
+    answers().push_back("cancel");
+    std::FILE* f = script("data q 1990 %1 3 ;\n");
+    EXPECT_EQ(tokens(f), (Tokens{"a:data", "a:q", "n:1990", "abort:"}));
+    EXPECT_EQ(expansionFailures, 0u);
+}
+
 TEST_F(ReaderTest, ScriptLinesAreEchoedOnceWithTheirExpansionsInPlace) {
     setArgs({"x", "yy"});
     std::FILE* f = script("show a%1b %2 100%%\nplain\n");

@@ -261,6 +261,13 @@ TEST_F(RegressFixture, LimitsSetMoveAndReport) {
         {"1995", -1, 1995.0f, 2005.0f, 2003.4f, "\r\nNeed at least two dates in limits command\n"},
         {"+", -1, 1995.0f, 2005.0f, 2003.4f, "Present limits are 1995.000 2005.000 2003.400\n"},
         {"1990 +", -1, 1990.0f, 2005.0f, 2003.4f, "Present limits are 1990.000 2005.000 2003.400\n"},
+        // A date that no date holds is refused as typed, and no date changes.
+        {"1991 -1e999", -1, 1990.0f, 2005.0f, 2003.4f, "Error:  date number -1e999 is out of range.\n"},
+        {"+ 1e30", -1, 1990.0f, 2005.0f, 2003.4f, "Error:  date number +1e30 is out of range.\n"},
+        {"1991 1e39", -1, 1990.0f, 2005.0f, 2003.4f, "Error:  date number 1e39 is out of range.\n"},
+        {"1991 1999 + 30765", -1, 1990.0f, 2005.0f, 2003.4f,
+         "Error:  date number 2003.400 + 30765 is out of range.\n"},
+        {"1991 1999 + 30764", 0, 1991.0f, 1999.0f, 32767.4f, ""},
         {"1990 1999 2001", 0, 1990.0f, 1999.0f, 2001.0f, ""},
     };
     for (const Case& c : cases) {
@@ -363,6 +370,34 @@ TEST_F(RegressFixture, TheDialogShowsAndWritesBackTheSettings) {
     normalityTest = 'y';
     f.OKBtnClick();
     EXPECT_EQ(normalityTest, 'y');
+
+    // A date that no date holds is refused with its text, and none of the three limits
+    // changes; the other settings still do.
+    output();
+    struct Refusal {
+        const char* start;
+        const char* end;
+        const char* test;
+        const char* named;
+    };
+    const Refusal refusals[] = {{"1992", "1e30", "2003", "1e30"},
+                                {"nan", "1999", "2003", "nan"},
+                                {"1992", "1999", "-inf", "-inf"},
+                                {"1992", "1999", " 1e999", " 1e999"}};
+    for (const Refusal& c : refusals) {
+        limits(1990.2f, 2000.4f, 2002.1f);
+        f.StartFit = c.start;
+        f.EndFit = c.end;
+        f.EndTest = c.test;
+        f.cbShowT = !f.cbShowT;
+        const int shown = showT;
+        f.OKBtnClick();
+        EXPECT_FLOAT_EQ(fitStart, 1990.2f) << c.named;
+        EXPECT_FLOAT_EQ(fitEnd, 2000.4f) << c.named;
+        EXPECT_FLOAT_EQ(testEnd, 2002.1f) << c.named;
+        EXPECT_NE(showT, shown) << c.named;
+        EXPECT_EQ(output(), std::string("Error:  date number ") + c.named + " is out of range.\n");
+    }
 }
 
 TEST_F(RegressFixture, TheDialogAnsweredThroughThePlatform) {

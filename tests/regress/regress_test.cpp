@@ -7,10 +7,13 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <tuple>
 #include <utility>
 
 #include "core/missing.h"
 #include "regress/estimators.h"
+#include "regress/nonlinear.h"
 #include "regress/regress_state.h"
 #include "regress_fixture.h"
 
@@ -507,6 +510,84 @@ TEST_F(RegressFixture, ASeriesOfAFrequencyNoLimitsHaveIsReadAtTheLimitsPositions
             for (int i = 0; i < 2; ++i)
                 EXPECT_TRUE(closeto(beta(i + 1), b[static_cast<std::size_t>(i)])) << frequency << " beta" << i + 1;
         }
+    }
+}
+
+// A fit is dated by its limits: whatever the frequency of the terms read for it (a daily,
+// weekly or undated last term is read at the limits' positions), every series an estimator
+// of the regression family leaves has the limits' frequency, and a date it names is the
+// limits'.
+TEST_F(RegressFixture, EverySeriesAFitLeavesHasTheLimitsFrequencyWhateverItsLastTerm) {
+    struct Estimator {
+        const char* name;
+        std::function<int()> fit;
+        std::vector<const char*> leaves;
+        bool reports = true;  // prints the regression report
+    };
+    const std::vector<Estimator> estimators = {
+        {"regress", [&] { return r("y = x1, xd"); }, {"predic", "depvar", "resid", "predp1", "bpred", "lever", "rcoef"}},
+        {"recursive", [&] { return run(recurcmd, "y = x1, xd"); }, {"b1", "b3", "s1", "s3"}},
+        {"hl", [&] { return run(hlcmd, "0.2 0.4 0.2 y = x1, xd"); }, {"hllong", "hlshort"}},
+        {"bj", [&] { return run(bjcmd, "1 y = x1, xd"); }, {"predic", "depvar", "resid", "y_mu"}},
+        {"stack",
+         [&] { return replayed([](std::FILE* in) { return stackcmd(in, 't'); }, {"r y = x1, xd", "r x2 = xd", "do"}); },
+         {"predic1", "depvar2", "resid2", "rcoef1"}},
+        {"sur",
+         [&] { return replayed([](std::FILE* in) { return stackcmd(in, 'u'); }, {"r y = x1, xd", "r x2 = xd", "do"}); },
+         {"predic1", "bpred2", "predp1", "lever2"}},
+        {"comcoef", [&] { return replayed(comcoefcmd, {"2 6", "r y = x1, xd", "r x2 = x1, xd", "do"}); }, {"rcoef"}, false},
+        {"logit", [&] { return replayed(logitcmd, {"r s0", "r s = xd", "do"}); }, {"predic2", "depvar2", "resid2"}, false},
+        {"nl", [&] { return replayed(nlcmd, {"y = a0 + a1 * xd", "2", "1 1", "0.1 0.1"}); }, {"predic", "depvar", "resid", "rcoef"}, false},
+    };
+    std::vector<float> xd(12), share(12), other(12);
+    for (std::size_t t = 0; t < 12; ++t) {
+        xd[t] = x2Data[t] + 0.1f * x1Data[t];
+        share[t] = yData[t] / 100.0f;
+        other[t] = 1.0f - share[t];
+    }
+    for (const auto& [first, last, limitsFrequency] :
+         {std::tuple{1991.0f, 1999.0f, 1}, std::tuple{1990.2f, 1992.2f, 4}}) {
+        store("x1", x1Data, limitsFrequency);
+        store("x2", x2Data, limitsFrequency);
+        store("y", yData, limitsFrequency);
+        store("s", share, limitsFrequency);
+        store("s0", other, limitsFrequency);
+        for (int termFrequency : {13, 52, 0}) {
+            store("xd", xd, termFrequency);
+            for (const Estimator& e : estimators) {
+                SCOPED_TRACE(std::string(e.name) + " with a last term of frequency " + std::to_string(termFrequency) +
+                             " over limits of frequency " + std::to_string(limitsFrequency));
+                for (const char* name : e.leaves) workspaceBank->delser(name);
+                limits(first, last, last + (limitsFrequency == 1 ? 1.0f : 0.1f));
+                ASSERT_EQ(e.fit(), 0) << output();
+                const std::string said = output();
+                EXPECT_EQ(said.find("dateno"), std::string::npos) << said;
+                // The report of the fit (recursive's last step) starts at the limits' first date.
+                char from[40];
+                std::snprintf(from, sizeof from, " from %8.3f\n", first);
+                if (e.reports) {
+                    EXPECT_NE(said.find(from), std::string::npos) << from << said;
+                }
+                for (const char* name : e.leaves) EXPECT_EQ(frequencyOf(name), limitsFrequency) << name;
+            }
+        }
+    }
+}
+
+// A missing value in the fit period of an equation whose last term is daily, weekly or
+// undated is named by the limits' date.
+TEST_F(RegressFixture, AMissingValueIsNamedByTheLimitsDateWhateverTheLastTerm) {
+    std::vector<float> y = yData;
+    y[3] = MISSING;
+    store("yq", y, 4);
+    for (int termFrequency : {13, 52, 0}) {
+        store("xd", x2Data, termFrequency);
+        limits(1990.2f, 1992.2f, 1992.2f);
+        EXPECT_EQ(r("yq = xd"), -1);
+        const std::string said = output();
+        EXPECT_NE(said.find("its first missing value in the fit period is at 1990.4.\n"), std::string::npos)
+            << termFrequency << said;
+        EXPECT_EQ(said.find("dateno"), std::string::npos) << said;
     }
 }
 

@@ -122,6 +122,18 @@ TEST_F(ShareRegression, AShortenedFitPeriodIsPutBackForTheNextCommand) {
     }
     const std::vector<double> b = leastsquares(X, y);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], b[i], 0.0005) << i;
+
+    // A daily, weekly or undated share is read at the limits' positions, and the fit start
+    // moves by the limits' periods: the same fit, and no word about the share's calendar.
+    for (int frequency : {13, 52, 0}) {
+        store("sd", s, frequency);
+        output();
+        ASSERT_EQ(run(wregresscmd, "sd = T1, T2, T3"), 0);
+        const std::string said = output();
+        EXPECT_EQ(said.find("dateno"), std::string::npos) << frequency << said;
+        EXPECT_EQ(fitStart, 1990.0f);
+        EXPECT_EQ(lines().back(), l[0]) << frequency;
+    }
 }
 
 TEST_F(ShareRegression, ScreeningLinesAndRefusals) {
