@@ -858,7 +858,7 @@ pauseboxsession() {
   # all: Shift1 three times). In the last round the user, 0.8 s after the key, activates the
   # main window and then the editor (as a task bar does): the editor the user chose stays in
   # front of both graph windows.
-  local n round spare shifted focusat w
+  local n round spare shifted focusat w sx sy sw sh
   for round in 1 2 1 1 1-user; do
     n=${round%-user}
     rm -f ran
@@ -910,6 +910,10 @@ pauseboxsession() {
       stackedabove "$editor" "$graph" ||
         pauseboxfail "$what: the graph window came in front of the editor the user activated after Shift$n"
     fi
+    # (Graph Form $n wholly on the screen, as every graph window is kept.)
+    read -r sx sy sw sh < <(frameof "$spare")
+    [ "${sh:-0}" -gt 0 ] && [ "$sx" -ge 0 ] && [ "$sy" -ge 0 ] && [ $((sx + sw)) -le "$width" ] && [ $((sy + sh)) -le "$height" ] ||
+      pauseboxfail "$what: Graph Form $n stands at $(frameof "$spare"), beyond the screen, two seconds after Shift$n"
     xdotool type --delay 8 "xyz"
     xdotool key ctrl+s
     waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
