@@ -107,13 +107,7 @@ stackedabove() {
 }
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; }
 # A double click on the middle of a window's title bar (the window manager maximises it).
-maximisebytitle() {
-  local x y w t
-  read -r x y w < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                          /^  Width/ {w=$NF} END {print x, y, w}')
-  read -r _ _ t _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  xdotool mousemove $((x + w / 2)) $((y - t / 2)) click --repeat 2 --delay 80 1
-}
+maximisebytitle() { clickon "$1" titlebar --repeat 2 --delay 80 1; }
 # A double click on a window's title bar while jexw is held (stopped, as a loaded machine may
 # leave it for a moment): the window manager maximises or restores the window and frames it so
 # before jexw has read the events of the click. jexw goes on once the condition given holds (at
@@ -132,16 +126,69 @@ heldtitledoubleclick() {
 # back from maximised within that frame.
 extentsof() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //'; }
 restoredwithin() { ! maximised "$1" && [ "$(extentsof "$1")" = "$2" ]; }
+# A window's own place and size on the screen and the window manager's frame around it
+# ("x y width height left right top bottom"), once it is mapped (which a window the window
+# manager frames is only in its frame) and framed; nothing before.
+geometryof() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /^  Width/ {w=$NF} /^  Height/ {h=$NF} /Map State: IsViewable/ {m=1} END {if (m) print x, y, w, h}') || return 1
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,) || return 1
+  echo "$x $y $w $h $l $r $t $b"
+}
 # The outer frame of a window: its own place and size with the window manager's frame.
 frameof() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                              /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  [ -n "${b:-}" ] || return 1
+  local x y w h l r t b
+  read -r x y w h l r t b < <(geometryof "$1") || return 1
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
+# Whether nothing stands over the point (x, y) of the screen above window $1: no window after
+# it in the window manager's stacking from bottom to top has its outer frame there ($covering
+# is the window that does).
+uncoveredat() {
+  local id=$1 x=$2 y=$3 w seen="" fx fy fw fh
+  covering=""
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    if [ -n "$seen" ] && read -r fx fy fw fh < <(frameof "$w"); then
+      [ "$x" -lt "$fx" ] || [ "$x" -ge $((fx + fw)) ] || [ "$y" -lt "$fy" ] || [ "$y" -ge $((fy + fh)) ] || {
+        covering=$w
+        return 1
+      }
+    fi
+    [ $((w)) -eq $(($id)) ] && seen=1
+  done
+  [ -n "$seen" ]
+}
+# The points of a window's frame that the tests click, once the window is mapped and framed:
+# the middle of its title bar; its close box, the last button at the right end of the title bar
+# (a square as high as it). Each sets $pointx and $pointy.
+titlebar() {
+  local x y w t
+  read -r x y w _ _ _ t _ < <(geometryof "$1") || return 1
+  pointx=$((x + w / 2)) pointy=$((y - t / 2))
+}
+closebox() {
+  local x y w r t
+  read -r x y w _ _ r t _ < <(geometryof "$1") || return 1
+  pointx=$((x + w + r - t / 2 - 1)) pointy=$((y - t / 2))
+}
+# Whether the point (x, y) is on the screen.
+onscreen() {
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  [ "$1" -ge 0 ] && [ "$1" -lt "$width" ] && [ "$2" -ge 0 ] && [ "$2" -lt "$height" ]
+}
+# Clicks (the arguments of xdotool's click) on that point of window $1 ($2 names it), once
+# nothing stands over it (the window manager may not have raised the window yet); a point
+# beyond the screen's edge is no point to click.
+clickon() {
+  local id=$1 point=$2
+  shift 2
+  waitfor 10 eval 'covering=""; "$point" "$id" && onscreen "$pointx" "$pointy" && uncoveredat "$id" "$pointx" "$pointy"' ||
+    fail "no click on the $point of \"$(xdotool getwindowname "$id" 2>/dev/null)\" (its frame $(frameof "$id"))${covering:+: \"$(xdotool getwindowname "$covering" 2>/dev/null)\" ($(frameof "$covering")) stands over it}"
+  xdotool mousemove "$pointx" "$pointy" click "$@"
+}
 # Milliseconds since the epoch; a sleep until such a moment (none when it has passed).
 millis() { date +%s%3N; }
 sleepuntil() {
@@ -348,8 +395,7 @@ waitfor 10 windowshown "Output" || fail "editor session: no graph window"
 graph=$(windowcalled "Output")
 graphink() {
   local x y w h
-  read -r x y w h < <(xwininfo -id "$graph" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                               /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+  read -r x y w h _ < <(geometryof "$graph") || return 1
   [ "$w" -gt 100 ] && [ "$("$picture" --ink $((x + w - w / 10)) "$y" $((w / 10)) "$h")" -gt 50 ]
 }
 if [ -n "$picture" ]; then
@@ -601,14 +647,8 @@ pauseboxfail() {
   pauseboxdisplayend
   fail "$message"
 }
-# The close box of a window's frame: the last button at the right end of its title bar.
-clickclosebox() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                            /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  xdotool mousemove $((x + w + r - t / 2 - 1)) $((y - t / 2)) click 1
-}
+# A click on the close box of a window's frame.
+clickclosebox() { clickon "$1" closebox 1; }
 # Whether a window's outer frame has its corner at (x, y) ("x y").
 frameat() {
   local x y
@@ -741,6 +781,7 @@ pauseboxsession() {
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 showed no pause box"
   box=$(windowcalled "Continue Add File?")
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: F9 showed no graph window"
   graph=$(windowcalled "Paused graph")
   waitfor 10 focused "$box" || pauseboxfail "$what: the pause box did not take the keyboard"
   waitfor 10 unframed "$box" || pauseboxfail "$what: the pause box has a frame of openbox's ($(xprop -id "$box" _MOTIF_WM_HINTS _NET_FRAME_EXTENTS _NET_WM_ALLOWED_ACTIONS | tr '\n' ' '))"
@@ -769,6 +810,8 @@ pauseboxsession() {
   local bx by bw dragx dragy
   read -r bx by bw _ < <(frameof "$box")
   dragx=$((bx + 20)) dragy=$((by + 6))
+  waitfor 10 uncoveredat "$box" "$dragx" "$dragy" ||
+    pauseboxfail "$what: \"$(xdotool getwindowname "$covering")\" stands over the pause box's caption"
   xdotool mousemove "$dragx" "$dragy" mousedown 1
   waitfor 10 dragstep "$box" "$((width - 100)) 200" $((dragx + width - 100 - bx)) $((dragy + 200 - by))
   local dragged=$?
@@ -863,8 +906,8 @@ pauseboxsession() {
     n=${round%-user}
     rm -f ran
     for w in $(xdotool search --onlyvisible --name '^(Graph Form [12]|Paused graph)' 2>/dev/null); do
+      # (Raised first: the editor may stand over it. The click waits for the raise.)
       xdotool windowraise "$w"
-      sleep 0.2
       clickclosebox "$w"
       waitfor 10 eval '! xwininfo -id "$w" 2>/dev/null | grep -q IsViewable' || pauseboxfail "$what: a graph window did not close"
     done
