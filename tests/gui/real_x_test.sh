@@ -160,9 +160,9 @@ uncoveredat() {
   done
   [ -n "$seen" ]
 }
-# The points of a window's frame that the tests click, once the window is mapped and framed:
-# the middle of its title bar; its close box, the last button at the right end of the title bar
-# (a square as high as it). Each sets $pointx and $pointy.
+# The points of a window that the tests click, once the window is mapped and framed: the
+# middle of its title bar; its close box, the last button at the right end of the title bar
+# (a square as high as it); ($insidex, $insidey) of its own area. Each sets $pointx and $pointy.
 titlebar() {
   local x y w t
   read -r x y w _ _ _ t _ < <(geometryof "$1") || return 1
@@ -172,6 +172,11 @@ closebox() {
   local x y w r t
   read -r x y w _ _ r t _ < <(geometryof "$1") || return 1
   pointx=$((x + w + r - t / 2 - 1)) pointy=$((y - t / 2))
+}
+inside() {
+  local x y
+  read -r x y _ < <(geometryof "$1") || return 1
+  pointx=$((x + insidex)) pointy=$((y + insidey))
 }
 # Whether the point (x, y) is on the screen.
 onscreen() {
@@ -188,6 +193,18 @@ clickon() {
   waitfor 10 eval 'covering=""; "$point" "$id" && onscreen "$pointx" "$pointy" && uncoveredat "$id" "$pointx" "$pointy"' ||
     fail "no click on the $point of \"$(xdotool getwindowname "$id" 2>/dev/null)\" (its frame $(frameof "$id"))${covering:+: \"$(xdotool getwindowname "$covering" 2>/dev/null)\" ($(frameof "$covering")) stands over it}"
   xdotool mousemove "$pointx" "$pointy" click "$@"
+}
+# The time of the last key or button press that jexw has read in a window: the toolkit gives
+# the window's _NET_WM_USER_TIME that time as it reads each.
+usertime() { xprop -id "$1" _NET_WM_USER_TIME 2>/dev/null | sed -n 's/.*= //p'; }
+# A click at (x, y) of a window's own area, once nothing stands over that point; it returns
+# once jexw has read the click (at most 10 s: a failure status when it has not).
+clickinto() {
+  local id=$1 before
+  insidex=$2 insidey=$3
+  before=$(usertime "$id")
+  clickon "$id" inside 1
+  waitfor 10 eval '[ "$(usertime "$id")" != "$before" ]'
 }
 # Milliseconds since the epoch; a sleep until such a moment (none when it has passed).
 millis() { date +%s%3N; }
@@ -792,15 +809,13 @@ pauseboxsession() {
     pauseboxfail "$what: the pause box stands at $(frameof "$box"), not at $((width / 2)) $((height - 120))"
   # A click into the editor: the box stays above it and takes the keyboard back; the keys
   # typed then reach no window.
-  xdotool mousemove --window "$editor" 200 200 click 1
-  sleep 0.3
+  clickinto "$editor" 200 200 || pauseboxfail "$what: jexw did not read a click into the editor"
   waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the editor"
   stackedabove "$box" "$editor" || pauseboxfail "$what: the pause box is behind the editor"
   xdotool type --delay 8 "xqy"
   # Max, after a click into the main window (which comes in front of the graph window): the
   # maximised graph window in front of the main window, the box shown again above it.
-  xdotool mousemove --window "$main" 200 200 click 1
-  sleep 0.3
+  clickinto "$main" 200 200 || pauseboxfail "$what: jexw did not read a click into the main window"
   waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the main window"
   # (The graph window is stacked as any other window, not kept above the main window.)
   waitfor 10 stackedabove "$main" "$graph" || pauseboxfail "$what: the main window clicked is behind the graph window"
