@@ -440,11 +440,12 @@ waitfor 10 focused "$main" || fail "editor session: the keyboard left the comman
 xdotool windowactivate "$look"
 waitfor 10 focused "$look" || fail "editor session: the look window did not take the keyboard"
 findword "editor session: the look window's Find" 50 120 cons
-sleep 0.3
-! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
+# (No "Sorry" box, looked for once Escape has closed the dialog and the keyboard is back: jexw
+# has read Enter, which came before it, by then.)
 xdotool key Escape
 waitfor 10 eval '! windowshown "Find"' || fail "editor session: the look window's find dialog did not close"
 waitfor 10 focused "$look" || fail "editor session: the keyboard did not come back to the look window"
+! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
 if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   "$picture" "$JEXW_SNAPSHOTS/jexw-look-window.png"
 fi
