@@ -220,6 +220,27 @@ focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # The window of that title has the keyboard: the window is looked for again at each try, so
 # that a box shown again (or not shown yet) when the wait begins is waited for.
 focusedcalled() { focused "$(windowcalled "$1")"; }
+# A popup menu of jexw on the screen: a window of its own that the window manager does not
+# frame (override-redirect).
+menushown() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname jexw 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" && return 0
+  done
+  return 1
+}
+# Keys in turn where the keyboard is; a key after an Alt key is a menu's letter, sent once the
+# menu is on the screen (at most 10 s, else a failure).
+keysinturn() {
+  local key menu=""
+  for key in "$@"; do
+    if [ -n "$menu" ]; then
+      waitfor 10 menushown || return 1
+    fi
+    xdotool key "$key"
+    case $key in alt+*) menu=1 ;; *) menu="" ;; esac
+  done
+}
 # A line typed where the keyboard is, then Enter.
 typeline() {
   xdotool type --delay 8 "$1"
@@ -262,9 +283,8 @@ findword() {
 # which stands in front of the main window (unless it is the main window).
 dialogcancelled() {
   local what=$1 back=$2 key=$3 title=$4 close=$5
-  # (Keys in turn, a menu's letter after its Alt key: a menu given time to open.)
   # shellcheck disable=SC2086
-  xdotool key --delay 200 $key
+  keysinturn $key || fail "$what: $key showed no menu"
   waitfor 10 windowshown "$title" || fail "$what: $key showed no \"$title\""
   waitfor 10 focusedcalled "$title" || fail "$what: \"$title\" did not take the keyboard"
   xdotool key "$close"
@@ -425,6 +445,7 @@ fi
 # The look window: a window of its own at the top of the screen, right of the middle (its
 # outer frame at 455/800 of the screen's width, 342/800 of it wide, 251/800 of it high); the
 # keyboard stays in the command box.
+waitfor 10 focused "$main" || fail "editor session: the keyboard left the command box for the graph window"
 typeline "look a"
 lookcalled() { xdotool search --onlyvisible --name 'us\.bnk$' 2>/dev/null | head -n1; }
 waitfor 10 eval '[ -n "$(lookcalled)" ]' || fail "editor session: no look window"
@@ -495,7 +516,7 @@ waitfor 10 focused "$vamgrid" || fail "editor session: the grid of Vam data did 
 xdotool key shift+Right
 dialogscancelled "editor session: the grid of Vam data" "$vamgrid" "alt+e d|Confirm|Escape" "alt+e d|Confirm|Return"
 # File, Close: the cells changed by Yes, the save question, answered No.
-xdotool key --delay 200 alt+f c
+keysinturn alt+f c || fail "editor session: Alt+F showed no File menu in the grid of Vam data"
 waitfor 10 focusedcalled "Save Query" || fail "editor session: closing the changed grid of Vam data asked nothing"
 xdotool key alt+n
 waitfor 10 eval '! windowshown "Flows grid"' || fail "editor session: the grid of Vam data did not close"
@@ -511,22 +532,11 @@ echo "editor session: an editor beside the main window, F9, a file dialog, Find 
 # typed and closed with Ctrl+W stand in the File menu once each, by their full paths: its
 # first item opens the file closed last, its second the other (a name listed twice would
 # make it the same file again), and file_history.dat holds the two full paths alone.
-# A popup menu of jexw on the screen: a window of its own that the window manager does not
-# frame (override-redirect).
-menushown() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname jexw 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" && return 0
-  done
-  return 1
-}
 # The File menu's numbered item n (its key), which opens the file into an editor window of
 # that caption; Ctrl+W closes it again and the keyboard is back in the main window.
 recentitemopens() {
   local n=$1 file=$2 shown
-  xdotool key alt+f
-  waitfor 10 menushown || fail "recent files: Alt+F showed no File menu"
-  xdotool key "$n"
+  keysinturn alt+f "$n" || fail "recent files: Alt+F showed no File menu"
   waitfor 10 windowshown "$file" || fail "recent files: the File menu's item $n did not open $file (shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'))"
   shown=$(windowcalled "$file")
   [ "$(xdotool getwindowname "$shown")" = "$file" ] || fail "recent files: item $n opened \"$(xdotool getwindowname "$shown")\", not $file"
@@ -723,7 +733,7 @@ firstrunrows() {
       editor=$(windowcalled "$work/firstrun/h.add")
       waitfor 10 focused "$editor" || pauseboxfail "$what ($session): the keyboard did not go to the editor"
       # shellcheck disable=SC2086
-      xdotool key --delay 200 $keys
+      keysinturn $keys
       IFS=';' read -ra answer <<<"$answers"
       for step in "${answer[@]}"; do
         title=${step%=*} key=${step##*=}
