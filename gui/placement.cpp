@@ -61,7 +61,7 @@ QMargins ownmargins(const QWidget* window) {
     if (!window->testAttribute(Qt::WA_WState_Created)) return {};
     const QWindow* handle = window->windowHandle();
     if (!handle) return {};
-    const QMargins m = handle->frameMargins();
+    const QMargins m = drawnframe(handle->frameMargins());
     if (m.isNull()) return m;
     const bool whole = window->windowState() & wholeScreen;
     FramesSeen* seen = framesseen(window);
@@ -84,10 +84,10 @@ bool FramesSeen::eventFilter(QObject* watched, QEvent* event) {
             // maximised one.
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const QWindow* handle = window_->windowHandle();
-            if ((change->oldState() & wholeScreen) && !(window_->windowState() & wholeScreen) && handle &&
-                maximised.isNull() && window_->isVisible() && !handle->frameMargins().isNull() &&
-                handle->frameMargins() != normal)
-                maximised = handle->frameMargins();
+            const QMargins now = handle ? drawnframe(handle->frameMargins()) : QMargins();
+            if ((change->oldState() & wholeScreen) && !(window_->windowState() & wholeScreen) &&
+                maximised.isNull() && window_->isVisible() && !now.isNull() && now != normal)
+                maximised = now;
             [[fallthrough]];
         }
         case QEvent::Move:
@@ -193,6 +193,11 @@ void usescreenof(const QWidget* window) {
 }
 
 QRect outerframe(const QWidget* window) { return window->frameGeometry(); }
+
+QMargins drawnframe(const QMargins& reported) {
+    const bool drawn = reported.left() >= 0 && reported.top() >= 0 && reported.right() >= 0 && reported.bottom() >= 0;
+    return drawn ? reported : QMargins();
+}
 
 QMargins framemargins(const QWidget* window) {
     if (ownborder(window)) return {};

@@ -30,6 +30,11 @@ bool framepending(const QWidget* window);
 // The frame a window is given: that of the window itself when known, else the last one seen;
 // none for a window that draws its own border (Qt::FramelessWindowHint).
 QMargins framemargins(const QWidget* window);
+// The frame the toolkit reports around a window as one the window manager draws: none while a
+// side is negative. Before the window manager has said how it frames a window, the toolkit
+// measures the window against the frame window it was put in, and openbox makes that 1 x 1
+// before it gives it its size: a loaded machine lets the toolkit measure it then.
+QMargins drawnframe(const QMargins& reported);
 
 // The frames the window manager gives a window are watched from now on (placeframe watches
 // the windows it places). The frame of a maximised window is not that of its normal state

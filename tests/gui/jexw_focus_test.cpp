@@ -154,6 +154,18 @@ private slots:
         QTRY_VERIFY(inCommandBox());
     }
 
+    // A frame the toolkit measured against the window manager's frame window before the window
+    // manager gave that its size (openbox makes it 1 x 1 first: the right and bottom sides come
+    // out negative) is none the window manager draws, so a window placed then waits for its own
+    // instead of being sized by it; a frame the window manager draws is taken as it is.
+    void frameMeasuredBeforeTheWindowManagerSizedItIsNone() {
+        // A window of 216 x 219 put at (1, 20) in a frame window of 1 x 1.
+        QVERIFY(gui::drawnframe(QMargins(1, 20, 1 - 216 - 1, 1 - 219 - 20)).isNull());
+        QVERIFY(gui::drawnframe(QMargins(1, 20, 1, -1)).isNull());
+        QCOMPARE(gui::drawnframe(QMargins(1, 20, 1, 5)), QMargins(1, 20, 1, 5));
+        QCOMPARE(gui::drawnframe(QMargins(0, 0, 0, 0)), QMargins());
+    }
+
     void keyboardBackInTheCommandBoxAfterEachKindOfCommand() {
         writetext(path("pause.add"), "graph a 1990 2000\ntext after the pause\n");
         struct Case {

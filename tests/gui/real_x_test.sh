@@ -107,13 +107,7 @@ stackedabove() {
 }
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; }
 # A double click on the middle of a window's title bar (the window manager maximises it).
-maximisebytitle() {
-  local x y w t
-  read -r x y w < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                          /^  Width/ {w=$NF} END {print x, y, w}')
-  read -r _ _ t _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  xdotool mousemove $((x + w / 2)) $((y - t / 2)) click --repeat 2 --delay 80 1
-}
+maximisebytitle() { clickon "$1" titlebar --repeat 2 --delay 80 1; }
 # A double click on a window's title bar while jexw is held (stopped, as a loaded machine may
 # leave it for a moment): the window manager maximises or restores the window and frames it so
 # before jexw has read the events of the click. jexw goes on once the condition given holds (at
@@ -132,16 +126,86 @@ heldtitledoubleclick() {
 # back from maximised within that frame.
 extentsof() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //'; }
 restoredwithin() { ! maximised "$1" && [ "$(extentsof "$1")" = "$2" ]; }
+# A window's own place and size on the screen and the window manager's frame around it
+# ("x y width height left right top bottom"), once it is mapped (which a window the window
+# manager frames is only in its frame) and framed; nothing before.
+geometryof() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /^  Width/ {w=$NF} /^  Height/ {h=$NF} /Map State: IsViewable/ {m=1} END {if (m) print x, y, w, h}') || return 1
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,) || return 1
+  echo "$x $y $w $h $l $r $t $b"
+}
 # The outer frame of a window: its own place and size with the window manager's frame.
 frameof() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                              /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  [ -n "${b:-}" ] || return 1
+  local x y w h l r t b
+  read -r x y w h l r t b < <(geometryof "$1") || return 1
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 framedat() { [ "$(frameof "$1" 2>/dev/null)" = "$2" ]; }
+# Whether nothing stands over the point (x, y) of the screen above window $1: no window after
+# it in the window manager's stacking from bottom to top has its outer frame there ($covering
+# is the window that does).
+uncoveredat() {
+  local id=$1 x=$2 y=$3 w seen="" fx fy fw fh
+  covering=""
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    if [ -n "$seen" ] && read -r fx fy fw fh < <(frameof "$w"); then
+      [ "$x" -lt "$fx" ] || [ "$x" -ge $((fx + fw)) ] || [ "$y" -lt "$fy" ] || [ "$y" -ge $((fy + fh)) ] || {
+        covering=$w
+        return 1
+      }
+    fi
+    [ $((w)) -eq $(($id)) ] && seen=1
+  done
+  [ -n "$seen" ]
+}
+# The points of a window that the tests click, once the window is mapped and framed: the
+# middle of its title bar; its close box, the last button at the right end of the title bar
+# (a square as high as it); ($insidex, $insidey) of its own area. Each sets $pointx and $pointy.
+titlebar() {
+  local x y w t
+  read -r x y w _ _ _ t _ < <(geometryof "$1") || return 1
+  pointx=$((x + w / 2)) pointy=$((y - t / 2))
+}
+closebox() {
+  local x y w r t
+  read -r x y w _ _ r t _ < <(geometryof "$1") || return 1
+  pointx=$((x + w + r - t / 2 - 1)) pointy=$((y - t / 2))
+}
+inside() {
+  local x y
+  read -r x y _ < <(geometryof "$1") || return 1
+  pointx=$((x + insidex)) pointy=$((y + insidey))
+}
+# Whether the point (x, y) is on the screen.
+onscreen() {
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  [ "$1" -ge 0 ] && [ "$1" -lt "$width" ] && [ "$2" -ge 0 ] && [ "$2" -lt "$height" ]
+}
+# Clicks (the arguments of xdotool's click) on that point of window $1 ($2 names it), once
+# nothing stands over it (the window manager may not have raised the window yet); a point
+# beyond the screen's edge is no point to click.
+clickon() {
+  local id=$1 point=$2
+  shift 2
+  waitfor 10 eval 'covering=""; "$point" "$id" && onscreen "$pointx" "$pointy" && uncoveredat "$id" "$pointx" "$pointy"' ||
+    fail "no click on the $point of \"$(xdotool getwindowname "$id" 2>/dev/null)\" (its frame $(frameof "$id"))${covering:+: \"$(xdotool getwindowname "$covering" 2>/dev/null)\" ($(frameof "$covering")) stands over it}"
+  xdotool mousemove "$pointx" "$pointy" click "$@"
+}
+# The time of the last key or button press that jexw has read in a window: the toolkit gives
+# the window's _NET_WM_USER_TIME that time as it reads each.
+usertime() { xprop -id "$1" _NET_WM_USER_TIME 2>/dev/null | sed -n 's/.*= //p'; }
+# A click at (x, y) of a window's own area, once nothing stands over that point; it returns
+# once jexw has read the click (at most 10 s: a failure status when it has not).
+clickinto() {
+  local id=$1 before
+  insidex=$2 insidey=$3
+  before=$(usertime "$id")
+  clickon "$id" inside 1
+  waitfor 10 eval '[ "$(usertime "$id")" != "$before" ]'
+}
 # Milliseconds since the epoch; a sleep until such a moment (none when it has passed).
 millis() { date +%s%3N; }
 sleepuntil() {
@@ -156,6 +220,27 @@ focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # The window of that title has the keyboard: the window is looked for again at each try, so
 # that a box shown again (or not shown yet) when the wait begins is waited for.
 focusedcalled() { focused "$(windowcalled "$1")"; }
+# A popup menu of jexw on the screen: a window of its own that the window manager does not
+# frame (override-redirect).
+menushown() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname jexw 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" && return 0
+  done
+  return 1
+}
+# Keys in turn where the keyboard is; a key after an Alt key is a menu's letter, sent once the
+# menu is on the screen (at most 10 s, else a failure).
+keysinturn() {
+  local key menu=""
+  for key in "$@"; do
+    if [ -n "$menu" ]; then
+      waitfor 10 menushown || return 1
+    fi
+    xdotool key "$key"
+    case $key in alt+*) menu=1 ;; *) menu="" ;; esac
+  done
+}
 # A line typed where the keyboard is, then Enter.
 typeline() {
   xdotool type --delay 8 "$1"
@@ -198,9 +283,8 @@ findword() {
 # which stands in front of the main window (unless it is the main window).
 dialogcancelled() {
   local what=$1 back=$2 key=$3 title=$4 close=$5
-  # (Keys in turn, a menu's letter after its Alt key: a menu given time to open.)
   # shellcheck disable=SC2086
-  xdotool key --delay 200 $key
+  keysinturn $key || fail "$what: $key showed no menu"
   waitfor 10 windowshown "$title" || fail "$what: $key showed no \"$title\""
   waitfor 10 focusedcalled "$title" || fail "$what: \"$title\" did not take the keyboard"
   xdotool key "$close"
@@ -348,8 +432,7 @@ waitfor 10 windowshown "Output" || fail "editor session: no graph window"
 graph=$(windowcalled "Output")
 graphink() {
   local x y w h
-  read -r x y w h < <(xwininfo -id "$graph" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                               /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+  read -r x y w h _ < <(geometryof "$graph") || return 1
   [ "$w" -gt 100 ] && [ "$("$picture" --ink $((x + w - w / 10)) "$y" $((w / 10)) "$h")" -gt 50 ]
 }
 if [ -n "$picture" ]; then
@@ -362,6 +445,7 @@ fi
 # The look window: a window of its own at the top of the screen, right of the middle (its
 # outer frame at 455/800 of the screen's width, 342/800 of it wide, 251/800 of it high); the
 # keyboard stays in the command box.
+waitfor 10 focused "$main" || fail "editor session: the keyboard left the command box for the graph window"
 typeline "look a"
 lookcalled() { xdotool search --onlyvisible --name 'us\.bnk$' 2>/dev/null | head -n1; }
 waitfor 10 eval '[ -n "$(lookcalled)" ]' || fail "editor session: no look window"
@@ -377,11 +461,12 @@ waitfor 10 focused "$main" || fail "editor session: the keyboard left the comman
 xdotool windowactivate "$look"
 waitfor 10 focused "$look" || fail "editor session: the look window did not take the keyboard"
 findword "editor session: the look window's Find" 50 120 cons
-sleep 0.3
-! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
+# (No "Sorry" box, looked for once Escape has closed the dialog and the keyboard is back: jexw
+# has read Enter, which came before it, by then.)
 xdotool key Escape
 waitfor 10 eval '! windowshown "Find"' || fail "editor session: the look window's find dialog did not close"
 waitfor 10 focused "$look" || fail "editor session: the keyboard did not come back to the look window"
+! windowshown "Sorry" || fail "editor session: \"Sorry, Not Found\" for a word of the stub file"
 if [ -n "${JEXW_SNAPSHOTS:-}" ] && [ -n "$picture" ]; then
   "$picture" "$JEXW_SNAPSHOTS/jexw-look-window.png"
 fi
@@ -431,7 +516,7 @@ waitfor 10 focused "$vamgrid" || fail "editor session: the grid of Vam data did 
 xdotool key shift+Right
 dialogscancelled "editor session: the grid of Vam data" "$vamgrid" "alt+e d|Confirm|Escape" "alt+e d|Confirm|Return"
 # File, Close: the cells changed by Yes, the save question, answered No.
-xdotool key --delay 200 alt+f c
+keysinturn alt+f c || fail "editor session: Alt+F showed no File menu in the grid of Vam data"
 waitfor 10 focusedcalled "Save Query" || fail "editor session: closing the changed grid of Vam data asked nothing"
 xdotool key alt+n
 waitfor 10 eval '! windowshown "Flows grid"' || fail "editor session: the grid of Vam data did not close"
@@ -447,22 +532,11 @@ echo "editor session: an editor beside the main window, F9, a file dialog, Find 
 # typed and closed with Ctrl+W stand in the File menu once each, by their full paths: its
 # first item opens the file closed last, its second the other (a name listed twice would
 # make it the same file again), and file_history.dat holds the two full paths alone.
-# A popup menu of jexw on the screen: a window of its own that the window manager does not
-# frame (override-redirect).
-menushown() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname jexw 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" && return 0
-  done
-  return 1
-}
 # The File menu's numbered item n (its key), which opens the file into an editor window of
 # that caption; Ctrl+W closes it again and the keyboard is back in the main window.
 recentitemopens() {
   local n=$1 file=$2 shown
-  xdotool key alt+f
-  waitfor 10 menushown || fail "recent files: Alt+F showed no File menu"
-  xdotool key "$n"
+  keysinturn alt+f "$n" || fail "recent files: Alt+F showed no File menu"
   waitfor 10 windowshown "$file" || fail "recent files: the File menu's item $n did not open $file (shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'))"
   shown=$(windowcalled "$file")
   [ "$(xdotool getwindowname "$shown")" = "$file" ] || fail "recent files: item $n opened \"$(xdotool getwindowname "$shown")\", not $file"
@@ -601,14 +675,8 @@ pauseboxfail() {
   pauseboxdisplayend
   fail "$message"
 }
-# The close box of a window's frame: the last button at the right end of its title bar.
-clickclosebox() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                                            /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  xdotool mousemove $((x + w + r - t / 2 - 1)) $((y - t / 2)) click 1
-}
+# A click on the close box of a window's frame.
+clickclosebox() { clickon "$1" closebox 1; }
 # Whether a window's outer frame has its corner at (x, y) ("x y").
 frameat() {
   local x y
@@ -665,7 +733,7 @@ firstrunrows() {
       editor=$(windowcalled "$work/firstrun/h.add")
       waitfor 10 focused "$editor" || pauseboxfail "$what ($session): the keyboard did not go to the editor"
       # shellcheck disable=SC2086
-      xdotool key --delay 200 $keys
+      keysinturn $keys
       IFS=';' read -ra answer <<<"$answers"
       for step in "${answer[@]}"; do
         title=${step%=*} key=${step##*=}
@@ -741,6 +809,7 @@ pauseboxsession() {
   xdotool key F9
   waitfor 20 windowshown "Continue Add File?" || pauseboxfail "$what: F9 showed no pause box"
   box=$(windowcalled "Continue Add File?")
+  waitfor 10 windowshown "Paused graph" || pauseboxfail "$what: F9 showed no graph window"
   graph=$(windowcalled "Paused graph")
   waitfor 10 focused "$box" || pauseboxfail "$what: the pause box did not take the keyboard"
   waitfor 10 unframed "$box" || pauseboxfail "$what: the pause box has a frame of openbox's ($(xprop -id "$box" _MOTIF_WM_HINTS _NET_FRAME_EXTENTS _NET_WM_ALLOWED_ACTIONS | tr '\n' ' '))"
@@ -751,15 +820,13 @@ pauseboxsession() {
     pauseboxfail "$what: the pause box stands at $(frameof "$box"), not at $((width / 2)) $((height - 120))"
   # A click into the editor: the box stays above it and takes the keyboard back; the keys
   # typed then reach no window.
-  xdotool mousemove --window "$editor" 200 200 click 1
-  sleep 0.3
+  clickinto "$editor" 200 200 || pauseboxfail "$what: jexw did not read a click into the editor"
   waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the editor"
   stackedabove "$box" "$editor" || pauseboxfail "$what: the pause box is behind the editor"
   xdotool type --delay 8 "xqy"
   # Max, after a click into the main window (which comes in front of the graph window): the
   # maximised graph window in front of the main window, the box shown again above it.
-  xdotool mousemove --window "$main" 200 200 click 1
-  sleep 0.3
+  clickinto "$main" 200 200 || pauseboxfail "$what: jexw did not read a click into the main window"
   waitfor 10 focused "$box" || pauseboxfail "$what: the keyboard stayed in window $(xdotool getwindowfocus) after a click into the main window"
   # (The graph window is stacked as any other window, not kept above the main window.)
   waitfor 10 stackedabove "$main" "$graph" || pauseboxfail "$what: the main window clicked is behind the graph window"
@@ -769,6 +836,8 @@ pauseboxsession() {
   local bx by bw dragx dragy
   read -r bx by bw _ < <(frameof "$box")
   dragx=$((bx + 20)) dragy=$((by + 6))
+  waitfor 10 uncoveredat "$box" "$dragx" "$dragy" ||
+    pauseboxfail "$what: \"$(xdotool getwindowname "$covering")\" stands over the pause box's caption"
   xdotool mousemove "$dragx" "$dragy" mousedown 1
   waitfor 10 dragstep "$box" "$((width - 100)) 200" $((dragx + width - 100 - bx)) $((dragy + 200 - by))
   local dragged=$?
@@ -858,13 +927,13 @@ pauseboxsession() {
   # all: Shift1 three times). In the last round the user, 0.8 s after the key, activates the
   # main window and then the editor (as a task bar does): the editor the user chose stays in
   # front of both graph windows.
-  local n round spare shifted focusat w
+  local n round spare shifted focusat w sx sy sw sh
   for round in 1 2 1 1 1-user; do
     n=${round%-user}
     rm -f ran
     for w in $(xdotool search --onlyvisible --name '^(Graph Form [12]|Paused graph)' 2>/dev/null); do
+      # (Raised first: the editor may stand over it. The click waits for the raise.)
       xdotool windowraise "$w"
-      sleep 0.2
       clickclosebox "$w"
       waitfor 10 eval '! xwininfo -id "$w" 2>/dev/null | grep -q IsViewable' || pauseboxfail "$what: a graph window did not close"
     done
@@ -910,6 +979,10 @@ pauseboxsession() {
       stackedabove "$editor" "$graph" ||
         pauseboxfail "$what: the graph window came in front of the editor the user activated after Shift$n"
     fi
+    # (Graph Form $n wholly on the screen, as every graph window is kept.)
+    read -r sx sy sw sh < <(frameof "$spare")
+    [ "${sh:-0}" -gt 0 ] && [ "$sx" -ge 0 ] && [ "$sy" -ge 0 ] && [ $((sx + sw)) -le "$width" ] && [ $((sy + sh)) -le "$height" ] ||
+      pauseboxfail "$what: Graph Form $n stands at $(frameof "$spare"), beyond the screen, two seconds after Shift$n"
     xdotool type --delay 8 "xyz"
     xdotool key ctrl+s
     waitfor 10 eval '[ "$(tail -n1 e.add)" = "dos touch typedxyz" ]' ||
